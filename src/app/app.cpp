@@ -1,0 +1,279 @@
+#include "app/app.h"
+
+#include <dwmapi.h>
+
+#include "app/app_config.h"
+#include "app/log.h"
+#include "app/system_integration.h"
+#include "capture/capture_engine.h"
+#include "capture/gdi_capture.h"
+#include "capture/monitor_enumerator.h"
+#include "capture/scrolling_capture_panel.h"
+#include "editor/editor_window.h"
+#include "export_pipeline/clipboard_manager.h"
+#include "overlay/overlay_window.h"
+#include "ui/launcher_window.h"
+#include "ui/settings_dialog.h"
+
+namespace tesselora {
+
+UINT App::s_wakeupMsg = 0;
+UINT App::s_taskbarCreatedMsg = 0;
+uint64_t App::s_pendingCaptureMode = 0;
+
+namespace {
+
+void WaitForScreenToSettle(DWORD milliseconds) {
+    DwmFlush();
+    Sleep(milliseconds);
+    DwmFlush();
+}
+
+}  // namespace
+
+App& App::GetInstance() {
+    static App instance;
+    return instance;
+}
+
+void DrainMessageQueue() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool App::Initialize(HINSTANCE instance, bool showLauncher) {
+    m_hInstance = instance;
+    core::Log(L"App::Initialize starting...");
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &App::WindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    wc.lpszClassName = kHiddenWindowClass;
+    if (!RegisterClassExW(&wc)) {
+        core::Log(L"RegisterClassExW TesseloraHiddenWindow failed or already registered");
+    }
+
+    m_hwnd = CreateWindowExW(0, kHiddenWindowClass, kHiddenWindowTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (!m_hwnd) {
+        core::Log(L"CreateWindowExW TesseloraHiddenWindow failed! Error: " + std::to_wstring(GetLastError()));
+        return false;
+    }
+    core::Log(L"TesseloraHiddenWindow created successfully: " +
+              std::to_wstring(reinterpret_cast<uintptr_t>(m_hwnd)));
+
+    // A second instance may run at a lower integrity level; its wake-up must still arrive.
+    ChangeWindowMessageFilterEx(m_hwnd, RegisterWindowMessageW(kWakeupMessageName), MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(m_hwnd, RegisterWindowMessageW(L"TaskbarCreated"), MSGFLT_ALLOW, nullptr);
+
+    m_overlay = new overlay::OverlayWindow();
+    m_editor = new editor::EditorWindow();
+    m_settingsDialog = new ui::SettingsDialog();
+    m_scrollingPanel = new ui::ScrollingCapturePanel();
+    m_launcher = new ui::LauncherWindow();
+
+    m_overlay->SetScrollingCallback([this](RECT rect, HWND window) { StartScrollingCapture(rect, window); });
+
+    CreateTrayIcon();
+
+    AppConfigManager::Instance().Load();
+    const AppConfig& config = AppConfigManager::Instance().m_config;
+    if (config.interceptPrintScreen) {
+        InstallKeyboardHook();
+        RegisterHotKey(m_hwnd, kPrintScreenHotkeyId, 0, VK_SNAPSHOT);
+        if (core::SystemIntegration::IsWindowsSnippingToolHooked()) {
+            core::SystemIntegration::DisableWindowsSnippingToolHook();
+        }
+    }
+    RegisterHotKey(m_hwnd, kCustomHotkeyId, config.customHotkeyMod, config.customHotkeyVk);
+
+    if (showLauncher) {
+        core::Log(L"Calling m_launcher->Show...");
+        const bool shown = m_launcher->Show();
+        core::Log(std::wstring(L"m_launcher->Show returned: ") + (shown ? L"1" : L"0"));
+    }
+    return true;
+}
+
+int App::Run() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+void App::Shutdown() {
+    RemoveKeyboardHook();
+    RemoveTrayIcon();
+    if (m_hwnd) {
+        DestroyWindow(m_hwnd);
+        m_hwnd = nullptr;
+    }
+    delete m_launcher;
+    m_launcher = nullptr;
+    delete m_scrollingPanel;
+    m_scrollingPanel = nullptr;
+    delete m_overlay;
+    m_overlay = nullptr;
+    delete m_editor;
+    m_editor = nullptr;
+    delete m_settingsDialog;
+    m_settingsDialog = nullptr;
+}
+
+LRESULT CALLBACK App::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return GetInstance().HandleMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT App::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (s_wakeupMsg == 0) {
+        s_wakeupMsg = RegisterWindowMessageW(kWakeupMessageName);
+        s_taskbarCreatedMsg = RegisterWindowMessageW(L"TaskbarCreated");
+    }
+
+    if (message == s_taskbarCreatedMsg && message != 0) {
+        core::Log(L"App::WindowProc received TaskbarCreated message, recreating tray icon...");
+        CreateTrayIcon();
+        return 0;
+    }
+    if (message == s_wakeupMsg && message != 0) {
+        core::Log(L"App::WindowProc received Tesselora_Wakeup_Message, wParam=" + std::to_wstring(wParam));
+        if (wParam == 1) {
+            PostMessageW(hwnd, kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
+        } else {
+            ShowLauncher();
+        }
+        return 0;
+    }
+
+    switch (message) {
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_TIMER:
+            if (wParam == kDelayedCaptureTimerId) {
+                KillTimer(hwnd, kDelayedCaptureTimerId);
+                PostMessageW(hwnd, kCaptureRequestMsg, static_cast<WPARAM>(s_pendingCaptureMode), 0);
+            }
+            break;
+        case WM_HOTKEY:
+            OnHotkey(wParam);
+            break;
+        case kTrayCallbackMsg:
+            OnTrayCallback(lParam);
+            break;
+        case kCaptureRequestMsg:
+            OnCaptureRequest(wParam, lParam);
+            break;
+        case kShowSettingsMsg:
+            if (m_settingsDialog) {
+                m_settingsDialog->Show(hwnd);
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void App::RequestCapture(AppCaptureMode mode, int delayMs) {
+    if (m_launcher) {
+        m_launcher->Hide();
+    }
+    PostMessageW(m_hwnd, kCaptureRequestMsg, static_cast<WPARAM>(mode), static_cast<LPARAM>(delayMs));
+}
+
+void App::ShowLauncher() {
+    if (m_launcher) {
+        m_launcher->Show();
+    }
+}
+
+void App::HideOwnWindows() {
+    if (m_launcher) {
+        m_launcher->Hide();
+    }
+    if (m_settingsDialog) {
+        m_settingsDialog->Hide();
+    }
+    if (m_editor) {
+        m_editor->Hide();
+    }
+}
+
+void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
+    const auto delayMs = static_cast<int>(lParam);
+    if (delayMs >= 1) {
+        // Only one delayed capture is ever pending: a later request replaces the mode and
+        // restarts the timer.
+        s_pendingCaptureMode = wParam;
+        if (m_launcher) {
+            m_launcher->Hide();
+        }
+        SetTimer(m_hwnd, kDelayedCaptureTimerId, static_cast<UINT>(delayMs), nullptr);
+        return;
+    }
+
+    // The program's own windows must be gone from the screen before it is photographed.
+    HideOwnWindows();
+    DrainMessageQueue();
+    WaitForScreenToSettle(80);
+
+    const auto mode = static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu));
+    if (mode == AppCaptureMode::FullScreen) {
+        capture::CaptureEngine engine;
+        const RECT none{};
+        capture::CaptureResult result = engine.Capture(capture::CaptureMode::FullScreen, none, nullptr, nullptr);
+        if (result.bitmap) {
+            DeliverCapture(result.bitmap, result.sourceRect, result.windowTitle);
+        }
+        return;
+    }
+
+    const RECT screenRect = capture::MonitorEnumerator::GetVirtualScreenRect();
+    HBITMAP frozen = capture::GdiCapture::CaptureFullVirtualScreen();
+    overlay::OverlayMode overlayMode = overlay::OverlayMode::Region;
+    if (mode == AppCaptureMode::Window) {
+        overlayMode = overlay::OverlayMode::Window;
+    } else if (mode == AppCaptureMode::Scrolling) {
+        overlayMode = overlay::OverlayMode::ScrollingTarget;
+    }
+    m_overlay->SetMode(overlayMode);
+    m_overlay->SetCaptureCallback(
+        [this](HBITMAP bitmap, RECT rect, const std::wstring& title) { DeliverCapture(bitmap, rect, title); });
+    m_overlay->ShowWithBitmap(frozen, screenRect);
+}
+
+void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& title) {
+    if (!bitmap) {
+        return;
+    }
+    if (AppConfigManager::Instance().m_config.showEditorAfterCapture) {
+        m_editor->Show(bitmap, rect, title);
+    } else {
+        export_pipeline::ClipboardManager::CopyBitmapToClipboard(nullptr, bitmap, L"");
+        DeleteObject(bitmap);
+    }
+}
+
+void App::StartScrollingCapture(const RECT& rect, HWND target) {
+    DrainMessageQueue();
+    WaitForScreenToSettle(60);
+    if (!m_scrollingPanel) {
+        m_scrollingPanel = new ui::ScrollingCapturePanel();
+    }
+    m_scrollingPanel->StartSession(
+        rect, target, [this](HBITMAP bitmap, RECT result) { DeliverCapture(bitmap, result, L""); }, nullptr);
+}
+
+}  // namespace tesselora

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tesselora {
+
+namespace overlay { class OverlayWindow; }
+namespace editor { class EditorWindow; }
+namespace ui {
+class SettingsDialog;
+class ScrollingCapturePanel;
+class LauncherWindow;
+}  // namespace ui
+
+// The mode of a capture request (wParam of the capture message).
+enum class AppCaptureMode : int32_t { Region = 0, Window = 1, FullScreen = 2, Scrolling = 3 };
+
+// The application object: the hidden window that receives every capture request, the tray
+// icon, hotkeys and Print Screen hook, and the five window objects of the other subsystems.
+// One static instance for the whole run, never destroyed.
+class App {
+public:
+    static constexpr UINT kTrayCallbackMsg = WM_USER + 1;
+    static constexpr UINT kCaptureRequestMsg = WM_USER + 2;
+    static constexpr UINT kShowSettingsMsg = WM_USER + 3;
+    static constexpr int kPrintScreenHotkeyId = 100;
+    static constexpr int kCustomHotkeyId = 1001;
+    static constexpr UINT_PTR kDelayedCaptureTimerId = 2001;
+
+    static App& GetInstance();
+
+    // False only when the hidden window cannot be created.
+    bool Initialize(HINSTANCE instance, bool showLauncher);
+    int Run();
+    void Shutdown();
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Hides the launcher and posts a capture request; the capture runs later.
+    void RequestCapture(AppCaptureMode mode, int delayMs);
+    void StartScrollingCapture(const RECT& rect, HWND target);
+
+    HWND GetHwnd() const { return m_hwnd; }
+    editor::EditorWindow* GetEditor() const { return m_editor; }
+    ui::SettingsDialog* GetSettingsDialog() const { return m_settingsDialog; }
+    AppCaptureMode GetActiveCaptureMode() const { return m_activeCaptureMode; }
+    void SetActiveCaptureMode(AppCaptureMode mode) { m_activeCaptureMode = mode; }
+
+    // Tray icon, hotkeys and Print Screen hook.
+    bool CreateTrayIcon();
+    void RemoveTrayIcon();
+    bool InstallKeyboardHook();
+    void RemoveKeyboardHook();
+    static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
+    void OnLanguageChanged();
+
+    bool IsLightTheme() const;
+
+private:
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCaptureRequest(WPARAM wParam, LPARAM lParam);
+    void OnHotkey(WPARAM id);
+    void OnTrayCallback(LPARAM mouseMessage);
+    void ShowTrayMenu();
+    void DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& title);
+    void ShowLauncher();
+    void HideOwnWindows();
+
+    HINSTANCE m_hInstance = nullptr;
+    HWND m_hwnd = nullptr;
+    HHOOK m_keyboardHook = nullptr;
+    overlay::OverlayWindow* m_overlay = nullptr;
+    editor::EditorWindow* m_editor = nullptr;
+    ui::SettingsDialog* m_settingsDialog = nullptr;
+    ui::ScrollingCapturePanel* m_scrollingPanel = nullptr;
+    ui::LauncherWindow* m_launcher = nullptr;
+    HICON m_trayIcon = nullptr;
+    AppCaptureMode m_activeCaptureMode = AppCaptureMode::Region;
+
+    static UINT s_wakeupMsg;
+    static UINT s_taskbarCreatedMsg;
+    static uint64_t s_pendingCaptureMode;
+};
+
+// Takes every waiting message of this thread and dispatches it.
+void DrainMessageQueue();
+
+// The registered names shared by the running instance and a second start.
+inline constexpr wchar_t kHiddenWindowClass[] = L"TesseloraHiddenWindow";
+inline constexpr wchar_t kHiddenWindowTitle[] = L"Tesselora";
+inline constexpr wchar_t kLauncherWindowClass[] = L"TesseloraLauncherWindow";
+inline constexpr wchar_t kWakeupMessageName[] = L"Tesselora_Wakeup_Message";
+inline constexpr wchar_t kSingleInstanceMutexName[] = L"Tesselora_SingleInstance_Mutex";
+inline constexpr int kAppIconResourceId = 101;
+
+}  // namespace tesselora

@@ -1,0 +1,121 @@
+#include "app/app.h"
+
+#include <shellapi.h>
+
+#include "app/app_config.h"
+#include "app/log.h"
+#include "editor/editor_window.h"
+#include "i18n/i18n.h"
+#include "ui/launcher_window.h"
+#include "ui/settings_dialog.h"
+
+namespace tesselora {
+
+namespace {
+
+constexpr UINT kTrayIconId = 1;
+
+}  // namespace
+
+bool App::CreateTrayIcon() {
+    if (m_trayIcon) {
+        DestroyIcon(m_trayIcon);
+        m_trayIcon = nullptr;
+    }
+    m_trayIcon = static_cast<HICON>(LoadImageW(m_hInstance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    if (!m_trayIcon) {
+        m_trayIcon = static_cast<HICON>(
+            LoadImageW(m_hInstance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    }
+
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = m_hwnd;
+    data.uID = kTrayIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kTrayCallbackMsg;
+    data.hIcon = m_trayIcon ? m_trayIcon : LoadIconW(nullptr, IDI_APPLICATION);
+    const std::wstring tip = i18n::I18n::Instance().Get("app.name");
+    wcsncpy_s(data.szTip, tip.c_str(), _TRUNCATE);
+    return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+}
+
+void App::RemoveTrayIcon() {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = m_hwnd;
+    data.uID = kTrayIconId;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    if (m_trayIcon) {
+        DestroyIcon(m_trayIcon);
+        m_trayIcon = nullptr;
+    }
+}
+
+bool App::InstallKeyboardHook() {
+    m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, &App::LowLevelKeyboardProc, m_hInstance, 0);
+    return m_keyboardHook != nullptr;
+}
+
+void App::RemoveKeyboardHook() {
+    if (m_keyboardHook) {
+        UnhookWindowsHookEx(m_keyboardHook);
+        m_keyboardHook = nullptr;
+    }
+    if (m_hwnd) {
+        UnregisterHotKey(m_hwnd, kPrintScreenHotkeyId);
+    }
+}
+
+LRESULT CALLBACK App::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN)) {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (key->vkCode == VK_SNAPSHOT) {
+            App& app = GetInstance();
+            PostMessageW(app.m_hwnd, kCaptureRequestMsg, static_cast<WPARAM>(app.GetActiveCaptureMode()), 0);
+            return 1;  // swallowed: the system's own Print Screen must not run as well
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void App::OnHotkey(WPARAM id) {
+    if (id == kPrintScreenHotkeyId || id == kCustomHotkeyId) {
+        RequestCapture(GetActiveCaptureMode(), 0);
+    }
+}
+
+void App::OnTrayCallback(LPARAM mouseMessage) {
+    switch (LOWORD(mouseMessage)) {
+        case WM_LBUTTONDBLCLK:
+            ShowLauncher();
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+            ShowTrayMenu();
+            break;
+        default:
+            break;
+    }
+}
+
+// Not yet: the tray menu does not open.
+void App::ShowTrayMenu() {}
+
+void App::OnLanguageChanged() {
+    if (m_launcher && m_launcher->GetHwnd()) {
+        InvalidateRect(m_launcher->GetHwnd(), nullptr, FALSE);
+    }
+    if (m_settingsDialog) {
+        m_settingsDialog->UpdateLocale(i18n::I18n::Instance().GetLocale());
+    }
+    if (m_editor && m_editor->GetHwnd()) {
+        SetWindowTextW(m_editor->GetHwnd(), i18n::I18n::Instance().Get("app.name").c_str());
+    }
+}
+
+// Not yet: the app theme setting is not read; light is assumed.
+bool App::IsLightTheme() const { return true; }
+
+}  // namespace tesselora

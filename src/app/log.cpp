@@ -1,0 +1,52 @@
+#include "app/log.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "app/module_path.h"
+#include "i18n/i18n.h"
+
+namespace tesselora::core {
+
+
+std::string FormatLogLine(const SYSTEMTIME& localTime, const std::wstring& message) {
+    wchar_t prefix[64] = {};
+    swprintf(prefix, 64, L"[%02d:%02d:%02d.%03d] ", localTime.wHour, localTime.wMinute, localTime.wSecond,
+             localTime.wMilliseconds);
+    return i18n::WstringToUtf8(prefix + message + L"\r\n");
+}
+
+bool AppendLogLine(const std::wstring& logFilePath, const std::wstring& message) {
+    HANDLE file = CreateFileW(logFilePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::string line = FormatLogLine(now, message);
+    bool written = false;
+    if (!line.empty()) {
+        DWORD bytesWritten = 0;
+        written = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &bytesWritten, nullptr) &&
+                  bytesWritten == line.size();
+    }
+    CloseHandle(file);
+    return written;
+}
+
+std::wstring GetLogFilePath() {
+    const std::wstring folder = GetExecutableDirectory();
+    return folder.empty() ? std::wstring() : folder + L"tesselora_debug.log";
+}
+
+void Log(const std::wstring& message) {
+    OutputDebugStringW((L"[Tesselora] " + message + L"\n").c_str());
+    const std::wstring path = GetLogFilePath();
+    if (!path.empty()) {
+        AppendLogLine(path, message);
+    }
+}
+
+}  // namespace tesselora::core

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+
+namespace tesselora {
+namespace {
+
+struct SwitchCase {
+    std::wstring arguments;
+    bool silent;
+    bool capture;
+    std::wstring language;
+};
+
+TEST(CommandLineTest, SwitchTable) {
+    const std::wstring forty(40, L'x');
+    const SwitchCase cases[] = {
+        {L"", false, false, L""},
+        {L"--silent", true, false, L""},
+        {L"-silent", true, false, L""},
+        {L"/silent", true, false, L""},
+        {L"--capture", false, true, L""},
+        {L"-capture", false, true, L""},
+        {L"/capture", false, true, L""},
+        {L"--silent --capture", true, true, L""},
+        {L"--lang=de-DE", false, false, L"de-DE"},
+        {L"--lang de-DE", false, false, L"de-DE"},
+        {L"-lang de-DE", false, false, L"de-DE"},
+        {L"-lang=ja-JP --silent", true, false, L"ja-JP"},
+        {L"--lang = =fr-FR", false, false, L"fr-FR"},
+        {L"--lang\t\tcs-CZ", false, false, L"cs-CZ"},
+        {L"--lang=", false, false, L""},
+        {L"--lang", false, false, L""},
+        {L"--lang=" + forty, false, false, std::wstring(31, L'x')},
+        {L"--lang=xx-XX --capture", false, true, L"xx-XX"},
+        // Switches are case-sensitive substrings, found inside longer words as well.
+        {L"--Silent --CAPTURE", false, false, L""},
+        {L"--silently", true, false, L""},
+        {L"x-capturex", false, true, L""},
+        {L"--language=pl-PL", false, false, L"uage=pl-PL"},
+        // "--lang" anywhere wins over an earlier "-lang" and shifts the value by six.
+        {L"a-langb --lang=it-IT", false, false, L"it-IT"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineOptions options = ParseCommandLine(c.arguments);
+        const std::string shown(c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(options.silent, c.silent) << shown;
+        EXPECT_EQ(options.capture, c.capture) << shown;
+        EXPECT_EQ(options.language, c.language) << shown;
+    }
+}
+
+TEST(CommandLineTest, ProgramPathNeverTurnsOnASwitch) {
+    struct Case {
+        std::wstring commandLine;
+        std::wstring arguments;
+    };
+    const Case cases[] = {
+        {L"\"C:\\Tools\\screen-capture\\tesselora.exe\"", L""},
+        {L"\"C:\\Tools\\screen-capture -silent\\tesselora.exe\" --lang de-DE", L"--lang de-DE"},
+        {L"C:\\Tools\\my-capture\\tesselora.exe   --silent", L"--silent"},
+        {L"tesselora.exe", L""},
+        {L"", L""},
+        {L"\"unterminated -capture", L""},
+    };
+    for (const auto& c : cases) {
+        const std::wstring arguments = StripProgramName(c.commandLine);
+        EXPECT_EQ(arguments, c.arguments) << std::string(c.commandLine.begin(), c.commandLine.end());
+        const CommandLineOptions options = ParseCommandLine(arguments);
+        EXPECT_FALSE(options.capture);
+    }
+    EXPECT_TRUE(ParseCommandLine(StripProgramName(L"\"C:\\screen-capture\\t.exe\" --silent")).silent);
+    EXPECT_FALSE(ParseCommandLine(StripProgramName(L"\"C:\\screen-capture\\t.exe\" --silent")).capture);
+}
+
+}  // namespace
+}  // namespace tesselora

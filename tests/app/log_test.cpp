@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <regex>
+
+#include "app/log.h"
+#include "app/module_path.h"
+#include "test_support/test_files.h"
+
+namespace tesselora {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+
+TEST(LogTest, FormatsTimeStampMessageAndCrLf) {
+    SYSTEMTIME t{};
+    t.wHour = 7;
+    t.wMinute = 5;
+    t.wSecond = 9;
+    t.wMilliseconds = 42;
+    struct Case {
+        std::wstring message;
+        std::string line;
+    };
+    const Case cases[] = {
+        {L"Tesselora started", "[07:05:09.042] Tesselora started\r\n"},
+        {L"", "[07:05:09.042] \r\n"},
+        // Non-Latin text is stored as UTF-8.
+        {L"1. Initializing I18n with saved language: \u65E5\u672C\u8A9E",
+         "[07:05:09.042] 1. Initializing I18n with saved language: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::FormatLogLine(t, c.message), c.line);
+    }
+    t.wHour = 23;
+    t.wMinute = 59;
+    t.wSecond = 59;
+    t.wMilliseconds = 999;
+    EXPECT_EQ(core::FormatLogLine(t, L"x"), "[23:59:59.999] x\r\n");
+}
+
+TEST(LogTest, AppendsLinesInCallOrderAndRecreatesADeletedFile) {
+    TempFolder folder;
+    const auto file = folder / L"tesselora_debug.log";
+    ASSERT_TRUE(core::AppendLogLine(file.wstring(), L"first"));
+    ASSERT_TRUE(core::AppendLogLine(file.wstring(), L""));
+    ASSERT_TRUE(core::AppendLogLine(file.wstring(), L"\u010Ce\u0161tina"));
+    const std::regex lines(
+        R"(\[\d\d:\d\d:\d\d\.\d{3}\] first\r\n\[\d\d:\d\d:\d\d\.\d{3}\] \r\n\[\d\d:\d\d:\d\d\.\d{3}\] \xC4\x8Ce\xC5\xA1tina\r\n)");
+    EXPECT_TRUE(std::regex_match(ReadBytes(file), lines)) << ReadBytes(file);
+
+    // The user may delete the log while the program runs: the next line starts a new file.
+    std::filesystem::remove(file);
+    ASSERT_TRUE(core::AppendLogLine(file.wstring(), L"again"));
+    EXPECT_TRUE(std::regex_match(ReadBytes(file), std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] again\r\n)")));
+}
+
+TEST(LogTest, UnwritableTargetIsIgnored) {
+    TempFolder folder;
+    EXPECT_FALSE(core::AppendLogLine((folder / L"missing-folder\\x.log").wstring(), L"lost"));
+    EXPECT_FALSE(std::filesystem::exists(folder / L"missing-folder"));
+}
+
+TEST(LogTest, LogWritesBesideTheExecutable) {
+    const std::wstring path = core::GetLogFilePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path, core::GetExecutableDirectory() + L"tesselora_debug.log");
+    const std::wstring marker = L"log test marker " + std::to_wstring(GetTickCount64()) + L"-" +
+                                std::to_wstring(GetCurrentProcessId());
+    core::Log(marker);
+    const std::string text = ReadBytes(path);
+    std::string utf8Marker(marker.begin(), marker.end());
+    EXPECT_NE(text.find("] " + utf8Marker + "\r\n"), std::string::npos);
+}
+
+TEST(ModulePathTest, ExecutablePathIsWholeAndNamesThisProgram) {
+    const std::wstring path = core::GetExecutableFilePath();
+    ASSERT_GT(path.size(), 4u);
+    EXPECT_EQ(path.substr(path.size() - 4), L".exe");
+    EXPECT_EQ(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    const std::wstring folder = core::GetExecutableDirectory();
+    EXPECT_EQ(path.compare(0, folder.size(), folder), 0);
+    EXPECT_TRUE(folder.back() == L'\\' || folder.back() == L'/');
+}
+
+}  // namespace
+}  // namespace tesselora

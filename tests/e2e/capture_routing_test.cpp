@@ -1,0 +1,112 @@
+// The capture road inside one process: the App object is initialised here, on this thread,
+// and every message its hidden window takes is watched through a message hook.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "app/app.h"
+#include "e2e/driver.h"
+
+namespace tesselora::e2e {
+namespace {
+
+struct SeenMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::chrono::steady_clock::time_point when;
+};
+
+std::vector<SeenMessage> g_seen;
+
+LRESULT CALLBACK WatchMessages(int code, WPARAM removal, LPARAM lParam) {
+    if (code == HC_ACTION && removal == PM_REMOVE) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+        if (msg->hwnd == App::GetInstance().GetHwnd() &&
+            (msg->message == App::kCaptureRequestMsg ||
+             (msg->message == WM_TIMER && msg->wParam == App::kDelayedCaptureTimerId))) {
+            g_seen.push_back({msg->message, msg->wParam, msg->lParam, std::chrono::steady_clock::now()});
+        }
+    }
+    return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+void Pump(Duration duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
+}
+
+std::vector<SeenMessage> ImmediateRequests() {
+    std::vector<SeenMessage> result;
+    for (const auto& m : g_seen) {
+        if (m.message == App::kCaptureRequestMsg && m.lParam <= 0) {
+            result.push_back(m);
+        }
+    }
+    return result;
+}
+
+double MillisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+TEST(CaptureRoutingTest, DelayedRequestsShareOneReplaceableTimer) {
+    ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
+    ResetAppState();
+    App& app = App::GetInstance();
+    ASSERT_TRUE(app.Initialize(GetModuleHandleW(nullptr), false));
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchMessages, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+
+    // A second delayed request before the first fires: one capture, in the second request's
+    // mode, at the second request's time.
+    app.RequestCapture(AppCaptureMode::FullScreen, 300);
+    Pump(100ms);
+    const auto secondRequest = std::chrono::steady_clock::now();
+    app.RequestCapture(AppCaptureMode::Window, 600);
+    Pump(1500ms);
+    {
+        const auto immediate = ImmediateRequests();
+        ASSERT_EQ(immediate.size(), 1u);
+        EXPECT_EQ(immediate[0].wParam, static_cast<WPARAM>(AppCaptureMode::Window));
+        EXPECT_GE(MillisecondsBetween(secondRequest, immediate[0].when), 550.0);
+        int timerFires = 0;
+        for (const auto& m : g_seen) timerFires += m.message == WM_TIMER;
+        EXPECT_EQ(timerFires, 1);
+    }
+
+    // A delayed request followed by an immediate one: the immediate capture runs at once and the
+    // delayed one still fires at its time.
+    g_seen.clear();
+    const auto start = std::chrono::steady_clock::now();
+    app.RequestCapture(AppCaptureMode::Region, 500);
+    app.RequestCapture(AppCaptureMode::FullScreen, 0);
+    Pump(1300ms);
+    {
+        const auto immediate = ImmediateRequests();
+        ASSERT_EQ(immediate.size(), 2u);
+        EXPECT_EQ(immediate[0].wParam, static_cast<WPARAM>(AppCaptureMode::FullScreen));
+        EXPECT_LT(MillisecondsBetween(start, immediate[0].when), 450.0);
+        EXPECT_EQ(immediate[1].wParam, static_cast<WPARAM>(AppCaptureMode::Region));
+        EXPECT_GE(MillisecondsBetween(start, immediate[1].when), 450.0);
+    }
+
+    // The hidden window's destruction ends the loop with exit code 0.
+    UnhookWindowsHookEx(hook);
+    PostMessageW(app.GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(app.Run(), 0);
+    app.Shutdown();
+    EXPECT_EQ(app.GetHwnd(), nullptr);
+    EXPECT_EQ(app.GetEditor(), nullptr);
+}
+
+}  // namespace
+}  // namespace tesselora::e2e

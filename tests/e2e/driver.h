@@ -1,0 +1,71 @@
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The end-to-end driver: starts tesselora.exe, finds its windows, posts messages, sends real
+// input, reads the clipboard and waits for log lines, always with time-outs.
+namespace tesselora::e2e {
+
+using namespace std::chrono_literals;
+using Duration = std::chrono::milliseconds;
+
+// Polls `condition` until it holds or `timeout` passes; true when it held.
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout, Duration interval = 25ms);
+
+// The folder holding tesselora.exe (and this driver), with its trailing separator.
+std::wstring AppDirectory();
+std::filesystem::path LogFilePath();
+std::filesystem::path AppDataFolder();  // <roaming AppData>\Tesselora
+
+// Removes the debug log and the application-data folder, so a start is a first start.
+void ResetAppState();
+
+// The debug log's messages (time stamps removed), in file order, from line `first` on. The log
+// is never deleted while the program runs (it may hold the file for a moment): tests note
+// the line count and read on from there.
+std::vector<std::string> ReadLogMessages(size_t first = 0);
+bool LogContains(const std::string& message);
+bool WaitForLogLine(const std::string& message, Duration timeout);
+
+// Asserts nothing; finds `expected` as a subsequence of `lines` and returns the first missing one
+// (empty when all were found in order).
+std::string FirstMissingInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
+
+// One started tesselora.exe; ended (closed, then killed) when the object goes.
+class AppProcess {
+public:
+    explicit AppProcess(const std::wstring& arguments);
+    ~AppProcess();
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    bool Started() const { return m_process != nullptr; }
+    // Waits for the process to end; its exit code, or nothing on time-out.
+    bool WaitForExit(Duration timeout, DWORD* exitCode = nullptr);
+    bool HasExited() const;
+    // Asks the program to end the way the system does: its hidden window is closed.
+    bool RequestClose();
+    void Kill();
+
+private:
+    HANDLE m_process = nullptr;
+};
+
+HWND FindHiddenWindow();
+HWND WaitForHiddenWindow(Duration timeout);
+HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout);
+
+// Real input through SendInput.
+void SendKeyPress(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
+
+// The size of the CF_DIB image on the clipboard, or {0, 0} when there is none.
+SIZE ClipboardDibSize();
+void ClearClipboard();
+
+}  // namespace tesselora::e2e

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "e2e/driver.h"
+
+namespace tesselora::e2e {
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A leftover instance would answer instead of the one under test.
+        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
+        ResetAppState();
+    }
+};
+
+std::string ReadConfig() {
+    std::ifstream stream(AppDataFolder() / L"config.json", std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+TEST_F(StartupTest, FirstStartLogsEveryStepInOrderAndEndsCleanlyOnClose) {
+    DWORD exitCode = 12345;
+    {
+        AppProcess app(L"--silent");
+        ASSERT_TRUE(app.Started());
+        ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+        ASSERT_NE(WaitForHiddenWindow(5s), nullptr);
+
+        ASSERT_TRUE(app.RequestClose());
+        ASSERT_TRUE(app.WaitForExit(10s, &exitCode));
+    }
+    EXPECT_EQ(exitCode, 0u);
+
+    const auto lines = ReadLogMessages();
+    const std::vector<std::string> expected = {
+        "Tesselora started",
+        "CmdLine: --silent",
+        "Initializing subsystems...",
+        "1. Initializing I18n with saved language: en-US",
+        "2. Initializing ProfileManager...",
+        "3. Initializing HistoryManager...",
+        "4. Initializing Theme...",
+        "Initializing App...",
+        "App::Initialize starting...",
+        "App initialized successfully, entering message loop...",
+        "App message loop ended",
+    };
+    EXPECT_EQ(FirstMissingInOrder(lines, expected), "");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "App message loop ended");
+    bool windowLine = false;
+    for (const auto& line : lines) {
+        windowLine |= line.rfind("TesseloraHiddenWindow created successfully: ", 0) == 0;
+        EXPECT_NE(line, "Calling m_launcher->Show...") << "--silent shows no launcher";
+    }
+    EXPECT_TRUE(windowLine);
+    // Nothing was changed, so nothing was saved.
+    EXPECT_FALSE(std::filesystem::exists(AppDataFolder() / L"config.json"));
+}
+
+TEST_F(StartupTest, LaunchersShowIsCalledUnlessSilent) {
+    AppProcess app(L"");
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    const auto lines = ReadLogMessages();
+    EXPECT_EQ(FirstMissingInOrder(lines, {"CmdLine: ", "Calling m_launcher->Show...", "LauncherWindow::Show called",
+                                          "App initialized successfully, entering message loop..."}),
+              "");
+}
+
+TEST_F(StartupTest, LanguageSwitchIsStoredInConfig) {
+    AppProcess app(L"--silent --lang=de-DE");
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    EXPECT_TRUE(LogContains("1. Initializing I18n with saved language: de-DE"));
+    const std::string config = ReadConfig();
+    EXPECT_NE(config.find("    \"language\": \"de-DE\",\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("    \"interceptPrintScreen\": true,\r\n"), std::string::npos) << config;
+}
+
+TEST_F(StartupTest, LanguageFromAnEarlierStartIsUsedAgain) {
+    {
+        AppProcess first(L"--silent -lang ja-JP");
+        ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    }
+    ASSERT_FALSE(FindHiddenWindow());
+    std::filesystem::remove(LogFilePath());
+    AppProcess second(L"--silent");
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    EXPECT_TRUE(LogContains("1. Initializing I18n with saved language: ja-JP"));
+}
+
+struct SecondStartCase {
+    const wchar_t* arguments;
+    const char* wakeupLine;
+};
+
+TEST_F(StartupTest, SecondStartWakesTheFirstAndExitsWithZero) {
+    AppProcess first(L"--silent");
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+
+    const SecondStartCase cases[] = {
+        {L"", "App::WindowProc received Tesselora_Wakeup_Message, wParam=0"},
+        {L"--silent --lang=fr-FR", "App::WindowProc received Tesselora_Wakeup_Message, wParam=0"},
+        {L"--capture", "App::WindowProc received Tesselora_Wakeup_Message, wParam=1"},
+    };
+    for (const auto& c : cases) {
+        const size_t mark = ReadLogMessages().size();
+        AppProcess second(c.arguments);
+        DWORD exitCode = 12345;
+        ASSERT_TRUE(second.WaitForExit(20s, &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_TRUE(WaitUntil([&] { return FirstMissingInOrder(ReadLogMessages(mark), {c.wakeupLine}).empty(); }, 10s))
+            << c.wakeupLine;
+        const auto lines = ReadLogMessages(mark);
+        EXPECT_EQ(FirstMissingInOrder(lines, {"Tesselora started",
+                                              "Single instance mutex already exists! Activating existing instance...",
+                                              "Found existing TesseloraHiddenWindow, posting wakeup message..."}),
+                  "");
+        for (const auto& line : lines) {
+            EXPECT_NE(line, "Initializing subsystems...") << "the second start must not initialise";
+        }
+    }
+    // The second start's language switch has no effect.
+    EXPECT_EQ(ReadConfig().find("fr-FR"), std::string::npos);
+    EXPECT_FALSE(first.HasExited());
+}
+
+TEST_F(StartupTest, ProgramPathIsNotReadForSwitches) {
+    // Started through its own path only, the program must not see "-capture" in a folder name; the
+    // arguments proper are logged without the path.
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    for (const auto& line : ReadLogMessages()) {
+        if (line.rfind("CmdLine: ", 0) == 0) {
+            EXPECT_EQ(line, "CmdLine: --silent");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tesselora::e2e
