@@ -4,27 +4,21 @@
 
 _wine_env_xvfb_pid=""
 
-_free_display() {
-  local n
-  for n in $(seq 57 199); do
-    if [[ ! -e /tmp/.X${n}-lock && ! -e /tmp/.X11-unix/X${n} ]]; then echo "$n"; return; fi
-  done
-  echo "no free X display number" >&2
-  return 1
-}
-
 wine_env_start() {
   local prefix=$1 force_virtual=${2:-0}
   export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml="
 
   if [[ $force_virtual == 1 || -z ${DISPLAY:-} ]]; then
-    local n
-    n=$(_free_display)
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number itself and reports it, so parallel runs never collide.
+    local fifo n
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     _wine_env_xvfb_pid=$!
+    read -r -t 30 n <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
+    rm -f "$fifo"
     export DISPLAY=":$n"
-    for _ in $(seq 1 100); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.05; done
     echo "Virtual display $DISPLAY (Xvfb pid $_wine_env_xvfb_pid)"
   fi
 

@@ -115,7 +115,4 @@ void App::OnLanguageChanged() {
     }
 }
 
-// Not yet: the app theme setting is not read; light is assumed.
-bool App::IsLightTheme() const { return true; }
-
 }  // namespace tesselora
