@@ -7,4 +7,4 @@ build_dir=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" "$@"
+cmake --build "$build_dir" -j"${JOBS:-$(nproc)}" "$@"
