@@ -4,11 +4,11 @@
 
 namespace tesselora::core {
 
-std::wstring GetExecutableFilePath() {
+std::wstring ReadWholePath(const std::function<unsigned long(wchar_t*, unsigned long)>& query) {
     // GetModuleFileNameW silently cuts a path that does not fit, so grow until it does.
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const unsigned long length = query(path.data(), static_cast<unsigned long>(path.size()));
         if (length == 0) {
             return {};
         }
@@ -21,6 +21,10 @@ std::wstring GetExecutableFilePath() {
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::wstring GetExecutableFilePath() {
+    return ReadWholePath([](wchar_t* buffer, unsigned long size) { return GetModuleFileNameW(nullptr, buffer, size); });
 }
 
 std::wstring GetExecutableDirectory() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tesselora::core {
@@ -10,5 +11,9 @@ std::wstring GetExecutableFilePath();
 
 // The executable's folder including its trailing separator; empty when the path has none.
 std::wstring GetExecutableDirectory();
+
+// Calls `query` (a GetModuleFileNameW-like function: writes into the buffer, returns the length,
+// or the buffer size when the path was cut) with ever larger buffers until the path fits.
+std::wstring ReadWholePath(const std::function<unsigned long(wchar_t*, unsigned long)>& query);
 
 }  // namespace tesselora::core

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "app/log.h"
@@ -83,6 +84,26 @@ TEST(ModulePathTest, ExecutablePathIsWholeAndNamesThisProgram) {
     const std::wstring folder = core::GetExecutableDirectory();
     EXPECT_EQ(path.compare(0, folder.size(), folder), 0);
     EXPECT_TRUE(folder.back() == L'\\' || folder.back() == L'/');
+}
+
+TEST(ModulePathTest, LongPathsAreReadWhole) {
+    for (size_t length : {5u, 259u, 260u, 261u, 600u, 32000u}) {
+        const std::wstring real = L"C:\\" + std::wstring(length, L'p');
+        int calls = 0;
+        const std::wstring read = core::ReadWholePath([&](wchar_t* buffer, unsigned long size) -> unsigned long {
+            ++calls;
+            // As GetModuleFileNameW: a cut path fills the buffer and returns its size.
+            const size_t copied = std::min<size_t>(real.size(), size - 1);
+            std::copy_n(real.data(), copied, buffer);
+            buffer[copied] = L'\0';
+            return real.size() < size ? static_cast<unsigned long>(real.size()) : size;
+        });
+        EXPECT_EQ(read, real) << length;
+        EXPECT_LE(calls, 9);
+    }
+    EXPECT_EQ(core::ReadWholePath([](wchar_t*, unsigned long) -> unsigned long { return 0; }), L"");
+    // A path that never fits gives up instead of growing without end.
+    EXPECT_EQ(core::ReadWholePath([](wchar_t*, unsigned long size) { return size; }), L"");
 }
 
 }  // namespace

@@ -144,3 +144,43 @@ TEST_F(StartupTest, ProgramPathIsNotReadForSwitches) {
 
 }  // namespace
 }  // namespace tesselora::e2e
+
+namespace tesselora::e2e {
+namespace {
+
+TEST_F(StartupTest, LongInstallPathKeepsTheLogBesideTheExecutable) {
+    // A folder path well past MAX_PATH, with a switch-like name in it.
+    std::wstring folder = L"\\\\?\\" + AppDirectory() + L"long-install";
+    while (folder.size() < 300) {
+        folder += L"\\screen-capture-folder-with-a-long-name";
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::wstring exe = folder + L"\\" + TESSELORA_EXE_NAME;
+    ASSERT_TRUE(CopyFileW((AppDirectory() + TESSELORA_EXE_NAME).c_str(), exe.c_str(), FALSE));
+
+    std::wstring commandLine = L"\"" + exe + L"\" --silent";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        std::filesystem::remove_all(L"\\\\?\\" + AppDirectory() + L"long-install", error);
+        GTEST_SKIP() << "this system cannot start a program from a path of " << exe.size() << " characters";
+    }
+    CloseHandle(info.hThread);
+    const std::filesystem::path log = folder + L"\\tesselora_debug.log";
+    const bool logged = WaitUntil([&] { return std::filesystem::exists(log); }, 20s);
+    const bool ready = WaitUntil([&] { return FindHiddenWindow() != nullptr; }, 20s);
+    if (HWND hidden = FindHiddenWindow()) PostMessageW(hidden, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 99);
+    CloseHandle(info.hProcess);
+
+    EXPECT_TRUE(ready);
+    EXPECT_TRUE(logged) << "the log must sit beside the executable, however long its path";
+    std::filesystem::remove_all(L"\\\\?\\" + AppDirectory() + L"long-install", error);
+}
+
+}  // namespace
+}  // namespace tesselora::e2e

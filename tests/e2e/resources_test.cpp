@@ -1,0 +1,72 @@
+// The icon, cursor and manifest embedded in tesselora.exe, read from the real executable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/driver.h"
+
+namespace tesselora::e2e {
+namespace {
+
+class ResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_module = LoadLibraryExW((AppDirectory() + TESSELORA_EXE_NAME).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(m_module, nullptr);
+    }
+    void TearDown() override {
+        if (m_module) FreeLibrary(m_module);
+    }
+    HMODULE m_module = nullptr;
+};
+
+TEST_F(ResourcesTest, IconGroupHasEverySizeIn32Bit) {
+    for (int size : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}) {
+        HICON icon = static_cast<HICON>(LoadImageW(m_module, MAKEINTRESOURCEW(101), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr) << size;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour{};
+        GetObjectW(info.hbmColor, sizeof(colour), &colour);
+        EXPECT_EQ(colour.bmWidth, size);
+        EXPECT_EQ(colour.bmHeight, size);
+        EXPECT_EQ(colour.bmBitsPixel, 32) << size;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+}
+
+TEST_F(ResourcesTest, CrosshairCursorHasItsHotspotInTheMiddle) {
+    HCURSOR cursor = static_cast<HCURSOR>(LoadImageW(m_module, MAKEINTRESOURCEW(103), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+    ASSERT_NE(cursor, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 16u);
+    EXPECT_EQ(info.yHotspot, 16u);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DestroyCursor(cursor);
+
+    // The file fallback beside the executable.
+    HCURSOR fromFile = static_cast<HCURSOR>(LoadImageW(nullptr, (AppDirectory() + L"resources\\crosshair.cur").c_str(),
+                                                       IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+    ASSERT_NE(fromFile, nullptr);
+    DestroyCursor(fromFile);
+}
+
+TEST_F(ResourcesTest, ManifestAsksForPerMonitorV2Utf8AndCommonControls6) {
+    HRSRC found = FindResourceW(m_module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(m_module, found)));
+    const std::string manifest(bytes, SizeofResource(m_module, found));
+    EXPECT_NE(manifest.find(">PerMonitorV2<"), std::string::npos);
+    EXPECT_NE(manifest.find(">true/pm<"), std::string::npos);
+    EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos);
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tesselora::e2e
