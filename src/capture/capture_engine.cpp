@@ -5,23 +5,48 @@
 
 namespace tesselora::capture {
 
-// Not yet: only the full-screen and region modes grab; the others return no bitmap.
-
-CaptureResult CaptureEngine::Capture(CaptureMode mode, const RECT& rect, HWND, HMONITOR) {
+CaptureResult CaptureEngine::Capture(CaptureMode mode, const RECT& rect, HWND window, HMONITOR monitor) {
     CaptureResult result;
-    if (mode == CaptureMode::FullScreen) {
-        result.sourceRect = MonitorEnumerator::GetVirtualScreenRect();
-    } else if (mode == CaptureMode::Region) {
-        result.sourceRect = rect;
-    } else {
-        return result;
+    switch (mode) {
+        case CaptureMode::Region:
+            result.bitmap = GdiCapture::CaptureScreen(rect);
+            result.sourceRect = rect;
+            break;
+        case CaptureMode::Window: {
+            result.bitmap = GdiCapture::CaptureWindow(window);
+            GdiCapture::GetWindowFrameRect(window, &result.sourceRect);
+            const int length = window ? GetWindowTextLengthW(window) : 0;
+            if (length >= 1) {
+                std::wstring title(static_cast<size_t>(length) + 1, L'\0');
+                const int copied = GetWindowTextW(window, title.data(), length + 1);
+                title.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+                result.windowTitle = std::move(title);
+            }
+            break;
+        }
+        case CaptureMode::Monitor: {
+            result.bitmap = GdiCapture::CaptureMonitor(monitor);
+            MONITORINFO info{};
+            info.cbSize = sizeof(info);
+            if (monitor && GetMonitorInfoW(monitor, &info)) {
+                result.sourceRect = info.rcMonitor;
+            }
+            break;
+        }
+        case CaptureMode::FullScreen:
+            result.bitmap = GdiCapture::CaptureFullVirtualScreen();
+            result.sourceRect = MonitorEnumerator::GetVirtualScreenRect();
+            break;
+        default:
+            return result;
     }
-    result.bitmap = GdiCapture::CaptureScreen(result.sourceRect);
     if (result.bitmap) {
         BITMAP info{};
-        GetObjectW(result.bitmap, sizeof(info), &info);
-        result.width = info.bmWidth;
-        result.height = info.bmHeight;
+        if (GetObjectW(result.bitmap, sizeof(info), &info)) {
+            result.width = info.bmWidth;
+            result.height = info.bmHeight;
+        }
+        result.dpi = MonitorEnumerator::GetPrimaryMonitor().dpi;
     }
     return result;
 }

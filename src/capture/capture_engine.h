@@ -18,6 +18,7 @@ struct CaptureResult {
     std::wstring windowTitle;
 };
 
+// Bundles one grab with its facts. Each mode reads only its own argument.
 class CaptureEngine {
 public:
     CaptureResult Capture(CaptureMode mode, const RECT& rect, HWND window, HMONITOR monitor);

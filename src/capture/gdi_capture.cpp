@@ -1,12 +1,27 @@
 #include "capture/gdi_capture.h"
 
+#include <dwmapi.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "capture/monitor_enumerator.h"
+
+#ifndef PW_RENDERFULLCONTENT
+#define PW_RENDERFULLCONTENT 0x00000002
+#endif
 
 namespace tesselora::capture {
 
-HBITMAP GdiCapture::CaptureScreen(const RECT& rect) {
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
+namespace {
+
+int RectWidth(const RECT& rect) { return rect.right - rect.left; }
+int RectHeight(const RECT& rect) { return rect.bottom - rect.top; }
+
+// A new bitmap compatible with the screen, `width` x `height`, filled from `fill(memoryDc)`.
+// Null when it cannot be made or when `fill` reports failure.
+template <typename Fill>
+HBITMAP MakeScreenBitmap(int width, int height, Fill fill) {
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
@@ -18,9 +33,11 @@ HBITMAP GdiCapture::CaptureScreen(const RECT& rect) {
     HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, width, height) : nullptr;
     if (bitmap) {
         HGDIOBJ previous = SelectObject(memory, bitmap);
-        const BOOL copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
-        SelectObject(memory, previous);
-        if (!copied) {
+        const bool filled = previous && fill(memory, screen);
+        if (previous) {
+            SelectObject(memory, previous);
+        }
+        if (!filled) {
             DeleteObject(bitmap);
             bitmap = nullptr;
         }
@@ -32,6 +49,184 @@ HBITMAP GdiCapture::CaptureScreen(const RECT& rect) {
     return bitmap;
 }
 
+}  // namespace
+
+HBITMAP GdiCapture::CaptureScreen(const RECT& rect) {
+    // A copy that failed would otherwise travel on as a plausible all-black capture.
+    return MakeScreenBitmap(RectWidth(rect), RectHeight(rect), [&](HDC memory, HDC screen) {
+        return BitBlt(memory, 0, 0, RectWidth(rect), RectHeight(rect), screen, rect.left, rect.top, SRCCOPY) != FALSE;
+    });
+}
+
 HBITMAP GdiCapture::CaptureFullVirtualScreen() { return CaptureScreen(MonitorEnumerator::GetVirtualScreenRect()); }
+
+HBITMAP GdiCapture::CaptureMonitor(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!monitor || !GetMonitorInfoW(monitor, &info)) {
+        return nullptr;
+    }
+    return CaptureScreen(info.rcMonitor);
+}
+
+HBITMAP GdiCapture::CropBitmap(HBITMAP source, const RECT& sourceRect, const RECT& cropRect) {
+    if (!source) {
+        return nullptr;
+    }
+    const int width = RectWidth(cropRect);
+    const int height = RectHeight(cropRect);
+    return MakeScreenBitmap(width, height, [&](HDC memory, HDC screen) {
+        HDC sourceDc = CreateCompatibleDC(screen);
+        if (!sourceDc) {
+            return false;
+        }
+        HGDIOBJ previous = SelectObject(sourceDc, source);
+        bool copied = false;
+        if (previous) {
+            // Whatever of the crop lies outside the source stays black rather than undefined.
+            PatBlt(memory, 0, 0, width, height, BLACKNESS);
+            copied = BitBlt(memory, 0, 0, width, height, sourceDc, cropRect.left - sourceRect.left,
+                            cropRect.top - sourceRect.top, SRCCOPY) != FALSE;
+            SelectObject(sourceDc, previous);
+        }
+        DeleteDC(sourceDc);
+        return copied;
+    });
+}
+
+bool GdiCapture::GetWindowFrameRect(HWND window, RECT* frame) {
+    RECT windowRect{};
+    if (!window || !GetWindowRect(window, &windowRect)) {
+        return false;
+    }
+    RECT bounds{};
+    if (SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &bounds, sizeof(bounds))) &&
+        RectWidth(bounds) > 0 && RectHeight(bounds) > 0) {
+        *frame = bounds;
+    } else {
+        *frame = windowRect;
+    }
+    return true;
+}
+
+PrintCrop GdiCapture::ComputePrintCrop(const RECT& windowRect, const RECT& frameRect) {
+    PrintCrop result;
+    const int windowWidth = RectWidth(windowRect);
+    const int windowHeight = RectHeight(windowRect);
+    const bool startsInside = frameRect.left > windowRect.left || frameRect.top > windowRect.top;
+    const bool sizeDiffers = RectWidth(frameRect) != windowWidth || RectHeight(frameRect) != windowHeight;
+    if (!startsInside && !sizeDiffers) {
+        return result;
+    }
+    const int x = std::max(0, static_cast<int>(frameRect.left - windowRect.left));
+    const int y = std::max(0, static_cast<int>(frameRect.top - windowRect.top));
+    const int width = std::min(RectWidth(frameRect), windowWidth - x);
+    const int height = std::min(RectHeight(frameRect), windowHeight - y);
+    if (width <= 0 || height <= 0) {
+        return result;
+    }
+    result.crop = true;
+    result.x = x;
+    result.y = y;
+    result.width = width;
+    result.height = height;
+    return result;
+}
+
+bool GdiCapture::IsPixelBufferAllBlack(const uint32_t* pixels, size_t count) {
+    if (!pixels) {
+        return true;
+    }
+    // An ordinary picture shows colour within the first few samples; only a black (or nearly
+    // black) one pays for the full scan.
+    for (size_t i = 0; i < count; i += 11) {
+        if ((pixels[i] & 0x00FFFFFFu) != 0) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if ((pixels[i] & 0x00FFFFFFu) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GdiCapture::IsBitmapAllBlack(HBITMAP bitmap, int width, int height) {
+    if (!bitmap || width <= 0 || height <= 0) {
+        return true;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    HDC screen = GetDC(nullptr);
+    const int lines = screen ? GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                                         DIB_RGB_COLORS)
+                             : 0;
+    if (screen) {
+        ReleaseDC(nullptr, screen);
+    }
+    if (lines <= 0) {
+        return true;
+    }
+    return IsPixelBufferAllBlack(pixels.data(), pixels.size());
+}
+
+HBITMAP GdiCapture::CaptureWindow(HWND window) {
+    if (!window || !IsWindow(window)) {
+        return nullptr;
+    }
+    if (IsIconic(window)) {
+        // The window stays restored: minimising it again would surprise the user who asked
+        // to capture it.
+        ShowWindow(window, SW_RESTORE);
+        Sleep(50);
+    }
+    RECT windowRect{};
+    if (!GetWindowRect(window, &windowRect) || RectWidth(windowRect) <= 0 || RectHeight(windowRect) <= 0) {
+        return nullptr;
+    }
+    RECT frame = windowRect;
+    GetWindowFrameRect(window, &frame);
+
+    const int width = RectWidth(windowRect);
+    const int height = RectHeight(windowRect);
+    bool printed = false;
+    HBITMAP print = MakeScreenBitmap(width, height, [&](HDC memory, HDC) {
+        printed = PrintWindow(window, memory, PW_RENDERFULLCONTENT) != FALSE;
+        return true;
+    });
+    if (print && printed && !IsBitmapAllBlack(print, width, height)) {
+        const PrintCrop crop = ComputePrintCrop(windowRect, frame);
+        if (!crop.crop) {
+            return print;
+        }
+        const RECT printRect{0, 0, width, height};
+        const RECT cropRect{crop.x, crop.y, crop.x + crop.width, crop.y + crop.height};
+        HBITMAP cropped = CropBitmap(print, printRect, cropRect);
+        DeleteObject(print);
+        return cropped;
+    }
+    if (print) {
+        DeleteObject(print);
+    }
+
+    // The window could not draw itself (or drew only black, as many GPU-drawn windows do and
+    // as Wine always does): raise it and copy what the screen shows of its frame.
+    HWND previousForeground = GetForegroundWindow();
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    Sleep(50);
+    HBITMAP copy = CaptureScreen(frame);
+    if (previousForeground && previousForeground != window && IsWindow(previousForeground)) {
+        SetForegroundWindow(previousForeground);
+    }
+    return copy;
+}
 
 }  // namespace tesselora::capture
