@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <string>
+
+#include "profiles/image_format.h"
+
+namespace tesselora::export_pipeline {
+
+// Writes image files through the imaging component. Every file is written beside its target as
+// target + ".tmp" and moved over the target in one step only when the whole image was written,
+// so a failed save never leaves a half-written image (or anything else) under either name.
+// Needs COM on the calling thread.
+class ImageEncoder {
+public:
+    // Encodes the bitmap as it is. Captures carry no meaningful alpha, so the image is always
+    // written opaque. The caller keeps the bitmap. True only when the file is at `path`.
+    static bool SaveBitmapToFile(HBITMAP bitmap, const std::wstring& path, profiles::ImageFormat format, int quality);
+
+    // Encodes any imaging source of `width` x `height` the same way (the annotated save and
+    // the plain one share it).
+    static bool EncodeSourceToFile(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width, UINT height,
+                                   const std::wstring& path, profiles::ImageFormat format, int quality);
+
+    // The bitmap as an opaque imaging source (alpha ignored, or forced to 255 when the pixels had
+    // to be read by hand). Its pixel format is one Direct2D accepts. Null when it cannot be read.
+    static HRESULT CreateOpaqueSource(IWICImagingFactory* factory, HBITMAP bitmap, IWICBitmapSource** source);
+
+    // The "ImageQuality" option of a JPEG or WebP frame: quality / 100 within 0.05..1.0.
+    static float QualityToOption(int quality);
+    // The container of a format; the WebP one may be missing from the system (PNG stands in).
+    static const GUID& GetContainerFormat(profiles::ImageFormat format);
+};
+
+}  // namespace tesselora::export_pipeline

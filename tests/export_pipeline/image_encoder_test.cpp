@@ -1,0 +1,217 @@
+#include "export_pipeline/image_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_support/image_support.h"
+#include "test_support/test_files.h"
+
+namespace tesselora::export_pipeline {
+namespace {
+
+using profiles::ImageFormat;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// Flat blocks of colour survive JPEG's compression nearly unchanged; fine detail does not.
+uint32_t BlockPattern(int x, int y) {
+    static const uint32_t colours[] = {0x00D02010, 0x0010C040, 0x002040E0, 0x00F0F0F0, 0x00202020, 0x00E0A000};
+    return colours[((x / 16) + (y / 16) * 4) % 6];
+}
+
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+    return worst;
+}
+
+bool AnyTemporaryFileIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == L".tmp") {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ImageEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Screen grabs carry 0 in their alpha bytes; the encoder must not turn that into transparency.
+        m_detailed = MakeScreenCompatibleBitmap(kWidth, kHeight, TestPattern);
+        m_blocks = MakeScreenCompatibleBitmap(kWidth, kHeight, BlockPattern);
+        ASSERT_NE(m_detailed, nullptr);
+        ASSERT_NE(m_blocks, nullptr);
+    }
+    void TearDown() override {
+        DeleteObject(m_detailed);
+        DeleteObject(m_blocks);
+    }
+
+    ComScope m_com;
+    TempFolder m_folder;
+    HBITMAP m_detailed = nullptr;
+    HBITMAP m_blocks = nullptr;
+};
+
+struct FormatCase {
+    const char* name;
+    int format;
+    const wchar_t* fileName;
+    GUID container;
+    bool detailed;  // exact formats get the detailed pattern, JPEG the flat blocks
+    int tolerance;
+};
+
+TEST_F(ImageEncoderTest, EachFormatDecodesToTheSourcePixelsOpaque) {
+    const FormatCase cases[] = {
+        {"png", 0, L"a.png", GUID_ContainerFormatPng, true, 0},
+        {"jpeg", 1, L"a.jpg", GUID_ContainerFormatJpeg, false, 12},
+        {"bmp", 3, L"a.bmp", GUID_ContainerFormatBmp, true, 0},
+        {"unknown value behaves as png", 7, L"a.img", GUID_ContainerFormatPng, true, 0},
+    };
+    for (const FormatCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path target = m_folder / test.fileName;
+        ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(test.detailed ? m_detailed : m_blocks, target.wstring(),
+                                                   static_cast<ImageFormat>(test.format), 92));
+        const DecodedImage image = DecodeImageFile(target);
+        ASSERT_TRUE(image.ok);
+        EXPECT_EQ(image.container, test.container);
+        ASSERT_EQ(image.width, static_cast<UINT>(kWidth));
+        ASSERT_EQ(image.height, static_cast<UINT>(kHeight));
+        int worstDistance = 0;
+        int translucent = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t expected = test.detailed ? TestPattern(x, y) : BlockPattern(x, y);
+                worstDistance = std::max(worstDistance, ChannelDistance(image.At(x, y), expected));
+                translucent += (image.At(x, y) >> 24) != 0xFF ? 1 : 0;
+            }
+        }
+        EXPECT_LE(worstDistance, test.tolerance);
+        EXPECT_EQ(translucent, 0);
+        EXPECT_FALSE(AnyTemporaryFileIn(m_folder.Path()));
+    }
+}
+
+TEST_F(ImageEncoderTest, WebPIsWrittenAsWebPOrAsPngDataUnderTheWebPName) {
+    const fs::path target = m_folder / L"shot.webp";
+    ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_detailed, target.wstring(), ImageFormat::WebP, 80));
+    const std::string bytes = ReadBytes(target);
+    const bool realWebP = bytes.size() > 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WEBP") == 0;
+    if (!realWebP) {
+        // Wine (and Windows without the WebP extension) has no WebP encoder: the fallback path.
+        ASSERT_TRUE(StartsWithPngSignature(bytes));
+        const DecodedImage image = DecodeImageFile(target);
+        ASSERT_TRUE(image.ok);
+        EXPECT_EQ(image.At(10, 20), TestPattern(10, 20) | 0xFF000000u);
+    }
+    EXPECT_FALSE(fs::exists(target.wstring() + L".tmp"));
+}
+
+TEST_F(ImageEncoderTest, ReplacesAnExistingFileAndCreatesMissingFolders) {
+    const fs::path target = m_folder / L"deep" / L"er" / L"shot.png";
+    ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_blocks, target.wstring(), ImageFormat::PNG, 92));
+    ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_detailed, target.wstring(), ImageFormat::PNG, 92));
+    const DecodedImage image = DecodeImageFile(target);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.At(5, 7), TestPattern(5, 7) | 0xFF000000u);
+    EXPECT_FALSE(AnyTemporaryFileIn(target.parent_path()));
+}
+
+TEST_F(ImageEncoderTest, APathWithoutFolderWritesIntoTheCurrentFolder) {
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(m_folder.Path().c_str()));
+    const bool saved = ImageEncoder::SaveBitmapToFile(m_blocks, L"plain.bmp", ImageFormat::BMP, 92);
+    SetCurrentDirectoryW(previous);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(fs::is_regular_file(m_folder / L"plain.bmp"));
+}
+
+TEST_F(ImageEncoderTest, RefusesANullBitmapOrAnEmptyPath) {
+    EXPECT_FALSE(ImageEncoder::SaveBitmapToFile(nullptr, (m_folder / L"x.png").wstring(), ImageFormat::PNG, 92));
+    EXPECT_FALSE(ImageEncoder::SaveBitmapToFile(m_blocks, L"", ImageFormat::PNG, 92));
+    EXPECT_TRUE(fs::is_empty(m_folder.Path()));
+}
+
+// Each induced failure must report false, leave the old target as it was and leave no temporary file.
+TEST_F(ImageEncoderTest, AFailedSaveLeavesTheTargetAndNoTemporaryFile) {
+    const std::string oldBytes = "previous image";
+    struct FailureCase {
+        const char* name;
+        std::function<fs::path(const fs::path& folder)> arrange;  // returns the target
+        std::function<void()> release;
+    };
+    HANDLE locked = INVALID_HANDLE_VALUE;
+    const FailureCase cases[] = {
+        {"a folder at the target",
+         [](const fs::path& folder) {
+             fs::create_directories(folder / L"shot.png");
+             return folder / L"shot.png";
+         },
+         nullptr},
+        {"a folder at the temporary path",
+         [&](const fs::path& folder) {
+             WriteBytes(folder / L"shot.png", oldBytes);
+             fs::create_directories(folder / L"shot.png.tmp");
+             return folder / L"shot.png";
+         },
+         nullptr},
+        {"a file where the parent folder should be",
+         [&](const fs::path& folder) {
+             WriteBytes(folder / L"parent", oldBytes);
+             return folder / L"parent" / L"shot.png";
+         },
+         nullptr},
+        {"the target held open without sharing",
+         [&](const fs::path& folder) {
+             WriteBytes(folder / L"shot.png", oldBytes);
+             locked = CreateFileW((folder / L"shot.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             return folder / L"shot.png";
+         },
+         [&] {
+             CloseHandle(locked);
+             locked = INVALID_HANDLE_VALUE;
+         }},
+    };
+    for (const FailureCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const fs::path target = test.arrange(folder.Path());
+        const bool saved = ImageEncoder::SaveBitmapToFile(m_detailed, target.wstring(), ImageFormat::PNG, 92);
+        if (test.release) {
+            test.release();
+        }
+        EXPECT_FALSE(saved);
+        if (fs::is_regular_file(target)) {
+            EXPECT_EQ(ReadBytes(target), oldBytes);
+        }
+        if (fs::is_regular_file(folder / L"shot.png")) {
+            EXPECT_EQ(ReadBytes(folder / L"shot.png"), oldBytes);
+        }
+        EXPECT_FALSE(AnyTemporaryFileIn(folder.Path()));
+        EXPECT_FALSE(fs::is_regular_file(target.wstring() + L".tmp"));
+    }
+}
+
+TEST(ImageEncoderQualityTest, QualityBecomesAClampedFraction) {
+    const struct {
+        int quality;
+        float option;
+    } cases[] = {{92, 0.92f}, {0, 0.05f}, {5, 0.05f}, {-20, 0.05f}, {100, 1.0f}, {150, 1.0f}, {75, 0.75f}};
+    for (const auto& test : cases) {
+        EXPECT_FLOAT_EQ(ImageEncoder::QualityToOption(test.quality), test.option) << "quality " << test.quality;
+    }
+}
+
+}  // namespace
+}  // namespace tesselora::export_pipeline

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Bitmaps with known pixels and a decoder for what the program writes, for tests of grabbing,
+// encoding and the clipboard.
+namespace tesselora::testing_support {
+
+// COM for the test's thread, apartment-threaded as the program's interface thread has it.
+class ComScope {
+public:
+    ComScope() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(m_result)) {
+            CoUninitialize();
+        }
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    HRESULT m_result;
+};
+
+// 0xAARRGGBB as the bytes blue, green, red, alpha of one 32-bit pixel.
+using PixelFunction = std::function<uint32_t(int x, int y)>;
+
+// A device-dependent bitmap compatible with the screen, as a screen grab makes, filled with
+// `pixel(x, y)` (alpha bytes as given; a grab carries 0).
+inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunction& pixel) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * width + x] = pixel(x, y);
+        }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    if (bitmap) {
+        SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    }
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+// The bitmap's pixels as top-down 32-bit values (empty when it cannot be read).
+inline std::vector<uint32_t> ReadBitmapPixels(HBITMAP bitmap, int* width = nullptr, int* height = nullptr) {
+    BITMAP description{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(description), &description)) {
+        return {};
+    }
+    if (width) *width = description.bmWidth;
+    if (height) *height = description.bmHeight;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = description.bmWidth;
+    info.bmiHeader.biHeight = -description.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(description.bmWidth) * description.bmHeight);
+    HDC screen = GetDC(nullptr);
+    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(description.bmHeight), pixels.data(), &info,
+                                DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return lines > 0 ? pixels : std::vector<uint32_t>{};
+}
+
+// A decoded image file: straight (not premultiplied) 32-bit BGRA pixels, top-down.
+struct DecodedImage {
+    bool ok = false;
+    GUID container{};
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(UINT x, UINT y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+inline DecodedImage DecodeWith(IWICImagingFactory* factory, IWICBitmapDecoder* decoder) {
+    using Microsoft::WRL::ComPtr;
+    DecodedImage image;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    if (FAILED(decoder->GetContainerFormat(&image.container)) || FAILED(decoder->GetFrame(0, &frame)) ||
+        FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+                                     0.0, WICBitmapPaletteTypeCustom)) ||
+        FAILED(converter->GetSize(&image.width, &image.height))) {
+        return image;
+    }
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    image.ok = SUCCEEDED(converter->CopyPixels(nullptr, image.width * 4,
+                                               static_cast<UINT>(image.pixels.size() * 4),
+                                               reinterpret_cast<BYTE*>(image.pixels.data())));
+    return image;
+}
+
+inline DecodedImage DecodeImageFile(const std::filesystem::path& file) {
+    using Microsoft::WRL::ComPtr;
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(factory->CreateDecoderFromFilename(file.wstring().c_str(), nullptr, GENERIC_READ,
+                                                  WICDecodeMetadataCacheOnLoad, &decoder))) {
+        return {};
+    }
+    return DecodeWith(factory.Get(), decoder.Get());
+}
+
+inline DecodedImage DecodeImageBytes(const std::string& bytes) {
+    using Microsoft::WRL::ComPtr;
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapDecoder> decoder;
+    if (bytes.empty() ||
+        FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
+                                            static_cast<DWORD>(bytes.size()))) ||
+        FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder))) {
+        return {};
+    }
+    return DecodeWith(factory.Get(), decoder.Get());
+}
+
+inline bool StartsWithPngSignature(const std::string& bytes) {
+    return bytes.size() >= 8 && bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0;
+}
+
+// A pattern with distinct colours in every row and column, so offsets and flips show.
+inline uint32_t TestPattern(int x, int y) {
+    return (static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) << 16) | (static_cast<uint32_t>((x * 13) & 0xFF) << 8) |
+           static_cast<uint32_t>((y * 11 + 5) & 0xFF);
+}
+
+}  // namespace tesselora::testing_support
