@@ -1,0 +1,238 @@
+#include "editor/annotations/annotation.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+
+#include "app/guid.h"
+#include "i18n/i18n.h"
+
+namespace tesselora::editor {
+
+using Microsoft::WRL::ComPtr;
+using nlohmann::json;
+
+Annotation::Annotation() : m_id(GenerateGUIDString()) {}
+
+Annotation::~Annotation() = default;
+
+void Annotation::SetText(const std::wstring&) {}
+
+std::wstring Annotation::GetText() const { return {}; }
+
+Rect2F Annotation::GetRect() const { return GetBounds(); }
+
+void Annotation::SetRect(const Rect2F&) {}
+
+bool Annotation::CanResize() const { return false; }
+
+void Annotation::SetEditing(bool editing, size_t caretPosition, bool caretVisible, size_t selectionAnchor) {
+    m_editing = editing;
+    m_caretPosition = caretPosition;
+    m_caretVisible = caretVisible;
+    m_selectionAnchor = selectionAnchor;
+}
+
+bool Annotation::IsEditing() const { return m_editing; }
+
+size_t Annotation::GetTextPositionFromPoint(Point2F, IDWriteFactory*) const { return 0; }
+
+D2D1_COLOR_F Annotation::MainColor() const { return WithAlpha(m_color, m_color.a * m_opacity); }
+
+json Annotation::BeginLayerJson(const char* type) const {
+    json layer = json::object();
+    layer["type"] = type;
+    layer["id"] = NarrowId(m_id);
+    return layer;
+}
+
+void Annotation::CopyCommonTo(Annotation& copy) const {
+    copy.m_color = m_color;
+    copy.m_thickness = m_thickness;
+    copy.m_opacity = m_opacity;
+    copy.m_visible = m_visible;
+}
+
+ScopedSelectionSuppressor::~ScopedSelectionSuppressor() {
+    for (Annotation* annotation : m_suppressed) {
+        if (annotation) {
+            annotation->SetSelected(true);
+        }
+    }
+}
+
+// ---- colours and drawing helpers --------------------------------------------------------------
+
+D2D1_COLOR_F ToD2DColor(const Color4F& color) { return D2D1::ColorF(color.r, color.g, color.b, color.a); }
+
+D2D1_COLOR_F WithAlpha(const Color4F& color, float alpha) { return D2D1::ColorF(color.r, color.g, color.b, alpha); }
+
+ComPtr<ID2D1SolidColorBrush> CreateBrush(ID2D1RenderTarget* target, const D2D1_COLOR_F& color) {
+    ComPtr<ID2D1SolidColorBrush> brush;
+    if (!target || FAILED(target->CreateSolidColorBrush(color, &brush))) {
+        return nullptr;
+    }
+    return brush;
+}
+
+ComPtr<ID2D1Factory> GetTargetFactory(ID2D1RenderTarget* target) {
+    ComPtr<ID2D1Factory> factory;
+    if (target) {
+        target->GetFactory(&factory);
+    }
+    return factory;
+}
+
+std::optional<Rect2F> MapDeviceAreaToCapture(const D2D1_MATRIX_3X2_F& m, float width, float height) {
+    const double det = static_cast<double>(m._11) * m._22 - static_cast<double>(m._12) * m._21;
+    if (!std::isfinite(det) || det == 0.0) {
+        return std::nullopt;
+    }
+    // Inverse of the affine map p' = (x*_11 + y*_21 + _31, x*_12 + y*_22 + _32).
+    auto unmap = [&](double x, double y) {
+        const double dx = x - m._31;
+        const double dy = y - m._32;
+        return std::pair<double, double>((dx * m._22 - dy * m._21) / det, (dy * m._11 - dx * m._12) / det);
+    };
+    const std::pair<double, double> corners[4] = {unmap(0, 0), unmap(width, 0), unmap(0, height), unmap(width, height)};
+    double left = corners[0].first, right = left, top = corners[0].second, bottom = top;
+    for (const auto& c : corners) {
+        left = std::min(left, c.first);
+        right = std::max(right, c.first);
+        top = std::min(top, c.second);
+        bottom = std::max(bottom, c.second);
+    }
+    auto clampToFloat = [](double v) { return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX))); };
+    return Rect2F(clampToFloat(left), clampToFloat(top), clampToFloat(right), clampToFloat(bottom));
+}
+
+Rect2F GetVisibleArea(ID2D1RenderTarget* target) {
+    if (!target) {
+        return {};
+    }
+    D2D1_MATRIX_3X2_F transform{};
+    target->GetTransform(&transform);
+    const D2D1_SIZE_F size = target->GetSize();
+    return MapDeviceAreaToCapture(transform, size.width, size.height).value_or(Rect2F());
+}
+
+Rect2F NormalizeRect(const Rect2F& rect) {
+    return Rect2F(std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                  std::max(rect.top, rect.bottom));
+}
+
+Rect2F InflateRect(const Rect2F& rect, float margin) {
+    return Rect2F(rect.left - margin, rect.top - margin, rect.right + margin, rect.bottom + margin);
+}
+
+float DistanceToSegment(Point2F point, Point2F a, Point2F b) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float lengthSquared = dx * dx + dy * dy;
+    float t = 0.0f;
+    if (lengthSquared > 0.0f) {
+        t = std::clamp(((point.x - a.x) * dx + (point.y - a.y) * dy) / lengthSquared, 0.0f, 1.0f);
+    }
+    return std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy));
+}
+
+// ---- layer JSON --------------------------------------------------------------------------------
+
+json ColorToJson(const Color4F& color) { return json::array({color.r, color.g, color.b, color.a}); }
+
+std::string NarrowId(const std::wstring& id) {
+    for (wchar_t unit : id) {
+        if (unit >= 0x80) {
+            return i18n::WstringToUtf8(id);
+        }
+    }
+    return std::string(id.begin(), id.end());
+}
+
+std::wstring WidenId(const std::string& id) { return i18n::Utf8ToWstring(id); }
+
+void RequireJsonObject(const json& layer) {
+    if (!layer.is_object()) {
+        throw json::type_error::create(306, std::string("annotation layer must be an object, not ") + layer.type_name(),
+                                       &layer);
+    }
+}
+
+namespace {
+
+const json* FindKey(const json& layer, const char* key) {
+    RequireJsonObject(layer);
+    const auto it = layer.find(key);
+    return it == layer.end() ? nullptr : &*it;
+}
+
+float DoubleToFloat(double value) {
+    if (std::isnan(value)) {
+        return 0.0f;
+    }
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+}  // namespace
+
+float JsonNumberToFloat(const json& value) {
+    if (!value.is_number()) {
+        throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
+    }
+    return DoubleToFloat(value.get<double>());
+}
+
+float ReadJsonFloat(const json& layer, const char* key, float fallback) {
+    const json* value = FindKey(layer, key);
+    if (!value || !value->is_number()) {
+        return fallback;
+    }
+    return DoubleToFloat(value->get<double>());
+}
+
+int ReadJsonInt(const json& layer, const char* key, int fallback) {
+    const json* value = FindKey(layer, key);
+    if (!value || !value->is_number()) {
+        return fallback;
+    }
+    if (value->is_number_unsigned()) {
+        return static_cast<int>(std::min<std::uint64_t>(value->get<std::uint64_t>(), INT_MAX));
+    }
+    if (value->is_number_integer()) {
+        return static_cast<int>(std::clamp<std::int64_t>(value->get<std::int64_t>(), INT_MIN, INT_MAX));
+    }
+    const double number = value->get<double>();
+    if (std::isnan(number)) {
+        return fallback;
+    }
+    return static_cast<int>(std::clamp(std::trunc(number), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+bool ReadJsonBool(const json& layer, const char* key, bool fallback) {
+    const json* value = FindKey(layer, key);
+    return value && value->is_boolean() ? value->get<bool>() : fallback;
+}
+
+std::wstring ReadJsonString(const json& layer, const char* key, const std::wstring& fallback) {
+    const json* value = FindKey(layer, key);
+    return value && value->is_string() ? i18n::Utf8ToWstring(value->get_ref<const std::string&>()) : fallback;
+}
+
+std::optional<Color4F> ReadJsonColor(const json& layer, const char* key) {
+    const json* value = FindKey(layer, key);
+    if (!value || !value->is_array() || value->size() <= 3) {
+        return std::nullopt;
+    }
+    return Color4F(JsonNumberToFloat((*value)[0]), JsonNumberToFloat((*value)[1]), JsonNumberToFloat((*value)[2]),
+                   JsonNumberToFloat((*value)[3]));
+}
+
+void ApplyJsonColor(const json& layer, Annotation& annotation) {
+    if (const std::optional<Color4F> color = ReadJsonColor(layer)) {
+        annotation.SetColor(*color);
+    }
+}
+
+}  // namespace tesselora::editor

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/geometry.h"
+
+namespace tesselora::editor {
+
+// The code `Annotation::GetType` returns. Files tell the kinds apart by their "type" text, not
+// by this code; the ellipse shares the rectangle's code.
+enum class AnnotationType : int {
+    Arrow = 0,
+    Rectangle = 1,
+    Text = 3,
+    Callout = 4,
+    StepNumber = 5,
+    BlurRegion = 6,
+    Highlight = 7,
+    MeasureLine = 8,
+    Freehand = 10,
+    Shape = 11,
+};
+
+// Colour of every selection mark; never scaled by an annotation's opacity.
+inline const Color4F SELECTION_ACCENT_COLOR{0.145f, 0.388f, 0.922f, 0.9f};
+inline const Color4F SELECTION_PAIR_WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr float SELECTION_STROKE_WIDTH = 1.5f;
+inline const Color4F DEFAULT_ANNOTATION_COLOR{0.86f, 0.15f, 0.15f, 1.0f};
+
+// The abstract base of everything drawn over a capture. Positions are in capture pixels.
+// Annotations live on the heap behind std::unique_ptr; raw pointers to them never own.
+class Annotation {
+public:
+    Annotation();
+    virtual ~Annotation();
+
+    Annotation(const Annotation&) = delete;
+    Annotation& operator=(const Annotation&) = delete;
+
+    virtual AnnotationType GetType() const = 0;
+    // Draws onto a target that is between BeginDraw and EndDraw, whose transform maps capture
+    // pixels to the device. Creates and releases its resources on every call; never throws.
+    virtual void Render(ID2D1RenderTarget* target, IDWriteFactory* dwriteFactory) = 0;
+    virtual bool HitTest(Point2F point) const = 0;
+    // Normalised (left <= right, top <= bottom), with the kind's margin.
+    virtual Rect2F GetBounds() const = 0;
+    virtual void MoveBy(float dx, float dy) = 0;
+    // A copy with a fresh id, not selected and not in editing.
+    virtual std::unique_ptr<Annotation> Clone() const = 0;
+    virtual nlohmann::json ToJson() const = 0;
+
+    virtual void SetText(const std::wstring& text);
+    virtual std::wstring GetText() const;
+    virtual Rect2F GetRect() const;
+    virtual void SetRect(const Rect2F& rect);
+    virtual bool CanResize() const;
+    virtual void SetEditing(bool editing, size_t caretPosition, bool caretVisible, size_t selectionAnchor);
+    virtual bool IsEditing() const;
+    virtual size_t GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const;
+
+    void SetColor(const Color4F& color) { m_color = color; }
+    void SetThickness(float thickness) { m_thickness = thickness; }
+    void SetOpacity(float opacity) { m_opacity = opacity; }
+    void SetVisible(bool visible) { m_visible = visible; }
+    void SetSelected(bool selected) { m_selected = selected; }
+    void SetId(const std::wstring& id) { m_id = id; }
+
+    const std::wstring& GetId() const { return m_id; }
+    const Color4F& GetColor() const { return m_color; }
+    float GetThickness() const { return m_thickness; }
+    float GetOpacity() const { return m_opacity; }
+    bool IsVisible() const { return m_visible; }
+    bool IsSelected() const { return m_selected; }
+    size_t GetCaretPosition() const { return m_caretPosition; }
+    size_t GetSelectionAnchor() const { return m_selectionAnchor; }
+    bool IsCaretVisible() const { return m_caretVisible; }
+
+protected:
+    // The main brush colour: m_color with its alpha scaled by m_opacity.
+    D2D1_COLOR_F MainColor() const;
+    // An object holding "type" and "id"; the kind adds the rest.
+    nlohmann::json BeginLayerJson(const char* type) const;
+    // Colour, thickness, opacity and visibility, for a kind's Clone.
+    void CopyCommonTo(Annotation& copy) const;
+
+    std::wstring m_id;
+    Color4F m_color = DEFAULT_ANNOTATION_COLOR;
+    float m_thickness = 3.0f;
+    float m_opacity = 1.0f;
+    bool m_selected = false;
+    bool m_visible = true;
+    bool m_editing = false;
+    size_t m_caretPosition = 0;
+    size_t m_selectionAnchor = 0;
+    bool m_caretVisible = false;
+};
+
+using AnnotationList = std::vector<std::unique_ptr<Annotation>>;
+
+// Clears the selected flag of every selected annotation of a list for its lifetime, so that a
+// drawing pass shows no selection marks, and sets exactly those flags again at its end. The
+// list must not change, and the recorded annotations must stay alive, while it lives.
+class ScopedSelectionSuppressor {
+public:
+    template <typename List>
+    explicit ScopedSelectionSuppressor(const List& annotations) {
+        for (const auto& entry : annotations) {
+            if (entry && entry->IsSelected()) {
+                m_suppressed.push_back(&*entry);
+                entry->SetSelected(false);
+            }
+        }
+    }
+    ~ScopedSelectionSuppressor();
+
+    ScopedSelectionSuppressor(const ScopedSelectionSuppressor&) = delete;
+    ScopedSelectionSuppressor& operator=(const ScopedSelectionSuppressor&) = delete;
+
+    const std::vector<Annotation*>& Suppressed() const { return m_suppressed; }
+
+private:
+    std::vector<Annotation*> m_suppressed;
+};
+
+// ---- colours and drawing helpers --------------------------------------------------------------
+
+D2D1_COLOR_F ToD2DColor(const Color4F& color);
+// r, g, b of `color` with an alpha of the caller's choosing.
+D2D1_COLOR_F WithAlpha(const Color4F& color, float alpha);
+// A solid brush, or null when the target cannot make one (callers skip what it would draw).
+Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> CreateBrush(ID2D1RenderTarget* target, const D2D1_COLOR_F& color);
+// The factory that made the target, for stroke styles and geometries; null when unavailable.
+Microsoft::WRL::ComPtr<ID2D1Factory> GetTargetFactory(ID2D1RenderTarget* target);
+// The part of capture space the target shows: its size mapped back through the inverse of its
+// current transform. Empty (all zero) when the transform cannot be inverted.
+Rect2F GetVisibleArea(ID2D1RenderTarget* target);
+// The same arithmetic on plain data: the bounding box of (0, 0, width, height) mapped through
+// the inverse of `transform`; nullopt when the transform is singular.
+std::optional<Rect2F> MapDeviceAreaToCapture(const D2D1_MATRIX_3X2_F& transform, float width, float height);
+
+// (min(l, r), min(t, b), max(l, r), max(t, b)).
+Rect2F NormalizeRect(const Rect2F& rect);
+Rect2F InflateRect(const Rect2F& rect, float margin);
+// Distance from `point` to the segment a-b; the distance to `a` when the segment has no length.
+float DistanceToSegment(Point2F point, Point2F a, Point2F b);
+
+// ---- layer JSON --------------------------------------------------------------------------------
+
+// [r, g, b, a] as stored, each float widened to double.
+nlohmann::json ColorToJson(const Color4F& color);
+// The id as 8-bit text. A GUID text comes out byte for byte; anything beyond ASCII is written as
+// UTF-8 so that the file always stays valid JSON text.
+std::string NarrowId(const std::wstring& id);
+std::wstring WidenId(const std::string& id);
+
+// Readers shared by every kind's FromJson. A layer that is not an object throws the JSON
+// library's type error. A missing key, or a key holding another JSON type, gives the fallback:
+// a boolean or a string is never converted into a number, and a float key is never read through
+// an integer. Numbers beyond a float's range are held at its largest finite value.
+void RequireJsonObject(const nlohmann::json& layer);
+float ReadJsonFloat(const nlohmann::json& layer, const char* key, float fallback);
+// Integer keys: a floating number is truncated toward zero, and held inside the int range.
+int ReadJsonInt(const nlohmann::json& layer, const char* key, int fallback);
+bool ReadJsonBool(const nlohmann::json& layer, const char* key, bool fallback);
+std::wstring ReadJsonString(const nlohmann::json& layer, const char* key, const std::wstring& fallback);
+// One element that must be a number (colour components, point and rectangle arrays); anything
+// else throws the JSON library's type error.
+float JsonNumberToFloat(const nlohmann::json& value);
+// The common colour rule: a value only for an array of more than three elements, taken from
+// its first four; an element that is not a number throws the JSON library's type error.
+std::optional<Color4F> ReadJsonColor(const nlohmann::json& layer, const char* key = "color");
+// Applies "color" by the rule above through SetColor.
+void ApplyJsonColor(const nlohmann::json& layer, Annotation& annotation);
+
+}  // namespace tesselora::editor
