@@ -1,26 +1,648 @@
 #include "overlay/overlay_window.h"
 
+#include <dwmapi.h>
+
+#include <new>
+#include <vector>
+
+#include "app/module_path.h"
+#include "capture/gdi_capture.h"
+#include "capture/monitor_enumerator.h"
+#include "overlay/window_detector.h"
+#include "ui/theme.h"
+
 namespace tesselora::overlay {
 
-// Not yet: the overlay opens no window; a frozen screen handed to it is freed at once.
+namespace {
 
-OverlayWindow::OverlayWindow() = default;
+constexpr int kCrosshairResourceId = 103;
+constexpr int kCrosshairSize = 32;
+constexpr wchar_t kScrollingPanelClass[] = L"TesseloraScrollingPanel";
 
-OverlayWindow::~OverlayWindow() { Hide(); }
+struct OverlayColors {
+    D2D1_COLOR_F accent;
+    D2D1_COLOR_F text;
+    D2D1_COLOR_F surface;
+};
 
-void OverlayWindow::SetMode(OverlayMode mode) { m_mode = mode; }
+// The labels follow the theme's accent, text and surface colours; until the theme offers its
+// colours the light ones are used.
+template <typename ThemeType>
+OverlayColors ReadThemeColors(const ThemeType& theme) {
+    if constexpr (requires { theme.GetColors().accent.ToD2D1(); }) {
+        const auto& colors = theme.GetColors();
+        return {colors.accent.ToD2D1(), colors.text.ToD2D1(), colors.surface.ToD2D1()};
+    } else {
+        return {D2D1::ColorF(0.145f, 0.388f, 0.922f, 1.0f), D2D1::ColorF(0.102f, 0.102f, 0.102f, 1.0f),
+                D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f)};
+    }
+}
+
+D2D1_RECT_F ToClient(const RECT& r, const RECT& screen) {
+    return D2D1::RectF(static_cast<float>(r.left - screen.left), static_cast<float>(r.top - screen.top),
+                       static_cast<float>(r.right - screen.left), static_cast<float>(r.bottom - screen.top));
+}
+
+POINT CursorPosition() {
+    POINT p{};
+    GetCursorPos(&p);
+    return p;
+}
+
+bool ScrollingSessionRuns() {
+    HWND panel = FindWindowW(kScrollingPanelClass, nullptr);
+    if (!panel) {
+        return false;
+    }
+    DWORD owner = 0;
+    GetWindowThreadProcessId(panel, &owner);
+    return owner == GetCurrentProcessId();
+}
+
+LPCWSTR SystemCursorFor(CursorKind kind) {
+    switch (kind) {
+        case CursorKind::Hand: return IDC_HAND;
+        case CursorKind::SizeAll: return IDC_SIZEALL;
+        case CursorKind::SizeNWSE: return IDC_SIZENWSE;
+        case CursorKind::SizeNS: return IDC_SIZENS;
+        case CursorKind::SizeNESW: return IDC_SIZENESW;
+        case CursorKind::SizeWE: return IDC_SIZEWE;
+        case CursorKind::Crosshair:
+        default: return IDC_CROSS;
+    }
+}
+
+}  // namespace
+
+void FillCrosshairPixels(uint32_t* pixels) {
+    constexpr uint32_t kBlack = 0xFF000000u;
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    for (int i = 0; i < kCrosshairSize * kCrosshairSize; ++i) {
+        pixels[i] = 0;
+    }
+    auto outsideGap = [](int v) { return (v >= 0 && v <= 13) || (v >= 19 && v <= 31); };
+    auto innerOutsideGap = [](int v) { return (v >= 1 && v <= 13) || (v >= 19 && v <= 31); };
+    for (int row = 0; row < kCrosshairSize; ++row) {
+        for (int col = 0; col < kCrosshairSize; ++col) {
+            uint32_t& pixel = pixels[row * kCrosshairSize + col];
+            if ((col >= 15 && col <= 17 && outsideGap(row)) || (row >= 15 && row <= 17 && outsideGap(col))) {
+                pixel = kBlack;
+            }
+            if ((col == 16 && innerOutsideGap(row)) || (row == 16 && innerOutsideGap(col))) {
+                pixel = kWhite;
+            }
+        }
+    }
+}
+
+HCURSOR CreateGeneratedCrosshairCursor() {
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof(header);
+    header.bV5Width = kCrosshairSize;
+    header.bV5Height = -kCrosshairSize;  // top-down
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+
+    HDC screen = GetDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
+                                     nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!color || !bits) {
+        if (color) DeleteObject(color);
+        return nullptr;
+    }
+    FillCrosshairPixels(static_cast<uint32_t*>(bits));
+    HBITMAP mask = CreateBitmap(kCrosshairSize, kCrosshairSize, 1, 1, nullptr);
+    if (!mask) {
+        DeleteObject(color);
+        return nullptr;
+    }
+    ICONINFO info{};
+    info.fIcon = FALSE;
+    info.xHotspot = kCrosshairSize / 2;
+    info.yHotspot = kCrosshairSize / 2;
+    info.hbmMask = mask;
+    info.hbmColor = color;
+    HCURSOR cursor = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(color);
+    return cursor;
+}
+
+HCURSOR LoadCrosshairCursor(HINSTANCE module, bool* owned) {
+    *owned = true;
+    if (auto cursor = static_cast<HCURSOR>(
+            LoadImageW(module, MAKEINTRESOURCEW(kCrosshairResourceId), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE))) {
+        return cursor;
+    }
+    const std::wstring modulePath = core::GetExecutableFilePath();
+    const size_t separator = modulePath.find_last_of(L"\\/");
+    if (separator != std::wstring::npos) {
+        const std::wstring file = modulePath.substr(0, separator + 1) + L"resources\\crosshair.cur";
+        if (auto cursor = static_cast<HCURSOR>(
+                LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE))) {
+            return cursor;
+        }
+    }
+    if (HCURSOR cursor = CreateGeneratedCrosshairCursor()) {
+        return cursor;
+    }
+    *owned = false;
+    return nullptr;
+}
+
+OverlayWindow::OverlayWindow() {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    m_crosshairCursor = LoadCrosshairCursor(module, &m_ownsCrosshairCursor);
+    m_controller.SetWindowFinder([this](POINT p) { return FindWindowUnder(p); });
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &OverlayWindow::WindowProc;
+    wc.hInstance = module;
+    wc.hCursor = m_crosshairCursor ? m_crosshairCursor : LoadCursorW(nullptr, IDC_CROSS);
+    wc.lpszClassName = kOverlayWindowClass;
+    RegisterClassExW(&wc);
+}
+
+OverlayWindow::~OverlayWindow() {
+    Hide();
+    if (m_crosshairCursor && m_ownsCrosshairCursor) {
+        DestroyCursor(m_crosshairCursor);
+    }
+    m_crosshairCursor = nullptr;
+    CleanupD2D();
+    m_captureCallback = nullptr;
+    m_scrollingCallback = nullptr;
+}
+
+void OverlayWindow::SetMode(OverlayMode mode) {
+    m_controller.SetMode(mode);
+    if (m_hwnd) {
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+}
 
 void OverlayWindow::SetCaptureCallback(CaptureCallback callback) { m_captureCallback = std::move(callback); }
 
-void OverlayWindow::SetScrollingCallback(ScrollingCallback callback) { m_scrollingCallback = std::move(callback); }
-
-bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT) {
-    if (screenshot) {
-        DeleteObject(screenshot);
+void OverlayWindow::SetCaptureCallback(PlainCaptureCallback callback) {
+    if (!callback) {
+        m_captureCallback = nullptr;
+        return;
     }
-    return false;
+    m_captureCallback = [plain = std::move(callback)](HBITMAP bitmap, RECT rect, const std::wstring&) {
+        plain(bitmap, rect);
+    };
 }
 
-void OverlayWindow::Hide() {}
+void OverlayWindow::SetScrollingCallback(ScrollingCallback callback) { m_scrollingCallback = std::move(callback); }
+
+WindowInfo OverlayWindow::FindWindowUnder(POINT p) const {
+    WindowInfo info;
+    info.handle = WindowDetector::DetectWindowAtPoint(p, m_hwnd);
+    if (info.handle) {
+        info.rect = WindowDetector::GetWindowRect(info.handle);
+        info.title = WindowDetector::GetWindowTitle(info.handle);
+    }
+    return info;
+}
+
+bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
+    if (m_hwnd) {
+        if (screenshot && screenshot != m_screenshot) {
+            DeleteObject(screenshot);
+        }
+        return true;
+    }
+    // A running scrolling capture owns the keyboard (its hook takes Enter, Space and Escape), so
+    // an overlay opened under it could not be answered.
+    if (ScrollingSessionRuns()) {
+        if (screenshot && screenshot != m_screenshot) {
+            DeleteObject(screenshot);
+        }
+        return false;
+    }
+    if (m_screenshot && m_screenshot != screenshot) {
+        DeleteObject(m_screenshot);
+    }
+    m_screenshot = screenshot;
+    m_screenRect = screenRect;
+
+    const int width = screenRect.right - screenRect.left;
+    const int height = screenRect.bottom - screenRect.top;
+    m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kOverlayWindowClass, L"", WS_POPUP, screenRect.left,
+                             screenRect.top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (!m_hwnd) {
+        return false;
+    }
+    SetWindowPos(m_hwnd, HWND_TOPMOST, screenRect.left, screenRect.top, width, height, SWP_SHOWWINDOW);
+
+    m_controller.BeginShowing(screenRect);
+    InitializeD2D();
+    ShowWindow(m_hwnd, SW_SHOW);
+    UpdateWindow(m_hwnd);
+
+    HWND foreground = GetForegroundWindow();
+    const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const DWORD ownThread = GetCurrentThreadId();
+    if (foregroundThread && foregroundThread != ownThread) {
+        AttachThreadInput(ownThread, foregroundThread, TRUE);
+        SetForegroundWindow(m_hwnd);
+        SetActiveWindow(m_hwnd);
+        SetFocus(m_hwnd);
+        AttachThreadInput(ownThread, foregroundThread, FALSE);
+    } else {
+        SetForegroundWindow(m_hwnd);
+        SetActiveWindow(m_hwnd);
+        SetFocus(m_hwnd);
+    }
+
+    // Looked up once the overlay exists, so that the overlay itself is left out; the highlight
+    // shows with the next repaint.
+    m_controller.DetectHoveredWindow(CursorPosition());
+    return true;
+}
+
+bool OverlayWindow::Show() {
+    if (m_hwnd) {
+        return true;
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    DwmFlush();
+    Sleep(60);
+    DwmFlush();
+    const RECT screenRect = capture::MonitorEnumerator::GetVirtualScreenRect();
+    return ShowWithBitmap(capture::GdiCapture::CaptureFullVirtualScreen(), screenRect);
+}
+
+void OverlayWindow::Hide() {
+    if (m_hwnd) {
+        HWND window = m_hwnd;
+        m_hwnd = nullptr;
+        DestroyWindow(window);
+    }
+    if (m_screenshot) {
+        DeleteObject(m_screenshot);
+        m_screenshot = nullptr;
+    }
+    m_controller.EndShowing();
+    CleanupD2D();
+}
+
+void OverlayWindow::Perform(const OverlayAction& action) {
+    if (action.captureMouse && m_hwnd) {
+        SetCapture(m_hwnd);
+    }
+    switch (action.kind) {
+        case OverlayAction::Kind::Capture:
+            TriggerCapture(action.rect);
+            return;
+        case OverlayAction::Kind::Scrolling:
+            TriggerScrolling(action.rect, action.window);
+            return;
+        case OverlayAction::Kind::WindowCapture:
+            TriggerWindowCapture(action.window, action.rect, action.title);
+            return;
+        case OverlayAction::Kind::Close:
+            Hide();
+            return;
+        case OverlayAction::Kind::None:
+            break;
+    }
+    if (action.invalidate && m_hwnd) {
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+    if (action.updateCursor) {
+        UpdateCursorForPoint(CursorPosition());
+    }
+}
+
+void OverlayWindow::TriggerCapture(const RECT& rect) {
+    HBITMAP crop = m_screenshot ? capture::GdiCapture::CropBitmap(m_screenshot, m_screenRect, rect) : nullptr;
+    CaptureCallback callback = m_captureCallback;
+    Hide();
+    if (callback && crop) {
+        callback(crop, rect, std::wstring());
+    } else if (crop) {
+        DeleteObject(crop);
+    }
+}
+
+void OverlayWindow::TriggerScrolling(const RECT& rect, HWND window) {
+    ScrollingCallback callback = m_scrollingCallback;
+    Hide();
+    if (callback) {
+        callback(rect, window);
+    }
+}
+
+void OverlayWindow::TriggerWindowCapture(HWND window, const RECT& rect, const std::wstring& hoveredTitle) {
+    if (!window || !IsWindow(window)) {
+        return;
+    }
+    const std::wstring title = hoveredTitle.empty() ? WindowDetector::GetWindowTitle(window) : hoveredTitle;
+    CaptureCallback callback = m_captureCallback;
+    // The overlay must not cover the window while it is photographed.
+    if (m_hwnd) {
+        ShowWindow(m_hwnd, SW_HIDE);
+    }
+    HBITMAP bitmap = capture::GdiCapture::CaptureWindow(window);
+    if (!bitmap && m_screenshot) {
+        bitmap = capture::GdiCapture::CropBitmap(m_screenshot, m_screenRect, rect);
+    }
+    Hide();
+    if (callback && bitmap) {
+        callback(bitmap, rect, title);
+    } else if (bitmap) {
+        DeleteObject(bitmap);
+    }
+}
+
+void OverlayWindow::UpdateCursorForPoint(POINT p) {
+    const CursorKind kind = m_controller.CursorAt(p);
+    if (kind == CursorKind::Crosshair && m_crosshairCursor) {
+        SetCursor(m_crosshairCursor);
+        return;
+    }
+    SetCursor(LoadCursorW(nullptr, SystemCursorFor(kind)));
+}
+
+LRESULT CALLBACK OverlayWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    OverlayWindow* self = nullptr;
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        self = static_cast<OverlayWindow*>(create->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<OverlayWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return self->HandleMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT OverlayWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            if (m_renderTarget) {
+                RECT client{};
+                GetClientRect(hwnd, &client);
+                m_renderTarget->Resize(D2D1::SizeU(client.right, client.bottom));
+            }
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                SetFocus(hwnd);
+            }
+            return 0;
+        case WM_PAINT:
+            Render();
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETCURSOR:
+            UpdateCursorForPoint(CursorPosition());
+            return TRUE;
+        case WM_KEYDOWN:
+            Perform(m_controller.OnKeyDown(static_cast<UINT>(wParam)));
+            return 0;
+        case WM_MOUSEMOVE:
+            Perform(m_controller.OnMouseMove(CursorPosition()));
+            return 0;
+        case WM_LBUTTONDOWN:
+            Perform(m_controller.OnLeftButtonDown(CursorPosition()));
+            return 0;
+        case WM_LBUTTONUP:
+            ReleaseCapture();
+            Perform(m_controller.OnLeftButtonUp(CursorPosition()));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            Perform(m_controller.OnLeftButtonDoubleClick(CursorPosition()));
+            return 0;
+        case WM_RBUTTONDOWN:
+            return 0;
+        case WM_RBUTTONUP:
+            Perform(m_controller.OnRightButtonUp());
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+bool OverlayWindow::InitializeD2D() {
+    if (!m_hwnd) {
+        return false;
+    }
+    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, m_d2dFactory.ReleaseAndGetAddressOf()))) {
+        return false;
+    }
+    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                   reinterpret_cast<IUnknown**>(m_dwriteFactory.ReleaseAndGetAddressOf())))) {
+        return false;
+    }
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    if (FAILED(m_d2dFactory->CreateHwndRenderTarget(
+            D2D1::RenderTargetProperties(),
+            D2D1::HwndRenderTargetProperties(m_hwnd, D2D1::SizeU(client.right, client.bottom)),
+            m_renderTarget.ReleaseAndGetAddressOf()))) {
+        return false;
+    }
+    // Screen pixels throughout: one drawing unit is one pixel at any monitor scale.
+    m_renderTarget->SetDpi(96.0f, 96.0f);
+
+    const OverlayColors colors = ReadThemeColors(ui::Theme::Instance());
+    m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.55f), m_dimBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.accent, m_borderBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
+                                          m_handleFillBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.accent, m_handleBorderBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.text, m_textBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.surface, m_labelBackgroundBrush.ReleaseAndGetAddressOf());
+    m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                      DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us",
+                                      m_textFormat.ReleaseAndGetAddressOf());
+
+    if (m_screenshot) {
+        BITMAP info{};
+        if (GetObjectW(m_screenshot, sizeof(info), &info) && info.bmWidth > 0 && info.bmHeight > 0) {
+            const size_t width = static_cast<size_t>(info.bmWidth);
+            const size_t height = static_cast<size_t>(info.bmHeight);
+            std::vector<uint8_t> pixels;
+            try {
+                pixels.resize(width * height * 4);
+            } catch (const std::bad_alloc&) {
+                pixels.clear();
+            }
+            if (!pixels.empty()) {
+                BITMAPINFO header{};
+                header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+                header.bmiHeader.biWidth = info.bmWidth;
+                header.bmiHeader.biHeight = -info.bmHeight;
+                header.bmiHeader.biPlanes = 1;
+                header.bmiHeader.biBitCount = 32;
+                header.bmiHeader.biCompression = BI_RGB;
+                HDC screen = GetDC(nullptr);
+                const int rows = GetDIBits(screen, m_screenshot, 0, static_cast<UINT>(info.bmHeight), pixels.data(),
+                                           &header, DIB_RGB_COLORS);
+                ReleaseDC(nullptr, screen);
+                if (rows > 0) {
+                    const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
+                        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
+                    m_renderTarget->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height)),
+                                                 pixels.data(), static_cast<UINT32>(width * 4), properties,
+                                                 m_screenshotBitmap.ReleaseAndGetAddressOf());
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void OverlayWindow::CleanupD2D() {
+    m_screenshotBitmap.Reset();
+    m_textFormat.Reset();
+    m_labelBackgroundBrush.Reset();
+    m_textBrush.Reset();
+    m_handleBorderBrush.Reset();
+    m_handleFillBrush.Reset();
+    m_borderBrush.Reset();
+    m_dimBrush.Reset();
+    m_renderTarget.Reset();
+    m_dwriteFactory.Reset();
+    m_d2dFactory.Reset();
+}
+
+void OverlayWindow::Render() {
+    if (!m_renderTarget) {
+        return;
+    }
+    m_renderTarget->BeginDraw();
+    m_renderTarget->SetTransform(D2D1::Matrix3x2F::Identity());
+    m_renderTarget->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
+    const D2D1_SIZE_F size = m_renderTarget->GetSize();
+    if (m_screenshotBitmap) {
+        m_renderTarget->DrawBitmap(m_screenshotBitmap.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
+                                   D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    }
+
+    const OverlayMode mode = m_controller.GetMode();
+    const WindowInfo& hovered = m_controller.GetHovered();
+    if (mode == OverlayMode::Region || m_controller.GetDragMode() == DragMode::Selecting) {
+        DrawSelection(size.width, size.height);
+    } else if (hovered.handle && hovered.rect.left < hovered.rect.right) {
+        DrawHoveredWindow(size.width, size.height);
+    } else if (m_dimBrush) {
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, size.width, size.height), m_dimBrush.Get());
+    }
+
+    if (m_renderTarget->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        CleanupD2D();
+        if (m_hwnd) {
+            InitializeD2D();
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+        }
+    }
+}
+
+void OverlayWindow::DrawSelection(float width, float height) {
+    const RegionSelector& selector = m_controller.Selector();
+    if (!selector.HasSelection() && !selector.IsSelecting()) {
+        if (m_dimBrush) {
+            m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, width, height), m_dimBrush.Get());
+        }
+        return;
+    }
+    const D2D1_RECT_F s = ToClient(selector.GetSelectionRect(), m_screenRect);
+    if (m_dimBrush) {
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, width, s.top), m_dimBrush.Get());
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, s.bottom, width, height), m_dimBrush.Get());
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, s.top, s.left, s.bottom), m_dimBrush.Get());
+        m_renderTarget->FillRectangle(D2D1::RectF(s.right, s.top, width, s.bottom), m_dimBrush.Get());
+    }
+    if (m_borderBrush) {
+        m_renderTarget->DrawRectangle(s, m_borderBrush.Get(), 1.5f);
+    }
+    if (selector.HasSelection() && m_handleFillBrush && m_handleBorderBrush) {
+        const float midX = (s.left + s.right) / 2.0f;
+        const float midY = (s.top + s.bottom) / 2.0f;
+        const D2D1_POINT_2F centres[] = {{s.left, s.top},    {midX, s.top},      {s.right, s.top},
+                                         {s.right, midY},    {s.right, s.bottom}, {midX, s.bottom},
+                                         {s.left, s.bottom}, {s.left, midY}};
+        for (const auto& c : centres) {
+            const D2D1_RECT_F handle = D2D1::RectF(c.x - 4.0f, c.y - 4.0f, c.x + 4.0f, c.y + 4.0f);
+            m_renderTarget->FillRectangle(handle, m_handleFillBrush.Get());
+            m_renderTarget->DrawRectangle(handle, m_handleBorderBrush.Get(), 1.5f);
+        }
+    }
+    const std::wstring text =
+        SelectionLabelText(m_controller.GetMode(), selector, m_controller.IsRememberedSelection());
+    DrawLabelBox(text, 2000.0f, 100.0f, false, s, width, height);
+}
+
+void OverlayWindow::DrawHoveredWindow(float width, float height) {
+    const WindowInfo& hovered = m_controller.GetHovered();
+    const D2D1_RECT_F r = ToClient(hovered.rect, m_screenRect);
+    if (m_dimBrush) {
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, width, r.top), m_dimBrush.Get());
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, r.bottom, width, height), m_dimBrush.Get());
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, r.top, r.left, r.bottom), m_dimBrush.Get());
+        m_renderTarget->FillRectangle(D2D1::RectF(r.right, r.top, width, r.bottom), m_dimBrush.Get());
+    }
+    if (m_borderBrush) {
+        m_renderTarget->DrawRectangle(r, m_borderBrush.Get(), 2.5f);
+    }
+    DrawLabelBox(WindowLabelText(m_controller.GetMode(), hovered.title), 1200.0f, 60.0f, true, r, width, height);
+}
+
+void OverlayWindow::DrawLabelBox(const std::wstring& text, float maxWidth, float maxHeight, bool aroundWindow,
+                                 const D2D1_RECT_F& anchor, float width, float height) {
+    if (!m_dwriteFactory || !m_textFormat || !m_labelBackgroundBrush || !m_borderBrush || !m_textBrush) {
+        return;
+    }
+    Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
+    if (FAILED(m_dwriteFactory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), m_textFormat.Get(),
+                                                 maxWidth, maxHeight, layout.GetAddressOf()))) {
+        return;
+    }
+    DWRITE_TEXT_METRICS metrics{};
+    if (FAILED(layout->GetMetrics(&metrics))) {
+        return;
+    }
+    const float w = metrics.width;
+    const float h = metrics.height;
+    const Rect2F area(anchor.left, anchor.top, anchor.right, anchor.bottom);
+    if (aroundWindow) {
+        const float boxWidth = w + 24.0f;
+        const float boxHeight = h + 14.0f;
+        const Point2F at = PlaceWindowLabel(area, boxWidth, width);
+        const D2D1_ROUNDED_RECT box =
+            D2D1::RoundedRect(D2D1::RectF(at.x, at.y, at.x + boxWidth, at.y + boxHeight), 6.0f, 6.0f);
+        m_renderTarget->FillRoundedRectangle(box, m_labelBackgroundBrush.Get());
+        m_renderTarget->DrawRoundedRectangle(box, m_borderBrush.Get(), 1.5f);
+        m_renderTarget->DrawTextLayout(D2D1::Point2F(at.x + 12.0f, at.y + 7.0f), layout.Get(), m_textBrush.Get());
+    } else {
+        const Point2F at = PlaceSelectionLabel(area, w, h, width, height);
+        const D2D1_ROUNDED_RECT box =
+            D2D1::RoundedRect(D2D1::RectF(at.x - 8.0f, at.y - 4.0f, at.x + w + 8.0f, at.y + h + 4.0f), 4.0f, 4.0f);
+        m_renderTarget->FillRoundedRectangle(box, m_labelBackgroundBrush.Get());
+        m_renderTarget->DrawRoundedRectangle(box, m_borderBrush.Get(), 1.0f);
+        m_renderTarget->DrawTextLayout(D2D1::Point2F(at.x, at.y), layout.Get(), m_textBrush.Get());
+    }
+}
 
 }  // namespace tesselora::overlay

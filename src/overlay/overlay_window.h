@@ -1,18 +1,26 @@
 #pragma once
 
 #include <windows.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
 
 #include <functional>
 #include <string>
 
+#include "overlay/overlay_controller.h"
+
 namespace tesselora::overlay {
 
-enum class OverlayMode : int { Region = 0, Window = 1, ScrollingTarget = 2 };
+inline constexpr wchar_t kOverlayWindowClass[] = L"TesseloraOverlayWindow";
 
-// The full-screen selection overlay over a frozen image of the screen.
+// The full-screen selection surface over a frozen image of the whole virtual screen. The input
+// rules live in OverlayController; this class owns the window, the frozen image, the drawing and
+// the captures that the controller's actions ask for.
 class OverlayWindow {
 public:
     using CaptureCallback = std::function<void(HBITMAP, RECT, const std::wstring&)>;
+    using PlainCaptureCallback = std::function<void(HBITMAP, RECT)>;
     using ScrollingCallback = std::function<void(RECT, HWND)>;
 
     OverlayWindow();
@@ -21,16 +29,69 @@ public:
     OverlayWindow& operator=(const OverlayWindow&) = delete;
 
     void SetMode(OverlayMode mode);
+    // The receiver owns the bitmap it is given.
     void SetCaptureCallback(CaptureCallback callback);
+    void SetCaptureCallback(PlainCaptureCallback callback);
     void SetScrollingCallback(ScrollingCallback callback);
-    // Takes over `screenshot` (the frozen virtual screen at `screenRect`).
+    // Takes over `screenshot` (the frozen virtual screen at `screenRect`) and shows it. On an
+    // overlay that is already shown it changes nothing and frees the new bitmap.
     bool ShowWithBitmap(HBITMAP screenshot, RECT screenRect);
+    // Grabs the screen itself, then shows.
+    bool Show();
     void Hide();
 
+    HWND GetHwnd() const { return m_hwnd; }
+
 private:
-    OverlayMode m_mode = OverlayMode::Region;
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void Perform(const OverlayAction& action);
+    void TriggerCapture(const RECT& rect);
+    void TriggerScrolling(const RECT& rect, HWND window);
+    void TriggerWindowCapture(HWND window, const RECT& rect, const std::wstring& title);
+    void UpdateCursorForPoint(POINT p);
+    WindowInfo FindWindowUnder(POINT p) const;
+
+    bool InitializeD2D();
+    void CleanupD2D();
+    void Render();
+    void DrawSelection(float width, float height);
+    void DrawHoveredWindow(float width, float height);
+    void DrawLabelBox(const std::wstring& text, float maxWidth, float maxHeight, bool aroundWindow,
+                      const D2D1_RECT_F& anchor, float width, float height);
+
+    HWND m_hwnd = nullptr;
     CaptureCallback m_captureCallback;
     ScrollingCallback m_scrollingCallback;
+    OverlayController m_controller;
+    HBITMAP m_screenshot = nullptr;
+    RECT m_screenRect{};
+
+    Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;
+    Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
+    Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_dimBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_borderBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_handleFillBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_handleBorderBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_textBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_labelBackgroundBrush;
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> m_textFormat;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> m_screenshotBitmap;
+
+    HCURSOR m_crosshairCursor = nullptr;
+    bool m_ownsCrosshairCursor = false;
 };
+
+// The crosshair cursor, first that can be had: cursor resource 103, "resources\crosshair.cur"
+// beside the executable, one drawn in code. Null when none could be made. `owned` tells whether
+// the caller must destroy it.
+HCURSOR LoadCrosshairCursor(HINSTANCE module, bool* owned);
+// The cursor drawn in code: 32 x 32, hotspot (16, 16), a white cross inside a black one with a
+// gap around the hotspot.
+HCURSOR CreateGeneratedCrosshairCursor();
+// The generated cursor's pixels, top-down ARGB rows of 32.
+void FillCrosshairPixels(uint32_t* pixels);
 
 }  // namespace tesselora::overlay

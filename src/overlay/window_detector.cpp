@@ -1,0 +1,90 @@
+#include "overlay/window_detector.h"
+
+#include <dwmapi.h>
+
+#include <vector>
+
+namespace tesselora::overlay {
+
+namespace {
+
+struct WindowSearchContext {
+    POINT point{};
+    HWND exclude = nullptr;
+    DWORD processId = 0;
+    HWND found = nullptr;
+};
+
+bool IsCloaked(HWND window) {
+    DWORD cloaked = 0;
+    return SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) && cloaked != 0;
+}
+
+BOOL CALLBACK EnumWindowsProc(HWND window, LPARAM lParam) {
+    auto* context = reinterpret_cast<WindowSearchContext*>(lParam);
+    if (window == context->exclude) return TRUE;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == context->processId) return TRUE;
+    if (!IsWindowVisible(window) || IsIconic(window) || IsCloaked(window)) return TRUE;
+    if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) return TRUE;
+    const RECT rect = WindowDetector::GetWindowRect(window);
+    if (rect.left >= rect.right || rect.top >= rect.bottom) return TRUE;
+    if (!PtInRect(&rect, context->point)) return TRUE;
+    context->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND WindowDetector::DetectWindowAtPoint(POINT p, HWND exclude) {
+    WindowSearchContext context;
+    context.point = p;
+    context.exclude = exclude;
+    context.processId = GetCurrentProcessId();
+    EnumWindows(&EnumWindowsProc, reinterpret_cast<LPARAM>(&context));
+    if (context.found) {
+        return context.found;
+    }
+
+    HWND window = WindowFromPoint(p);
+    if (!window || window == exclude) {
+        return nullptr;
+    }
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == context.processId) {
+        return nullptr;
+    }
+    HWND root = GetAncestor(window, GA_ROOT);
+    return root ? root : window;
+}
+
+RECT WindowDetector::GetWindowRect(HWND window) {
+    RECT rect{};
+    if (!window || !IsWindow(window)) {
+        return rect;
+    }
+    if (SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &rect, sizeof(rect)))) {
+        return rect;
+    }
+    if (!::GetWindowRect(window, &rect)) {
+        rect = RECT{};
+    }
+    return rect;
+}
+
+std::wstring WindowDetector::GetWindowTitle(HWND window) {
+    if (!window || !IsWindow(window)) {
+        return {};
+    }
+    const int length = GetWindowTextLengthW(window);
+    if (length < 1) {
+        return {};
+    }
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+    const int copied = GetWindowTextW(window, buffer.data(), length + 1);
+    return std::wstring(buffer.data(), static_cast<size_t>(copied > 0 ? copied : 0));
+}
+
+}  // namespace tesselora::overlay
