@@ -1,14 +1,261 @@
 #include "profiles/profile_manager.h"
 
+#include <windows.h>
+
+#include <utility>
+
+#include "app/app_config.h"
+#include "app/log.h"
+#include "i18n/i18n.h"
+#include "profiles/json_file.h"
+
 namespace tesselora::profiles {
 
-// Not yet: no profiles are loaded.
+const wchar_t* const OBSOLETE_FOLDER_TEXTS[6] = {
+    L"\\Tesselora\\Zakazky", L"\\Tesselora\\Dokumentace", L"\\Tesselora\\Servis",
+    L"\\Tesselora\\Zavady",  L"\\Tesselora\\Docasne",     L"C:\\Screenshots",
+};
+
+namespace {
+
+struct DefaultProfile {
+    const wchar_t* id;
+    const char* nameKey;
+    float r, g, b;
+    const wchar_t* shortcut;
+    ImageFormat format;
+};
+
+const DefaultProfile DEFAULT_PROFILES[] = {
+    {L"prof_1", "profile.default.1", 0.145f, 0.388f, 0.922f, L"1", ImageFormat::PNG},
+    {L"prof_2", "profile.default.2", 0.086f, 0.639f, 0.29f, L"2", ImageFormat::PNG},
+    {L"prof_3", "profile.default.3", 0.851f, 0.467f, 0.024f, L"3", ImageFormat::PNG},
+    {L"prof_4", "profile.default.4", 0.863f, 0.149f, 0.149f, L"4", ImageFormat::PNG},
+    {L"prof_5", "profile.default.5", 0.42f, 0.447f, 0.502f, L"5", ImageFormat::JPEG},
+};
+
+// Keeps an unreadable profiles.json beside itself before the defaults replace it. An empty file
+// holds nothing worth keeping and would only overwrite an older backup. False when a backup was
+// needed and could not be made.
+bool BackUpUnreadableFile(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error && size == 0) {
+        return true;
+    }
+    std::filesystem::path backup = file;
+    backup += L".bak";
+    if (!CopyFileW(file.c_str(), backup.c_str(), FALSE)) {
+        core::Log(L"ProfileManager: could not back up the unreadable profiles file");
+        return false;
+    }
+    core::Log(L"ProfileManager: unreadable profiles file kept as " + backup.wstring());
+    return true;
+}
+
+enum class ProfileFileContent { Profiles, NotAList, Unreadable };
+
+// Reads every element of the file's list; one element that is not a readable profile makes the
+// whole file unreadable, so a half-read list never replaces the user's.
+ProfileFileContent ReadProfileFile(const std::filesystem::path& file, std::vector<Profile>& profiles) {
+    try {
+        std::string bytes;
+        if (!ReadFileBytes(file, bytes)) {
+            return ProfileFileContent::Unreadable;
+        }
+        const nlohmann::json document = nlohmann::json::parse(bytes);
+        if (!document.is_array()) {
+            return ProfileFileContent::NotAList;
+        }
+        profiles.clear();
+        profiles.reserve(document.size());
+        for (const nlohmann::json& element : document) {
+            profiles.push_back(Profile::FromJson(element));
+        }
+        return ProfileFileContent::Profiles;
+    } catch (...) {
+        profiles.clear();
+        return ProfileFileContent::Unreadable;
+    }
+}
+
+}  // namespace
 
 ProfileManager& ProfileManager::Instance() {
     static ProfileManager instance;
     return instance;
 }
 
-void ProfileManager::Initialize() {}
+ProfileManager::ProfileManager(std::filesystem::path file) : m_file(std::move(file)) {}
+
+std::wstring ProfileManager::GetConfigFilePath() const {
+    if (!m_file.empty()) {
+        return m_file.wstring();
+    }
+    const std::filesystem::path folder = GetAppDataFolder();
+    if (folder.empty()) {
+        return L"profiles.json";
+    }
+    std::error_code ignored;  // a folder that cannot be made shows up when the file is written
+    std::filesystem::create_directories(folder, ignored);
+    return (folder / L"profiles.json").wstring();
+}
+
+void ProfileManager::CreateDefaultProfiles() {
+    m_profiles.clear();
+    const i18n::I18n& texts = i18n::I18n::Instance();
+    for (const DefaultProfile& entry : DEFAULT_PROFILES) {
+        m_profiles.emplace_back(entry.id, texts.Get(entry.nameKey), Color4F(entry.r, entry.g, entry.b, 1.0f),
+                                entry.shortcut, L"", entry.format);
+    }
+}
+
+void ProfileManager::Initialize() {
+    const std::filesystem::path file = GetConfigFilePath();
+    std::error_code existsError;
+    const bool exists = std::filesystem::exists(file, existsError);
+    if (!existsError && !exists) {
+        CreateDefaultProfiles();
+        Save();
+        return;
+    }
+
+    std::vector<Profile> loaded;
+    const ProfileFileContent content = existsError ? ProfileFileContent::Unreadable : ReadProfileFile(file, loaded);
+    if (content == ProfileFileContent::NotAList) {
+        core::Log(L"ProfileManager: profiles file is not a list; no profiles loaded");
+        return;
+    }
+    if (content == ProfileFileContent::Unreadable) {
+        const bool keptCopy = BackUpUnreadableFile(file);
+        CreateDefaultProfiles();
+        // Without a copy the unreadable file stays as it is, so nothing the user set is lost
+        // before they can look at it; the first change saves the list over it.
+        if (keptCopy) {
+            Save();
+        }
+        return;
+    }
+    m_profiles = std::move(loaded);
+    if (CleanUpLoadedProfiles()) {
+        Save();
+    }
+}
+
+bool ProfileManager::CleanUpLoadedProfiles() {
+    bool changed = false;
+    for (Profile& profile : m_profiles) {
+        for (const wchar_t* obsolete : OBSOLETE_FOLDER_TEXTS) {
+            if (profile.targetFolder.find(obsolete) != std::wstring::npos) {
+                profile.targetFolder.clear();
+                changed = true;
+                break;
+            }
+        }
+        if (profile.exports.sidecarProject) {
+            profile.exports.sidecarProject = false;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool ProfileManager::Save() {
+    try {
+        nlohmann::json document = nlohmann::json::array();
+        for (const Profile& profile : m_profiles) {
+            document.push_back(profile.ToJson());
+        }
+        return ReplaceFileContents(GetConfigFilePath(), SerializeJsonFile(document));
+    } catch (...) {
+        return false;
+    }
+}
+
+const Profile* ProfileManager::GetProfileByShortcut(const std::wstring& shortcut) const {
+    for (const Profile& profile : m_profiles) {
+        if (profile.shortcut == shortcut) {
+            return &profile;
+        }
+    }
+    return nullptr;
+}
+
+const Profile* ProfileManager::GetProfileById(const std::wstring& id) const {
+    for (const Profile& profile : m_profiles) {
+        if (profile.id == id) {
+            return &profile;
+        }
+    }
+    return nullptr;
+}
+
+void ProfileManager::AddProfile(const Profile& profile) {
+    m_profiles.push_back(profile);
+    Save();
+}
+
+void ProfileManager::UpdateProfile(const Profile& profile) {
+    for (Profile& existing : m_profiles) {
+        if (existing.id == profile.id) {
+            existing = profile;
+            Save();
+            return;
+        }
+    }
+}
+
+void ProfileManager::DeleteProfile(const std::wstring& id) {
+    for (auto it = m_profiles.begin(); it != m_profiles.end(); ++it) {
+        if (it->id == id) {
+            m_profiles.erase(it);
+            Save();
+            return;
+        }
+    }
+}
+
+ImageFormat ProfileManager::GetGlobalFormat() const {
+    return m_profiles.empty() ? ImageFormat::PNG : m_profiles.front().format;
+}
+
+int ProfileManager::GetGlobalQuality() const {
+    return m_profiles.empty() ? 92 : m_profiles.front().quality;
+}
+
+void ProfileManager::SetGlobalFormat(ImageFormat format) {
+    for (Profile& profile : m_profiles) {
+        profile.format = format;
+    }
+    Save();
+}
+
+void ProfileManager::SetGlobalQuality(int quality) {
+    for (Profile& profile : m_profiles) {
+        profile.quality = quality;
+    }
+    Save();
+}
+
+void ProfileManager::UpdateProfileName(std::size_t index, const std::wstring& name) {
+    if (index < m_profiles.size()) {
+        m_profiles[index].name = name;
+        Save();
+    }
+}
+
+void ProfileManager::UpdateProfileTargetFolder(std::size_t index, const std::wstring& folder) {
+    if (index < m_profiles.size()) {
+        m_profiles[index].targetFolder = folder;
+        Save();
+    }
+}
+
+void ProfileManager::ClearProfileTargetFolder(std::size_t index) {
+    if (index < m_profiles.size()) {
+        m_profiles[index].targetFolder.clear();
+        Save();
+    }
+}
 
 }  // namespace tesselora::profiles

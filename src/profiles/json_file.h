@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tesselora::profiles {
+
+// Reads of hand-editable JSON numbers that never reach undefined behaviour: the library's own
+// conversion turns 1e30 into garbage and quietly takes `true` as 1.
+
+// A JSON number as a 32-bit integer: the fraction dropped, values beyond the range clamped to
+// it. Anything that is not a number (text, null, a truth value) throws.
+int JsonToInt(const nlohmann::json& value);
+
+// A JSON number as a float, clamped to the finite float range (an infinite component would be
+// written back as null and make the file unreadable). Anything else throws.
+float JsonToFloat(const nlohmann::json& value);
+
+// `object[key]` read by the functions above, or `fallback` when the key is missing. Strings and
+// truth values must have exactly their kind; a value of another kind throws.
+int ReadIntField(const nlohmann::json& object, const char* key, int fallback);
+bool ReadBoolField(const nlohmann::json& object, const char* key, bool fallback);
+std::string ReadStringField(const nlohmann::json& object, const char* key, const std::string& fallback);
+
+// The form every JSON file of the program takes: 2-space indent, sorted keys, raw UTF-8, CR LF
+// line ends, no line end after the last bracket.
+std::string SerializeJsonFile(const nlohmann::json& document);
+
+// Replaces `file` whole with `bytes`: written to `file` + ".tmp" first, then moved over the
+// target in one step, so a crash mid-write leaves the old file intact. Creates missing parent
+// folders. False (and no ".tmp" left behind) when any step fails.
+bool ReplaceFileContents(const std::filesystem::path& file, const std::string& bytes);
+
+// The whole file as bytes; false when it cannot be opened or read.
+bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
+
+}  // namespace tesselora::profiles

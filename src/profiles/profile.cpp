@@ -1,0 +1,152 @@
+#include "profiles/profile.h"
+
+#include <stdexcept>
+
+#include "app/guid.h"
+#include "i18n/i18n.h"
+#include "profiles/json_file.h"
+
+namespace tesselora::profiles {
+
+namespace {
+
+using i18n::Utf8ToWstring;
+using i18n::WstringToUtf8;
+
+constexpr const char* DEFAULT_TEMPLATE = "{project}_{date}_{time}_{seq:3}";
+
+nlohmann::json ColorToJson(const Color4F& color) {
+    // Widened to double on purpose: the file shows the float's exact value.
+    return nlohmann::json::array({static_cast<double>(color.r), static_cast<double>(color.g),
+                                  static_cast<double>(color.b), static_cast<double>(color.a)});
+}
+
+// A colour is taken only from an array of at least four elements; shorter arrays and other
+// kinds leave the default.
+void ReadColorField(const nlohmann::json& object, const char* key, Color4F& color) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_array() || found->size() <= 3) {
+        return;
+    }
+    const nlohmann::json& value = *found;
+    color = Color4F(JsonToFloat(value[0]), JsonToFloat(value[1]), JsonToFloat(value[2]), JsonToFloat(value[3]));
+}
+
+std::wstring ReadWideField(const nlohmann::json& object, const char* key, const std::string& fallback) {
+    return Utf8ToWstring(ReadStringField(object, key, fallback));
+}
+
+}  // namespace
+
+Profile::Profile(const std::wstring& profileId, const std::wstring& profileName, const Color4F& profileColor,
+                 const std::wstring& profileShortcut, const std::wstring& profileTargetFolder,
+                 ImageFormat profileFormat)
+    : id(profileId.empty() ? GenerateGUIDString() : profileId),
+      name(profileName),
+      color(profileColor),
+      shortcut(profileShortcut),
+      targetFolder(profileTargetFolder),
+      format(profileFormat) {}
+
+nlohmann::json Profile::ToJson() const {
+    nlohmann::json exportsJson = {
+        {"clean_original", exports.cleanOriginal},
+        {"annotated", exports.annotated},
+        {"email_resize", exports.emailResize},
+        {"email_max_width", exports.emailMaxWidth},
+        {"sidecar_project", exports.sidecarProject},
+    };
+    return nlohmann::json{
+        {"id", WstringToUtf8(id)},
+        {"name", WstringToUtf8(name)},
+        {"color", ColorToJson(color)},
+        {"icon", WstringToUtf8(icon)},
+        {"shortcut", WstringToUtf8(shortcut)},
+        {"target_folder", WstringToUtf8(targetFolder)},
+        {"format", FormatToString(format)},
+        {"quality", quality},
+        {"max_width", maxWidth},
+        {"max_height", maxHeight},
+        {"filename_template", WstringToUtf8(filenameTemplate)},
+        {"copy_to_clipboard", copyToClipboard},
+        {"open_folder_after", openFolderAfter},
+        {"close_editor_after", closeEditorAfter},
+        {"add_border", addBorder},
+        {"border_color", ColorToJson(borderColor)},
+        {"border_width", borderWidth},
+        {"exports", std::move(exportsJson)},
+    };
+}
+
+Profile Profile::FromJson(const nlohmann::json& json) {
+    if (!json.is_object()) {
+        throw std::invalid_argument("a profile must be a JSON object");
+    }
+    // The id is read as given (empty when missing) and only then replaced, so that no GUID is
+    // made for a profile that names its own id.
+    Profile profile(L"-", L"Default", Color4F(0.145f, 0.388f, 0.922f, 1.0f), L"1", L"", ImageFormat::PNG);
+    profile.id = ReadWideField(json, "id", "");
+    profile.name = ReadWideField(json, "name", "Default");
+    profile.icon = ReadWideField(json, "icon", "folder");
+    profile.shortcut = ReadWideField(json, "shortcut", "1");
+    profile.targetFolder = ReadWideField(json, "target_folder", "");
+    profile.format = StringToFormat(ReadStringField(json, "format", "png"));
+    profile.quality = ReadIntField(json, "quality", 92);
+    profile.maxWidth = ReadIntField(json, "max_width", 0);
+    profile.maxHeight = ReadIntField(json, "max_height", 0);
+    profile.filenameTemplate = ReadWideField(json, "filename_template", DEFAULT_TEMPLATE);
+    profile.copyToClipboard = ReadBoolField(json, "copy_to_clipboard", true);
+    profile.openFolderAfter = ReadBoolField(json, "open_folder_after", false);
+    profile.closeEditorAfter = ReadBoolField(json, "close_editor_after", true);
+    profile.addBorder = ReadBoolField(json, "add_border", false);
+    profile.borderWidth = ReadIntField(json, "border_width", 1);
+    if (profile.id.empty()) {
+        profile.id = GenerateGUIDString();
+    }
+    ReadColorField(json, "color", profile.color);
+    ReadColorField(json, "border_color", profile.borderColor);
+
+    const auto exportsJson = json.find("exports");
+    if (exportsJson != json.end() && exportsJson->is_object()) {
+        ExportOptions& options = profile.exports;
+        options.cleanOriginal = ReadBoolField(*exportsJson, "clean_original", false);
+        options.annotated = ReadBoolField(*exportsJson, "annotated", true);
+        options.emailResize = ReadBoolField(*exportsJson, "email_resize", false);
+        options.emailMaxWidth = ReadIntField(*exportsJson, "email_max_width", 800);
+        options.sidecarProject = ReadBoolField(*exportsJson, "sidecar_project", false);
+    }
+    return profile;
+}
+
+ImageFormat Profile::StringToFormat(const std::string& text) {
+    if (text == "jpeg" || text == "jpg") {
+        return ImageFormat::JPEG;
+    }
+    if (text == "webp") {
+        return ImageFormat::WebP;
+    }
+    if (text == "bmp") {
+        return ImageFormat::BMP;
+    }
+    return ImageFormat::PNG;
+}
+
+std::string Profile::FormatToString(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::JPEG: return "jpeg";
+        case ImageFormat::WebP: return "webp";
+        case ImageFormat::BMP: return "bmp";
+        default: return "png";
+    }
+}
+
+std::wstring Profile::GetExtension(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::JPEG: return L".jpg";
+        case ImageFormat::WebP: return L".webp";
+        case ImageFormat::BMP: return L".bmp";
+        default: return L".png";
+    }
+}
+
+}  // namespace tesselora::profiles
