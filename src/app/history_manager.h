@@ -1,12 +1,53 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace tesselora::core {
 
-// The list of recent saves and history.json.
+// One saved image.
+struct HistoryItem {
+    std::wstring path;
+    std::wstring fileName;  // the last component of `path`; never stored in the file
+    int width = 0;
+    int height = 0;
+    std::wstring time;      // local time of day of the save, "HH:MM:SS"
+};
+
+// The images saved most recently, newest first, kept in history.json beside config.json so the
+// tray can offer them again.
 class HistoryManager {
 public:
     static HistoryManager& Instance();
+
+    // An empty `file` means history.json in the application-data folder.
+    explicit HistoryManager(std::filesystem::path file = {});
+
+    // Reads the file once at start-up; entries whose image has gone are left out.
     void Initialize();
+    // A new newest entry (an empty path is ignored); the oldest goes beyond 20. Saves at once.
+    void AddItem(const std::wstring& path, int width, int height);
+    void Save();
+    const std::vector<HistoryItem>& GetItems() const { return m_items; }
+    std::wstring GetHistoryFilePath() const;
+
+    // The same steps on a given file. Loading keeps the list unchanged when the file is missing
+    // or holds no array; an entry that cannot be read is skipped. False when nothing was read or
+    // written.
+    bool LoadFrom(const std::filesystem::path& file);
+    bool SaveTo(const std::filesystem::path& file) const;
+
+    static constexpr size_t kMaxItems = 20;
+
+private:
+    std::filesystem::path m_file;
+    std::vector<HistoryItem> m_items;
+    size_t m_maxItems = kMaxItems;
 };
+
+// The last component of a path ("C:\shots\a.png" gives "a.png"); either slash separates.
+std::wstring FileNameOfPath(const std::wstring& path);
 
 }  // namespace tesselora::core
