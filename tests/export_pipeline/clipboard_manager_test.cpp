@@ -1,0 +1,96 @@
+#include "export_pipeline/clipboard_manager.h"
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "test_support/test_files.h"
+
+namespace tesselora::export_pipeline {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD milliseconds) {
+    SYSTEMTIME time{};
+    time.wYear = year;
+    time.wMonth = month;
+    time.wDay = day;
+    time.wHour = hour;
+    time.wMinute = minute;
+    time.wSecond = second;
+    time.wMilliseconds = milliseconds;
+    return time;
+}
+
+TEST(ClipboardFileNameTest, DateAndTimeWithOptionalMilliseconds) {
+    const struct {
+        SYSTEMTIME time;
+        bool milliseconds;
+        const wchar_t* expected;
+    } cases[] = {
+        {Time(2024, 3, 5, 14, 7, 9, 42), false, L"Capture_2024-03-05_140709.png"},
+        {Time(2024, 3, 5, 14, 7, 9, 42), true, L"Capture_2024-03-05_140709_042.png"},
+        {Time(1999, 12, 31, 23, 59, 59, 999), true, L"Capture_1999-12-31_235959_999.png"},
+        {Time(2030, 1, 1, 0, 0, 0, 0), false, L"Capture_2030-01-01_000000.png"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(ClipboardManager::FormatClipboardFileName(test.time, test.milliseconds), test.expected);
+    }
+}
+
+TEST(ClipboardPurgeTest, DeletesFilesOfTwentyFiveWholeHoursOrMoreAndLeavesFolders) {
+    testing_support::TempFolder folder;
+    const auto now = fs::file_time_type::clock::now();
+    const struct {
+        const wchar_t* name;
+        fs::file_time_type::duration age;
+        bool kept;
+    } files[] = {
+        {L"fresh.png", 1min, true},
+        {L"a-day.png", 24h, true},
+        {L"almost.png", 24h + 59min, true},
+        {L"old.png", 25h, false},
+        {L"ancient.txt", 24h * 40, false},
+    };
+    for (const auto& file : files) {
+        testing_support::WriteBytes(folder / file.name, "x");
+        fs::last_write_time(folder / file.name, now - file.age);
+    }
+    fs::create_directories(folder / L"sub");
+    testing_support::WriteBytes(folder.Path() / L"sub" / L"inner.png", "x");
+    fs::last_write_time(folder.Path() / L"sub" / L"inner.png", now - 24h * 40);
+
+    ClipboardManager::PurgeOldFiles(folder.Path(), now);
+
+    for (const auto& file : files) {
+        EXPECT_EQ(fs::exists(folder / file.name), file.kept) << fs::path(file.name).string();
+    }
+    EXPECT_TRUE(fs::is_directory(folder / L"sub"));
+    EXPECT_TRUE(fs::exists(folder.Path() / L"sub" / L"inner.png"));
+
+    // A folder that is not there is no failure.
+    ClipboardManager::PurgeOldFiles(folder / L"missing", now);
+}
+
+TEST(ClipboardFileDropTest, BlockIsHeaderPathAndTwoZeroCodeUnits) {
+    const std::wstring path = L"C:\\Users\\\u00e9l\u00e8ve\\Pictures\\shot.png";
+    const std::vector<BYTE> block = ClipboardManager::BuildFileDropBlock(path);
+    ASSERT_EQ(block.size(), 2 * path.size() + 24);
+    DROPFILES header{};
+    std::memcpy(&header, block.data(), sizeof(header));
+    EXPECT_EQ(header.pFiles, 20u);
+    EXPECT_EQ(header.pt.x, 0);
+    EXPECT_EQ(header.pt.y, 0);
+    EXPECT_FALSE(header.fNC);
+    EXPECT_EQ(header.fWide, 1);
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(block.data() + 20)), path);
+    EXPECT_EQ(std::memcmp(block.data() + block.size() - 4, "\0\0\0\0", 4), 0);
+}
+
+}  // namespace
+}  // namespace tesselora::export_pipeline
