@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "profiles/image_format.h"
+#include "profiles/profile.h"
 
 namespace tesselora::export_pipeline {
 
