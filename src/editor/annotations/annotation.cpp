@@ -177,6 +177,11 @@ float DoubleToFloat(double value) {
 
 }  // namespace
 
+const json* FindJsonArray(const json& layer, const char* key) {
+    const json* value = FindKey(layer, key);
+    return value && value->is_array() ? value : nullptr;
+}
+
 float JsonNumberToFloat(const json& value) {
     if (!value.is_number()) {
         throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);

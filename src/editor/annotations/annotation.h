@@ -173,6 +173,9 @@ float ReadJsonFloat(const nlohmann::json& layer, const char* key, float fallback
 int ReadJsonInt(const nlohmann::json& layer, const char* key, int fallback);
 bool ReadJsonBool(const nlohmann::json& layer, const char* key, bool fallback);
 std::wstring ReadJsonString(const nlohmann::json& layer, const char* key, const std::wstring& fallback);
+// The key's value when it is present and an array; null otherwise (the kind then uses its
+// default). The elements are read with JsonNumberToFloat, so a malformed element still fails.
+const nlohmann::json* FindJsonArray(const nlohmann::json& layer, const char* key);
 // One element that must be a number (colour components, point and rectangle arrays); anything
 // else throws the JSON library's type error.
 float JsonNumberToFloat(const nlohmann::json& value);
