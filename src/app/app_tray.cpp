@@ -3,7 +3,9 @@
 #include <shellapi.h>
 
 #include "app/app_config.h"
+#include "app/history_manager.h"
 #include "app/log.h"
+#include "app/tray_menu.h"
 #include "editor/editor_window.h"
 #include "i18n/i18n.h"
 #include "ui/launcher_window.h"
@@ -100,18 +102,68 @@ void App::OnTrayCallback(LPARAM mouseMessage) {
     }
 }
 
-// Not yet: the tray menu does not open.
-void App::ShowTrayMenu() {}
+void App::ShowTrayMenu() {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    i18n::I18n& i18n = i18n::I18n::Instance();
+    // Copies: the menu's modal loop dispatches other messages, which may change both lists.
+    const std::vector<core::HistoryItem> history = core::HistoryManager::Instance().GetItems();
+    const std::vector<i18n::LocaleInfo> locales = i18n.GetAvailableLocales();
+    HMENU menu = CreatePopupMenuFromModel(BuildTrayMenuModel(
+        history, locales, i18n.GetLocale(), [&i18n](const std::string& key) { return i18n.Get(key); }));
+    if (!menu) {
+        return;
+    }
+    SetForegroundWindow(m_hwnd);
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, cursor.x, cursor.y, 0, m_hwnd, nullptr));
+    DestroyMenu(menu);
+
+    const TrayCommand command = InterpretTrayCommand(chosen, history.size(), locales.size());
+    switch (command.kind) {
+        case TrayCommand::Kind::ShowLauncher:
+            ShowLauncher();
+            break;
+        case TrayCommand::Kind::Capture:
+            RequestCapture(command.mode, 0);
+            break;
+        case TrayCommand::Kind::OpenRecent:
+            ShellExecuteW(nullptr, L"open", history[command.index].path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            break;
+        case TrayCommand::Kind::SwitchLanguage: {
+            const std::wstring& code = locales[command.index].code;
+            i18n.SetLocale(code);
+            AppConfigManager::Instance().m_config.language = i18n::WstringToUtf8(code);
+            AppConfigManager::Instance().Save();
+            OnLanguageChanged();
+            break;
+        }
+        case TrayCommand::Kind::Settings:
+            if (m_settingsDialog) {
+                m_settingsDialog->Show(m_hwnd);
+            }
+            break;
+        case TrayCommand::Kind::Exit:
+            PostQuitMessage(0);
+            break;
+        case TrayCommand::Kind::None:
+            break;
+    }
+}
 
 void App::OnLanguageChanged() {
+    // Every window reads its texts while it paints, so a repaint is all a change needs.
     if (m_launcher && m_launcher->GetHwnd()) {
         InvalidateRect(m_launcher->GetHwnd(), nullptr, FALSE);
+        UpdateWindow(m_launcher->GetHwnd());
     }
-    if (m_settingsDialog) {
+    if (m_settingsDialog && m_settingsDialog->GetHwnd()) {
         m_settingsDialog->UpdateLocale(i18n::I18n::Instance().GetLocale());
     }
     if (m_editor && m_editor->GetHwnd()) {
         SetWindowTextW(m_editor->GetHwnd(), i18n::I18n::Instance().Get("app.name").c_str());
+        InvalidateRect(m_editor->GetHwnd(), nullptr, FALSE);
+        UpdateWindow(m_editor->GetHwnd());
     }
 }
 
