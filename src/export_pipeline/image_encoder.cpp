@@ -1,10 +1,14 @@
 #include "export_pipeline/image_encoder.h"
 
+#include <d2d1.h>
+#include <dwrite.h>
 #include <wrl/client.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
+
+#include "editor/annotations/annotation.h"
 
 namespace tesselora::export_pipeline {
 
@@ -75,6 +79,74 @@ bool EncodeToStream(IWICImagingFactory* factory, IWICBitmapSource* source, UINT 
         return false;
     }
     return true;
+}
+
+constexpr UINT kFallbackTileSide = 4096;
+
+D2D1_RENDER_TARGET_PROPERTIES WicTargetProperties() {
+    // 96 DPI: one drawing unit is one capture pixel.
+    return D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+                                        0.0f, 0.0f, D2D1_RENDER_TARGET_USAGE_NONE, D2D1_FEATURE_LEVEL_DEFAULT);
+}
+
+// The largest side of a bitmap that Direct2D draws into, asked of a throw-away target.
+UINT LargestTileSide(IWICImagingFactory* factory, ID2D1Factory* d2d) {
+    ComPtr<IWICBitmap> probe;
+    ComPtr<ID2D1RenderTarget> target;
+    if (FAILED(factory->CreateBitmap(1, 1, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &probe)) ||
+        FAILED(d2d->CreateWicBitmapRenderTarget(probe.Get(), WicTargetProperties(), &target))) {
+        return kFallbackTileSide;
+    }
+    const UINT largest = target->GetMaximumBitmapSize();
+    return largest > 0 ? largest : kFallbackTileSide;
+}
+
+// Draws one tile of the picture into `tileBitmap`: black, the capture's pixels under the tile,
+// then every visible annotation shifted so that the tile's corner is the origin.
+bool DrawTile(ID2D1Factory* d2d, IDWriteFactory* dwrite, IWICImagingFactory* factory, IWICBitmap* tileBitmap,
+              IWICBitmapSource* capture, const WICRect& tile, bool wholeImage,
+              const std::vector<std::unique_ptr<editor::Annotation>>& annotations) {
+    ComPtr<ID2D1RenderTarget> target;
+    if (FAILED(d2d->CreateWicBitmapRenderTarget(tileBitmap, WicTargetProperties(), &target))) {
+        return false;
+    }
+    ComPtr<IWICBitmapSource> part = capture;
+    if (!wholeImage) {
+        ComPtr<IWICBitmapClipper> clipper;
+        if (FAILED(factory->CreateBitmapClipper(&clipper)) || FAILED(clipper->Initialize(capture, &tile))) {
+            return false;
+        }
+        part = clipper;
+    }
+    ComPtr<ID2D1Bitmap> captureBitmap;
+    if (FAILED(target->CreateBitmapFromWicBitmap(part.Get(), nullptr, &captureBitmap))) {
+        return false;
+    }
+    target->BeginDraw();
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    target->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
+    target->DrawBitmap(captureBitmap.Get(),
+                       D2D1::RectF(0.0f, 0.0f, static_cast<float>(tile.Width), static_cast<float>(tile.Height)), 1.0f,
+                       D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    target->SetTransform(D2D1::Matrix3x2F::Translation(-static_cast<float>(tile.X), -static_cast<float>(tile.Y)));
+    for (const auto& annotation : annotations) {
+        if (annotation && annotation->IsVisible()) {
+            annotation->Render(target.Get(), dwrite);
+        }
+    }
+    return SUCCEEDED(target->EndDraw());
+}
+
+// Copies a drawn tile into its place in the whole picture.
+bool PlaceTile(IWICBitmap* whole, IWICBitmap* tileBitmap, const WICRect& tile) {
+    ComPtr<IWICBitmapLock> lock;
+    UINT size = 0;
+    UINT stride = 0;
+    BYTE* data = nullptr;
+    return SUCCEEDED(whole->Lock(&tile, WICBitmapLockWrite, &lock)) && SUCCEEDED(lock->GetStride(&stride)) &&
+           SUCCEEDED(lock->GetDataPointer(&size, &data)) &&
+           SUCCEEDED(tileBitmap->CopyPixels(nullptr, stride, size, data));
 }
 
 }  // namespace
@@ -169,6 +241,71 @@ bool ImageEncoder::EncodeSourceToFile(IWICImagingFactory* factory, IWICBitmapSou
         return false;
     }
     return true;
+}
+
+bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
+                                      const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
+                                      const std::wstring& path, profiles::ImageFormat format, int quality,
+                                      UINT tileLimit) {
+    // An empty path would only leave ".tmp" in the current folder before failing.
+    if (!bitmap || path.empty()) {
+        return false;
+    }
+    BITMAP description{};
+    if (!GetObjectW(bitmap, sizeof(description), &description) || description.bmWidth <= 0 ||
+        description.bmHeight <= 0) {
+        return false;
+    }
+    const UINT width = static_cast<UINT>(description.bmWidth);
+    const UINT height = static_cast<UINT>(description.bmHeight);
+
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<ID2D1Factory> d2d;
+    ComPtr<IDWriteFactory> dwrite;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d.GetAddressOf())) ||
+        FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                   reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())))) {
+        return false;
+    }
+    // Without the capture the picture would be black with annotations: that is a failed save.
+    ComPtr<IWICBitmapSource> capture;
+    if (FAILED(CreateOpaqueSource(factory.Get(), bitmap, &capture))) {
+        return false;
+    }
+    ComPtr<IWICBitmap> whole;
+    if (FAILED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &whole))) {
+        return false;
+    }
+
+    UINT tileSide = LargestTileSide(factory.Get(), d2d.Get());
+    if (tileLimit > 0) {
+        tileSide = std::min(tileSide, tileLimit);
+    }
+    const bool single = width <= tileSide && height <= tileSide;
+
+    const editor::ScopedSelectionSuppressor noSelectionMarks(annotations);
+    for (UINT top = 0; top < height; top += tileSide) {
+        for (UINT left = 0; left < width; left += tileSide) {
+            const WICRect tile{static_cast<INT>(left), static_cast<INT>(top),
+                               static_cast<INT>(std::min(tileSide, width - left)),
+                               static_cast<INT>(std::min(tileSide, height - top))};
+            ComPtr<IWICBitmap> tileBitmap = whole;
+            if (!single && FAILED(factory->CreateBitmap(static_cast<UINT>(tile.Width), static_cast<UINT>(tile.Height),
+                                                        GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                                        &tileBitmap))) {
+                return false;
+            }
+            if (!DrawTile(d2d.Get(), dwrite.Get(), factory.Get(), tileBitmap.Get(), capture.Get(), tile, single,
+                          annotations)) {
+                return false;
+            }
+            if (!single && !PlaceTile(whole.Get(), tileBitmap.Get(), tile)) {
+                return false;
+            }
+        }
+    }
+    return EncodeSourceToFile(factory.Get(), whole.Get(), width, height, path, format, quality);
 }
 
 bool ImageEncoder::SaveBitmapToFile(HBITMAP bitmap, const std::wstring& path, profiles::ImageFormat format,

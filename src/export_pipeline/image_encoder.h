@@ -3,9 +3,15 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "profiles/profile.h"
+
+namespace tesselora::editor {
+class Annotation;
+}
 
 namespace tesselora::export_pipeline {
 
@@ -18,6 +24,15 @@ public:
     // Encodes the bitmap as it is. Captures carry no meaningful alpha, so the image is always
     // written opaque. The caller keeps the bitmap. True only when the file is at `path`.
     static bool SaveBitmapToFile(HBITMAP bitmap, const std::wstring& path, profiles::ImageFormat format, int quality);
+
+    // Draws the capture with its visible annotations (first is bottom-most, without selection
+    // marks; their selection is restored afterwards) and encodes the result opaque. False when
+    // the capture itself cannot be drawn: a black picture is never saved as a success. Images
+    // wider or taller than Direct2D's largest bitmap are drawn in tiles; `tileLimit` (0: ask
+    // Direct2D) caps a tile's side.
+    static bool SaveAnnotatedImage(HBITMAP bitmap, const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
+                                   const std::wstring& path, profiles::ImageFormat format, int quality,
+                                   UINT tileLimit = 0);
 
     // Encodes any imaging source of `width` x `height` the same way (the annotated save and
     // the plain one share it).

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
+#include "editor/annotations/annotation.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
 
@@ -201,6 +203,140 @@ TEST_F(ImageEncoderTest, AFailedSaveLeavesTheTargetAndNoTemporaryFile) {
         EXPECT_FALSE(AnyTemporaryFileIn(folder.Path()));
         EXPECT_FALSE(fs::is_regular_file(target.wstring() + L".tmp"));
     }
+}
+
+// A filled block of one colour; while selected it also draws a magenta mark beside itself, as
+// selection handles would.
+class Block : public editor::Annotation {
+public:
+    Block(Rect2F rect, uint32_t rgb) : m_rect(rect), m_rgb(rgb) {}
+    editor::AnnotationType GetType() const override { return editor::AnnotationType::Rectangle; }
+    void Render(ID2D1RenderTarget* target, IDWriteFactory*) override {
+        Fill(target, m_rect, m_rgb);
+        if (IsSelected()) {
+            Fill(target, Rect2F{m_rect.left - 6, m_rect.top, m_rect.left - 2, m_rect.top + 4}, kMarkColour);
+        }
+    }
+    bool HitTest(Point2F) const override { return false; }
+    Rect2F GetBounds() const override { return m_rect; }
+    void MoveBy(float, float) override {}
+    std::unique_ptr<Annotation> Clone() const override { return std::make_unique<Block>(m_rect, m_rgb); }
+    nlohmann::json ToJson() const override { return {}; }
+
+    static constexpr uint32_t kMarkColour = 0xFF00FF;
+
+private:
+    static void Fill(ID2D1RenderTarget* target, Rect2F rect, uint32_t rgb) {
+        Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
+        target->CreateSolidColorBrush(D2D1::ColorF(rgb, 1.0f), &brush);
+        target->FillRectangle(D2D1::RectF(rect.left, rect.top, rect.right, rect.bottom), brush.Get());
+    }
+    Rect2F m_rect;
+    uint32_t m_rgb;
+};
+
+bool Inside(int x, int y, Rect2F rect) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
+
+class AnnotatedSaveTest : public ImageEncoderTest {
+protected:
+    // The colour (0xRRGGBB) the picture should have at (x, y): the topmost visible block there,
+    // else the capture.
+    uint32_t Expected(int x, int y) const {
+        uint32_t colour = TestPattern(x, y);
+        for (const auto& annotation : m_annotations) {
+            auto* block = static_cast<Block*>(annotation.get());
+            if (block->IsVisible() && Inside(x, y, block->GetBounds())) {
+                colour = m_colours.at(block);
+            }
+        }
+        return colour;
+    }
+    Block* Add(Rect2F rect, uint32_t rgb) {
+        auto block = std::make_unique<Block>(rect, rgb);
+        Block* raw = block.get();
+        m_colours[raw] = rgb;
+        m_annotations.push_back(std::move(block));
+        return raw;
+    }
+    int CountMismatches(const DecodedImage& image, int width, int height) const {
+        int mismatches = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                mismatches += image.At(x, y) != (Expected(x, y) | 0xFF000000u) ? 1 : 0;
+            }
+        }
+        return mismatches;
+    }
+
+    std::vector<std::unique_ptr<editor::Annotation>> m_annotations;
+    std::map<const Block*, uint32_t> m_colours;
+};
+
+TEST_F(AnnotatedSaveTest, VisibleAnnotationsInOrderOverTheUnscaledCaptureWithoutSelectionMarks) {
+    Add({10, 10, 40, 30}, 0xD01010);
+    Add({30, 20, 55, 40}, 0x10D010);  // overlaps the first and lies above it
+    Add({5, 35, 20, 45}, 0x1010D0)->SetVisible(false);
+    Block* selected = Add({44, 4, 60, 12}, 0xF0F000);
+    selected->SetSelected(true);
+
+    const fs::path target = m_folder / L"annotated.png";
+    ASSERT_TRUE(ImageEncoder::SaveAnnotatedImage(m_detailed, m_annotations, target.wstring(), ImageFormat::PNG, 92));
+    const DecodedImage image = DecodeImageFile(target);
+    ASSERT_TRUE(image.ok);
+    ASSERT_EQ(image.width, static_cast<UINT>(kWidth));
+    ASSERT_EQ(image.height, static_cast<UINT>(kHeight));
+    // Every pixel is the capture's or a visible block's, fully opaque; no mark pixel anywhere.
+    EXPECT_EQ(CountMismatches(image, kWidth, kHeight), 0);
+    EXPECT_TRUE(selected->IsSelected());
+    EXPECT_FALSE(m_annotations[0]->IsSelected());
+    EXPECT_FALSE(AnyTemporaryFileIn(m_folder.Path()));
+}
+
+TEST_F(AnnotatedSaveTest, TilesJoinWithoutSeams) {
+    // Blocks across the tile edges at 16 and 32, drawn once per tile they touch.
+    Add({12, 12, 37, 20}, 0xD01010);
+    Add({30, 30, 50, 47}, 0x10D0D0);
+    const fs::path whole = m_folder / L"whole.bmp";
+    const fs::path tiled = m_folder / L"tiled.bmp";
+    ASSERT_TRUE(ImageEncoder::SaveAnnotatedImage(m_detailed, m_annotations, whole.wstring(), ImageFormat::BMP, 92));
+    ASSERT_TRUE(ImageEncoder::SaveAnnotatedImage(m_detailed, m_annotations, tiled.wstring(), ImageFormat::BMP, 92, 16));
+    const DecodedImage image = DecodeImageFile(tiled);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(CountMismatches(image, kWidth, kHeight), 0);
+    EXPECT_EQ(ReadBytes(whole), ReadBytes(tiled));
+}
+
+TEST_F(AnnotatedSaveTest, ACaptureWiderThanDirect2DTakesIsSavedWhole) {
+    constexpr int wide = 17000;
+    constexpr int tall = 6;
+    HBITMAP capture = MakeScreenCompatibleBitmap(wide, tall, TestPattern);
+    ASSERT_NE(capture, nullptr);
+    Add({16370, 1, 16400, 5}, 0x2060A0);
+    const fs::path target = m_folder / L"wide.png";
+    const bool saved = ImageEncoder::SaveAnnotatedImage(capture, m_annotations, target.wstring(), ImageFormat::PNG, 92);
+    DeleteObject(capture);
+    ASSERT_TRUE(saved);
+    const DecodedImage image = DecodeImageFile(target);
+    ASSERT_TRUE(image.ok);
+    ASSERT_EQ(image.width, static_cast<UINT>(wide));
+    EXPECT_EQ(CountMismatches(image, wide, tall), 0);
+}
+
+TEST_F(AnnotatedSaveTest, RefusesWhatCannotBeSavedWithoutLeavingFiles) {
+    Add({1, 1, 5, 5}, 0xFFFFFF);
+    EXPECT_FALSE(ImageEncoder::SaveAnnotatedImage(nullptr, m_annotations, (m_folder / L"a.png").wstring(),
+                                                  ImageFormat::PNG, 92));
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(m_folder.Path().c_str());
+    EXPECT_FALSE(ImageEncoder::SaveAnnotatedImage(m_detailed, m_annotations, L"", ImageFormat::PNG, 92));
+    SetCurrentDirectoryW(previous);
+    fs::create_directories(m_folder / L"taken.png");
+    EXPECT_FALSE(ImageEncoder::SaveAnnotatedImage(m_detailed, m_annotations, (m_folder / L"taken.png").wstring(),
+                                                  ImageFormat::PNG, 92));
+    EXPECT_TRUE(fs::is_directory(m_folder / L"taken.png"));
+    EXPECT_FALSE(AnyTemporaryFileIn(m_folder.Path()));
+    EXPECT_FALSE(fs::exists(m_folder / L"a.png"));
 }
 
 TEST(ImageEncoderQualityTest, QualityBecomesAClampedFraction) {
