@@ -1,0 +1,193 @@
+// A full-screen capture with the editor switched off ends on the clipboard in every format.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "e2e/driver.h"
+#include "test_support/image_support.h"
+#include "test_support/test_files.h"
+
+namespace tesselora::e2e {
+namespace {
+
+using namespace testing_support;
+
+constexpr UINT kCaptureRequestMsg = WM_USER + 2;
+constexpr WPARAM kFullScreenMode = 2;
+constexpr RECT kMarker{300, 200, 420, 290};
+
+// A window of this test's own with known pixels, so the capture can be checked for real screen
+// contents and not only for its size.
+LRESULT CALLBACK MarkerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        const int width = kMarker.right - kMarker.left;
+        const int height = kMarker.bottom - kMarker.top;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                pixels[static_cast<size_t>(y) * width + x] = TestPattern(x, y);
+            }
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) {
+        return 1;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void Pump(Duration duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+std::string ClipboardBlock(UINT format) {
+    std::string bytes;
+    if (HANDLE data = GetClipboardData(format)) {
+        const void* memory = GlobalLock(data);
+        bytes.assign(static_cast<const char*>(memory), GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    return bytes;
+}
+
+int VisibleWindowsOfProcess(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        int count;
+    } search{processId, 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->processId && IsWindowVisible(window)) {
+                ++s->count;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+class FullScreenCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
+        ResetAppState();
+        std::filesystem::create_directories(AppDataFolder());
+        std::ofstream(AppDataFolder() / L"config.json", std::ios::binary) << "{\"showEditorAfterCapture\": false}";
+        ClearClipboard();
+    }
+};
+
+TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardAndOpensNoWindow) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = MarkerProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TesseloraE2EMarker";
+    RegisterClassExW(&windowClass);
+    HWND marker = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TesseloraE2EMarker", L"", WS_POPUP | WS_VISIBLE,
+                                  kMarker.left, kMarker.top, kMarker.right - kMarker.left,
+                                  kMarker.bottom - kMarker.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(marker, nullptr);
+    Pump(300ms);
+
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    HWND hidden = WaitForHiddenWindow(5s);
+    ASSERT_NE(hidden, nullptr);
+    DWORD appProcessId = 0;
+    GetWindowThreadProcessId(hidden, &appProcessId);
+
+    ASSERT_TRUE(PostMessageW(hidden, kCaptureRequestMsg, kFullScreenMode, 0));
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Pump(20ms);
+            const SIZE size = ClipboardDibSize();
+            return size.cx == screenWidth && size.cy == screenHeight;
+        },
+        15s));
+    Pump(300ms);
+    EXPECT_EQ(VisibleWindowsOfProcess(appProcessId), 0);
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const std::string dib = ClipboardBlock(CF_DIB);
+    const bool hasBitmap = IsClipboardFormatAvailable(CF_BITMAP);
+    const std::string png = ClipboardBlock(RegisterClipboardFormatW(L"PNG"));
+    const std::string effect = ClipboardBlock(RegisterClipboardFormatW(L"Preferred DropEffect"));
+    wchar_t dropped[MAX_PATH] = {};
+    UINT dropCount = 0;
+    if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+        dropCount = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        DragQueryFileW(drop, 0, dropped, MAX_PATH);
+    }
+    CloseClipboard();
+
+    // CF_DIB: bottom-up rows of the screen, opaque; the marker window shows where it stood.
+    ASSERT_EQ(dib.size(), 40u + 4u * screenWidth * screenHeight);
+    const auto dibPixel = [&](int x, int y) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, dib.data() + 40 + (static_cast<size_t>(screenHeight - 1 - y) * screenWidth + x) * 4, 4);
+        return pixel;
+    };
+    int mismatches = 0;
+    for (int y = kMarker.top; y < kMarker.bottom; ++y) {
+        for (int x = kMarker.left; x < kMarker.right; ++x) {
+            mismatches += dibPixel(x, y) != (TestPattern(x - kMarker.left, y - kMarker.top) | 0xFF000000u) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(dibPixel(0, 0) >> 24, 0xFFu);
+
+    EXPECT_TRUE(hasBitmap);
+    ComScope com;
+    ASSERT_TRUE(StartsWithPngSignature(png));
+    const DecodedImage image = DecodeImageBytes(png);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.width, static_cast<UINT>(screenWidth));
+    EXPECT_EQ(image.height, static_cast<UINT>(screenHeight));
+    EXPECT_EQ(image.At(kMarker.left + 3, kMarker.top + 4), TestPattern(3, 4) | 0xFF000000u);
+
+    ASSERT_EQ(dropCount, 1u);
+    const std::filesystem::path file(dropped);
+    EXPECT_EQ(file.parent_path().filename(), L"Clipboard");
+    EXPECT_EQ(file.parent_path().parent_path().filename(), L"Tesselora");
+    EXPECT_EQ(file.filename().wstring().rfind(L"Capture_", 0), 0u);
+    EXPECT_EQ(ReadBytes(file), png);
+    ASSERT_EQ(effect.size(), 4u);
+    EXPECT_EQ(effect[0], 1);
+
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    DestroyWindow(marker);
+}
+
+}  // namespace
+}  // namespace tesselora::e2e
