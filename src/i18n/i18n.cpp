@@ -31,6 +31,12 @@ bool ReadWholeFile(const std::wstring& path, std::string& content) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
+    // A device name ("COM1.json" on older systems) opens a port or console whose read may never
+    // end; only files on disk are read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return false;
+    }
     content.clear();
     char buffer[16384];
     bool ok = true;
