@@ -102,15 +102,11 @@ UINT LargestTileSide(IWICImagingFactory* factory, ID2D1Factory* d2d) {
     return largest > 0 ? largest : kFallbackTileSide;
 }
 
-// Draws one tile of the picture into `tileBitmap`: black, the capture's pixels under the tile,
+// Draws one tile of the picture through `target`: black, the capture's pixels under the tile,
 // then every visible annotation shifted so that the tile's corner is the origin.
-bool DrawTile(ID2D1Factory* d2d, IDWriteFactory* dwrite, IWICImagingFactory* factory, IWICBitmap* tileBitmap,
+bool DrawTile(ID2D1RenderTarget* target, IDWriteFactory* dwrite, IWICImagingFactory* factory,
               IWICBitmapSource* capture, const WICRect& tile, bool wholeImage,
               const std::vector<std::unique_ptr<editor::Annotation>>& annotations) {
-    ComPtr<ID2D1RenderTarget> target;
-    if (FAILED(d2d->CreateWicBitmapRenderTarget(tileBitmap, WicTargetProperties(), &target))) {
-        return false;
-    }
     ComPtr<IWICBitmapSource> part = capture;
     if (!wholeImage) {
         ComPtr<IWICBitmapClipper> clipper;
@@ -132,7 +128,7 @@ bool DrawTile(ID2D1Factory* d2d, IDWriteFactory* dwrite, IWICImagingFactory* fac
     target->SetTransform(D2D1::Matrix3x2F::Translation(-static_cast<float>(tile.X), -static_cast<float>(tile.Y)));
     for (const auto& annotation : annotations) {
         if (annotation && annotation->IsVisible()) {
-            annotation->Render(target.Get(), dwrite);
+            annotation->Render(target, dwrite);
         }
     }
     return SUCCEEDED(target->EndDraw());
@@ -273,34 +269,57 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
     if (FAILED(CreateOpaqueSource(factory.Get(), bitmap, &capture))) {
         return false;
     }
+    // Nothing to draw over the capture: drawing it 1:1 onto black would give the same pixels.
+    const bool anyVisible = std::any_of(annotations.begin(), annotations.end(),
+                                        [](const auto& annotation) { return annotation && annotation->IsVisible(); });
+    if (!anyVisible) {
+        return EncodeSourceToFile(factory.Get(), capture.Get(), width, height, path, format, quality);
+    }
+
     ComPtr<IWICBitmap> whole;
     if (FAILED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &whole))) {
         return false;
     }
+    const editor::ScopedSelectionSuppressor noSelectionMarks(annotations);
 
-    UINT tileSide = LargestTileSide(factory.Get(), d2d.Get());
+    // One target over the whole picture when Direct2D takes its size; tiles otherwise.
+    UINT tileSide = 0;
+    if (tileLimit == 0 || (width <= tileLimit && height <= tileLimit)) {
+        ComPtr<ID2D1RenderTarget> target;
+        if (SUCCEEDED(d2d->CreateWicBitmapRenderTarget(whole.Get(), WicTargetProperties(), &target))) {
+            const UINT largest = target->GetMaximumBitmapSize();
+            if (width <= largest && height <= largest) {
+                const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+                if (!DrawTile(target.Get(), dwrite.Get(), factory.Get(), capture.Get(), all, true, annotations)) {
+                    return false;
+                }
+                target.Reset();
+                return EncodeSourceToFile(factory.Get(), whole.Get(), width, height, path, format, quality);
+            }
+            tileSide = largest;
+        }
+    }
+    if (tileSide == 0) {
+        tileSide = LargestTileSide(factory.Get(), d2d.Get());
+    }
     if (tileLimit > 0) {
         tileSide = std::min(tileSide, tileLimit);
     }
-    const bool single = width <= tileSide && height <= tileSide;
-
-    const editor::ScopedSelectionSuppressor noSelectionMarks(annotations);
     for (UINT top = 0; top < height; top += tileSide) {
         for (UINT left = 0; left < width; left += tileSide) {
             const WICRect tile{static_cast<INT>(left), static_cast<INT>(top),
                                static_cast<INT>(std::min(tileSide, width - left)),
                                static_cast<INT>(std::min(tileSide, height - top))};
-            ComPtr<IWICBitmap> tileBitmap = whole;
-            if (!single && FAILED(factory->CreateBitmap(static_cast<UINT>(tile.Width), static_cast<UINT>(tile.Height),
-                                                        GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
-                                                        &tileBitmap))) {
+            ComPtr<IWICBitmap> tileBitmap;
+            ComPtr<ID2D1RenderTarget> target;
+            if (FAILED(factory->CreateBitmap(static_cast<UINT>(tile.Width), static_cast<UINT>(tile.Height),
+                                             GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &tileBitmap)) ||
+                FAILED(d2d->CreateWicBitmapRenderTarget(tileBitmap.Get(), WicTargetProperties(), &target)) ||
+                !DrawTile(target.Get(), dwrite.Get(), factory.Get(), capture.Get(), tile, false, annotations)) {
                 return false;
             }
-            if (!DrawTile(d2d.Get(), dwrite.Get(), factory.Get(), tileBitmap.Get(), capture.Get(), tile, single,
-                          annotations)) {
-                return false;
-            }
-            if (!single && !PlaceTile(whole.Get(), tileBitmap.Get(), tile)) {
+            target.Reset();
+            if (!PlaceTile(whole.Get(), tileBitmap.Get(), tile)) {
                 return false;
             }
         }

@@ -292,6 +292,15 @@ TEST_F(AnnotatedSaveTest, VisibleAnnotationsInOrderOverTheUnscaledCaptureWithout
     EXPECT_FALSE(AnyTemporaryFileIn(m_folder.Path()));
 }
 
+TEST_F(AnnotatedSaveTest, WithNothingVisibleTheCaptureIsSavedOpaqueAsItIs) {
+    Add({10, 10, 40, 30}, 0xD01010)->SetVisible(false);
+    const fs::path target = m_folder / L"bare.png";
+    ASSERT_TRUE(ImageEncoder::SaveAnnotatedImage(m_detailed, m_annotations, target.wstring(), ImageFormat::PNG, 92));
+    const DecodedImage image = DecodeImageFile(target);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(CountMismatches(image, kWidth, kHeight), 0);
+}
+
 TEST_F(AnnotatedSaveTest, TilesJoinWithoutSeams) {
     // Blocks across the tile edges at 16 and 32, drawn once per tile they touch.
     Add({12, 12, 37, 20}, 0xD01010);
