@@ -1,0 +1,116 @@
+#include "editor/annotations/freehand_annotation.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/annotations/render_fixture.h"
+
+namespace tesselora::editor {
+namespace {
+
+using nlohmann::json;
+
+TEST(FreehandAnnotation, AddPointKeepsOnlyPointsMoreThanTwoPixelsApart) {
+    FreehandAnnotation stroke(Point2F(0, 0), 3);
+    for (int x = 1; x <= 9; ++x) {
+        stroke.AddPoint(Point2F(static_cast<float>(x), 0));
+    }
+    // 1 and 2 are within 2 px of 0; 3 is stored, then 6 and 9.
+    ASSERT_EQ(stroke.GetPoints().size(), 4u);
+    EXPECT_EQ(stroke.GetPoints()[1].x, 3);
+    EXPECT_EQ(stroke.GetPoints()[3].x, 9);
+    stroke.AddPoint(Point2F(9, 2));  // exactly 2 px away
+    EXPECT_EQ(stroke.GetPoints().size(), 4u);
+}
+
+TEST(FreehandAnnotation, HitTestIsLimitedByTheBounds) {
+    FreehandAnnotation stroke(Point2F(0, 0), 3);
+    stroke.AddPoint(Point2F(100, 0));
+    struct Case {
+        Point2F p;
+        bool hit;
+    };
+    // Bounds margin 5, tolerance 7.
+    for (const Case& c : {Case{{50, 5}, true}, Case{{50, 6}, false}, Case{{104, 0}, true}, Case{{106, 0}, false},
+                          Case{{-5, 0}, true}, Case{{50, -5}, true}, Case{{50, 0}, true}}) {
+        EXPECT_EQ(stroke.HitTest(c.p), c.hit) << c.p.x << "," << c.p.y;
+    }
+    FreehandAnnotation click(Point2F(10, 10), 3);
+    EXPECT_FALSE(click.HitTest(Point2F(10, 10)));
+    const Rect2F b = click.GetBounds();
+    EXPECT_EQ(b.left, 5);
+    EXPECT_EQ(b.bottom, 15);
+}
+
+TEST(FreehandAnnotation, MoveAndCloneIndependence) {
+    FreehandAnnotation stroke(Point2F(0, 0), 5);
+    stroke.AddPoint(Point2F(10, 0));
+    stroke.AddPoint(Point2F(10, 10));
+    stroke.SetColor(Color4F(0, 0, 1, 1));
+    stroke.SetOpacity(0.4f);
+    stroke.MoveBy(2, 3);
+    EXPECT_EQ(stroke.GetPoints()[2].x, 12);
+    EXPECT_EQ(stroke.GetPoints()[2].y, 13);
+    auto copy = stroke.Clone();
+    auto& clone = static_cast<FreehandAnnotation&>(*copy);
+    ASSERT_EQ(clone.GetPoints().size(), 3u);
+    EXPECT_EQ(clone.GetStrokeWidth(), 5);
+    EXPECT_EQ(clone.GetOpacity(), 0.4f);
+    EXPECT_EQ(clone.GetColor().b, 1);
+    clone.MoveBy(100, 0);
+    EXPECT_EQ(stroke.GetPoints()[0].x, 2);
+}
+
+TEST(FreehandAnnotation, JsonRoundTripAndReader) {
+    FreehandAnnotation stroke(Point2F(1.5f, 2.5f), 6.5f);
+    stroke.AddPoint(Point2F(20.25f, 3));
+    stroke.AddPoint(Point2F(40, -7.75f));
+    stroke.SetOpacity(0.55f);
+    stroke.SetColor(Color4F(0.2f, 0.4f, 0.6f, 0.8f));
+    const json layer = stroke.ToJson();
+    EXPECT_EQ(layer.size(), 6u);
+    EXPECT_EQ(layer["thickness"], 6.5);
+    auto loaded = FreehandAnnotation::FromJson(json::parse(layer.dump()));
+    ASSERT_TRUE(loaded);
+    json again = loaded->ToJson();
+    again["id"] = layer["id"];
+    EXPECT_EQ(again, layer);
+
+    EXPECT_EQ(FreehandAnnotation::FromJson(json::object()), nullptr);
+    EXPECT_EQ(FreehandAnnotation::FromJson(json{{"points", json::array()}}), nullptr);
+    EXPECT_EQ(FreehandAnnotation::FromJson(json{{"points", "none"}}), nullptr);
+
+    auto thinned = FreehandAnnotation::FromJson(json{{"points", {{0, 0}, {1, 1}, {10, 10}}}});
+    ASSERT_TRUE(thinned);
+    EXPECT_EQ(thinned->GetPoints().size(), 2u);
+    EXPECT_EQ(thinned->GetStrokeWidth(), 4);
+
+    for (const json& points : {json{{0, 0}, {1}}, json{{0, 0}, "1,1"}, json{{0, 0}, {1, "1"}}}) {
+        EXPECT_THROW(FreehandAnnotation::FromJson(json{{"points", points}}), json::type_error) << points.dump();
+    }
+}
+
+using FreehandRender = testing::RenderFixture;
+
+TEST_F(FreehandRender, DrawsTheStrokeAndFrameWhenSelected) {
+    FreehandAnnotation stroke(Point2F(10, 20), 4);
+    stroke.AddPoint(Point2F(60, 20));
+    stroke.AddPoint(Point2F(60, 50));
+    DrawAnnotation(80, 70, stroke);
+    EXPECT_EQ(Alpha(30, 20), 255);
+    EXPECT_EQ(Alpha(60, 40), 255);
+    EXPECT_EQ(Alpha(30, 40), 0);
+    EXPECT_TRUE(InkInside(stroke.GetBounds()));
+    EXPECT_EQ(CountAccentPixels(), 0);
+
+    stroke.SetSelected(true);
+    DrawAnnotation(80, 70, stroke);
+    EXPECT_GT(CountAccentPixels(), 50);
+
+    FreehandAnnotation click(Point2F(10, 10), 4);
+    click.SetSelected(true);
+    DrawAnnotation(80, 70, click);
+    EXPECT_TRUE(Blank());
+}
+
+}  // namespace
+}  // namespace tesselora::editor
