@@ -1,0 +1,78 @@
+#pragma once
+
+// The growing image of a scrolling capture. Rows added at the bottom go into one contiguous
+// buffer; rows inserted at the top (under a fixed header) go into a second buffer, so that an
+// upward step costs only its own rows instead of moving everything below the header. The two
+// are joined once, when the image is handed over.
+
+#include <cstdint>
+#include <vector>
+
+namespace tesselora::capture::scroll {
+
+// What the engine has learned about one frame: its size and the rows and columns that move.
+struct SliceLayout {
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int headerHeight = 0;
+    int footerHeight = 0;
+    int contentLeft = 0;
+    int contentRight = 0;
+};
+
+// Keeps columns max(0, x0) to min(x1, width - 1) of every row of a width x height frame; false
+// (frame untouched) when that range is empty, height <= 0 or the frame is too small.
+bool CropFrameColumns(std::vector<uint32_t>& frame, int width, int x0, int x1, int height);
+
+class ScrollComposite {
+public:
+    static constexpr int MAX_ROWS = 16000;
+    static constexpr int MAX_COLUMNS = 32000;
+
+    // Becomes a copy of the frame; false (and empty) when it cannot.
+    bool Reset(const uint32_t* frame, int width, int height);
+    void Clear();
+    bool Empty() const { return m_width <= 0 || m_height <= 0; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    const uint32_t* Row(int y) const;
+
+    // The `rows` rows just above the frame's footer go in above the composite's footer, which
+    // moves down. When the row cap cuts the slice, the rows kept are those next to the content
+    // already stitched. False when nothing was added.
+    bool AppendRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows);
+    // The `rows` rows just under the frame's header go in under the composite's header.
+    bool PrependRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows);
+    // Every composite row gains `columns` pixels of the frame row at the same height (the frame's
+    // last row below the frame): its last columns after the row, or its first ones before it.
+    bool AppendColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns);
+    bool PrependColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns);
+    // Keeps columns max(0, x0) to min(x1, width - 1).
+    bool CropColumns(int x0, int x1);
+
+    // The whole image, top-down, with every alpha byte 0xFF: grabbed pixels carry whatever the
+    // screen read-back left there, and the hand-over must not depend on it.
+    std::vector<uint32_t> OpaquePixels() const;
+
+private:
+    uint32_t* MutableRow(int y);
+    // Joins the inserted rows into the main buffer.
+    bool Flatten();
+    bool ChooseMarginFill(const SliceLayout& layout, int& left, int& right, std::vector<uint32_t>& fill) const;
+    void CopySliceRow(const uint32_t* frameRow, int frameWidth, int left, int right, const std::vector<uint32_t>& fill,
+                      uint32_t* target) const;
+    bool CheckSlice(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows, int& wanted,
+                    int& kept) const;
+
+    // Rows 0..m_split-1 and m_split + m_insertedRows.. live in m_main; the rows in between live in
+    // m_inserted, bottom row first, so each new insertion is appended at its end.
+    std::vector<uint32_t> m_main;
+    std::vector<uint32_t> m_inserted;
+    int m_insertedRows = 0;
+    int m_split = 0;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+}  // namespace tesselora::capture::scroll

@@ -1,0 +1,381 @@
+#include "capture/scrolling_capture_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "capture/scroll_synthetic_document.h"
+
+namespace tesselora::capture {
+namespace {
+
+using testing_support::DocumentKind;
+using testing_support::Grey;
+using testing_support::MakeDocument;
+using testing_support::Rgb;
+using testing_support::SyntheticDocument;
+using testing_support::SyntheticScreen;
+
+std::vector<uint32_t> Opaque(std::vector<uint32_t> pixels) {
+    for (uint32_t& p : pixels) {
+        p |= 0xFF000000u;
+    }
+    return pixels;
+}
+
+// Index of the first differing row, or -1 when the images are equal (sizes included).
+int FirstDifferentRow(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected, int width) {
+    if (actual.size() != expected.size()) {
+        return -2;
+    }
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            return static_cast<int>(i / static_cast<size_t>(width));
+        }
+    }
+    return -1;
+}
+
+// An engine fed from a frame function of the scroll position; the screen rectangle starts at
+// (0, 0). Grabbed pixels carry a stray alpha byte, as screen read-backs may.
+class ScrollEngineTest : public ::testing::Test {
+protected:
+    using FrameAt = std::function<std::vector<uint32_t>(int scroll)>;
+
+    void SetUp() override {
+        m_engine.SetTargetActivation([](HWND) {});
+        m_engine.SetFrameSource([this](const RECT& region, std::vector<uint32_t>& pixels) {
+            if (m_failGrabs > 0) {
+                --m_failGrabs;
+                return false;
+            }
+            const std::vector<uint32_t> full = m_frameAt(m_scroll);
+            pixels.clear();
+            for (int y = region.top; y < region.bottom; ++y) {
+                for (int x = region.left; x < region.right; ++x) {
+                    pixels.push_back((full[static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth) + x] & 0xFFFFFFu) |
+                                     0x5A000000u);
+                }
+            }
+            return true;
+        });
+    }
+
+    void Show(const SyntheticScreen& screen) {
+        m_screen = screen;
+        m_frameWidth = screen.width;
+        m_frameHeight = screen.height;
+        m_frameAt = [this](int scroll) { return m_screen.Frame(scroll); };
+    }
+    void Show(int width, int height, FrameAt frameAt) {
+        m_frameWidth = width;
+        m_frameHeight = height;
+        m_frameAt = std::move(frameAt);
+    }
+
+    bool StartAt(int scroll) {
+        m_scroll = scroll;
+        return m_engine.Start(RECT{0, 0, m_frameWidth, m_frameHeight}, nullptr);
+    }
+    StitchResult ScrollTo(int scroll, int hint) {
+        m_scroll = scroll;
+        return m_engine.CaptureAndStitchAuto(hint);
+    }
+
+    ScrollingCaptureEngine m_engine;
+    SyntheticScreen m_screen;
+    FrameAt m_frameAt;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    int m_scroll = 0;
+    int m_failGrabs = 0;
+};
+
+// --- scrolling through a document and back together ------------------------------------------
+
+struct ScrollCase {
+    std::string name;
+    int header;
+    int footer;
+    int scrollbar;
+    bool down;
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+
+class ScrollEngineReassembly : public ScrollEngineTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollEngineReassembly, StitchesTheDocumentBackRowForRow) {
+    const ScrollCase& c = GetParam();
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2600, 31);
+    Show(SyntheticScreen{&doc, 320 + c.scrollbar, 360, c.header, c.footer, c.scrollbar});
+    const int view = m_screen.ViewHeight();
+    const int maxScroll = m_screen.MaxScroll();
+    // Steps of varying size, each within what the search can find for this layout.
+    const int steps[] = {37, 120, 64, 180, 15, 90, 150, 8, 175, 44, 101, 133, 5, 160};
+    int scroll = c.down ? 0 : maxScroll;
+    ASSERT_TRUE(StartAt(scroll));
+    EXPECT_EQ(m_engine.GetWidth(), 320) << "a scrollbar is cut off at the start";
+    const int first = scroll;
+    int stitchedRows = 0;
+    for (int i = 0; scroll != (c.down ? maxScroll : 0); ++i) {
+        const int step = steps[i % (sizeof(steps) / sizeof(steps[0]))];
+        const int next = c.down ? std::min(maxScroll, scroll + step) : std::max(0, scroll - step);
+        const StitchResult result = ScrollTo(next, c.down ? -120 : 120);
+        const int moved = c.down ? next - scroll : scroll - next;
+        if (moved <= 3) {
+            // Moves of three rows or fewer are not seen; the capture ends where it was.
+            EXPECT_TRUE(result.noMovement) << "step " << i;
+            EXPECT_FALSE(result.stitched);
+            break;
+        }
+        ASSERT_TRUE(result.stitched) << "step " << i << ": " << scroll << " -> " << next;
+        EXPECT_EQ(result.offset, moved) << "step " << i;
+        EXPECT_EQ(result.direction, c.down ? ScrollDirection::Down : ScrollDirection::Up);
+        stitchedRows += moved;
+        EXPECT_EQ(result.height, 360 + stitchedRows);
+        scroll = next;
+    }
+    EXPECT_TRUE(m_engine.IsDirectionLocked());
+    EXPECT_EQ(m_engine.GetHeaderHeight(), c.header);
+    EXPECT_EQ(m_engine.GetFooterHeight(), c.footer);
+    const int top = c.down ? first : scroll;
+    const int rows = (c.down ? scroll : first) - top + view;
+    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(top, rows));
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ScrollEngineReassembly,
+                         ::testing::Values(ScrollCase{"Down", 0, 0, 0, true}, ScrollCase{"Up", 0, 0, 0, false},
+                                           ScrollCase{"DownHeaderFooter", 40, 24, 0, true},
+                                           ScrollCase{"UpHeaderFooter", 40, 24, 0, false},
+                                           ScrollCase{"DownHeaderFooterScrollbar", 40, 24, 12, true},
+                                           ScrollCase{"UpHeaderFooterScrollbar", 40, 24, 12, false}),
+                         [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+
+TEST_F(ScrollEngineTest, HeaderAndFooterStayAsFirstStitchedAgainst) {
+    // A blank stretch of the page (34 rows: too short to hide a whole search band) sits just above
+    // the footer in two successive frames; searched again, those rows would look like more footer,
+    // and moving that many rows down with the footer each step would tear the image. Header 0 keeps
+    // the search open after the first step.
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 1400, 41);
+    for (int y = 600; y < 634; ++y) {
+        std::fill(doc.pixels.begin() + static_cast<std::ptrdiff_t>(y) * 320,
+                  doc.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * 320, Grey(255));
+    }
+    Show(SyntheticScreen{&doc, 320, 360, 0, 24, 0});
+    ASSERT_TRUE(StartAt(0));
+    for (const int scroll : {60, 130, 200, 270, 280, 350, 420, 500, 580, 650, 720, 800, 880, 950}) {
+        ASSERT_TRUE(ScrollTo(scroll, -120).stitched) << scroll;
+        EXPECT_EQ(m_engine.GetFooterHeight(), 24) << scroll;
+        EXPECT_EQ(m_engine.GetHeaderHeight(), 0) << scroll;
+    }
+    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, 950 + m_screen.ViewHeight()));
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+}
+
+// --- direction ---------------------------------------------------------------------------------
+
+TEST_F(ScrollEngineTest, AfterLockingDownAnUpwardScrollChangesNothing) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 43);
+    Show(SyntheticScreen{&doc, 320, 360, 40, 24, 0});
+    ASSERT_TRUE(StartAt(0));
+    ASSERT_TRUE(ScrollTo(100, -120).stitched);
+    EXPECT_TRUE(m_engine.IsDirectionLocked());
+    const std::vector<uint32_t> before = m_engine.GetCompositePixels();
+    const StitchResult up = ScrollTo(50, 120);
+    EXPECT_TRUE(up.noMovement);
+    EXPECT_FALSE(up.stitched);
+    EXPECT_EQ(up.height, 460);
+    EXPECT_EQ(up.stepCount, 2);
+    EXPECT_EQ(m_engine.GetCompositePixels(), before);
+    // Back down: measured from the last stitched frame (scroll 100), not from the ignored one.
+    const StitchResult down = ScrollTo(180, -120);
+    EXPECT_TRUE(down.stitched);
+    EXPECT_EQ(down.offset, 80);
+    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, 180 + m_screen.ViewHeight()));
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+}
+
+TEST_F(ScrollEngineTest, BothDirectionsMatchingIsSettledByTheHintOrDown) {
+    // A page of one repeated 20-row line moved 7 rows down matches 7 down and 13 up.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Repetitive, 300, 1200, 47, 24, 32, 20);
+    struct Case {
+        int hint;
+        ScrollDirection direction;
+        int offset;
+    };
+    for (const Case& c : {Case{0, ScrollDirection::Down, 7}, Case{-120, ScrollDirection::Down, 7},
+                          Case{120, ScrollDirection::Up, 13}}) {
+        Show(SyntheticScreen{&doc, 300, 300, 0, 0, 0});
+        ASSERT_TRUE(StartAt(100));
+        const StitchResult result = ScrollTo(107, c.hint);
+        EXPECT_TRUE(result.stitched) << c.hint;
+        EXPECT_EQ(result.direction, c.direction) << c.hint;
+        EXPECT_EQ(result.offset, c.offset) << c.hint;
+        EXPECT_TRUE(m_engine.IsDirectionLocked());
+        EXPECT_EQ(m_engine.GetLockedDirection(), c.direction);
+    }
+}
+
+// --- learning ----------------------------------------------------------------------------------
+
+TEST_F(ScrollEngineTest, AScrollbarSeenOnlyWhileScrollingIsCutEverywhereAtOnce) {
+    // Only the thumb differs from the page, and at the start it is above the rows the single-frame
+    // search looks at.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 1900, 21);
+    SyntheticScreen screen{&doc, 332, 360, 40, 24, 12};
+    screen.trackVisible = false;
+    Show(screen);
+    ASSERT_TRUE(StartAt(0));
+    EXPECT_EQ(m_engine.GetWidth(), 332);
+    EXPECT_EQ(m_engine.GetScrollbarWidth(), 0);
+    const StitchResult first = ScrollTo(40, -120);
+    ASSERT_TRUE(first.stitched);
+    EXPECT_EQ(m_engine.GetScrollbarWidth(), 12);
+    EXPECT_EQ(first.width, 320);
+    EXPECT_EQ(m_engine.GetRegion().right, 320);
+    for (const int scroll : {140, 260, 300, 450}) {
+        ASSERT_TRUE(ScrollTo(scroll, -120).stitched);
+    }
+    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, 450 + m_screen.ViewHeight()));
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+}
+
+TEST_F(ScrollEngineTest, ContentColumnsAreGivenUpAtTheThirdStep) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 53);
+    Show(SyntheticScreen{&doc, 320, 360, 0, 0, 0});
+    ASSERT_TRUE(StartAt(0));
+    ASSERT_TRUE(ScrollTo(50, -120).stitched);
+    ASSERT_TRUE(ScrollTo(100, -120).stitched);
+    EXPECT_FALSE(m_engine.AreContentBoundsDetected());
+    ASSERT_TRUE(ScrollTo(150, -120).stitched);
+    EXPECT_TRUE(m_engine.AreContentBoundsDetected());
+    EXPECT_EQ(m_engine.GetContentLeft(), 0);
+    EXPECT_EQ(m_engine.GetContentRight(), 319);
+}
+
+TEST_F(ScrollEngineTest, SideMarginsAreFilledInsteadOfRepeated) {
+    // A window whose scrolling page sits between a sidebar and a blank right margin. The sidebar
+    // has a red logo (rows 100-130), a column striped every three rows and a column that flickers
+    // by 12 levels: the new rows' margins take each column's last pixel when the column is calm
+    // (14 or less over the last ten rows) and the margin's commonest colour otherwise; the logo is
+    // never copied down.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 284, 2000, 59);
+    const uint32_t sidebar = Rgb(0xE0, 0xE0, 0xE8);
+    const uint32_t flicker = Rgb(0xE4, 0xE4, 0xEC);
+    auto frameAt = [&](int scroll) {
+        std::vector<uint32_t> frame(400 * 300, Grey(255));
+        for (int y = 0; y < 300; ++y) {
+            uint32_t* row = frame.data() + static_cast<size_t>(y) * 400;
+            for (int x = 0; x < 58; ++x) {
+                row[x] = sidebar;
+            }
+            row[20] = (y / 3) % 2 ? Grey(0) : Grey(255);
+            row[30] = y % 2 ? flicker : sidebar;
+            if (y >= 100 && y <= 130) {
+                for (int x = 5; x <= 15; ++x) {
+                    row[x] = Rgb(255, 0, 0);
+                }
+            }
+            std::copy(doc.Row(scroll + y), doc.Row(scroll + y) + 284, row + 58);
+        }
+        return frame;
+    };
+    Show(400, 300, frameAt);
+    ASSERT_TRUE(StartAt(0));
+    for (const int scroll : {60, 150, 240}) {
+        ASSERT_TRUE(ScrollTo(scroll, -120).stitched);
+    }
+    ASSERT_TRUE(m_engine.AreContentBoundsDetected());
+    const int left = m_engine.GetContentLeft();
+    const int right = m_engine.GetContentRight();
+    // The page's own white margins do not change either: the changed columns run from 82 to 309,
+    // sampled every second one, and the box grows by 2 each side.
+    EXPECT_EQ(left, 80);
+    EXPECT_EQ(right, 310);
+    const std::vector<uint32_t> pixels = m_engine.GetCompositePixels();
+    ASSERT_EQ(m_engine.GetHeight(), 540);
+    const std::vector<uint32_t> firstFrame = Opaque(frameAt(0));
+    for (int y = 0; y < 540; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            uint32_t expected = 0;
+            if (y < 300) {
+                expected = firstFrame[static_cast<size_t>(y) * 400 + x];
+            } else if (x >= left && x <= right) {
+                expected = 0xFF000000u | doc.At(x - 58, y);
+            } else if (x == 30) {
+                expected = 0xFF000000u | flicker;  // row 299's pixel
+            } else if (x < 58) {
+                expected = 0xFF000000u | sidebar;  // the calm columns and, as dominant colour, the striped one
+            } else {
+                expected = 0xFFFFFFFFu;
+            }
+            ASSERT_EQ(pixels[static_cast<size_t>(y) * 400 + x], expected) << "x " << x << ", y " << y;
+        }
+    }
+}
+
+// --- life cycle -----------------------------------------------------------------------------------
+
+TEST_F(ScrollEngineTest, FinishRightAfterStartGivesTheFirstFrameOpaque) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 1000, 61);
+    Show(SyntheticScreen{&doc, 332, 240, 30, 20, 12});
+    ASSERT_TRUE(StartAt(0));
+    EXPECT_TRUE(m_engine.IsActive());
+    EXPECT_EQ(m_engine.GetStepCount(), 1);
+    EXPECT_EQ(m_engine.GetRegion().right, 320);
+    HBITMAP bitmap = m_engine.Finish();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_FALSE(m_engine.IsActive());
+    EXPECT_EQ(m_engine.GetWidth(), 320);
+    EXPECT_EQ(m_engine.GetHeight(), 240);
+    DIBSECTION section{};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof(section), &section), static_cast<int>(sizeof(section)));
+    EXPECT_EQ(section.dsBm.bmWidth, 320);
+    EXPECT_EQ(section.dsBm.bmHeight, 240);
+    EXPECT_EQ(section.dsBm.bmBitsPixel, 32);
+    ASSERT_NE(section.dsBm.bmBits, nullptr);
+    const uint32_t* bits = static_cast<const uint32_t*>(section.dsBm.bmBits);
+    const std::vector<uint32_t> actual(bits, bits + 320 * 240);
+    // Row 0 of the bits is the image's top row (Wine reports the height of a top-down section as
+    // positive, so the rows themselves show the order), and the grab's stray alpha is gone.
+    EXPECT_EQ(FirstDifferentRow(actual, Opaque(m_screen.Expected(0, m_screen.ViewHeight())), 320), -1);
+    DeleteObject(bitmap);
+    // Nothing more to give.
+    EXPECT_EQ(m_engine.Finish(), nullptr);
+    EXPECT_FALSE(m_engine.CaptureAndStitchAuto(-120).stitched);
+}
+
+TEST_F(ScrollEngineTest, RefusesSmallAreasAndFailedGrabs) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 1000, 67);
+    Show(SyntheticScreen{&doc, 320, 300, 0, 0, 0});
+    EXPECT_FALSE(m_engine.Start(RECT{0, 0, 20, 300}, nullptr));
+    EXPECT_FALSE(m_engine.Start(RECT{0, 0, 300, 20}, nullptr));
+    EXPECT_FALSE(m_engine.IsActive());
+    m_failGrabs = 1;
+    EXPECT_FALSE(StartAt(0));
+    EXPECT_FALSE(m_engine.IsActive());
+    EXPECT_EQ(m_engine.GetStepCount(), 0);
+
+    ASSERT_TRUE(StartAt(0));
+    m_failGrabs = 1;
+    const StitchResult failed = ScrollTo(80, -120);
+    EXPECT_FALSE(failed.stitched);
+    EXPECT_FALSE(failed.noMovement);
+    EXPECT_EQ(failed.height, 0);
+    // The capture goes on from the old reference.
+    const StitchResult next = ScrollTo(80, -120);
+    EXPECT_TRUE(next.stitched);
+    EXPECT_EQ(next.offset, 80);
+    m_engine.Cancel();
+    EXPECT_FALSE(m_engine.IsActive());
+    EXPECT_EQ(m_engine.GetWidth(), 0);
+    EXPECT_EQ(m_engine.Finish(), nullptr);
+}
+
+}  // namespace
+}  // namespace tesselora::capture

@@ -1,0 +1,392 @@
+#include "capture/scroll_frame_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "capture/scroll_literal_search.h"
+#include "capture/scroll_synthetic_document.h"
+
+namespace tesselora::capture::scroll {
+namespace {
+
+using testing_support::CutRows;
+using testing_support::DocumentKind;
+using testing_support::Grey;
+using testing_support::MakeDocument;
+using testing_support::MixBits;
+using testing_support::Rgb;
+using testing_support::SyntheticDocument;
+using testing_support::SyntheticScreen;
+
+std::vector<uint32_t> Filled(int width, int height, uint32_t colour) {
+    return std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), colour);
+}
+
+void FillRect(std::vector<uint32_t>& frame, int width, int x0, int x1, int y0, int y1, uint32_t colour) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            frame[static_cast<size_t>(y) * static_cast<size_t>(width) + x] = colour;
+        }
+    }
+}
+
+// --- the fast search against the plain one -----------------------------------------------------
+
+TEST(ScrollOffsetSearch, EqualsThePlainSearchOnSeededRandomCases) {
+    std::mt19937 random(20261212);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const DocumentKind kinds[] = {DocumentKind::Text, DocumentKind::LowContrast, DocumentKind::Repetitive,
+                                  DocumentKind::Noise};
+    int moved = 0;
+    int found = 0;
+    for (int trial = 0; trial < 320; ++trial) {
+        const int width = pick(16, 420);
+        const int height = pick(16, 380);
+        const DocumentKind kind = kinds[trial % 4];
+        SyntheticDocument doc = MakeDocument(kind, width, height * 3, static_cast<uint32_t>(trial), pick(0, 40),
+                                             pick(0, 40), pick(6, 40));
+        // Uniform stretches make bands without change and ties between shifts.
+        if (pick(0, 2) == 0) {
+            const int blankTop = pick(0, doc.height - 1);
+            const int blankRows = pick(10, 200);
+            for (int y = blankTop; y < std::min(doc.height, blankTop + blankRows); ++y) {
+                std::fill(doc.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width,
+                          doc.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * width, Grey(255));
+            }
+        }
+        SyntheticScreen screen{&doc, width, height, 0, 0, 0};
+        if (pick(0, 1) == 1 && height > 80) {
+            screen.header = pick(0, height / 4);
+            screen.footer = pick(0, height / 5);
+        }
+        // The screen's width is the document's; its view may be as tall as the frame.
+        if (screen.ViewHeight() <= 0) {
+            screen.header = screen.footer = 0;
+        }
+        const int maxScroll = screen.MaxScroll();
+        const int from = pick(0, maxScroll);
+        const int to = std::clamp(from + pick(-height, height), 0, maxScroll);
+        const std::vector<uint32_t> before = screen.Frame(from);
+        const std::vector<uint32_t> after = screen.Frame(to);
+        // The detectors are told the true header and footer, nothing, or something wrong.
+        const int told = pick(0, 2);
+        const int header = told == 0 ? screen.header : told == 1 ? 0 : pick(0, height / 2);
+        const int footer = told == 0 ? screen.footer : told == 1 ? 0 : pick(0, height / 2);
+        const int contentLeft = pick(0, 2) == 0 ? 0 : pick(0, width / 2);
+        const int contentRight = pick(0, 2) == 0 ? width - 1 : pick(0, width);
+        const int minOffset = pick(0, 3) == 0 ? pick(0, 12) : 4;
+        const int maxOffset = pick(0, 3) == 0 ? pick(1, height) : -1;
+        for (const bool down : {true, false}) {
+            const int fast = down ? DetectVerticalOffsetDown(before.data(), after.data(), width, height, minOffset,
+                                                             maxOffset, header, footer, contentLeft, contentRight)
+                                  : DetectVerticalOffsetUp(before.data(), after.data(), width, height, minOffset,
+                                                           maxOffset, header, footer, contentLeft, contentRight);
+            const int plain = testing_support::LiteralVerticalOffset(before.data(), after.data(), width, height,
+                                                                     minOffset, maxOffset, header, footer,
+                                                                     contentLeft, contentRight, down);
+            ASSERT_EQ(fast, plain) << "trial " << trial << (down ? " down" : " up") << ", " << width << "x" << height
+                                   << ", scroll " << from << " -> " << to << ", header " << header << ", footer "
+                                   << footer << ", columns " << contentLeft << ".." << contentRight << ", offsets "
+                                   << minOffset << ".." << maxOffset;
+            found += fast != 0 ? 1 : 0;
+        }
+        moved += from != to ? 1 : 0;
+    }
+    // The cases must exercise both answers, not only "nothing found".
+    EXPECT_GT(moved, 200);
+    EXPECT_GT(found, 150);
+}
+
+// --- offsets over synthetic documents ----------------------------------------------------------
+
+struct OffsetCase {
+    std::string name;
+    DocumentKind kind;
+    int header;
+    int footer;
+    bool tellLayout;  // the detector is given the header and footer
+    int from;
+    int to;
+    int expectedDown;  // -1: not asserted
+    int expectedUp;
+};
+
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
+
+class ScrollOffsetTable : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(ScrollOffsetTable, FindsTheMovement) {
+    const OffsetCase& c = GetParam();
+    const SyntheticDocument doc = MakeDocument(c.kind, 300, 2400, 7);
+    const SyntheticScreen screen{&doc, 300, 400, c.header, c.footer, 0};
+    const std::vector<uint32_t> before = screen.Frame(c.from);
+    const std::vector<uint32_t> after = screen.Frame(c.to);
+    const int header = c.tellLayout ? c.header : 0;
+    const int footer = c.tellLayout ? c.footer : 0;
+    if (c.expectedDown >= 0) {
+        EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 300, 400, 4, -1, header, footer, 0, 299),
+                  c.expectedDown);
+    }
+    if (c.expectedUp >= 0) {
+        EXPECT_EQ(DetectVerticalOffsetUp(before.data(), after.data(), 300, 400, 4, -1, header, footer, 0, 299),
+                  c.expectedUp);
+    }
+}
+
+// With header 40 and footer 24 the usable height is 336: the bands allow shifts up to 211.
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ScrollOffsetTable,
+    ::testing::Values(
+        OffsetCase{"DownSmallest", DocumentKind::Text, 0, 0, false, 100, 104, 4, 0},
+        OffsetCase{"Down120", DocumentKind::Text, 0, 0, false, 100, 220, 120, 0},
+        OffsetCase{"Up120", DocumentKind::Text, 0, 0, false, 220, 100, 0, 120},
+        OffsetCase{"Down57WithHeaderFooter", DocumentKind::Text, 40, 24, true, 300, 357, 57, 0},
+        OffsetCase{"Up211WithHeaderFooter", DocumentKind::Text, 40, 24, true, 511, 300, 0, 211},
+        OffsetCase{"Down200FixedRowsNotTold", DocumentKind::Text, 40, 24, false, 0, 200, 200, 0},
+        OffsetCase{"BeyondTheBandsIsNothing", DocumentKind::Text, 40, 24, true, 0, 240, 0, 0},
+        OffsetCase{"NoOverlapIsNothing", DocumentKind::Text, 0, 0, false, 0, 900, 0, 0},
+        OffsetCase{"IdenticalFrames", DocumentKind::Text, 40, 24, true, 500, 500, 0, 0},
+        OffsetCase{"ThreeRowsIsNoMovement", DocumentKind::Text, 0, 0, false, 500, 503, 0, 0},
+        // On a page a few levels from white any shift scores below the absolute acceptance
+        // threshold, so the search against the movement finds some shift too; the engine leans on
+        // the wheel's direction and the lock for that. The true shift is still exact.
+        OffsetCase{"LowContrastDown90", DocumentKind::LowContrast, 40, 24, true, 200, 290, 90, -1},
+        OffsetCase{"LowContrastUp30", DocumentKind::LowContrast, 0, 0, false, 230, 200, -1, 30},
+        // One 20-row line repeated: the smallest matching shift wins (47 moves look like 7, and
+        // a 47-row move the other way like 13).
+        OffsetCase{"RepetitiveGivesSmallestShift", DocumentKind::Repetitive, 0, 0, false, 100, 147, 7, 13}),
+    [](const ::testing::TestParamInfo<OffsetCase>& info) { return info.param.name; });
+
+TEST(ScrollOffsetSearch, TinyFramesAndMissingFramesGiveNothing) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Noise, 20, 400, 3, 0, 0);
+    const SyntheticDocument wide = MakeDocument(DocumentKind::Noise, 300, 400, 3, 0, 0);
+    struct Case {
+        const SyntheticDocument* doc;
+        int height;
+    };
+    for (const Case& c : {Case{&doc, 300}, Case{&wide, 20}}) {
+        const std::vector<uint32_t> before = CutRows(*c.doc, 0, c.height);
+        const std::vector<uint32_t> after = CutRows(*c.doc, 8, c.height);
+        EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), c.doc->width, c.height, 4, -1, 0, 0, 0, 0), 0);
+        EXPECT_EQ(DetectVerticalOffsetUp(after.data(), before.data(), c.doc->width, c.height, 4, -1, 0, 0, 0, 0), 0);
+    }
+    const std::vector<uint32_t> frame = CutRows(wide, 0, 300);
+    EXPECT_EQ(DetectVerticalOffsetDown(nullptr, frame.data(), 300, 300, 4, -1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(DetectVerticalOffsetUp(frame.data(), nullptr, 300, 300, 4, -1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(DetectHorizontalOffsetRight(nullptr, frame.data(), 300, 300, 4, -1), 0);
+}
+
+TEST(ScrollOffsetSearch, IgnoresHeaderAndFooterThatLeaveTooLittle) {
+    // 100 rows with a claimed header of 40 and footer of 30 leave 30 usable rows (< 40): the
+    // whole frame is searched, as if nothing had been claimed.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 200, 600, 11);
+    const std::vector<uint32_t> before = CutRows(doc, 100, 100);
+    const std::vector<uint32_t> after = CutRows(doc, 112, 100);
+    EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 200, 100, 4, -1, 40, 30, 0, 0), 12);
+    EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 200, 100, 4, -1, 0, 0, 0, 0), 12);
+}
+
+TEST(ScrollOffsetSearch, ContentColumnsKeepSidebarsOutOfTheComparison) {
+    // A sidebar that changes between the frames (an animation) would spoil every shift; told the
+    // content columns, the search looks past it.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 400, 1200, 5);
+    std::vector<uint32_t> before = CutRows(doc, 100, 300);
+    std::vector<uint32_t> after = CutRows(doc, 160, 300);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            before[static_cast<size_t>(y) * 400 + x] = MixBits(static_cast<uint32_t>(y), static_cast<uint32_t>(x)) & 0xFFFFFF;
+            after[static_cast<size_t>(y) * 400 + x] = MixBits(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) & 0xFFFFFF;
+        }
+    }
+    EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 400, 300, 4, -1, 0, 0, 0, 399), 0);
+    EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 400, 300, 4, -1, 0, 0, 100, 399), 60);
+}
+
+TEST(ScrollOffsetSearch, HorizontalMovesAreFoundBothWays) {
+    // A wide page moved sideways: cut the same rows at two column offsets.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 900, 300, 9, 0, 0);
+    auto columns = [&](int left) {
+        std::vector<uint32_t> frame;
+        for (int y = 0; y < 300; ++y) {
+            frame.insert(frame.end(), doc.Row(y) + left, doc.Row(y) + left + 400);
+        }
+        return frame;
+    };
+    const std::vector<uint32_t> at100 = columns(100);
+    const std::vector<uint32_t> at150 = columns(150);
+    EXPECT_EQ(DetectHorizontalOffsetRight(at100.data(), at150.data(), 400, 300, 4, -1), 50);
+    EXPECT_EQ(DetectHorizontalOffsetLeft(at150.data(), at100.data(), 400, 300, 4, -1), 50);
+    EXPECT_EQ(DetectHorizontalOffsetRight(at100.data(), at100.data(), 400, 300, 4, -1), 0);
+}
+
+// --- header and footer -------------------------------------------------------------------------
+
+TEST(ScrollHeaderFooter, FindsTheRowsThatStayPut) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 13);
+    struct Case {
+        int header;
+        int footer;
+        int height;
+        int expectedHeader;
+        int expectedFooter;
+    };
+    for (const Case& c : {Case{40, 24, 400, 40, 24}, Case{0, 0, 400, 0, 0}, Case{0, 31, 400, 0, 31},
+                          Case{57, 0, 400, 57, 0},
+                          // 40 + 30 leave fewer than 60 rows of a 120-row frame: both dropped.
+                          Case{40, 30, 120, 0, 0}}) {
+        const SyntheticScreen screen{&doc, 320, c.height, c.header, c.footer, 0};
+        const std::vector<uint32_t> before = screen.Frame(300);
+        const std::vector<uint32_t> after = screen.Frame(350);
+        int header = -1;
+        int footer = -1;
+        DetectHeaderFooter(before.data(), after.data(), 320, c.height, 50, true, header, footer);
+        EXPECT_EQ(header, c.expectedHeader) << c.header << "/" << c.footer << " in " << c.height;
+        EXPECT_EQ(footer, c.expectedFooter) << c.header << "/" << c.footer << " in " << c.height;
+        DetectHeaderFooter(before.data(), after.data(), 320, c.height, 0, true, header, footer);
+        EXPECT_EQ(header + footer, 0) << "no offset, no search";
+    }
+}
+
+TEST(ScrollHeaderFooter, ALoneChangedRowDoesNotEndTheHeaderOrFooter) {
+    // A caret blinking in a toolbar (one row changes, its neighbours do not).
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 13);
+    const SyntheticScreen screen{&doc, 320, 400, 40, 24, 0};
+    std::vector<uint32_t> before = screen.Frame(300);
+    std::vector<uint32_t> after = screen.Frame(350);
+    FillRect(after, 320, 0, 320, 12, 13, Rgb(0, 0, 0));
+    FillRect(after, 320, 0, 320, 390, 391, Rgb(255, 0, 0));
+    int header = 0;
+    int footer = 0;
+    DetectHeaderFooter(before.data(), after.data(), 320, 400, 50, true, header, footer);
+    EXPECT_EQ(header, 40);
+    EXPECT_EQ(footer, 24);
+}
+
+// --- content bounds ----------------------------------------------------------------------------
+
+TEST(ScrollBoundsSearch, BoxesTheChangedColumnsAndSnapsToTheEdges) {
+    struct Case {
+        int changedLeft;
+        int changedRight;  // exclusive
+        int expectedLeft;
+        int expectedRight;
+        bool narrower;
+    };
+    for (const Case& c : {Case{100, 300, 98, 300, true},
+                          // Within 35 px of both sides: the whole width.
+                          Case{30, 470, 0, 499, false}, Case{120, 480, 118, 499, true}}) {
+        const std::vector<uint32_t> before = Filled(500, 400, Grey(255));
+        std::vector<uint32_t> after = before;
+        FillRect(after, 500, c.changedLeft, c.changedRight, 50, 350, Rgb(0, 0, 0));
+        const ScrollBounds bounds = DetectScrollBounds(before.data(), after.data(), 500, 400);
+        EXPECT_TRUE(bounds.valid);
+        EXPECT_EQ(bounds.left, c.expectedLeft);
+        EXPECT_EQ(bounds.right, c.expectedRight);
+        EXPECT_EQ(bounds.top, 50);
+        EXPECT_EQ(bounds.bottom, 348);  // the last sampled row (every second one)
+        EXPECT_EQ(bounds.narrowerThanFrame, c.narrower);
+    }
+}
+
+TEST(ScrollBoundsSearch, TooLittleChangeOrTooSmallAFrameIsInvalid) {
+    const std::vector<uint32_t> before = Filled(500, 400, Grey(255));
+    std::vector<uint32_t> after = before;
+    FillRect(after, 500, 200, 204, 200, 204, Rgb(0, 0, 0));  // 4 hits, fewer than 30
+    EXPECT_FALSE(DetectScrollBounds(before.data(), after.data(), 500, 400).valid);
+    EXPECT_FALSE(DetectScrollBounds(before.data(), before.data(), 500, 400).valid);
+    std::vector<uint32_t> smallAfter = Filled(500, 60, Rgb(0, 0, 0));
+    const std::vector<uint32_t> smallBefore = Filled(500, 60, Grey(255));
+    EXPECT_FALSE(DetectScrollBounds(smallBefore.data(), smallAfter.data(), 500, 60).valid);
+    // A change only 40 rows high is found but not valid (not more than 60 rows).
+    FillRect(after, 500, 100, 400, 100, 140, Rgb(0, 0, 0));
+    const ScrollBounds flat = DetectScrollBounds(before.data(), after.data(), 500, 400);
+    EXPECT_FALSE(flat.valid);
+}
+
+// --- scrollbars ----------------------------------------------------------------------------------
+
+TEST(ScrollbarSearch, OneFrameFindsAPlainBarOnly) {
+    struct Case {
+        std::string name;
+        int width;
+        int barWidth;
+        uint32_t barColour;
+        int expected;
+    };
+    for (const Case& c : {Case{"plain page", 80, 0, 0, 0}, Case{"3-px line is too narrow", 300, 3, Rgb(40, 40, 40), 0},
+                          Case{"12-px bar", 300, 12, Rgb(205, 205, 205), 12},
+                          Case{"4-px bar", 300, 4, Rgb(90, 90, 90), 4}, Case{"narrow frame", 79, 12, Rgb(0, 0, 0), 0}}) {
+        std::vector<uint32_t> frame = Filled(c.width, 200, Grey(255));
+        FillRect(frame, c.width, c.width - c.barWidth, c.width, 0, 200, c.barColour);
+        EXPECT_EQ(DetectStaticScrollbarWidth(frame.data(), c.width, 200), c.expected) << c.name;
+    }
+    EXPECT_EQ(DetectStaticScrollbarWidth(nullptr, 300, 200), 0);
+}
+
+TEST(ScrollbarSearch, TwoFramesPairEachRowWithTheContentThatMovedThere) {
+    // A 6-px bar beside content that varies by 5 levels per channel: close enough to the page's
+    // colour never to count as "far", but any row compared with the wrong partner differs by
+    // about 15. Paired correctly the content shows no motion and only the bar is found.
+    const int width = 300;
+    const int height = 300;
+    auto page = [&](int scroll) {
+        std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint32_t bits = MixBits(static_cast<uint32_t>(scroll + y), static_cast<uint32_t>(x));
+                frame[static_cast<size_t>(y) * width + x] =
+                    x >= width - 6 ? Rgb(120, 120, 120)
+                                   : Rgb(bits & 1 ? 235 : 225, bits & 2 ? 235 : 225, bits & 4 ? 235 : 225);
+            }
+        }
+        return frame;
+    };
+    const std::vector<uint32_t> at100 = page(100);
+    const std::vector<uint32_t> at140 = page(140);
+    EXPECT_EQ(DetectRightScrollbarWidth(at100.data(), at140.data(), width, height, 40, true, 0, 0), 6);
+    EXPECT_EQ(DetectRightScrollbarWidth(at140.data(), at100.data(), width, height, 40, false, 0, 0), 6);
+    EXPECT_EQ(DetectRightScrollbarWidth(at140.data(), at100.data(), width, height, 40, false, 20, 30), 6);
+    // Offsets of 2 or less and frames too small say nothing.
+    EXPECT_EQ(DetectRightScrollbarWidth(at100.data(), at140.data(), width, height, 2, true, 0, 0), 0);
+    EXPECT_EQ(DetectRightScrollbarWidth(at100.data(), at140.data(), 100, height, 40, true, 0, 0), 0);
+}
+
+TEST(ScrollbarSearch, TwoFramesFindAThumbTheSingleFrameMisses) {
+    // Only the thumb differs from the page, and it sits at the top, outside the single-frame
+    // search's middle rows.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 1900, 21);
+    SyntheticScreen screen{&doc, 332, 360, 40, 24, 12};
+    screen.trackVisible = false;
+    const std::vector<uint32_t> before = screen.Frame(0);
+    const std::vector<uint32_t> after = screen.Frame(40);
+    EXPECT_EQ(DetectStaticScrollbarWidth(before.data(), 332, 360), 0);
+    EXPECT_EQ(DetectRightScrollbarWidth(before.data(), after.data(), 332, 360, 40, true, 40, 24), 12);
+}
+
+// --- dominant colour -----------------------------------------------------------------------------
+
+TEST(ScrollDominantColour, CountsFiveBitBinsAndAveragesTheWinner) {
+    std::vector<uint32_t> block = Filled(40, 40, Rgb(200, 10, 10));
+    FillRect(block, 40, 0, 40, 0, 10, Rgb(17, 18, 19));
+    FillRect(block, 40, 0, 40, 10, 30, Rgb(16, 16, 16));  // same bin as (17, 18, 19)
+    // Alpha bits are not read.
+    block[0] |= 0xAB000000u;
+    EXPECT_EQ(FindDominantColor(block.data(), 40, 0, 40, 0, 40), 0xFF000000u | Rgb(16, 16, 16 + 1));
+    // A tie goes to the lower bin: half red, half blue.
+    std::vector<uint32_t> tie = Filled(10, 10, Rgb(255, 0, 0));
+    FillRect(tie, 10, 0, 10, 0, 5, Rgb(0, 0, 255));
+    EXPECT_EQ(FindDominantColor(tie.data(), 10, 0, 10, 0, 10), 0xFF0000FFu);
+    // An empty block answers like a white one.
+    EXPECT_EQ(FindDominantColor(block.data(), 40, 5, 5, 0, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(FindDominantColor(nullptr, 40, 0, 40, 0, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(FindDominantColor(block.data(), 0, 0, 40, 0, 40), 0xFFFFFFFFu);
+    const std::vector<uint32_t> white = Filled(8, 8, Grey(255));
+    EXPECT_EQ(FindDominantColor(white.data(), 8, 0, 8, 0, 8), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace tesselora::capture::scroll
