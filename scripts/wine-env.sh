@@ -28,7 +28,8 @@ wine_env_start() {
     wineboot -i >/dev/null 2>&1 || true
   fi
   wineserver -p 2>/dev/null || true  # already running is fine
-  # The families the program asks DirectWrite and GDI for, mapped to installed fonts.
+  # The families the program asks DirectWrite and GDI for, mapped to installed fonts; Wine's own
+  # menus and controls draw with Tahoma, which gets a font that also holds Japanese and Chinese.
   local family replacement
   while IFS='=' read -r family replacement; do
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /t REG_SZ /d "$replacement" /f >/dev/null 2>&1
@@ -41,6 +42,7 @@ Segoe UI Emoji=DejaVu Sans
 Segoe MDL2 Assets=DejaVu Sans
 Consolas=DejaVu Sans Mono
 Arial=Liberation Sans
+Tahoma=Noto Sans CJK JP
 Microsoft YaHei=Noto Sans CJK SC
 Yu Gothic UI=Noto Sans CJK JP
 Malgun Gothic=Noto Sans CJK KR
