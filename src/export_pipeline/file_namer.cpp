@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cwchar>
 #include <cwctype>
 #include <filesystem>
 #include <optional>

@@ -1,0 +1,101 @@
+#include "export_pipeline/project_file.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "i18n/i18n.h"
+#include "profiles/json_file.h"
+
+namespace tesselora::export_pipeline {
+
+namespace {
+
+constexpr int PROJECT_DPI = 96;
+
+// Fills `project` from the document; throws where the file is malformed, leaving what was read
+// so far in place.
+void ReadDocument(const nlohmann::json& document, LoadedProject& project) {
+    const auto canvas = document.find("canvas");
+    if (canvas != document.end() && canvas->is_object()) {
+        project.width = profiles::ReadIntField(*canvas, "width", 0);
+        project.height = profiles::ReadIntField(*canvas, "height", 0);
+    }
+    const auto image = document.find("original_image");
+    if (image != document.end() && image->is_string()) {
+        project.originalImage = i18n::Utf8ToWstring(image->get<std::string>());
+    }
+    const auto layers = document.find("layers");
+    if (layers == document.end() || !layers->is_array()) {
+        return;
+    }
+    for (const nlohmann::json& layer : *layers) {
+        if (!layer.is_object()) {
+            throw std::invalid_argument("a layer must be a JSON object");
+        }
+        const LayerReader reader = FindLayerReader(profiles::ReadStringField(layer, "type", ""));
+        if (!reader) {
+            continue;
+        }
+        if (std::unique_ptr<editor::Annotation> annotation = reader(layer)) {
+            project.layers.push_back(std::move(annotation));
+        }
+    }
+}
+
+}  // namespace
+
+nlohmann::json ProjectLoader::BuildDocument(int width, int height, const std::wstring& imageName,
+                                            const std::vector<std::unique_ptr<editor::Annotation>>& annotations) {
+    nlohmann::json layers = nlohmann::json::array();
+    for (const auto& annotation : annotations) {
+        if (annotation) {
+            layers.push_back(annotation->ToJson());
+        }
+    }
+    return nlohmann::json{
+        {"version", "1.0"},
+        {"generator", "Tesselora 1.0"},
+        {"canvas", {{"width", width}, {"height", height}, {"dpi", PROJECT_DPI}}},
+        {"original_image", i18n::WstringToUtf8(imageName)},
+        {"layers", std::move(layers)},
+    };
+}
+
+bool ProjectLoader::SaveToFile(const std::wstring& path, int width, int height, const std::wstring& imageName,
+                               const std::vector<std::unique_ptr<editor::Annotation>>& annotations) {
+    if (path.empty()) {
+        return false;
+    }
+    try {
+        // Built and serialised before the file is touched, so a layer that fails leaves any
+        // earlier project file as it was.
+        const std::string bytes = profiles::SerializeJsonFile(BuildDocument(width, height, imageName, annotations));
+        return profiles::ReplaceFileContents(std::filesystem::path(path), bytes);
+    } catch (...) {
+        return false;
+    }
+}
+
+LoadedProject ProjectLoader::LoadFromFile(const std::wstring& path) {
+    LoadedProject project;
+    if (path.empty()) {
+        return project;
+    }
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::path(path), error) || error) {
+            return project;
+        }
+        std::string bytes;
+        if (!profiles::ReadFileBytes(std::filesystem::path(path), bytes)) {
+            return project;
+        }
+        ReadDocument(nlohmann::json::parse(bytes), project);
+        project.valid = true;
+    } catch (...) {
+        project.valid = false;
+    }
+    return project;
+}
+
+}  // namespace tesselora::export_pipeline
