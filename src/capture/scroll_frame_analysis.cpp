@@ -185,46 +185,69 @@ SampledColumns VerticalSearchColumns(int width, int contentLeft, int contentRigh
 }
 
 void PackedFrame::Clear() {
+    m_frame = nullptr;
     m_bytes.clear();
+    m_packed.clear();
     m_width = 0;
     m_height = 0;
     m_rowBytes = 0;
     m_columns = SampledColumns{};
 }
 
-void PackedFrame::Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
+void PackedFrame::Reset(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
     Clear();
-    if (!frame || width <= 0 || height <= 0 || columns.count <= 0 || columns.start < 0 ||
+    if (!frame || width <= 0 || height <= 0 || columns.count <= 0 || columns.start < 0 || columns.step <= 0 ||
         columns.start + (columns.count - 1) * columns.step >= width) {
         return;
     }
+    m_frame = frame;
     m_width = width;
     m_height = height;
     m_columns = columns;
     m_rowBytes = (columns.count * 3 + 15) / 16 * 16;
-    // One spare byte at the end: each pixel is stored with a 4-byte write whose last byte is a
-    // zero that the next pixel (or the padding) covers.
-    m_bytes.assign(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(height) + 1, 0);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* source = frame + static_cast<size_t>(y) * static_cast<size_t>(width) + columns.start;
-        uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes);
-        for (int i = 0; i < columns.count; ++i) {
-            const uint32_t colour = source[static_cast<size_t>(i) * static_cast<size_t>(columns.step)] & 0x00FFFFFFu;
-            std::memcpy(target + i * 3, &colour, sizeof(colour));
+    // One spare byte at the end: each pixel is stored with a 4-byte write whose last byte spills
+    // into the next pixel, the padding, or that spare byte.
+    m_bytes.resize(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(height) + 1);
+    m_packed.assign(static_cast<size_t>(height), 0);
+}
+
+void PackedFrame::Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
+    Reset(frame, width, height, columns);
+    EnsureRows(0, height - 1);
+}
+
+void PackedFrame::PackRow(int y) {
+    const uint32_t* source = m_frame + static_cast<size_t>(y) * static_cast<size_t>(m_width) + m_columns.start;
+    uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes);
+    const size_t step = static_cast<size_t>(m_columns.step);
+    for (int i = 0; i < m_columns.count; ++i) {
+        const uint32_t colour = source[static_cast<size_t>(i) * step] & 0x00FFFFFFu;
+        std::memcpy(target + i * 3, &colour, sizeof(colour));
+    }
+    std::memset(target + m_columns.count * 3, 0, static_cast<size_t>(m_rowBytes - m_columns.count * 3));
+    m_packed[static_cast<size_t>(y)] = 1;
+}
+
+void PackedFrame::EnsureRows(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, m_height - 1);
+    for (int y = first; y <= last; ++y) {
+        if (!m_packed[static_cast<size_t>(y)]) {
+            PackRow(y);
         }
     }
 }
 
-int SearchVerticalOffset(const PackedFrame& prev, const PackedFrame& cur, int width, int height, int minOffset,
+int SearchVerticalOffset(PackedFrame& prev, PackedFrame& cur, int width, int height, int minOffset,
                          int maxOffset, int headerHeight, int footerHeight, bool down) {
-    if (width <= 20 || height <= 20 || prev.Height() != height || cur.Height() != height ||
-        !(prev.Columns() == cur.Columns()) || prev.RowBytes() == 0 || prev.RowBytes() != cur.RowBytes()) {
+    if (width <= 20 || height <= 20 || prev.Width() != width || cur.Width() != width || prev.Height() != height ||
+        cur.Height() != height || !(prev.Columns() == cur.Columns()) || prev.RowBytes() == 0) {
         return 0;
     }
     // Down compares cur row r with prev row r + k; Up compares cur row r + k with prev row r.
     // The distance is symmetric, so Up is Down with the frames' roles exchanged.
-    const PackedFrame& anchor = down ? cur : prev;
-    const PackedFrame& moving = down ? prev : cur;
+    PackedFrame& anchor = down ? cur : prev;
+    PackedFrame& moving = down ? prev : cur;
 
     minOffset = std::max(minOffset, 0);
     int header = std::max(headerHeight, 0);
@@ -261,6 +284,9 @@ int SearchVerticalOffset(const PackedFrame& prev, const PackedFrame& cur, int wi
         if (!(minOffset < maxShift)) {
             continue;
         }
+        const int lastBandRow = top + 2 * (rows - 1);
+        anchor.EnsureRows(top, lastBandRow);
+        moving.EnsureRows(top, lastBandRow);
         uint64_t baseline = 0;
         for (int i = 0; i < rows; ++i) {
             baseline += RowDifference(anchor.Row(top + 2 * i), moving.Row(top + 2 * i), rowBytes);
@@ -275,7 +301,12 @@ int SearchVerticalOffset(const PackedFrame& prev, const PackedFrame& cur, int wi
         const uint64_t relevant = std::max(overallBest, stopLimit);
         uint64_t bandBest = std::numeric_limits<uint64_t>::max();
         int bandShift = 0;
+        int movingPacked = lastBandRow;  // moving rows up to here are packed
         for (int k = minOffset; k <= maxShift; ++k) {
+            if (lastBandRow + k > movingPacked) {
+                moving.EnsureRows(std::max(movingPacked + 1, top + k), lastBandRow + k);
+                movingPacked = lastBandRow + k;
+            }
             const uint64_t bound = std::min(bandBest, relevant);
             uint64_t sum = 0;
             bool abandoned = false;
@@ -316,8 +347,8 @@ int VerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int hei
     const SampledColumns columns = VerticalSearchColumns(width, contentLeft, contentRight);
     PackedFrame packedPrev;
     PackedFrame packedCur;
-    packedPrev.Pack(prev, width, height, columns);
-    packedCur.Pack(cur, width, height, columns);
+    packedPrev.Reset(prev, width, height, columns);
+    packedCur.Reset(cur, width, height, columns);
     return SearchVerticalOffset(packedPrev, packedCur, width, height, minOffset, maxOffset, headerHeight, footerHeight,
                                 down);
 }

@@ -40,34 +40,48 @@ struct SampledColumns {
 
 SampledColumns VerticalSearchColumns(int width, int contentLeft, int contentRight);
 
-// The sampled columns of every row of one frame, blue, green and red bytes packed together
-// (no alpha) and each row padded with zeros to a multiple of 16 bytes, so that a row against
-// a row is a run of byte-wise absolute differences. A frame is packed once and serves both
-// search directions and, as the next step's reference, the following step too.
+// The sampled columns of one frame's rows, blue, green and red bytes packed together (no alpha)
+// and each row padded with zeros to a multiple of 16 bytes, so that a row against a row is a run
+// of byte-wise absolute differences. Rows are packed when first asked for: a search that stops
+// early touches only the rows it compared. A frame is prepared once and serves both search
+// directions and, as the next step's reference, the following step too. The frame's pixels must
+// stay alive and unchanged while its packing is in use.
 class PackedFrame {
 public:
+    // Starts packing `frame` (no row is packed yet); keeps the buffers' capacity.
+    void Reset(const uint32_t* frame, int width, int height, const SampledColumns& columns);
+    // Reset, then every row at once.
     void Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns);
     void Clear();
-    bool IsPackedFor(int width, int height, const SampledColumns& columns) const {
-        return !m_bytes.empty() && m_width == width && m_height == height && m_columns == columns;
+    bool IsPackedFor(const uint32_t* frame, int width, int height, const SampledColumns& columns) const {
+        return m_frame != nullptr && m_frame == frame && m_width == width && m_height == height &&
+               m_columns == columns;
     }
     int Height() const { return m_height; }
+    int Width() const { return m_width; }
     int RowBytes() const { return m_rowBytes; }
     const SampledColumns& Columns() const { return m_columns; }
+    // Packs rows first..last (clamped to the frame) that are not packed yet.
+    void EnsureRows(int first, int last);
+    // The row, which must have been packed.
     const uint8_t* Row(int y) const { return m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes); }
 
 private:
+    void PackRow(int y);
+
+    const uint32_t* m_frame = nullptr;
     std::vector<uint8_t> m_bytes;
+    std::vector<uint8_t> m_packed;  // per row: packed yet
     int m_width = 0;
     int m_height = 0;
     int m_rowBytes = 0;
     SampledColumns m_columns;
 };
 
-// The vertical search on frames already packed for VerticalSearchColumns(width, contentLeft,
-// contentRight). `down` selects DetectVerticalOffsetDown, otherwise Up. Packings of a
-// different height or column set give 0.
-int SearchVerticalOffset(const PackedFrame& prev, const PackedFrame& cur, int width, int height, int minOffset,
+// The vertical search on frames prepared for VerticalSearchColumns(width, contentLeft,
+// contentRight); it packs the rows it needs. `down` selects DetectVerticalOffsetDown, otherwise
+// Up. Packings of another size or column set give 0.
+int SearchVerticalOffset(PackedFrame& prev, PackedFrame& cur, int width, int height, int minOffset,
                          int maxOffset, int headerHeight, int footerHeight, bool down);
 
 // Rows k by which the content moved up (row y of cur shows row y + k of prev), or 0.

@@ -151,6 +151,7 @@ void ScrollingCaptureEngine::Cancel() {
     m_lastFrame.clear();
     m_lastFrame.shrink_to_fit();
     m_lastPacked.Clear();
+    m_nextPacked.Clear();
     m_composite.Clear();
 }
 
@@ -197,24 +198,24 @@ HBITMAP ScrollingCaptureEngine::Finish() {
     m_lastFrame.clear();
     m_lastFrame.shrink_to_fit();
     m_lastPacked.Clear();
+    m_nextPacked.Clear();
     m_composite.Clear();
     return bitmap;
 }
 
 void ScrollingCaptureEngine::PackForSearch(const std::vector<uint32_t>& frame, scroll::PackedFrame& packed) const {
     const scroll::SampledColumns columns = scroll::VerticalSearchColumns(m_frameWidth, m_contentLeft, m_contentRight);
-    if (!packed.IsPackedFor(m_frameWidth, m_frameHeight, columns)) {
-        packed.Pack(frame.data(), m_frameWidth, m_frameHeight, columns);
+    if (!packed.IsPackedFor(frame.data(), m_frameWidth, m_frameHeight, columns)) {
+        packed.Reset(frame.data(), m_frameWidth, m_frameHeight, columns);
     }
 }
 
 int ScrollingCaptureEngine::SearchVertical(const std::vector<uint32_t>& frame, bool down) {
-    // The previous frame's packing is redone only when the sampled columns changed.
     PackForSearch(m_lastFrame, m_lastPacked);
-    scroll::PackedFrame current;
-    PackForSearch(frame, current);
-    return scroll::SearchVerticalOffset(m_lastPacked, current, m_frameWidth, m_frameHeight, MIN_OFFSET, NO_MAX_OFFSET,
-                                        m_headerHeight, m_footerHeight, down);
+    m_nextPacked.Clear();
+    PackForSearch(frame, m_nextPacked);
+    return scroll::SearchVerticalOffset(m_lastPacked, m_nextPacked, m_frameWidth, m_frameHeight, MIN_OFFSET,
+                                        NO_MAX_OFFSET, m_headerHeight, m_footerHeight, down);
 }
 
 StitchResult ScrollingCaptureEngine::NoMovementResult() const {
@@ -235,12 +236,13 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (!CaptureFrameToBuffer(frame)) {
         return StitchResult{};
     }
-    // The new frame is packed once and serves both searches.
+    // The previous frame keeps the rows packed by earlier searches; the new frame's packing serves
+    // both of this step's searches and, when the frame is stitched, the next step.
     PackForSearch(m_lastFrame, m_lastPacked);
-    scroll::PackedFrame current;
-    PackForSearch(frame, current);
+    m_nextPacked.Clear();
+    PackForSearch(frame, m_nextPacked);
     auto search = [&](bool down) {
-        return scroll::SearchVerticalOffset(m_lastPacked, current, m_frameWidth, m_frameHeight, MIN_OFFSET,
+        return scroll::SearchVerticalOffset(m_lastPacked, m_nextPacked, m_frameWidth, m_frameHeight, MIN_OFFSET,
                                             NO_MAX_OFFSET, m_headerHeight, m_footerHeight, down);
     };
     int down = 0;
@@ -291,10 +293,12 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (offset <= 2) {
         return NoMovementResult();
     }
+    // The frame's pixels move into m_lastFrame without being copied, so its packing stays valid;
+    // learning that changes the columns (a cut scrollbar, settled content columns) makes the next
+    // step start it again.
     StitchResult result = LearnAndStitch(frame, direction, offset);
-    // The packing of the frame that is now the reference is kept unless learning changed the
-    // frame's columns (a cut scrollbar or settled content columns), in which case it is redone.
-    m_lastPacked = std::move(current);
+    std::swap(m_lastPacked, m_nextPacked);
+    m_nextPacked.Clear();
     return result;
 }
 
@@ -328,6 +332,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
     }
     StitchResult result = LearnAndStitch(frame, direction, offset);
     m_lastPacked.Clear();
+    m_nextPacked.Clear();
     return result;
 }
 

@@ -148,8 +148,10 @@ private:
     // Once rows have been stitched against a header and footer they stay as they are: moving the
     // footer by a different count, or inserting under a different header, would tear the image.
     bool m_rowsStitched = false;
-    // The previous frame's sampled columns, kept from the step that grabbed it.
+    // The previous frame's sampled columns, kept from the step that grabbed it, and the new
+    // frame's; the two swap when a frame is stitched, so their buffers are reused.
     scroll::PackedFrame m_lastPacked;
+    scroll::PackedFrame m_nextPacked;
     FrameSource m_frameSource;
     TargetActivation m_targetActivation;
 };
