@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
