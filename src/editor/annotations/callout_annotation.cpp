@@ -1,0 +1,165 @@
+#include "editor/annotations/callout_annotation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "editor/annotations/text_hit_testing.h"
+#include "i18n/i18n.h"
+
+namespace tesselora::editor {
+
+using Microsoft::WRL::ComPtr;
+using nlohmann::json;
+
+Rect2F CalloutBubbleRect(Point2F position, float contentWidth, float contentHeight) {
+    return Rect2F(position.x, position.y, position.x + contentWidth + 2.0f * CALLOUT_INSET_X,
+                  position.y + contentHeight + 2.0f * CALLOUT_INSET_Y);
+}
+
+CalloutLeader ComputeCalloutLeader(Point2F anchor, const Rect2F& bubble) {
+    const float cx = (bubble.left + bubble.right) * 0.5f;
+    const float cy = (bubble.top + bubble.bottom) * 0.5f;
+    Point2F attach;
+    if (anchor.x < bubble.left) {
+        attach = Point2F(bubble.left, cy);
+    } else if (anchor.x > bubble.right) {
+        attach = Point2F(bubble.right, cy);
+    } else if (anchor.y < bubble.top) {
+        attach = Point2F(cx, bubble.top);
+    } else {
+        attach = Point2F(cx, bubble.bottom);
+    }
+    return CalloutLeader{attach, Point2F((anchor.x + attach.x) * 0.5f, attach.y)};
+}
+
+CalloutAnnotation::CalloutAnnotation(Point2F anchor, Point2F textPosition, const std::wstring& text)
+    : m_anchor(anchor), m_textPosition(textPosition), m_text(text) {}
+
+CalloutAnnotation::~CalloutAnnotation() = default;
+
+Point2F CalloutAnnotation::TextOrigin() const {
+    return Point2F(m_textPosition.x + CALLOUT_INSET_X, m_textPosition.y + CALLOUT_INSET_Y);
+}
+
+void CalloutAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwriteFactory) {
+    if (!m_visible || !target || !dwriteFactory) {
+        return;
+    }
+    const ComPtr<IDWriteTextLayout> layout =
+        CreateAnnotationTextLayout(dwriteFactory, CALLOUT_FONT_SIZE, m_text.empty() ? std::wstring(L" ") : m_text);
+    if (!layout) {
+        return;
+    }
+    const TextContentSize content = MeasureTextContent(layout.Get(), m_text.empty());
+    m_bubbleRect = CalloutBubbleRect(m_textPosition, content.width, content.height);
+    const CalloutLeader leader = ComputeCalloutLeader(m_anchor, m_bubbleRect);
+
+    const ComPtr<ID2D1SolidColorBrush> lineBrush = CreateBrush(target, MainColor());
+    const ComPtr<ID2D1SolidColorBrush> bubbleBrush = CreateBrush(target, D2D1::ColorF(0.12f, 0.12f, 0.12f, 0.92f * m_opacity));
+    const ComPtr<ID2D1SolidColorBrush> textBrush = CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, m_opacity));
+
+    if (lineBrush) {
+        target->DrawLine(m_anchor.ToD2D1(), leader.elbow.ToD2D1(), lineBrush.Get(), m_thickness);
+        target->DrawLine(leader.elbow.ToD2D1(), leader.attach.ToD2D1(), lineBrush.Get(), m_thickness);
+    }
+    const D2D1_ELLIPSE dot = D2D1::Ellipse(m_anchor.ToD2D1(), 4.0f, 4.0f);
+    if (lineBrush) {
+        target->FillEllipse(dot, lineBrush.Get());
+    }
+    if (textBrush) {
+        target->DrawEllipse(dot, textBrush.Get(), 1.0f);
+    }
+    const D2D1_ROUNDED_RECT bubble = D2D1::RoundedRect(m_bubbleRect.ToD2D1(), 6.0f, 6.0f);
+    if (bubbleBrush) {
+        target->FillRoundedRectangle(bubble, bubbleBrush.Get());
+    }
+    if (lineBrush) {
+        target->DrawRoundedRectangle(bubble, lineBrush.Get(), m_editing ? 2.0f : 1.5f);
+    }
+
+    const Point2F origin = TextOrigin();
+    if (m_editing && !m_text.empty()) {
+        FillTextSelection(target, layout.Get(), origin, m_caretPosition, m_selectionAnchor);
+    }
+    if (!m_text.empty() && textBrush) {
+        target->DrawTextLayout(origin.ToD2D1(), layout.Get(), textBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
+    }
+    if (m_editing && m_caretVisible && textBrush) {
+        const TextEdge caret = CaretPlacement(layout.Get(), m_text, m_caretPosition, content.height);
+        const float x = origin.x + caret.x;
+        const float y = origin.y + caret.y;
+        target->DrawLine(D2D1::Point2F(x, y), D2D1::Point2F(x, y + caret.height), textBrush.Get(), 2.0f);
+    }
+    if (m_selected && !m_editing) {
+        if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
+            target->DrawRoundedRectangle(D2D1::RoundedRect(InflateRect(m_bubbleRect, 2.0f).ToD2D1(), 8.0f, 8.0f),
+                                         accent.Get(), SELECTION_STROKE_WIDTH);
+            target->DrawEllipse(D2D1::Ellipse(m_anchor.ToD2D1(), 7.0f, 7.0f), accent.Get(), SELECTION_STROKE_WIDTH);
+        }
+    }
+}
+
+bool CalloutAnnotation::HitTest(Point2F point) const {
+    return m_bubbleRect.Contains(point) ||
+           std::hypot(point.x - m_anchor.x, point.y - m_anchor.y) <= CALLOUT_ANCHOR_HIT_RADIUS;
+}
+
+Rect2F CalloutAnnotation::GetBounds() const {
+    return Rect2F(std::min(m_anchor.x, m_bubbleRect.left) - 10.0f, std::min(m_anchor.y, m_bubbleRect.top) - 10.0f,
+                  std::max(m_anchor.x, m_bubbleRect.right) + 10.0f, std::max(m_anchor.y, m_bubbleRect.bottom) + 10.0f);
+}
+
+void CalloutAnnotation::MoveBy(float dx, float dy) {
+    m_anchor = Point2F(m_anchor.x + dx, m_anchor.y + dy);
+    m_textPosition = Point2F(m_textPosition.x + dx, m_textPosition.y + dy);
+    m_bubbleRect = Rect2F(m_bubbleRect.left + dx, m_bubbleRect.top + dy, m_bubbleRect.right + dx,
+                          m_bubbleRect.bottom + dy);
+}
+
+std::unique_ptr<Annotation> CalloutAnnotation::Clone() const {
+    auto copy = std::make_unique<CalloutAnnotation>(m_anchor, m_textPosition, m_text);
+    CopyCommonTo(*copy);
+    return copy;
+}
+
+json CalloutAnnotation::ToJson() const {
+    json layer = BeginLayerJson("callout");
+    layer["anchor_x"] = m_anchor.x;
+    layer["anchor_y"] = m_anchor.y;
+    layer["color"] = ColorToJson(m_color);
+    layer["opacity"] = m_opacity;
+    layer["text"] = i18n::WstringToUtf8(m_text);
+    layer["text_x"] = m_textPosition.x;
+    layer["text_y"] = m_textPosition.y;
+    layer["thickness"] = m_thickness;
+    return layer;
+}
+
+std::unique_ptr<CalloutAnnotation> CalloutAnnotation::FromJson(const json& layer) {
+    auto callout = std::make_unique<CalloutAnnotation>(
+        Point2F(ReadJsonFloat(layer, "anchor_x", 0.0f), ReadJsonFloat(layer, "anchor_y", 0.0f)),
+        Point2F(ReadJsonFloat(layer, "text_x", 50.0f), ReadJsonFloat(layer, "text_y", -30.0f)),
+        ReadJsonString(layer, "text", L""));
+    callout->SetThickness(ReadJsonFloat(layer, "thickness", 2.0f));
+    callout->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
+    ApplyJsonColor(layer, *callout);
+    return callout;
+}
+
+void CalloutAnnotation::SetText(const std::wstring& text) { m_text = text; }
+
+std::wstring CalloutAnnotation::GetText() const { return m_text; }
+
+size_t CalloutAnnotation::GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const {
+    if (!dwriteFactory || m_text.empty()) {
+        return 0;
+    }
+    const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(dwriteFactory, CALLOUT_FONT_SIZE, m_text);
+    if (!layout) {
+        return 0;
+    }
+    const Point2F origin = TextOrigin();
+    return CaretIndexFromPoint(layout.Get(), m_text.size(), point.x - origin.x, point.y - origin.y);
+}
+
+}  // namespace tesselora::editor

@@ -1,0 +1,142 @@
+#include "editor/annotations/text_annotation.h"
+
+#include "editor/annotations/text_hit_testing.h"
+#include "i18n/i18n.h"
+
+namespace tesselora::editor {
+
+using Microsoft::WRL::ComPtr;
+using nlohmann::json;
+
+Rect2F TextBlockBoxRect(Point2F position, float contentWidth, float contentHeight) {
+    return Rect2F(position.x, position.y, position.x + contentWidth + 2.0f * TEXT_BLOCK_INSET_X,
+                  position.y + contentHeight + 2.0f * TEXT_BLOCK_INSET_Y);
+}
+
+Color4F TextBlockCaretColor(const Color4F& textColor) {
+    if (textColor.r < 0.25f && textColor.g < 0.25f && textColor.b < 0.25f) {
+        return Color4F(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    return textColor;
+}
+
+TextBlockAnnotation::TextBlockAnnotation(Point2F position, const std::wstring& text)
+    : m_position(position), m_text(text) {}
+
+TextBlockAnnotation::~TextBlockAnnotation() = default;
+
+Point2F TextBlockAnnotation::TextOrigin() const {
+    return Point2F(m_position.x + TEXT_BLOCK_INSET_X, m_position.y + TEXT_BLOCK_INSET_Y);
+}
+
+void TextBlockAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwriteFactory) {
+    if (!m_visible || !target || !dwriteFactory || (m_text.empty() && !m_editing)) {
+        return;
+    }
+    // An empty block being edited still needs the height of one line.
+    const ComPtr<IDWriteTextLayout> layout =
+        CreateAnnotationTextLayout(dwriteFactory, m_fontSize, m_text.empty() ? std::wstring(L" ") : m_text);
+    if (!layout) {
+        return;
+    }
+    const TextContentSize content = MeasureTextContent(layout.Get(), m_text.empty());
+    m_layoutRect = TextBlockBoxRect(m_position, content.width, content.height);
+    const D2D1_ROUNDED_RECT box = D2D1::RoundedRect(m_layoutRect.ToD2D1(), 5.0f, 5.0f);
+
+    if (m_hasBackground || m_editing) {
+        if (const ComPtr<ID2D1SolidColorBrush> background =
+                CreateBrush(target, D2D1::ColorF(0.1f, 0.1f, 0.1f, 0.88f * m_opacity))) {
+            target->FillRoundedRectangle(box, background.Get());
+        }
+        const D2D1_COLOR_F borderColor = m_editing ? WithAlpha(SELECTION_ACCENT_COLOR, 0.95f)
+                                                   : D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.25f * m_opacity);
+        if (const ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, borderColor)) {
+            target->DrawRoundedRectangle(box, border.Get(), m_editing ? 1.5f : 1.0f);
+        }
+    }
+
+    const Point2F origin = TextOrigin();
+    if (m_editing && !m_text.empty()) {
+        FillTextSelection(target, layout.Get(), origin, m_caretPosition, m_selectionAnchor);
+    }
+    if (!m_text.empty()) {
+        if (const ComPtr<ID2D1SolidColorBrush> textBrush = CreateBrush(target, MainColor())) {
+            target->DrawTextLayout(origin.ToD2D1(), layout.Get(), textBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
+        }
+    }
+    if (m_editing && m_caretVisible) {
+        const TextEdge caret = CaretPlacement(layout.Get(), m_text, m_caretPosition, content.height);
+        if (const ComPtr<ID2D1SolidColorBrush> caretBrush =
+                CreateBrush(target, ToD2DColor(TextBlockCaretColor(m_color)))) {
+            const float x = origin.x + caret.x;
+            const float y = origin.y + caret.y;
+            target->DrawLine(D2D1::Point2F(x, y), D2D1::Point2F(x, y + caret.height), caretBrush.Get(), 2.0f);
+        }
+    }
+    if (m_selected && !m_editing) {
+        if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
+            target->DrawRoundedRectangle(D2D1::RoundedRect(InflateRect(m_layoutRect, 2.0f).ToD2D1(), 6.0f, 6.0f),
+                                         accent.Get(), SELECTION_STROKE_WIDTH);
+        }
+    }
+}
+
+bool TextBlockAnnotation::HitTest(Point2F point) const { return m_layoutRect.Contains(point); }
+
+Rect2F TextBlockAnnotation::GetBounds() const { return m_layoutRect; }
+
+void TextBlockAnnotation::MoveBy(float dx, float dy) {
+    m_position = Point2F(m_position.x + dx, m_position.y + dy);
+    m_layoutRect = Rect2F(m_layoutRect.left + dx, m_layoutRect.top + dy, m_layoutRect.right + dx,
+                          m_layoutRect.bottom + dy);
+}
+
+std::unique_ptr<Annotation> TextBlockAnnotation::Clone() const {
+    auto copy = std::make_unique<TextBlockAnnotation>(m_position, m_text);
+    CopyCommonTo(*copy);
+    copy->SetFontSize(m_fontSize);
+    copy->SetHasBackground(m_hasBackground);
+    return copy;
+}
+
+json TextBlockAnnotation::ToJson() const {
+    json layer = BeginLayerJson("text");
+    layer["background"] = m_hasBackground;
+    layer["color"] = ColorToJson(m_color);
+    layer["font_size"] = m_fontSize;
+    layer["opacity"] = m_opacity;
+    layer["text"] = i18n::WstringToUtf8(m_text);
+    layer["thickness"] = m_thickness;
+    layer["x"] = m_position.x;
+    layer["y"] = m_position.y;
+    return layer;
+}
+
+std::unique_ptr<TextBlockAnnotation> TextBlockAnnotation::FromJson(const json& layer) {
+    auto block = std::make_unique<TextBlockAnnotation>(
+        Point2F(ReadJsonFloat(layer, "x", 0.0f), ReadJsonFloat(layer, "y", 0.0f)), ReadJsonString(layer, "text", L""));
+    block->SetFontSize(ReadJsonFloat(layer, "font_size", TEXT_BLOCK_DEFAULT_FONT_SIZE));
+    block->SetHasBackground(ReadJsonBool(layer, "background", true));
+    block->SetThickness(ReadJsonFloat(layer, "thickness", 1.0f));
+    block->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
+    ApplyJsonColor(layer, *block);
+    return block;
+}
+
+void TextBlockAnnotation::SetText(const std::wstring& text) { m_text = text; }
+
+std::wstring TextBlockAnnotation::GetText() const { return m_text; }
+
+size_t TextBlockAnnotation::GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const {
+    if (!dwriteFactory || m_text.empty()) {
+        return 0;
+    }
+    const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(dwriteFactory, m_fontSize, m_text);
+    if (!layout) {
+        return 0;
+    }
+    const Point2F origin = TextOrigin();
+    return CaretIndexFromPoint(layout.Get(), m_text.size(), point.x - origin.x, point.y - origin.y);
+}
+
+}  // namespace tesselora::editor
