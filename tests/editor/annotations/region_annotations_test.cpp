@@ -1,0 +1,258 @@
+#include "editor/annotations/region_annotations.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <vector>
+
+#include "editor/annotations/render_fixture.h"
+
+namespace tesselora::editor {
+namespace {
+
+using nlohmann::json;
+
+struct ExpectedCell {
+    float left, top, right, bottom;
+    bool dark;
+};
+
+void ExpectCells(const std::vector<BlurCell>& cells, const std::vector<ExpectedCell>& expected) {
+    ASSERT_EQ(cells.size(), expected.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cells[i].rect.left, expected[i].left);
+        EXPECT_EQ(cells[i].rect.top, expected[i].top);
+        EXPECT_EQ(cells[i].rect.right, expected[i].right);
+        EXPECT_EQ(cells[i].rect.bottom, expected[i].bottom);
+        EXPECT_EQ(cells[i].dark, expected[i].dark);
+    }
+}
+
+TEST(BlurRegionCells, CheckerboardPhaseAndCutCells) {
+    ExpectCells(EnumerateBlurCells(Rect2F(0, 0, 20, 14), 10),
+                {{0, 0, 10, 10, false}, {10, 0, 20, 10, true}, {0, 10, 10, 14, true}, {10, 10, 20, 14, false}});
+    // One tile further the shades swap.
+    ExpectCells(EnumerateBlurCells(Rect2F(10, 0, 30, 14), 10),
+                {{10, 0, 20, 10, true}, {20, 0, 30, 10, false}, {10, 10, 20, 14, false}, {20, 10, 30, 14, true}});
+    // Crossed edges are normalised.
+    ExpectCells(EnumerateBlurCells(Rect2F(20, 14, 0, 0), 10),
+                {{0, 0, 10, 10, false}, {10, 0, 20, 10, true}, {0, 10, 10, 14, true}, {10, 10, 20, 14, false}});
+}
+
+TEST(BlurRegionCells, TruncationTowardZeroAroundTheOrigin) {
+    // Columns at -7, -1, 5 and 11: trunc gives -1, 0, 0, 1, so the middle two share a shade.
+    const std::vector<BlurCell> cells = EnumerateBlurCells(Rect2F(-7, 0, 17, 6), 6);
+    ExpectCells(cells, {{-7, 0, -1, 6, true}, {-1, 0, 5, 6, false}, {5, 0, 11, 6, false}, {11, 0, 17, 6, true}});
+}
+
+TEST(BlurRegionCells, TileSizeHasAFloorOfSix) {
+    for (int block : {3, 0, -5, 6, INT_MIN}) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(BlurTileSize(block), 6);
+        EXPECT_EQ(EnumerateBlurCells(Rect2F(0, 0, 12, 6), block).size(), 2u);
+    }
+    EXPECT_EQ(BlurTileSize(10), 10);
+    EXPECT_TRUE(EnumerateBlurCells(Rect2F(0, 0, 0, 10), 10).empty());
+}
+
+TEST(BlurRegionCells, OnlyVisibleCellsAreEnumerated) {
+    // Zoom 1, a 100 x 100 view at (1000, 1000) of a region from the origin with tile 10.
+    const BlurGrid grid = ComputeBlurGrid(Rect2F(0, 0, 1920, 1080), 10, Rect2F(1000, 500, 1100, 600), 1.0f);
+    EXPECT_FALSE(grid.evenFill);
+    EXPECT_EQ(grid.firstColumn, 99);  // the cell ending at 1000 reaches into the 1-px margin
+    EXPECT_EQ(grid.endColumn, 111);
+    EXPECT_EQ(grid.firstRow, 49);
+    EXPECT_EQ(grid.endRow, 61);
+    std::vector<BlurCell> cells;
+    ForEachBlurCell(grid, [&](const BlurCell& cell) { cells.push_back(cell); });
+    ASSERT_EQ(cells.size(), 12u * 12u);
+    EXPECT_EQ(cells.front().rect.left, 990);
+    EXPECT_EQ(cells.front().rect.top, 490);
+    // The same cell as the whole enumeration gives, shade included.
+    const std::vector<BlurCell> all = EnumerateBlurCells(Rect2F(0, 0, 1920, 1080), 10);
+    const BlurCell& same = all[49 * 192 + 99];
+    EXPECT_EQ(same.rect.left, cells.front().rect.left);
+    EXPECT_EQ(same.dark, cells.front().dark);
+}
+
+TEST(BlurRegionCells, WorkIsBoundedForHugeRegionsAndTinyZoom) {
+    // A full-screen region at zoom 0.1: tiles of one device pixel are painted as one even fill.
+    const BlurGrid tiny = ComputeBlurGrid(Rect2F(0, 0, 1920, 1080), 10, Rect2F(-500, -500, 19200, 10800), 0.1f);
+    EXPECT_TRUE(tiny.evenFill);
+    // At zoom 1 it is drawn cell by cell.
+    const BlurGrid whole = ComputeBlurGrid(Rect2F(0, 0, 1920, 1080), 10, Rect2F(0, 0, 1920, 1080), 1.0f);
+    EXPECT_FALSE(whole.evenFill);
+    EXPECT_EQ(whole.CellCount(), 192.0 * 108.0);
+
+    // Coordinates far beyond where float addition stops advancing: the visible cells are few and
+    // keep their phase at the region's corner.
+    const BlurGrid huge = ComputeBlurGrid(Rect2F(-1e9f, -1e9f, 3e38f, 3e38f), 6, Rect2F(0, 0, 60, 30), 1.0f);
+    EXPECT_FALSE(huge.evenFill);
+    EXPECT_LE(huge.CellCount(), 13.0 * 8.0);
+    size_t visited = 0;
+    ForEachBlurCell(huge, [&](const BlurCell& cell) {
+        ++visited;
+        EXPECT_EQ(cell.rect.right - cell.rect.left, 6);
+        // -1e9 is not a multiple of 6: the grid lines sit at -1e9 + 6k.
+        EXPECT_EQ(static_cast<long long>(cell.rect.left + 1e9) % 6, 0);
+    });
+    EXPECT_EQ(static_cast<double>(visited), huge.CellCount());
+
+    const BlurGrid everything = ComputeBlurGrid(Rect2F(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX), 6,
+                                                Rect2F(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX), 1.0f);
+    EXPECT_TRUE(everything.evenFill);
+}
+
+TEST(HighlightAnnotation, HitBoundsMoveCloneJson) {
+    HighlightAnnotation highlight(Rect2F(50, 40, 10, 20));
+    EXPECT_TRUE(highlight.HitTest(Point2F(30, 30)));
+    EXPECT_TRUE(highlight.HitTest(Point2F(10, 20)));
+    EXPECT_FALSE(highlight.HitTest(Point2F(9.9f, 30)));
+    const Rect2F b = highlight.GetBounds();
+    EXPECT_EQ(b.left, 8);
+    EXPECT_EQ(b.top, 18);
+    EXPECT_EQ(b.right, 52);
+    EXPECT_EQ(b.bottom, 42);
+    EXPECT_EQ(highlight.GetRect().left, 50);
+    EXPECT_FLOAT_EQ(highlight.GetOpacity(), 0.38f);
+    EXPECT_FLOAT_EQ(highlight.GetColor().g, 0.8f);
+
+    highlight.SetColor(Color4F(1, 0, 0, 0.2f));
+    highlight.SetOpacity(0.6f);
+    auto copy = highlight.Clone();
+    copy->MoveBy(1, 2);
+    EXPECT_EQ(copy->GetRect().left, 51);
+    EXPECT_EQ(highlight.GetRect().left, 50);
+    EXPECT_FLOAT_EQ(copy->GetOpacity(), 0.6f);
+
+    const json layer = highlight.ToJson();
+    EXPECT_EQ(layer.size(), 8u);
+    auto loaded = HighlightAnnotation::FromJson(json::parse(layer.dump()));
+    json again = loaded->ToJson();
+    again["id"] = layer["id"];
+    EXPECT_EQ(again, layer);
+    EXPECT_FLOAT_EQ(HighlightAnnotation::FromJson(json::object())->GetOpacity(), 0.38f);
+    EXPECT_FLOAT_EQ(HighlightAnnotation::FromJson(json{{"opacity", "x"}})->GetOpacity(), 0.38f);
+}
+
+TEST(BlurRegionAnnotation, HitBoundsCloneJson) {
+    BlurRegionAnnotation blur(Rect2F(50, 40, 10, 20), 12);
+    EXPECT_TRUE(blur.HitTest(Point2F(30, 30)));
+    const Rect2F b = blur.GetBounds();
+    EXPECT_EQ(b.left, 6);
+    EXPECT_EQ(b.top, 16);
+    EXPECT_EQ(b.right, 54);
+    EXPECT_EQ(b.bottom, 44);
+
+    blur.SetOpacity(0.7f);
+    auto copy = blur.Clone();
+    auto& clone = static_cast<BlurRegionAnnotation&>(*copy);
+    EXPECT_EQ(clone.GetBlockSize(), 12);
+    EXPECT_FLOAT_EQ(clone.GetOpacity(), 0.7f);
+    EXPECT_NE(clone.GetId(), blur.GetId());
+
+    const json layer = blur.ToJson();
+    EXPECT_EQ(layer.size(), 8u);
+    EXPECT_EQ(layer["block_size"].dump(), "12");
+    auto loaded = BlurRegionAnnotation::FromJson(json::parse(layer.dump()));
+    json again = loaded->ToJson();
+    again["id"] = layer["id"];
+    EXPECT_EQ(again, layer);
+
+    EXPECT_EQ(BlurRegionAnnotation::FromJson(json::object())->GetBlockSize(), 10);
+    EXPECT_EQ(BlurRegionAnnotation::FromJson(json::object())->GetOpacity(), 1);
+    EXPECT_EQ(BlurRegionAnnotation::FromJson(json{{"block_size", 7.9}})->GetBlockSize(), 7);
+    EXPECT_EQ(BlurRegionAnnotation::FromJson(json{{"block_size", "7"}})->GetBlockSize(), 10);
+    EXPECT_EQ(BlurRegionAnnotation::FromJson(json{{"block_size", 1e30}})->GetBlockSize(), INT_MAX);
+    EXPECT_THROW(BlurRegionAnnotation::FromJson(json(5)), json::type_error);
+}
+
+using RegionRender = testing::RenderFixture;
+
+TEST_F(RegionRender, HighlightReplacesTheColourAlphaWithTheOpacity) {
+    HighlightAnnotation highlight(Rect2F(10, 10, 70, 50));
+    highlight.SetColor(Color4F(1, 0, 0, 0.2f));
+    DrawAnnotation(80, 60, highlight);
+    EXPECT_EQ(Alpha(40, 30), 97);
+    EXPECT_EQ(At(40, 30).r, 97);
+    EXPECT_TRUE(InkInside(highlight.GetBounds()));
+    highlight.SetOpacity(1);
+    highlight.SetSelected(true);
+    DrawAnnotation(80, 60, highlight);
+    EXPECT_EQ(Alpha(40, 30), 255);
+    EXPECT_GT(CountAccentPixels(), 100);
+}
+
+TEST_F(RegionRender, BlurCellShadesFollowTheAlphaChain) {
+    BlurRegionAnnotation blur(Rect2F(0, 0, 40, 40), 10);
+    DrawAnnotation(40, 40, blur);
+    // Base 0.94, then a tile at 0.85 over it.
+    const float alpha = 0.85f + 0.94f * 0.15f;
+    const float lightRed = 0.24f * 0.85f + 0.18f * 0.94f * 0.15f;
+    const float darkRed = 0.14f * 0.85f + 0.18f * 0.94f * 0.15f;
+    for (const auto& cell : EnumerateBlurCells(Rect2F(0, 0, 40, 40), 10)) {
+        const int x = static_cast<int>(cell.rect.left) + 5;
+        const int y = static_cast<int>(cell.rect.top) + 5;
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_NEAR(Alpha(x, y), Level(alpha), 3);
+        EXPECT_NEAR(At(x, y).r, Level(cell.dark ? darkRed : lightRed), 3);
+    }
+    blur.SetOpacity(0.5f);
+    DrawAnnotation(40, 40, blur);
+    EXPECT_NEAR(Alpha(5, 5), Level(0.425f + 0.47f * 0.575f), 3);
+}
+
+TEST_F(RegionRender, BlurPixelsAreTheSameWhenOnlyPartIsVisible) {
+    BlurRegionAnnotation blur(Rect2F(3, 7, 190, 110), 10);
+    DrawAnnotation(200, 120, blur);
+    std::vector<testing::Pixel> whole;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            whole.push_back(At(x, y));
+        }
+    }
+    // A 60 x 40 view panned to (120, 50): only its cells are drawn.
+    Draw(60, 40, [&](ID2D1RenderTarget* target) { blur.Render(target, nullptr); },
+         D2D1::Matrix3x2F::Translation(-120, -50));
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const testing::Pixel expected = whole[static_cast<size_t>(y + 50) * 200 + (x + 120)];
+            ASSERT_EQ(At(x, y).a, expected.a) << x << "," << y;
+            ASSERT_EQ(At(x, y).r, expected.r) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RegionRender, HugeBlurRegionsPaintInBoundedTime) {
+    // From a file: coordinates where repeated float addition would never reach the far edge.
+    BlurRegionAnnotation huge(Rect2F(-3e38f, -3e38f, 3e38f, 3e38f), 6);
+    DrawAnnotation(64, 48, huge);
+    EXPECT_NEAR(Alpha(30, 20), Level(0.85f + 0.94f * 0.15f), 3);
+
+    // A full-screen region at the editor's smallest zoom: one even fill in the mean shade.
+    BlurRegionAnnotation screen(Rect2F(0, 0, 1920, 1080), 10);
+    Draw(192, 108, [&](ID2D1RenderTarget* target) { screen.Render(target, nullptr); },
+         D2D1::Matrix3x2F::Scale(0.1f, 0.1f));
+    const float meanRed = 0.19f * 0.85f + 0.18f * 0.94f * 0.15f;
+    EXPECT_NEAR(At(50, 50).r, Level(meanRed), 3);
+    EXPECT_EQ(At(50, 50).r, At(51, 50).r);
+}
+
+TEST_F(RegionRender, RegionsTooSmallDrawNothingEvenSelected) {
+    BlurRegionAnnotation narrow(Rect2F(10, 10, 11.5f, 50), 10);
+    narrow.SetSelected(true);
+    DrawAnnotation(60, 60, narrow);
+    EXPECT_TRUE(Blank());
+    EXPECT_TRUE(narrow.HitTest(Point2F(11, 20)));
+
+    HighlightAnnotation flat(Rect2F(10, 10, 50, 10.8f));
+    flat.SetSelected(true);
+    DrawAnnotation(60, 60, flat);
+    EXPECT_TRUE(Blank());
+    EXPECT_TRUE(flat.HitTest(Point2F(20, 10.5f)));
+}
+
+}  // namespace
+}  // namespace tesselora::editor
