@@ -159,7 +159,7 @@ size_t CalloutAnnotation::GetTextPositionFromPoint(Point2F point, IDWriteFactory
         return 0;
     }
     const Point2F origin = TextOrigin();
-    return CaretIndexFromPoint(layout.Get(), m_text.size(), point.x - origin.x, point.y - origin.y);
+    return CaretIndexFromPoint(layout.Get(), m_text, point.x - origin.x, point.y - origin.y);
 }
 
 }  // namespace tesselora::editor

@@ -136,7 +136,7 @@ size_t TextBlockAnnotation::GetTextPositionFromPoint(Point2F point, IDWriteFacto
         return 0;
     }
     const Point2F origin = TextOrigin();
-    return CaretIndexFromPoint(layout.Get(), m_text.size(), point.x - origin.x, point.y - origin.y);
+    return CaretIndexFromPoint(layout.Get(), m_text, point.x - origin.x, point.y - origin.y);
 }
 
 }  // namespace tesselora::editor

@@ -360,15 +360,22 @@ TextEdge CaretPlacement(IDWriteTextLayout* layout, const std::wstring& text, siz
     return placement;
 }
 
-size_t CaretIndexFromPoint(IDWriteTextLayout* layout, size_t textLength, float x, float y, TextHitTestRoads roads) {
+size_t CaretIndexFromPoint(IDWriteTextLayout* layout, const std::wstring& text, float x, float y,
+                           TextHitTestRoads roads) {
     TextPointHit hit;
     if (!HitTestPoint(layout, x, y, &hit, nullptr, roads)) {
         return 0;
     }
+    size_t position = std::min<size_t>(hit.position, text.size());
     // The trailing half of a cluster puts the caret after the whole cluster, never between the
-    // two halves of a surrogate pair or a base and its combining mark.
-    const size_t position = static_cast<size_t>(hit.position) + (hit.isTrailing ? std::max<uint32_t>(hit.length, 1) : 0);
-    return std::min(position, textLength);
+    // two halves of a surrogate pair or a base and its combining mark; the trailing half of a
+    // line break still means the end of its own line.
+    const bool lineBreak = position < text.size() && (text[position] == L'\n' || text[position] == L'\r' ||
+                                                      text[position] == L'\u2028' || text[position] == L'\u2029');
+    if (hit.isTrailing && !lineBreak) {
+        position += std::max<uint32_t>(hit.length, 1);
+    }
+    return std::min(position, text.size());
 }
 
 std::vector<Rect2F> SelectionRectangles(IDWriteTextLayout* layout, size_t caret, size_t anchor,

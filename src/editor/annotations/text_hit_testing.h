@@ -122,10 +122,10 @@ std::vector<Rect2F> HitTestTextRange(IDWriteTextLayout* layout, uint32_t start, 
 // the next line. `fallbackHeight` is the height used when the text is empty or nothing answers.
 TextEdge CaretPlacement(IDWriteTextLayout* layout, const std::wstring& text, size_t caret, float fallbackHeight,
                         TextHitTestRoads roads = TextHitTestRoads::DirectWriteFirst);
-// The caret index for a click at (x, y) in layout coordinates: the hit cluster's start, or its
-// end for its trailing half, never beyond `textLength`, never inside a cluster. 0 when nothing
-// answers.
-size_t CaretIndexFromPoint(IDWriteTextLayout* layout, size_t textLength, float x, float y,
+// The caret index for a click at (x, y) in a layout of `text`, in layout coordinates: the hit
+// cluster's start, or its end for its trailing half, never beyond the text, never inside a
+// cluster and never past the line break that ends the clicked line. 0 when nothing answers.
+size_t CaretIndexFromPoint(IDWriteTextLayout* layout, const std::wstring& text, float x, float y,
                            TextHitTestRoads roads = TextHitTestRoads::DirectWriteFirst);
 // The highlight rectangles of the selection between caret and anchor, in layout coordinates;
 // empty when they are equal.

@@ -304,6 +304,15 @@ TEST(TextBlockJson, RoundTripKeepsEveryFieldButTheId) {
     EXPECT_EQ(loaded->GetBounds().right, 0.0f) << "the box waits for a drawing";
 }
 
+TEST(TextBlockJson, UnpairedSurrogateIsWrittenAsAReplacementCharacter) {
+    // A lone half of a pair must not make the file unwritable (the JSON library refuses to dump
+    // invalid UTF-8).
+    TextBlockAnnotation block(Point2F(0, 0), std::wstring(L"a") + wchar_t(0xD800) + L"b");
+    std::string text;
+    ASSERT_NO_THROW(text = block.ToJson().dump());
+    EXPECT_EQ(TextBlockAnnotation::FromJson(json::parse(text))->GetText(), L"a\uFFFDb");
+}
+
 TEST(TextBlockJson, MissingKeysTakeTheReaderDefaults) {
     const std::unique_ptr<TextBlockAnnotation> block =
         TextBlockAnnotation::FromJson(json::parse(R"({"type": "text", "text": "Gr\u00fc\u00dfe"})"));

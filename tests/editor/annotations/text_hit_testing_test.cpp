@@ -132,7 +132,7 @@ protected:
             EXPECT_NEAR(caret.height, m_lineHeight, 0.01f) << i;
             EXPECT_GE(caret.y, previousY) << "carets never climb: " << i;
             previousY = caret.y;
-            EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), length, caret.x + 0.5f, caret.y + caret.height * 0.5f, roads), i)
+            EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, caret.x + 0.5f, caret.y + caret.height * 0.5f, roads), i)
                 << "caret " << i << " at " << caret.x << "," << caret.y;
         }
         // After each line break the caret opens the next line.
@@ -159,10 +159,10 @@ protected:
         EXPECT_TRUE(SelectionRectangles(m_layout.Get(), 5, 5, roads).empty());
 
         // A click right of a line's end lands after its trailing blanks, not after the break.
-        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), length, 1500.0f, m_lineHeight * 0.5f, roads), 9u);
+        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, 1500.0f, m_lineHeight * 0.5f, roads), 9u);
         // Below the last line: that line; right of its end: the end of the text.
-        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), length, 1500.0f, 900.0f, roads), length);
-        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), length, -20.0f, -20.0f, roads), 0u);
+        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, 1500.0f, 900.0f, roads), length);
+        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, -20.0f, -20.0f, roads), 0u);
     }
 
     OffscreenTarget m_canvas{8, 8};
@@ -225,12 +225,12 @@ TEST_F(TextHitTestingLayout, TrailingHalfOfASurrogatePairStepsOverTheWholePair) 
     const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(m_canvas.DWrite(), 15.0f, text);
     ASSERT_NE(layout, nullptr);
     for (float x = 0.0f; x < 200.0f; x += 0.5f) {
-        EXPECT_NE(CaretIndexFromPoint(layout.Get(), text.size(), x, 5.0f), 2u) << "caret between the halves at x=" << x;
+        EXPECT_NE(CaretIndexFromPoint(layout.Get(), text, x, 5.0f), 2u) << "caret between the halves at x=" << x;
     }
 }
 
 TEST(TextHitTestingNoLayout, NothingToAskGivesZeroAnswers) {
-    EXPECT_EQ(CaretIndexFromPoint(nullptr, 5, 10, 10), 0u);
+    EXPECT_EQ(CaretIndexFromPoint(nullptr, L"abcde", 10, 10), 0u);
     EXPECT_TRUE(SelectionRectangles(nullptr, 0, 5).empty());
     EXPECT_FLOAT_EQ(CaretPlacement(nullptr, L"abc", 2, 12).height, 12);
     EXPECT_EQ(CreateAnnotationTextLayout(nullptr, 15, L"a"), nullptr);
