@@ -71,7 +71,19 @@ TEST(ScrollOffsetSearch, EqualsThePlainSearchOnSeededRandomCases) {
         const int from = pick(0, maxScroll);
         const int to = std::clamp(from + pick(-height, height), 0, maxScroll);
         const std::vector<uint32_t> before = screen.Frame(from);
-        const std::vector<uint32_t> after = screen.Frame(to);
+        std::vector<uint32_t> after = screen.Frame(to);
+        // Faint noise (as from a blinking caret or a re-rendered line) turns exact matches into near
+        // ones, whose order decides the early stop.
+        if (pick(0, 2) == 0) {
+            const uint32_t density = static_cast<uint32_t>(pick(1, 4));  // in fifths of the pixels
+            for (size_t i = 0; i < after.size(); ++i) {
+                const uint32_t bits = MixBits(static_cast<uint32_t>(trial), static_cast<uint32_t>(i));
+                if (bits % 5 < density) {
+                    const uint32_t blue = after[i] & 0xFF;
+                    after[i] = (after[i] & ~0xFFu) | (blue == 0 ? 1 : blue == 255 ? 254 : blue + ((bits >> 8) & 1 ? 1 : -1));
+                }
+            }
+        }
         // The detectors are told the true header and footer, nothing, or something wrong.
         const int told = pick(0, 2);
         const int header = told == 0 ? screen.header : told == 1 ? 0 : pick(0, height / 2);
