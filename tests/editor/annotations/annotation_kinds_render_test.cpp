@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/annotations/arrow_annotation.h"
+#include "editor/annotations/command_history.h"
 #include "editor/annotations/freehand_annotation.h"
 #include "editor/annotations/measure_line_annotation.h"
 #include "editor/annotations/rectangle_annotation.h"
@@ -46,6 +47,60 @@ std::vector<Kind> Kinds() {
         {"highlight", [] { return std::make_unique<HighlightAnnotation>(Rect2F(20, 15, 100, 75)); }},
         {"blur region", [] { return std::make_unique<BlurRegionAnnotation>(Rect2F(20, 15, 100, 75), 10); }},
     };
+}
+
+TEST(AnnotationKinds, ResizeThroughTheHistoryOnlyWhereTheKindAllowsIt) {
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        AnnotationList list;
+        list.push_back(kind.make());
+        Annotation* annotation = list[0].get();
+        const std::string name = kind.name;
+        const bool resizable = name == "rectangle" || name == "ellipse" || name == "highlight" || name == "blur region";
+        EXPECT_EQ(annotation->CanResize(), resizable);
+
+        const Rect2F before = annotation->GetRect();
+        const Rect2F crossed(300, 260, 200, 210);  // dragged up and to the left
+        CommandHistory history(100);
+        history.PushAndExecute(std::make_unique<ResizeAnnotationCommand>(annotation, before, crossed));
+        const Rect2F after = annotation->GetRect();
+        if (resizable) {
+            EXPECT_EQ(after.left, 300);  // stored as given
+            EXPECT_EQ(after.bottom, 210);
+            EXPECT_GE(annotation->GetBounds().right, 300);
+            EXPECT_LE(annotation->GetBounds().left, 200);
+        } else {
+            EXPECT_EQ(after.left, before.left);
+            EXPECT_EQ(after.bottom, before.bottom);
+        }
+        history.Undo();
+        EXPECT_EQ(annotation->GetRect().left, before.left);
+        EXPECT_EQ(annotation->GetRect().bottom, before.bottom);
+    }
+}
+
+TEST(AnnotationKinds, CloneIsIndependentWithAFreshIdAndNoSelection) {
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        auto original = kind.make();
+        original->SetSelected(true);
+        original->SetOpacity(0.625f);
+        const Rect2F bounds = original->GetBounds();
+        auto copy = original->Clone();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->GetType(), original->GetType());
+        EXPECT_NE(copy->GetId(), original->GetId());
+        EXPECT_FALSE(copy->IsSelected());
+        EXPECT_EQ(copy->GetOpacity(), 0.625f);
+        nlohmann::json a = original->ToJson();
+        nlohmann::json b = copy->ToJson();
+        a.erase("id");
+        b.erase("id");
+        EXPECT_EQ(a, b);
+        copy->MoveBy(500, 500);
+        EXPECT_EQ(original->GetBounds().left, bounds.left);
+        EXPECT_EQ(copy->GetBounds().left, bounds.left + 500);
+    }
 }
 
 using AnnotationKindsRender = testing::RenderFixture;
