@@ -151,15 +151,7 @@ void CalloutAnnotation::SetText(const std::wstring& text) { m_text = text; }
 std::wstring CalloutAnnotation::GetText() const { return m_text; }
 
 size_t CalloutAnnotation::GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const {
-    if (!dwriteFactory || m_text.empty()) {
-        return 0;
-    }
-    const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(dwriteFactory, CALLOUT_FONT_SIZE, m_text);
-    if (!layout) {
-        return 0;
-    }
-    const Point2F origin = TextOrigin();
-    return CaretIndexFromPoint(layout.Get(), m_text, point.x - origin.x, point.y - origin.y);
+    return TextIndexAtPoint(dwriteFactory, CALLOUT_FONT_SIZE, m_text, TextOrigin(), point);
 }
 
 }  // namespace tesselora::editor

@@ -128,15 +128,7 @@ void TextBlockAnnotation::SetText(const std::wstring& text) { m_text = text; }
 std::wstring TextBlockAnnotation::GetText() const { return m_text; }
 
 size_t TextBlockAnnotation::GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const {
-    if (!dwriteFactory || m_text.empty()) {
-        return 0;
-    }
-    const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(dwriteFactory, m_fontSize, m_text);
-    if (!layout) {
-        return 0;
-    }
-    const Point2F origin = TextOrigin();
-    return CaretIndexFromPoint(layout.Get(), m_text, point.x - origin.x, point.y - origin.y);
+    return TextIndexAtPoint(dwriteFactory, m_fontSize, m_text, TextOrigin(), point);
 }
 
 }  // namespace tesselora::editor

@@ -407,6 +407,18 @@ ComPtr<IDWriteTextLayout> CreateAnnotationTextLayout(IDWriteFactory* factory, fl
     return layout;
 }
 
+size_t TextIndexAtPoint(IDWriteFactory* factory, float fontSize, const std::wstring& text, Point2F origin,
+                        Point2F point) {
+    if (!factory || text.empty()) {
+        return 0;
+    }
+    const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(factory, fontSize, text);
+    if (!layout) {
+        return 0;
+    }
+    return CaretIndexFromPoint(layout.Get(), text, point.x - origin.x, point.y - origin.y);
+}
+
 TextContentSize MeasureTextContent(IDWriteTextLayout* layout, bool textIsEmpty) {
     DWRITE_TEXT_METRICS metrics{};
     if (layout) {

@@ -145,6 +145,12 @@ inline constexpr float EMPTY_TEXT_CONTENT_WIDTH = 4.0f;
 Microsoft::WRL::ComPtr<IDWriteTextLayout> CreateAnnotationTextLayout(IDWriteFactory* factory, float fontSize,
                                                                      const std::wstring& text);
 
+// The caret index for a click at `point` on a text kind whose text starts at `origin` (both in
+// capture pixels), laid out afresh in semi-bold "Segoe UI" of `fontSize`; 0 for an empty text,
+// without a factory or when the layout cannot be made.
+size_t TextIndexAtPoint(IDWriteFactory* factory, float fontSize, const std::wstring& text, Point2F origin,
+                        Point2F point);
+
 // Size of the content a text kind puts in its box: EMPTY_TEXT_CONTENT_WIDTH wide for an empty
 // text, otherwise the metrics' width (trailing blanks left out), and the metrics' height; zero
 // metrics when the layout cannot measure itself.
