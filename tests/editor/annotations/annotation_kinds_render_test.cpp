@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,36 @@ TEST_F(AnnotationKindsRender, InvisibleDrawsNothingEvenWhenSelected) {
         annotation->SetVisible(false);
         DrawAnnotation(120, 90, *annotation);
         EXPECT_TRUE(Blank());
+    }
+}
+
+TEST_F(AnnotationKindsRender, ZeroOpacityLeavesNothingButHalfShowsInTheAlpha) {
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        auto annotation = kind.make();
+        annotation->SetOpacity(1.0f);  // the highlight starts at 0.38
+        DrawAnnotation(120, 90, *annotation, false);
+        int opaqueMax = 0;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                opaqueMax = std::max(opaqueMax, Alpha(x, y));
+            }
+        }
+        annotation->SetOpacity(0.0f);
+        DrawAnnotation(120, 90, *annotation, false);
+        EXPECT_TRUE(Blank());
+        annotation->SetOpacity(0.5f);
+        DrawAnnotation(120, 90, *annotation, false);
+        int halfMax = 0;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                halfMax = std::max(halfMax, Alpha(x, y));
+            }
+        }
+        // Overlapping parts of one kind (a stroke's joints, a disc over its shadow) compound,
+        // but nothing reaches the full alpha of the opaque drawing.
+        EXPECT_LT(halfMax, opaqueMax);
+        EXPECT_GE(halfMax, opaqueMax / 2 - 3);
     }
 }
 
