@@ -5,6 +5,7 @@
 // upward step costs only its own rows instead of moving everything below the header. The two
 // are joined once, when the image is handed over.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

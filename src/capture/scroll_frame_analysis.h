@@ -6,6 +6,7 @@
 // 16-23; bits 24-31 are never read. Nothing here touches the platform, so the functions can be
 // exercised (and benchmarked) on plain buffers.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -6,6 +6,7 @@
 // as a screen read-back leaves it). Platform-free.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
