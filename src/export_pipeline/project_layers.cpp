@@ -1,9 +1,14 @@
 #include "export_pipeline/project_file.h"
 
 #include "editor/annotations/arrow_annotation.h"
+#include "editor/annotations/callout_annotation.h"
 #include "editor/annotations/freehand_annotation.h"
 #include "editor/annotations/measure_line_annotation.h"
+#include "editor/annotations/rectangle_annotation.h"
+#include "editor/annotations/region_annotations.h"
+#include "editor/annotations/shape_annotation.h"
 #include "editor/annotations/step_number_annotation.h"
+#include "editor/annotations/text_annotation.h"
 
 namespace tesselora::export_pipeline {
 
@@ -25,6 +30,13 @@ const LayerKind LAYER_KINDS[] = {
     {"measure_line", &ReadLayer<editor::MeasureLineAnnotation>},
     {"freehand", &ReadLayer<editor::FreehandAnnotation>},
     {"step_number", &ReadLayer<editor::StepNumberAnnotation>},
+    {"shape", &ReadLayer<editor::ShapeAnnotation>},
+    {"text", &ReadLayer<editor::TextBlockAnnotation>},
+    {"callout", &ReadLayer<editor::CalloutAnnotation>},
+    {"rectangle", &ReadLayer<editor::RectangleAnnotation>},
+    {"ellipse", &ReadLayer<editor::EllipseAnnotation>},
+    {"highlight", &ReadLayer<editor::HighlightAnnotation>},
+    {"blur_region", &ReadLayer<editor::BlurRegionAnnotation>},
 };
 
 }  // namespace

@@ -4,13 +4,19 @@
 
 #include <climits>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editor/annotations/arrow_annotation.h"
+#include "editor/annotations/callout_annotation.h"
 #include "editor/annotations/freehand_annotation.h"
 #include "editor/annotations/measure_line_annotation.h"
+#include "editor/annotations/rectangle_annotation.h"
+#include "editor/annotations/region_annotations.h"
+#include "editor/annotations/shape_annotation.h"
 #include "editor/annotations/step_number_annotation.h"
+#include "editor/annotations/text_annotation.h"
 #include "test_support/test_files.h"
 
 namespace tesselora::export_pipeline {
@@ -49,6 +55,38 @@ Layers EveryKind() {
     step->SetVisible(false);  // hidden layers are written too
     layers.push_back(std::move(step));
 
+    // Crossed edges stay as stored.
+    auto rectangle = std::make_unique<editor::RectangleAnnotation>(Rect2F(200, 150, 20, 30), 6.0f, true);
+    rectangle->SetVisible(false);
+    layers.push_back(std::move(rectangle));
+
+    auto ellipse = std::make_unique<editor::EllipseAnnotation>(Rect2F(5, 6, 70, 80), 4.0f, true);
+    ellipse->SetColor(Color4F(0.2f, 0.4f, 0.6f, 0.8f));
+    ellipse->SetOpacity(0.75f);
+    layers.push_back(std::move(ellipse));
+
+    auto highlight = std::make_unique<editor::HighlightAnnotation>(Rect2F(0, 0, 120, 20));
+    highlight->SetColor(Color4F(1, 1, 0, 0.4f));
+    layers.push_back(std::move(highlight));
+
+    layers.push_back(std::make_unique<editor::BlurRegionAnnotation>(Rect2F(30, 40, 90, 100), 9));
+
+    auto shape = std::make_unique<editor::ShapeAnnotation>(Rect2F(100, 90, 10, 20), editor::ShapeType::FilledStar);
+    shape->SetThickness(5.0f);
+    shape->SetColor(Color4F(0.3f, 0.1f, 0.9f, 1));
+    layers.push_back(std::move(shape));
+
+    auto text = std::make_unique<editor::TextBlockAnnotation>(Point2F(12, 34),
+                                                              L"Zwei Zeilen\nmit Umlaut \u00E4 und \U0001F600");
+    text->SetFontSize(31.0f);
+    text->SetHasBackground(false);
+    layers.push_back(std::move(text));
+
+    auto callout =
+        std::make_unique<editor::CalloutAnnotation>(Point2F(400, 300), Point2F(250, 120), L"Look \u201Chere\u201D");
+    callout->SetColor(Color4F(0.05f, 0.5f, 0.95f, 1));
+    layers.push_back(std::move(callout));
+
     return layers;
 }
 
@@ -76,6 +114,9 @@ TEST(ProjectFileTest, EveryKindSurvivesARoundTrip) {
         SCOPED_TRACE(layers[i]->ToJson().at("type").get<std::string>());
         EXPECT_EQ(project.layers[i]->GetType(), layers[i]->GetType());
         EXPECT_EQ(WithoutId(project.layers[i]->ToJson()), WithoutId(layers[i]->ToJson()));
+        if (layers[i]->GetType() == editor::AnnotationType::Shape) {
+            EXPECT_EQ(project.layers[i]->GetId(), layers[i]->GetId());  // shapes keep their id
+        }
     }
 }
 
@@ -184,11 +225,14 @@ TEST(ProjectFileTest, ReaderHandlesBadFiles) {
 }
 
 TEST(ProjectFileTest, EveryKindHasAReader) {
+    std::set<std::string> types;
     for (const auto& layer : EveryKind()) {
         const std::string type = layer->ToJson().at("type").get<std::string>();
         SCOPED_TRACE(type);
         EXPECT_NE(FindLayerReader(type), nullptr);
+        types.insert(type);
     }
+    EXPECT_EQ(types.size(), 11u) << "the round trip covers every kind";
     EXPECT_EQ(FindLayerReader(""), nullptr);
     EXPECT_EQ(FindLayerReader("sticker"), nullptr);
 }
