@@ -19,25 +19,6 @@ constexpr int kCrosshairResourceId = 103;
 constexpr int kCrosshairSize = 32;
 constexpr wchar_t kScrollingPanelClass[] = L"TesseloraScrollingPanel";
 
-struct OverlayColors {
-    D2D1_COLOR_F accent;
-    D2D1_COLOR_F text;
-    D2D1_COLOR_F surface;
-};
-
-// The labels follow the theme's accent, text and surface colours; until the theme offers its
-// colours the light ones are used.
-template <typename ThemeType>
-OverlayColors ReadThemeColors(const ThemeType& theme) {
-    if constexpr (requires { theme.GetColors().accent.ToD2D1(); }) {
-        const auto& colors = theme.GetColors();
-        return {colors.accent.ToD2D1(), colors.text.ToD2D1(), colors.surface.ToD2D1()};
-    } else {
-        return {D2D1::ColorF(0.145f, 0.388f, 0.922f, 1.0f), D2D1::ColorF(0.102f, 0.102f, 0.102f, 1.0f),
-                D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f)};
-    }
-}
-
 D2D1_RECT_F ToClient(const RECT& r, const RECT& screen) {
     return D2D1::RectF(static_cast<float>(r.left - screen.left), static_cast<float>(r.top - screen.top),
                        static_cast<float>(r.right - screen.left), static_cast<float>(r.bottom - screen.top));
@@ -465,14 +446,14 @@ bool OverlayWindow::InitializeD2D() {
     // Screen pixels throughout: one drawing unit is one pixel at any monitor scale.
     m_renderTarget->SetDpi(96.0f, 96.0f);
 
-    const OverlayColors colors = ReadThemeColors(ui::Theme::Instance());
+    const ui::ThemeColors& colors = ui::Theme::Instance().GetColors();
     m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.55f), m_dimBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.accent, m_borderBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.accent.ToD2D1(), m_borderBrush.ReleaseAndGetAddressOf());
     m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
                                           m_handleFillBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.accent, m_handleBorderBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.text, m_textBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.surface, m_labelBackgroundBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.accent.ToD2D1(), m_handleBorderBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.text.ToD2D1(), m_textBrush.ReleaseAndGetAddressOf());
+    m_renderTarget->CreateSolidColorBrush(colors.surface.ToD2D1(), m_labelBackgroundBrush.ReleaseAndGetAddressOf());
     m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
                                       DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us",
                                       m_textFormat.ReleaseAndGetAddressOf());

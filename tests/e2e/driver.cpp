@@ -174,4 +174,111 @@ void ClearClipboard() {
     }
 }
 
+std::vector<uint32_t> ClipboardDibPixels(SIZE* size) {
+    std::vector<uint32_t> pixels;
+    *size = SIZE{};
+    if (!OpenClipboard(nullptr)) {
+        return pixels;
+    }
+    if (HANDLE data = GetClipboardData(CF_DIB)) {
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+        const size_t available = GlobalSize(data);
+        if (header && (header->biBitCount == 24 || header->biBitCount == 32) &&
+            (header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS)) {
+            const int width = header->biWidth;
+            const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+            const bool bottomUp = header->biHeight > 0;
+            const size_t masks = header->biCompression == BI_BITFIELDS && header->biSize == sizeof(BITMAPINFOHEADER)
+                                     ? 3 * sizeof(DWORD)
+                                     : 0;
+            const size_t stride = ((static_cast<size_t>(width) * header->biBitCount + 31) / 32) * 4;
+            const size_t offset = header->biSize + masks + header->biClrUsed * sizeof(RGBQUAD);
+            if (width > 0 && height > 0 && offset + stride * height <= available) {
+                const auto* bits = reinterpret_cast<const uint8_t*>(header) + offset;
+                const size_t bytesPerPixel = header->biBitCount / 8;
+                pixels.resize(static_cast<size_t>(width) * height);
+                for (int y = 0; y < height; ++y) {
+                    const uint8_t* row = bits + stride * static_cast<size_t>(bottomUp ? height - 1 - y : y);
+                    for (int x = 0; x < width; ++x) {
+                        const uint8_t* p = row + bytesPerPixel * x;
+                        pixels[static_cast<size_t>(y) * width + x] = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+                    }
+                }
+                *size = SIZE{width, height};
+            }
+        }
+        if (header) {
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return pixels;
+}
+
+void MoveMouseTo(POINT point) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    // Normalised 0..65535 coordinates, rounded to the pixel's centre.
+    input.mi.dx = static_cast<LONG>(((point.x - left) * 65536LL + 32768) / width);
+    input.mi.dy = static_cast<LONG>(((point.y - top) * 65536LL + 32768) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void SendLeftButton(bool down) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void DragMouse(POINT from, POINT to, int steps) {
+    MoveMouseTo(from);
+    PumpMessagesFor(50ms);
+    SendLeftButton(true);
+    PumpMessagesFor(50ms);
+    for (int i = 1; i <= steps; ++i) {
+        MoveMouseTo(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+        PumpMessagesFor(20ms);
+    }
+    PumpMessagesFor(50ms);
+    SendLeftButton(false);
+}
+
+void PumpMessagesFor(Duration duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool WaitUntilPumping(const std::function<bool()>& condition, Duration timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        PumpMessagesFor(20ms);
+    }
+}
+
+void WriteConfig(const std::string& json) {
+    std::error_code ignored;
+    std::filesystem::create_directories(AppDataFolder(), ignored);
+    std::ofstream stream(AppDataFolder() / L"config.json", std::ios::binary | std::ios::trunc);
+    stream << json;
+}
+
 }  // namespace tesselora::e2e

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,5 +68,25 @@ void SendKeyPress(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
 // The size of the CF_DIB image on the clipboard, or {0, 0} when there is none.
 SIZE ClipboardDibSize();
 void ClearClipboard();
+
+// The CF_DIB image on the clipboard as top-down 0x00RRGGBB pixels (24- and 32-bit images);
+// empty when there is none. `size` receives its width and height.
+std::vector<uint32_t> ClipboardDibPixels(SIZE* size);
+
+// Real pointer input through SendInput: an absolute move to a virtual-screen point, and the left
+// button (each press or release in an INPUT record of its own).
+void MoveMouseTo(POINT point);
+void SendLeftButton(bool down);
+// Press at `from`, move there in `steps` even steps, release at `to`.
+void DragMouse(POINT from, POINT to, int steps = 8);
+
+// WaitUntil for tests that own windows: this thread's messages are dispatched while waiting,
+// so its windows keep painting.
+bool WaitUntilPumping(const std::function<bool()>& condition, Duration timeout);
+// Dispatches this thread's messages for `duration`.
+void PumpMessagesFor(Duration duration);
+
+// Writes config.json in the application-data folder from a JSON object's text.
+void WriteConfig(const std::string& json);
 
 }  // namespace tesselora::e2e

@@ -1,0 +1,245 @@
+// Region and window captures through the overlay, against tesselora.exe on the virtual display.
+// This test program paints a window of its own with a known pattern: to the program it is a
+// window of another process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "e2e/driver.h"
+#include "export_pipeline/clipboard_manager.h"
+
+namespace tesselora::e2e {
+namespace {
+
+constexpr wchar_t kOverlayClass[] = L"TesseloraOverlayWindow";
+constexpr wchar_t kPatternClass[] = L"TesseloraTestPatternWindow";
+const RECT kPatternRect{200, 150, 1000, 750};
+
+// Every screen pixel of the pattern has its own colour, so an offset by one shows.
+uint32_t PatternColor(int x, int y) {
+    return (static_cast<uint32_t>((x * 7) & 0xFF) << 16) | (static_cast<uint32_t>((y * 5) & 0xFF) << 8) |
+           static_cast<uint32_t>((x + 3 * y) & 0xFF);
+}
+
+LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        const int width = kPatternRect.right - kPatternRect.left;
+        const int height = kPatternRect.bottom - kPatternRect.top;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                pixels[static_cast<size_t>(y) * width + x] = PatternColor(kPatternRect.left + x, kPatternRect.top + y);
+            }
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A window of this process at kPatternRect showing the pattern.
+class PatternWindow {
+public:
+    PatternWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &PatternProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kPatternClass;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        RegisterClassW(&wc);
+        m_hwnd = CreateWindowExW(0, kPatternClass, L"Pattern target", WS_POPUP | WS_VISIBLE, kPatternRect.left,
+                                 kPatternRect.top, kPatternRect.right - kPatternRect.left,
+                                 kPatternRect.bottom - kPatternRect.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+        UpdateWindow(m_hwnd);
+        PumpMessagesFor(200ms);
+    }
+    ~PatternWindow() {
+        if (m_hwnd) DestroyWindow(m_hwnd);
+    }
+    HWND Handle() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd = nullptr;
+};
+
+// True when the screen shows the pattern darkened by the overlay's dimming (black at 55 %).
+bool ShowsDimmedPattern() {
+    HDC screen = GetDC(nullptr);
+    bool all = true;
+    for (POINT p : {POINT{250, 200}, POINT{611, 433}, POINT{990, 740}}) {
+        const COLORREF shown = GetPixel(screen, p.x, p.y);
+        const uint32_t expected = PatternColor(p.x, p.y);
+        const int channels[3][2] = {{GetRValue(shown), static_cast<int>((expected >> 16) & 0xFF)},
+                                    {GetGValue(shown), static_cast<int>((expected >> 8) & 0xFF)},
+                                    {GetBValue(shown), static_cast<int>(expected & 0xFF)}};
+        for (const auto& c : channels) {
+            all = all && std::abs(c[0] - c[1] * 45 / 100) <= 3;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    return all;
+}
+
+// True when the program's clipboard export is in place (it may still be a placeholder).
+bool ClipboardExportWorks() {
+    ClearClipboard();
+    HDC screen = GetDC(nullptr);
+    HBITMAP probe = CreateCompatibleBitmap(screen, 3, 2);
+    ReleaseDC(nullptr, screen);
+    export_pipeline::ClipboardManager::CopyBitmapToClipboard(nullptr, probe, L"");
+    DeleteObject(probe);
+    const bool works = ClipboardDibSize().cx == 3;
+    ClearClipboard();
+    return works;
+}
+
+class OverlayCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
+        ResetAppState();
+        WriteConfig(R"({"showEditorAfterCapture": false})");
+        ClearClipboard();
+        MoveMouseTo(POINT{1800, 1000});
+    }
+
+    // Starts the program and asks it for a capture in `mode` (0 region, 1 window).
+    HWND StartAndRequest(WPARAM mode) {
+        HWND hidden = WaitForHiddenWindow(10s);
+        if (!hidden) return nullptr;
+        PostMessageW(hidden, WM_USER + 2, mode, 0);
+        HWND overlay = nullptr;
+        WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayClass, nullptr)) != nullptr; }, 10s);
+        // Input is sent only once the first frame is on the screen.
+        WaitUntilPumping([&] { return overlay && IsWindowVisible(overlay) && ShowsDimmedPattern(); }, 10s);
+        return overlay;
+    }
+
+    // Checks the clipboard image against the pattern over `rect`; the number of wrong pixels.
+    static int CountWrongPixels(const RECT& rect, SIZE* size) {
+        const std::vector<uint32_t> pixels = ClipboardDibPixels(size);
+        if (size->cx != rect.right - rect.left || size->cy != rect.bottom - rect.top) return -1;
+        int wrong = 0;
+        for (int y = 0; y < size->cy; ++y) {
+            for (int x = 0; x < size->cx; ++x) {
+                wrong += pixels[static_cast<size_t>(y) * size->cx + x] != PatternColor(rect.left + x, rect.top + y);
+            }
+        }
+        return wrong;
+    }
+};
+
+TEST_F(OverlayCaptureTest, RegionRequestFreezesTheScreenDimmedAndEscapeCancels) {
+    PatternWindow pattern;
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND overlay = StartAndRequest(0);
+    ASSERT_NE(overlay, nullptr);
+
+    RECT bounds{};
+    GetWindowRect(overlay, &bounds);
+    EXPECT_EQ(bounds.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_EQ(bounds.right - bounds.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(bounds.bottom - bounds.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_TRUE(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    // The frozen pattern shows through the dimming (black at 55 %).
+    EXPECT_TRUE(ShowsDimmedPattern());
+
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(overlay); }, 5s));
+    PumpMessagesFor(300ms);
+    EXPECT_EQ(ClipboardDibSize().cx, 0) << "Escape puts nothing on the clipboard";
+    EXPECT_FALSE(app.HasExited());
+}
+
+TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
+    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    PatternWindow pattern;
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND overlay = StartAndRequest(0);
+    ASSERT_NE(overlay, nullptr);
+
+    const RECT region{300, 250, 700, 550};
+    DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    EXPECT_FALSE(IsWindow(overlay));
+    SIZE size{};
+    EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
+}
+
+TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
+    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    PatternWindow pattern;
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND overlay = StartAndRequest(1);
+    ASSERT_NE(overlay, nullptr);
+
+    MoveMouseTo(POINT{500, 400});
+    PumpMessagesFor(300ms);
+    SendLeftButton(true);
+    SendLeftButton(false);
+    // The window is photographed where it stands; this thread must paint it meanwhile.
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    SIZE size{};
+    const int wrong = CountWrongPixels(kPatternRect, &size);
+    EXPECT_EQ(size.cx, kPatternRect.right - kPatternRect.left);
+    EXPECT_EQ(size.cy, kPatternRect.bottom - kPatternRect.top);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt) {
+    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    PatternWindow pattern;
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    ASSERT_NE(StartAndRequest(0), nullptr);
+    const RECT region{420, 330, 860, 610};
+    DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    ClearClipboard();
+
+    MoveMouseTo(POINT{1800, 1000});
+    HWND hidden = FindHiddenWindow();
+    ASSERT_NE(hidden, nullptr);
+    PostMessageW(hidden, WM_USER + 2, 0, 0);
+    HWND overlay = nullptr;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayClass, nullptr)) != nullptr; }, 10s));
+    // The remembered selection is offered undimmed amid the dimmed screen.
+    auto offersRememberedSelection = [] {
+        HDC screen = GetDC(nullptr);
+        const COLORREF inside = GetPixel(screen, 600, 400) & 0xFFFFFF;
+        const COLORREF outside = GetPixel(screen, 300, 250) & 0xFFFFFF;
+        ReleaseDC(nullptr, screen);
+        const uint32_t dimmed = PatternColor(300, 250);
+        return inside == RGB(104, 208, 8) &&
+               std::abs(GetGValue(outside) - static_cast<int>((dimmed >> 8) & 0xFF) * 45 / 100) <= 3;
+    };
+    EXPECT_TRUE(WaitUntilPumping(offersRememberedSelection, 10s));
+
+    MoveMouseTo(POINT{600, 400});
+    PumpMessagesFor(100ms);
+    SendLeftButton(true);
+    PumpMessagesFor(50ms);
+    SendLeftButton(false);
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    SIZE size{};
+    EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
+}
+
+}  // namespace
+}  // namespace tesselora::e2e

@@ -1,0 +1,118 @@
+// The Print Screen hook, the hotkeys and the tray menu against tesselora.exe on the virtual
+// display. There is no notification area to click under Wine: the tray's callback message is
+// posted to the hidden window as the shell would send it, and the menu is driven with keys.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "e2e/driver.h"
+
+namespace tesselora::e2e {
+namespace {
+
+constexpr wchar_t kOverlayClass[] = L"TesseloraOverlayWindow";
+
+std::string ReadConfigText() {
+    std::ifstream stream(AppDataFolder() / L"config.json", std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+HWND OverlayWindow() { return FindWindowW(kOverlayClass, nullptr); }
+
+class TrayHotkeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
+        ResetAppState();
+    }
+
+    // Closes an open overlay with Escape and waits until it is gone.
+    static bool CloseOverlay() {
+        HWND overlay = OverlayWindow();
+        if (!overlay) return true;
+        SetForegroundWindow(overlay);
+        SendKeyPress(VK_ESCAPE);
+        return WaitUntil([&] { return !IsWindow(overlay); }, 5s);
+    }
+};
+
+TEST_F(TrayHotkeysTest, PrintScreenOpensTheOverlay) {
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    ASSERT_NE(WaitForHiddenWindow(10s), nullptr);
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
+
+    SendKeyPress(VK_SNAPSHOT);
+    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_TRUE(CloseOverlay());
+
+    // The configured hotkey (Control+Shift+S by default) leads to the same request.
+    SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
+    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_TRUE(CloseOverlay());
+}
+
+TEST_F(TrayHotkeysTest, WithInterceptionOffPrintScreenIsLeftAloneButTheHotkeyCaptures) {
+    WriteConfig(R"({"interceptPrintScreen": false})");
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    ASSERT_NE(WaitForHiddenWindow(10s), nullptr);
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
+
+    SendKeyPress(VK_SNAPSHOT);
+    EXPECT_FALSE(WaitUntil([] { return OverlayWindow() != nullptr; }, 2s));
+
+    SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
+    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_TRUE(CloseOverlay());
+}
+
+TEST_F(TrayHotkeysTest, LanguagePickedFromTheTrayMenuIsStoredInConfig) {
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND hidden = WaitForHiddenWindow(10s);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
+
+    PostMessageW(hidden, WM_USER + 1, 1, WM_RBUTTONUP);
+    ASSERT_NE(WaitForWindowOfClass(L"#32768", 5s), nullptr) << "the tray menu did not open";
+    // Without history: show, the four capture modes, then the language submenu (6th entry).
+    // Its second language is Czech.
+    for (int i = 0; i < 6; ++i) SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_RIGHT);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([] { return ReadConfigText().find("\"language\": \"cs-CZ\"") != std::string::npos; }, 5s))
+        << ReadConfigText();
+
+    // A left click opens the menu too; Escape dismisses it and nothing happens.
+    PostMessageW(hidden, WM_USER + 1, 1, WM_LBUTTONUP);
+    HWND menu = WaitForWindowOfClass(L"#32768", 5s);
+    ASSERT_NE(menu, nullptr);
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([] { return !IsWindowVisible(FindWindowW(L"#32768", nullptr)); }, 5s));
+    EXPECT_FALSE(app.HasExited());
+    EXPECT_EQ(OverlayWindow(), nullptr);
+}
+
+TEST_F(TrayHotkeysTest, TrayMenuCaptureEntryOpensTheOverlay) {
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND hidden = WaitForHiddenWindow(10s);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
+
+    PostMessageW(hidden, WM_USER + 1, 1, WM_RBUTTONUP);
+    ASSERT_NE(WaitForWindowOfClass(L"#32768", 5s), nullptr);
+    SendKeyPress(VK_DOWN);  // show
+    SendKeyPress(VK_DOWN);  // region
+    SendKeyPress(VK_RETURN);
+    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_TRUE(CloseOverlay());
+}
+
+}  // namespace
+}  // namespace tesselora::e2e
