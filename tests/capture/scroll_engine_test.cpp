@@ -221,6 +221,25 @@ TEST_F(ScrollEngineTest, BothDirectionsMatchingIsSettledByTheHintOrDown) {
     }
 }
 
+TEST_F(ScrollEngineTest, AStepInAGivenDirectionUsesThatSearchAloneAndLocksNothing) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 73);
+    Show(SyntheticScreen{&doc, 320, 360, 40, 24, 0});
+    ASSERT_TRUE(StartAt(600));
+    m_scroll = 540;
+    const StitchResult up = m_engine.CaptureAndStitchCurrent(ScrollDirection::Up);
+    EXPECT_TRUE(up.stitched);
+    EXPECT_EQ(up.direction, ScrollDirection::Up);
+    EXPECT_EQ(up.offset, 60);
+    EXPECT_FALSE(m_engine.IsDirectionLocked());
+    // The page moved up again, but only the downward search runs: no movement.
+    m_scroll = 500;
+    EXPECT_TRUE(m_engine.CaptureAndStitchCurrent(ScrollDirection::Down).noMovement);
+    m_scroll = 470;
+    EXPECT_EQ(m_engine.CaptureAndStitchCurrent(ScrollDirection::Up).offset, 70);
+    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(470, 600 - 470 + m_screen.ViewHeight()));
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+}
+
 // --- learning ----------------------------------------------------------------------------------
 
 TEST_F(ScrollEngineTest, AScrollbarSeenOnlyWhileScrollingIsCutEverywhereAtOnce) {
