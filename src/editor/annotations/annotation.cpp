@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "app/guid.h"
 #include "i18n/i18n.h"

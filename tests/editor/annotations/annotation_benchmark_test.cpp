@@ -35,7 +35,8 @@ AnnotationList MixedAnnotations(size_t count) {
         case 2: {
             auto stroke = std::make_unique<FreehandAnnotation>(Point2F(x, y), 4.0f);
             for (int k = 1; k < 40; ++k) {
-                stroke->AddPoint(Point2F(x + 3.0f * k, y + 10.0f * std::sin(k * 0.3f)));
+                const float step = static_cast<float>(k);
+                stroke->AddPoint(Point2F(x + 3.0f * step, y + 10.0f * std::sin(step * 0.3f)));
             }
             list.push_back(std::move(stroke));
             break;

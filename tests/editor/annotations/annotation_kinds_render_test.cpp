@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,7 +167,8 @@ TEST_F(AnnotationKindsRender, SuppressorHidesEverySelectionMarkAndRestoresTheFla
         for (int y = 0; y < 90; ++y) {
             for (int x = 0; x < 120; ++x) {
                 const testing::Pixel p = At(x, y);
-                pixels.push_back(static_cast<uint32_t>(p.a) << 24 | p.r << 16 | p.g << 8 | p.b);
+                pixels.push_back((static_cast<uint32_t>(p.a) << 24) | (static_cast<uint32_t>(p.r) << 16) |
+                                 (static_cast<uint32_t>(p.g) << 8) | p.b);
             }
         }
         return pixels;
@@ -218,8 +217,9 @@ TEST_F(AnnotationKindsRender, Gallery) {
         target->SetTransform(D2D1::Matrix3x2F::Identity());
     });
     testing_support::TempFolder folder;
-    const char* keep = std::getenv("TESSELORA_GALLERY_PNG");
-    const std::wstring path = keep ? std::wstring(keep, keep + std::strlen(keep)) : (folder / L"gallery.png").wstring();
+    wchar_t keep[1024] = {};
+    const DWORD kept = GetEnvironmentVariableW(L"TESSELORA_GALLERY_PNG", keep, 1024);
+    const std::wstring path = kept > 0 && kept < 1024 ? std::wstring(keep) : (folder / L"gallery.png").wstring();
     EXPECT_TRUE(SavePng(path));
 }
 

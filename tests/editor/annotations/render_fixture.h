@@ -97,8 +97,8 @@ protected:
                 if (m_pixels[static_cast<size_t>(y) * m_width + x].a == 0) {
                     continue;
                 }
-                const float cx = x + 0.5f;
-                const float cy = y + 0.5f;
+                const float cx = static_cast<float>(x) + 0.5f;
+                const float cy = static_cast<float>(y) + 0.5f;
                 if (cx < box.left - slack || cx > box.right + slack || cy < box.top - slack || cy > box.bottom + slack) {
                     return false;
                 }
