@@ -268,6 +268,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         up = search(false);
     }
     if (down <= 2 && up <= 2) {
+        m_nextPacked.Clear();  // the frame is dropped; its packing must not outlive it
         return NoMovementResult();
     }
 
@@ -291,6 +292,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     }
     const int offset = direction == ScrollDirection::Down ? down : up;
     if (offset <= 2) {
+        m_nextPacked.Clear();
         return NoMovementResult();
     }
     // The frame's pixels move into m_lastFrame without being copied, so its packing stays valid;
@@ -328,10 +330,15 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
             break;
     }
     if (offset <= 2) {
+        m_nextPacked.Clear();
         return NoMovementResult();
     }
     StitchResult result = LearnAndStitch(frame, direction, offset);
-    m_lastPacked.Clear();
+    if (IsVertical(direction)) {
+        std::swap(m_lastPacked, m_nextPacked);
+    } else {
+        m_lastPacked.Clear();
+    }
     m_nextPacked.Clear();
     return result;
 }
