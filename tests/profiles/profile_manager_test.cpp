@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,13 @@ TEST_F(ProfileManagerTest, BadFilesFallBackWithoutLosingTheUsersFile) {
     enum class After { Defaults, Unchanged };
     struct Row {
         const char* label;
-        std::string content;
-        std::vector<std::wstring> ids;  // the list afterwards
+        std::optional<std::string> content;  // nothing: no file at all
+        std::vector<std::wstring> ids;       // the list afterwards
         After file;
         bool backup;  // the original kept as profiles.json.bak
     };
     const std::vector<Row> rows = {
+        {"missing", std::nullopt, DEFAULT_IDS, After::Defaults, false},
         {"empty", "", DEFAULT_IDS, After::Defaults, false},
         {"truncated", USER_FILE.substr(0, USER_FILE.size() / 2), DEFAULT_IDS, After::Defaults, true},
         {"invalid", "profiles, please", DEFAULT_IDS, After::Defaults, true},
@@ -147,16 +149,19 @@ TEST_F(ProfileManagerTest, BadFilesFallBackWithoutLosingTheUsersFile) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         std::filesystem::remove(Backup());
-        WriteBytes(File(), row.content);
+        std::filesystem::remove(File());
+        if (row.content) {
+            WriteBytes(File(), *row.content);
+        }
 
         ProfileManager manager(File());
         manager.Initialize();
 
         EXPECT_EQ(Ids(manager), row.ids);
-        EXPECT_EQ(ReadBytes(File()), row.file == After::Defaults ? DefaultFileBytes() : row.content);
+        EXPECT_EQ(ReadBytes(File()), row.file == After::Defaults ? DefaultFileBytes() : *row.content);
         EXPECT_EQ(std::filesystem::exists(Backup()), row.backup);
         if (row.backup) {
-            EXPECT_EQ(ReadBytes(Backup()), row.content);
+            EXPECT_EQ(ReadBytes(Backup()), *row.content);
         }
     }
 }
