@@ -202,9 +202,10 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
         }
         return true;
     }
-    // A running scrolling capture owns the keyboard (its hook takes Enter, Space and Escape), so
-    // an overlay opened under it could not be answered.
-    if (ScrollingSessionRuns()) {
+    // Without a frozen image (the screen copy failed) there is nothing to select from. A running
+    // scrolling capture owns the keyboard (its hook takes Enter, Space and Escape), so an overlay
+    // opened under it could not be answered.
+    if (!screenshot || ScrollingSessionRuns()) {
         if (screenshot && screenshot != m_screenshot) {
             DeleteObject(screenshot);
         }

@@ -34,7 +34,8 @@ public:
     void SetCaptureCallback(PlainCaptureCallback callback);
     void SetScrollingCallback(ScrollingCallback callback);
     // Takes over `screenshot` (the frozen virtual screen at `screenRect`) and shows it. On an
-    // overlay that is already shown it changes nothing and frees the new bitmap.
+    // overlay that is already shown it changes nothing and frees the new bitmap. False, with no
+    // window, when there is no image or a scrolling capture is running.
     bool ShowWithBitmap(HBITMAP screenshot, RECT screenRect);
     // Grabs the screen itself, then shows.
     bool Show();

@@ -1,0 +1,224 @@
+// The overlay window over a synthetic frozen image: ownership of the images, the keyboard road
+// to the callbacks, and the cursor drawn in code.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "overlay/overlay_window.h"
+
+namespace tesselora::overlay {
+namespace {
+
+const RECT kFrozenRect{100, 80, 420, 320};
+
+// A bitmap of the frozen rectangle's size whose every pixel tells its position.
+HBITMAP MakeFrozenImage(uint32_t seed) {
+    const int width = kFrozenRect.right - kFrozenRect.left;
+    const int height = kFrozenRect.bottom - kFrozenRect.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * width + x] = (seed + static_cast<uint32_t>(x * 977 + y * 131)) & 0xFFFFFF;
+        }
+    }
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+std::vector<uint32_t> Pixels(HBITMAP bitmap, SIZE* size) {
+    BITMAP header{};
+    GetObjectW(bitmap, sizeof(header), &header);
+    *size = SIZE{header.bmWidth, header.bmHeight};
+    std::vector<uint32_t> pixels(static_cast<size_t>(header.bmWidth) * header.bmHeight);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = header.bmWidth;
+    info.bmiHeader.biHeight = -header.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, static_cast<UINT>(header.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    for (auto& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+bool IsBitmap(HBITMAP bitmap) { return GetObjectType(bitmap) == OBJ_BITMAP; }
+
+void Key(HWND window, WPARAM key) { SendMessageW(window, WM_KEYDOWN, key, 0); }
+
+struct Delivered {
+    int calls = 0;
+    HBITMAP bitmap = nullptr;
+    RECT rect{};
+    std::wstring title;
+};
+
+TEST(OverlayWindowTest, ShowingTwiceKeepsTheFirstImageAndHidingFreesIt) {
+    OverlayWindow overlay;
+    HBITMAP first = MakeFrozenImage(1);
+    HBITMAP second = MakeFrozenImage(2);
+    ASSERT_TRUE(overlay.ShowWithBitmap(first, kFrozenRect));
+    HWND window = overlay.GetHwnd();
+    ASSERT_NE(window, nullptr);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    EXPECT_STREQ(className, kOverlayWindowClass);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    EXPECT_TRUE(EqualRect(&bounds, &kFrozenRect));
+
+    EXPECT_TRUE(overlay.ShowWithBitmap(second, kFrozenRect));
+    EXPECT_EQ(overlay.GetHwnd(), window);
+    EXPECT_FALSE(IsBitmap(second));
+    EXPECT_TRUE(IsBitmap(first));
+
+    // Escape with no selection closes without a callback.
+    int calls = 0;
+    overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT, const std::wstring&) {
+        ++calls;
+        DeleteObject(bitmap);
+    });
+    Key(window, VK_ESCAPE);
+    EXPECT_EQ(overlay.GetHwnd(), nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(IsBitmap(first));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(OverlayWindowTest, NoFrozenImageOpensNoOverlay) {
+    OverlayWindow overlay;
+    EXPECT_FALSE(overlay.ShowWithBitmap(nullptr, kFrozenRect));
+    EXPECT_EQ(overlay.GetHwnd(), nullptr);
+    EXPECT_EQ(FindWindowW(kOverlayWindowClass, nullptr), nullptr);
+}
+
+TEST(OverlayWindowTest, NoOverlayOpensUnderARunningScrollingCapture) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TesseloraScrollingPanel";
+    RegisterClassW(&wc);
+    HWND panel = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+    ASSERT_NE(panel, nullptr);
+    OverlayWindow overlay;
+    HBITMAP frozen = MakeFrozenImage(3);
+    EXPECT_FALSE(overlay.ShowWithBitmap(frozen, kFrozenRect));
+    EXPECT_EQ(overlay.GetHwnd(), nullptr);
+    EXPECT_FALSE(IsBitmap(frozen));
+    DestroyWindow(panel);
+
+    HBITMAP again = MakeFrozenImage(3);
+    EXPECT_TRUE(overlay.ShowWithBitmap(again, kFrozenRect));
+    overlay.Hide();
+}
+
+TEST(OverlayWindowTest, EnterWithoutSelectionDeliversTheWholeFrozenImageAfterHiding) {
+    OverlayWindow overlay;
+    HBITMAP frozen = MakeFrozenImage(4);
+    SIZE frozenSize{};
+    const std::vector<uint32_t> expected = Pixels(frozen, &frozenSize);
+    Delivered delivered;
+    overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT rect, const std::wstring& title) {
+        ++delivered.calls;
+        delivered.bitmap = bitmap;
+        delivered.rect = rect;
+        delivered.title = title;
+        EXPECT_EQ(overlay.GetHwnd(), nullptr) << "the overlay hides before it reports";
+    });
+    overlay.SetMode(OverlayMode::Region);
+    ASSERT_TRUE(overlay.ShowWithBitmap(frozen, kFrozenRect));
+    Key(overlay.GetHwnd(), 'X');  // other keys do nothing
+    ASSERT_NE(overlay.GetHwnd(), nullptr);
+    Key(overlay.GetHwnd(), VK_RETURN);
+
+    ASSERT_EQ(delivered.calls, 1);
+    EXPECT_TRUE(EqualRect(&delivered.rect, &kFrozenRect));
+    EXPECT_TRUE(delivered.title.empty());
+    ASSERT_TRUE(IsBitmap(delivered.bitmap));
+    SIZE size{};
+    EXPECT_EQ(Pixels(delivered.bitmap, &size), expected);
+    EXPECT_EQ(size.cx, frozenSize.cx);
+    EXPECT_EQ(size.cy, frozenSize.cy);
+    DeleteObject(delivered.bitmap);
+}
+
+TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {
+    OverlayWindow overlay;
+    int captures = 0;
+    int scrolls = 0;
+    RECT scrolled{};
+    overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT) {  // the form without a title
+        ++captures;
+        DeleteObject(bitmap);
+    });
+    overlay.SetScrollingCallback([&](RECT rect, HWND) {
+        ++scrolls;
+        scrolled = rect;
+    });
+    overlay.SetMode(OverlayMode::ScrollingTarget);
+    ASSERT_TRUE(overlay.ShowWithBitmap(MakeFrozenImage(5), kFrozenRect));
+    HWND window = overlay.GetHwnd();
+    // The overlay reads the pointer's position itself, never from the message.
+    if (!SetCursorPos(150, 120)) GTEST_SKIP() << "the pointer cannot be placed here";
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    SetCursorPos(250, 220);
+    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, 0);
+    SendMessageW(window, WM_LBUTTONUP, 0, 0);
+
+    EXPECT_EQ(overlay.GetHwnd(), nullptr);
+    EXPECT_EQ(captures, 0);
+    ASSERT_EQ(scrolls, 1);
+    const RECT expected{150, 120, 250, 220};
+    EXPECT_TRUE(EqualRect(&scrolled, &expected));
+}
+
+TEST(OverlayCursorTest, GeneratedCrosshairHasAGapAroundItsHotspot) {
+    std::vector<uint32_t> pixels(32 * 32, 0x12345678u);
+    FillCrosshairPixels(pixels.data());
+    struct PixelCase {
+        int column;
+        int row;
+        uint32_t expected;
+    };
+    const PixelCase cases[] = {
+        {16, 0, 0xFF000000u},  {16, 1, 0xFFFFFFFFu},  {15, 5, 0xFF000000u}, {17, 13, 0xFF000000u},
+        {16, 13, 0xFFFFFFFFu}, {16, 14, 0},           {16, 16, 0},          {16, 18, 0},
+        {16, 19, 0xFFFFFFFFu}, {16, 31, 0xFFFFFFFFu}, {0, 16, 0xFF000000u}, {31, 16, 0xFFFFFFFFu},
+        {14, 16, 0},           {19, 15, 0xFF000000u}, {0, 0, 0},            {14, 14, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pixels[c.row * 32 + c.column], c.expected) << c.column << "," << c.row;
+    }
+
+    HCURSOR cursor = CreateGeneratedCrosshairCursor();
+    ASSERT_NE(cursor, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(cursor, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 16u);
+    EXPECT_EQ(info.yHotspot, 16u);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DestroyCursor(cursor);
+
+    bool owned = false;
+    HCURSOR loaded = LoadCrosshairCursor(GetModuleHandleW(nullptr), &owned);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded && owned) DestroyCursor(loaded);
+}
+
+}  // namespace
+}  // namespace tesselora::overlay
