@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/annotations/annotation.h"
+#include "export_pipeline/project_file.h"
 
 namespace tesselora::export_pipeline {
 
@@ -346,6 +347,11 @@ bool ImageEncoder::SaveBitmapToFile(HBITMAP bitmap, const std::wstring& path, pr
         return false;
     }
     return EncodeSourceToFile(factory.Get(), source.Get(), width, height, path, format, quality);
+}
+
+bool ImageEncoder::SaveSidecarProject(const std::wstring& path, int width, int height, const std::wstring& imageName,
+                                      const std::vector<std::unique_ptr<editor::Annotation>>& annotations) {
+    return ProjectLoader::SaveToFile(path, width, height, imageName, annotations);
 }
 
 }  // namespace tesselora::export_pipeline

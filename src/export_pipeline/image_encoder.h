@@ -43,6 +43,11 @@ public:
     // to be read by hand). Its pixel format is one Direct2D accepts. Null when it cannot be read.
     static HRESULT CreateOpaqueSource(IWICImagingFactory* factory, HBITMAP bitmap, IWICBitmapSource** source);
 
+    // The project file beside a saved image: the canvas size, the image's file name and every
+    // annotation's layer (see ProjectLoader). False when it could not be written whole.
+    static bool SaveSidecarProject(const std::wstring& path, int width, int height, const std::wstring& imageName,
+                                   const std::vector<std::unique_ptr<editor::Annotation>>& annotations);
+
     // The "ImageQuality" option of a JPEG or WebP frame: quality / 100 within 0.05..1.0.
     static float QualityToOption(int quality);
     // The container of a format; the WebP one may be missing from the system (PNG stands in).

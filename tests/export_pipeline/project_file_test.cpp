@@ -17,6 +17,7 @@
 #include "editor/annotations/shape_annotation.h"
 #include "editor/annotations/step_number_annotation.h"
 #include "editor/annotations/text_annotation.h"
+#include "export_pipeline/image_encoder.h"
 #include "test_support/test_files.h"
 
 namespace tesselora::export_pipeline {
@@ -103,6 +104,11 @@ TEST(ProjectFileTest, EveryKindSurvivesARoundTrip) {
 
     ASSERT_TRUE(ProjectLoader::SaveToFile(path, 640, 480, L"shot_001.png", layers));
     const LoadedProject project = ProjectLoader::LoadFromFile(path);
+
+    // The editor's save writes the same file through the image encoder.
+    const std::wstring sidecar = (folder / L"sidecar.png.tesselora").wstring();
+    ASSERT_TRUE(ImageEncoder::SaveSidecarProject(sidecar, 640, 480, L"shot_001.png", layers));
+    EXPECT_EQ(ReadBytes(sidecar), ReadBytes(path));
 
     ASSERT_TRUE(project.valid);
     EXPECT_EQ(project.width, 640);
