@@ -152,26 +152,52 @@ bool GdiCapture::IsPixelBufferAllBlack(const uint32_t* pixels, size_t count) {
     return true;
 }
 
-bool GdiCapture::IsBitmapAllBlack(HBITMAP bitmap, int width, int height) {
-    if (!bitmap || width <= 0 || height <= 0) {
-        return true;
+bool GdiCapture::ReadPixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& width, int& height) {
+    pixels.clear();
+    width = 0;
+    height = 0;
+    BITMAP description{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(description), &description) || description.bmWidth <= 0 ||
+        description.bmHeight <= 0) {
+        return false;
+    }
+    try {
+        pixels.assign(static_cast<size_t>(description.bmWidth) * static_cast<size_t>(description.bmHeight), 0);
+    } catch (...) {
+        pixels.clear();
+        return false;
     }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biWidth = description.bmWidth;
+    info.bmiHeader.biHeight = -description.bmHeight;  // top-down rows
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     HDC screen = GetDC(nullptr);
-    const int lines = screen ? GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
-                                         DIB_RGB_COLORS)
+    const int lines = screen ? GetDIBits(screen, bitmap, 0, static_cast<UINT>(description.bmHeight), pixels.data(),
+                                         &info, DIB_RGB_COLORS)
                              : 0;
     if (screen) {
         ReleaseDC(nullptr, screen);
     }
     if (lines <= 0) {
+        pixels.clear();
+        return false;
+    }
+    width = description.bmWidth;
+    height = description.bmHeight;
+    return true;
+}
+
+bool GdiCapture::IsBitmapAllBlack(HBITMAP bitmap, int width, int height) {
+    if (!bitmap || width <= 0 || height <= 0) {
+        return true;
+    }
+    std::vector<uint32_t> pixels;
+    int readWidth = 0;
+    int readHeight = 0;
+    if (!ReadPixels(bitmap, pixels, readWidth, readHeight)) {
         return true;
     }
     return IsPixelBufferAllBlack(pixels.data(), pixels.size());

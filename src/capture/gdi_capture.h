@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tesselora::capture {
 
@@ -37,6 +38,10 @@ public:
     // The window's visible frame: the compositor's extended frame bounds, else its window
     // rectangle. False when neither can be learned.
     static bool GetWindowFrameRect(HWND window, RECT* frame);
+
+    // The bitmap's pixels as top-down 32-bit B8G8R8X8 rows (`width` x `height`, no padding);
+    // alpha is whatever the bitmap holds. False (and `pixels` empty) when it cannot be read.
+    static bool ReadPixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& width, int& height);
 
     // Plain-data parts of the window capture, exposed for tests.
     static PrintCrop ComputePrintCrop(const RECT& windowRect, const RECT& frameRect);

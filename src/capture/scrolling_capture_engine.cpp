@@ -37,33 +37,14 @@ void ScrollingCaptureEngine::SetTargetActivation(TargetActivation activation) {
 }
 
 bool ScrollingCaptureEngine::GrabScreenFrame(const RECT& region, std::vector<uint32_t>& pixels) {
-    const int width = region.right - region.left;
-    const int height = region.bottom - region.top;
-    if (width <= 0 || height <= 0) {
-        return false;
-    }
     HBITMAP bitmap = GdiCapture::CaptureScreen(region);
     if (!bitmap) {
+        pixels.clear();
         return false;
     }
-    bool read = false;
-    try {
-        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        HDC screen = GetDC(nullptr);
-        if (screen) {
-            read = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) > 0;
-            ReleaseDC(nullptr, screen);
-        }
-    } catch (...) {
-        read = false;
-    }
+    int width = 0;
+    int height = 0;
+    const bool read = GdiCapture::ReadPixels(bitmap, pixels, width, height);
     DeleteObject(bitmap);
     return read;
 }

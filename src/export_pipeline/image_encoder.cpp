@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "capture/gdi_capture.h"
 #include "editor/annotations/annotation.h"
 #include "export_pipeline/project_file.h"
 
@@ -178,39 +179,23 @@ HRESULT ImageEncoder::CreateOpaqueSource(IWICImagingFactory* factory, HBITMAP bi
     // The imaging component could not take the handle: read the pixels ourselves. Alpha is
     // forced to 255, so premultiplied and straight forms are the same bytes, and Direct2D takes
     // the premultiplied one.
-    BITMAP info{};
-    if (!GetObjectW(bitmap, sizeof(info), &info) || info.bmWidth <= 0 || info.bmHeight <= 0) {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!capture::GdiCapture::ReadPixels(bitmap, pixels, width, height)) {
         return E_FAIL;
     }
-    const UINT width = static_cast<UINT>(info.bmWidth);
-    const UINT height = static_cast<UINT>(info.bmHeight);
     const size_t stride = static_cast<size_t>(width) * 4;
-    const size_t size = stride * height;
-    if (size / stride != height || size > 0xFFFFFFFFu) {
+    const size_t size = stride * static_cast<size_t>(height);
+    if (size > 0xFFFFFFFFu) {
         return E_OUTOFMEMORY;
     }
-    std::vector<BYTE> pixels(size, 0);
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    header.bmiHeader.biWidth = info.bmWidth;
-    header.bmiHeader.biHeight = -info.bmHeight;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    const int lines = screen ? GetDIBits(screen, bitmap, 0, height, pixels.data(), &header, DIB_RGB_COLORS) : 0;
-    if (screen) {
-        ReleaseDC(nullptr, screen);
+    for (uint32_t& pixel : pixels) {
+        pixel |= 0xFF000000u;
     }
-    if (lines <= 0) {
-        return E_FAIL;
-    }
-    for (size_t i = 3; i < size; i += 4) {
-        pixels[i] = 255;
-    }
-    const HRESULT hr = factory->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppPBGRA,
-                                                       static_cast<UINT>(stride), static_cast<UINT>(size),
-                                                       pixels.data(), &wicBitmap);
+    const HRESULT hr = factory->CreateBitmapFromMemory(
+        static_cast<UINT>(width), static_cast<UINT>(height), GUID_WICPixelFormat32bppPBGRA, static_cast<UINT>(stride),
+        static_cast<UINT>(size), reinterpret_cast<BYTE*>(pixels.data()), &wicBitmap);
     if (FAILED(hr)) {
         return hr;
     }
