@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds one benchmark program (scroll_benchmark, capture_benchmark) and runs it under Wine on a
+# private virtual display. Prints its figures; asserts nothing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=${1:?usage: benchmark.sh NAME [ARGS...]}
+shift
+build_dir=${BUILD_DIR:-$root/build}
+"$root/scripts/build.sh" --target "$name"
+
+source "$root/scripts/wine-env.sh"
+rm -rf "$build_dir/bench-prefix"
+trap wine_env_stop EXIT
+wine_env_start "$build_dir/bench-prefix" 1
+wine "$build_dir/bin/$name.exe" "$@"
