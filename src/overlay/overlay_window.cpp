@@ -232,6 +232,7 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
     UpdateWindow(m_hwnd);
 
     HWND foreground = GetForegroundWindow();
+    m_previousForeground = foreground;
     const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
     const DWORD ownThread = GetCurrentThreadId();
     if (foregroundThread && foregroundThread != ownThread) {
@@ -272,8 +273,15 @@ void OverlayWindow::Hide() {
     if (m_hwnd) {
         HWND window = m_hwnd;
         m_hwnd = nullptr;
+        // The user goes back to the window they were in. Not every system activates it by
+        // itself, and with no active window keyboard shortcuts can stop reaching anyone.
+        HWND previous = m_previousForeground;
+        if (previous && previous != window && IsWindow(previous) && IsWindowVisible(previous)) {
+            SetForegroundWindow(previous);
+        }
         DestroyWindow(window);
     }
+    m_previousForeground = nullptr;
     if (m_screenshot) {
         DeleteObject(m_screenshot);
         m_screenshot = nullptr;

@@ -81,6 +81,7 @@ private:
     Microsoft::WRL::ComPtr<IDWriteTextFormat> m_textFormat;
     Microsoft::WRL::ComPtr<ID2D1Bitmap> m_screenshotBitmap;
 
+    HWND m_previousForeground = nullptr;
     HCURSOR m_crosshairCursor = nullptr;
     bool m_ownsCrosshairCursor = false;
 };

@@ -29,17 +29,36 @@ protected:
         ResetAppState();
     }
 
-    // Closes an open overlay with Escape and waits until it is gone.
+    // Closes an open overlay with its Escape key and waits until it is gone. (The real key is
+    // tested with the overlay's own tests; here only the road that opens it matters.)
     static bool CloseOverlay() {
         HWND overlay = OverlayWindow();
         if (!overlay) return true;
-        SetForegroundWindow(overlay);
-        SendKeyPress(VK_ESCAPE);
+        PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
         return WaitUntil([&] { return !IsWindow(overlay); }, 5s);
     }
 };
 
+// A window of this test program stands for the program the user works in.
+class ForegroundWindow {
+public:
+    ForegroundWindow() {
+        m_hwnd = CreateWindowExW(0, L"STATIC", L"Work", WS_POPUP | WS_VISIBLE, 1500, 700, 300, 200, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        Activate();
+    }
+    ~ForegroundWindow() { DestroyWindow(m_hwnd); }
+    void Activate() {
+        SetForegroundWindow(m_hwnd);
+        PumpMessagesFor(200ms);
+    }
+
+private:
+    HWND m_hwnd = nullptr;
+};
+
 TEST_F(TrayHotkeysTest, PrintScreenOpensTheOverlay) {
+    ForegroundWindow work;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
     ASSERT_NE(WaitForHiddenWindow(10s), nullptr);
@@ -49,7 +68,9 @@ TEST_F(TrayHotkeysTest, PrintScreenOpensTheOverlay) {
     EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 
-    // The configured hotkey (Control+Shift+S by default) leads to the same request.
+    // The configured hotkey (Control+Shift+S by default) leads to the same request, also after
+    // an overlay has come and gone and the user is back in their window.
+    work.Activate();
     SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
     EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
@@ -57,6 +78,7 @@ TEST_F(TrayHotkeysTest, PrintScreenOpensTheOverlay) {
 
 TEST_F(TrayHotkeysTest, WithInterceptionOffPrintScreenIsLeftAloneButTheHotkeyCaptures) {
     WriteConfig(R"({"interceptPrintScreen": false})");
+    ForegroundWindow work;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
     ASSERT_NE(WaitForHiddenWindow(10s), nullptr);
