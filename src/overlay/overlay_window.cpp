@@ -216,6 +216,7 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
     }
     m_screenshot = screenshot;
     m_screenRect = screenRect;
+    m_previousForeground = GetForegroundWindow();
 
     const int width = screenRect.right - screenRect.left;
     const int height = screenRect.bottom - screenRect.top;
@@ -232,7 +233,6 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
     UpdateWindow(m_hwnd);
 
     HWND foreground = GetForegroundWindow();
-    m_previousForeground = foreground;
     const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
     const DWORD ownThread = GetCurrentThreadId();
     if (foregroundThread && foregroundThread != ownThread) {
