@@ -3,6 +3,7 @@
 // window of another process.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -179,6 +180,40 @@ TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
     EXPECT_FALSE(IsWindow(overlay));
     SIZE size{};
     EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
+}
+
+TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
+    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    PatternWindow pattern;
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND overlay = StartAndRequest(0);
+    ASSERT_NE(overlay, nullptr);
+
+    // A press and a release on one spot is no selection; Enter then means the whole screen.
+    MoveMouseTo(POINT{1700, 900});
+    PumpMessagesFor(100ms);
+    SendLeftButton(true);
+    SendLeftButton(false);
+    PumpMessagesFor(300ms);
+    ASSERT_TRUE(IsWindow(overlay));
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    const SIZE size = ClipboardDibSize();
+    EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(size.cy, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + size.cx, GetSystemMetrics(SM_YVIRTUALSCREEN) + size.cy};
+    SIZE pixelsSize{};
+    const std::vector<uint32_t> pixels = ClipboardDibPixels(&pixelsSize);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(size.cx) * size.cy);
+    int wrong = 0;
+    for (int y = kPatternRect.top; y < kPatternRect.bottom; y += 7) {
+        for (int x = kPatternRect.left; x < kPatternRect.right; x += 7) {
+            wrong += pixels[static_cast<size_t>(y - screen.top) * size.cx + (x - screen.left)] != PatternColor(x, y);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "the frozen pattern, undimmed, at its place on the screen";
 }
 
 TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {

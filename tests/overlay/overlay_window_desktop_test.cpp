@@ -2,6 +2,8 @@
 // to the callbacks, and the cursor drawn in code.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "overlay/overlay_window.h"

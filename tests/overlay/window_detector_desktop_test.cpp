@@ -2,7 +2,9 @@
 // second time to serve them, because the detector never returns a window of its own process.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/module_path.h"
 #include "overlay/window_detector.h"
