@@ -1,8 +1,11 @@
 #include "editor/editor_window.h"
 
+#include "export_pipeline/clipboard_manager.h"
+
 namespace tesselora::editor {
 
-// Not yet: the editor opens no window; a capture handed to it is freed at once.
+// Not yet: the editor opens no window. A capture handed to it goes to the clipboard (the first
+// thing the editor does with a capture) and is freed.
 
 EditorWindow::EditorWindow() = default;
 
@@ -10,6 +13,7 @@ EditorWindow::~EditorWindow() { Hide(); }
 
 bool EditorWindow::Show(HBITMAP bitmap, const RECT&, const std::wstring&) {
     if (bitmap) {
+        export_pipeline::ClipboardManager::CopyBitmapToClipboard(nullptr, bitmap, L"");
         DeleteObject(bitmap);
     }
     return false;

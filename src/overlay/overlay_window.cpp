@@ -468,36 +468,15 @@ bool OverlayWindow::InitializeD2D() {
                                       m_textFormat.ReleaseAndGetAddressOf());
 
     if (m_screenshot) {
-        BITMAP info{};
-        if (GetObjectW(m_screenshot, sizeof(info), &info) && info.bmWidth > 0 && info.bmHeight > 0) {
-            const size_t width = static_cast<size_t>(info.bmWidth);
-            const size_t height = static_cast<size_t>(info.bmHeight);
-            std::vector<uint8_t> pixels;
-            try {
-                pixels.resize(width * height * 4);
-            } catch (const std::bad_alloc&) {
-                pixels.clear();
-            }
-            if (!pixels.empty()) {
-                BITMAPINFO header{};
-                header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-                header.bmiHeader.biWidth = info.bmWidth;
-                header.bmiHeader.biHeight = -info.bmHeight;
-                header.bmiHeader.biPlanes = 1;
-                header.bmiHeader.biBitCount = 32;
-                header.bmiHeader.biCompression = BI_RGB;
-                HDC screen = GetDC(nullptr);
-                const int rows = GetDIBits(screen, m_screenshot, 0, static_cast<UINT>(info.bmHeight), pixels.data(),
-                                           &header, DIB_RGB_COLORS);
-                ReleaseDC(nullptr, screen);
-                if (rows > 0) {
-                    const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
-                        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
-                    m_renderTarget->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height)),
-                                                 pixels.data(), static_cast<UINT32>(width * 4), properties,
-                                                 m_screenshotBitmap.ReleaseAndGetAddressOf());
-                }
-            }
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        if (capture::GdiCapture::ReadPixels(m_screenshot, pixels, width, height)) {
+            const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
+                D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
+            m_renderTarget->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height)),
+                                         pixels.data(), static_cast<UINT32>(width) * 4, properties,
+                                         m_screenshotBitmap.ReleaseAndGetAddressOf());
         }
     }
     return true;

@@ -1,4 +1,4 @@
-// A full-screen capture with the editor switched off ends on the clipboard in every format.
+// A full-screen capture ends on the clipboard in every format.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -187,6 +187,25 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     DestroyWindow(marker);
+}
+
+// Until the editor has a window, a capture given to it lands on the clipboard as well (the
+// editor's first step with a capture), so the default setting never loses a capture.
+TEST(FullScreenCaptureDefaultsTest, WithTheEditorSwitchOnTheCaptureStillReachesTheClipboard) {
+    ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
+    ResetAppState();
+    ClearClipboard();
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    HWND hidden = WaitForHiddenWindow(5s);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(PostMessageW(hidden, kCaptureRequestMsg, kFullScreenMode, 0));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const SIZE size = ClipboardDibSize();
+            return size.cx == GetSystemMetrics(SM_CXVIRTUALSCREEN) && size.cy == GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        },
+        15s));
 }
 
 }  // namespace
