@@ -2,7 +2,6 @@
 
 #include <dwmapi.h>
 
-#include <new>
 #include <vector>
 
 #include "app/module_path.h"
