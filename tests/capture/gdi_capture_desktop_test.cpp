@@ -5,23 +5,12 @@
 #include "capture/capture_engine.h"
 #include "capture/gdi_capture.h"
 #include "test_support/image_support.h"
+#include "test_support/message_pump.h"
 
 namespace tesselora::capture {
 namespace {
 
 using namespace testing_support;
-
-void PumpMessages(DWORD milliseconds) {
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(10);
-    } while (GetTickCount64() < end);
-}
 
 // A window of the test's own whose every pixel is known. `printable` windows also draw
 // themselves when asked to print (as well-behaved windows do); the others paint only on screen,
@@ -124,7 +113,7 @@ int CountMismatches(HBITMAP bitmap, const PatternWindow& window, int offsetX, in
 TEST(GdiCaptureDesktopTest, ScreenAndRegionGrabsAreExact) {
     const RECT rect{120, 90, 320, 240};
     PatternWindow window(rect, false, true);
-    PumpMessages(300);
+    PumpMessagesFor(std::chrono::milliseconds(300));
 
     int width = 0;
     int height = 0;
@@ -147,9 +136,9 @@ TEST(GdiCaptureDesktopTest, ScreenAndRegionGrabsAreExact) {
 TEST(GdiCaptureDesktopTest, AWindowThatCannotPrintIsCopiedFromTheScreenAndTheForegroundComesBack) {
     PatternWindow previous(RECT{700, 500, 800, 600}, false, false, 0x00336699u);
     PatternWindow target(RECT{140, 110, 340, 260}, false, false);
-    PumpMessages(200);
+    PumpMessagesFor(std::chrono::milliseconds(200));
     SetForegroundWindow(previous.Handle());
-    PumpMessages(100);
+    PumpMessagesFor(std::chrono::milliseconds(100));
     ASSERT_EQ(GetForegroundWindow(), previous.Handle());
 
     CaptureResult result = CaptureEngine().Capture(CaptureMode::Window, RECT{}, target.Handle(), nullptr);
@@ -174,7 +163,7 @@ TEST(GdiCaptureDesktopTest, AWindowThatPrintsItselfIsCapturedWhole) {
     // Half of the target lies under a topmost window: only the window's own print shows it whole.
     PatternWindow target(RECT{200, 200, 400, 350}, true, false);
     PatternWindow cover(RECT{300, 150, 500, 400}, false, true, 0x00FF0000u);
-    PumpMessages(300);
+    PumpMessagesFor(std::chrono::milliseconds(300));
 
     HBITMAP bitmap = GdiCapture::CaptureWindow(target.Handle());
     ASSERT_NE(bitmap, nullptr);
@@ -189,9 +178,9 @@ TEST(GdiCaptureDesktopTest, AWindowThatPrintsItselfIsCapturedWhole) {
 
 TEST(GdiCaptureDesktopTest, AMinimisedWindowIsRestoredAndStaysRestored) {
     PatternWindow target(RECT{260, 180, 420, 300}, false, false);
-    PumpMessages(200);
+    PumpMessagesFor(std::chrono::milliseconds(200));
     ShowWindow(target.Handle(), SW_MINIMIZE);
-    PumpMessages(200);
+    PumpMessagesFor(std::chrono::milliseconds(200));
     ASSERT_TRUE(IsIconic(target.Handle()));
 
     HBITMAP bitmap = GdiCapture::CaptureWindow(target.Handle());

@@ -7,6 +7,7 @@
 
 #include "capture/scroll_synthetic_document.h"
 #include "capture/scrolling_capture_engine.h"
+#include "test_support/message_pump.h"
 
 namespace tesselora::capture {
 namespace {
@@ -15,18 +16,6 @@ using testing_support::DocumentKind;
 using testing_support::MakeDocument;
 using testing_support::SyntheticDocument;
 using testing_support::SyntheticScreen;
-
-void PumpFor(DWORD milliseconds) {
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(10);
-    } while (GetTickCount64() < end);
-}
 
 // A top-most popup that paints a synthetic screen at its current scroll position.
 class ScrollingPageWindow {
@@ -45,7 +34,7 @@ public:
                                  screen.width, screen.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
         ShowWindow(m_hwnd, SW_SHOWNORMAL);
         UpdateWindow(m_hwnd);
-        PumpFor(200);
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
     }
     ~ScrollingPageWindow() { DestroyWindow(m_hwnd); }
     ScrollingPageWindow(const ScrollingPageWindow&) = delete;
@@ -56,7 +45,7 @@ public:
         m_scroll = scroll;
         InvalidateRect(m_hwnd, nullptr, FALSE);
         UpdateWindow(m_hwnd);
-        PumpFor(120);
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(120));
     }
 
 private:

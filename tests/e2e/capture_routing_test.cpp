@@ -32,18 +32,6 @@ LRESULT CALLBACK WatchMessages(int code, WPARAM removal, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, removal, lParam);
 }
 
-void Pump(Duration duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-}
-
 std::vector<SeenMessage> ImmediateRequests() {
     std::vector<SeenMessage> result;
     for (const auto& m : g_seen) {
@@ -69,10 +57,10 @@ TEST(CaptureRoutingTest, DelayedRequestsShareOneReplaceableTimer) {
     // A second delayed request before the first fires: one capture, in the second request's
     // mode, at the second request's time.
     app.RequestCapture(AppCaptureMode::FullScreen, 300);
-    Pump(100ms);
+    PumpMessagesFor(100ms);
     const auto secondRequest = std::chrono::steady_clock::now();
     app.RequestCapture(AppCaptureMode::Window, 600);
-    Pump(1500ms);
+    PumpMessagesFor(1500ms);
     {
         const auto immediate = ImmediateRequests();
         ASSERT_EQ(immediate.size(), 1u);
@@ -89,7 +77,7 @@ TEST(CaptureRoutingTest, DelayedRequestsShareOneReplaceableTimer) {
     const auto start = std::chrono::steady_clock::now();
     app.RequestCapture(AppCaptureMode::Region, 500);
     app.RequestCapture(AppCaptureMode::FullScreen, 0);
-    Pump(1300ms);
+    PumpMessagesFor(1300ms);
     {
         const auto immediate = ImmediateRequests();
         ASSERT_EQ(immediate.size(), 2u);

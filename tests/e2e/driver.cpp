@@ -5,6 +5,7 @@
 
 #include "app/app_config.h"
 #include "app/module_path.h"
+#include "test_support/message_pump.h"
 
 namespace tesselora::e2e {
 
@@ -249,17 +250,7 @@ void DragMouse(POINT from, POINT to, int steps) {
     SendLeftButton(false);
 }
 
-void PumpMessagesFor(Duration duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < end);
-}
+void PumpMessagesFor(Duration duration) { testing_support::PumpMessagesFor(duration); }
 
 bool WaitUntilPumping(const std::function<bool()>& condition, Duration timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -26,22 +26,7 @@ LRESULT CALLBACK MarkerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hwnd, &paint);
-        const int width = kMarker.right - kMarker.left;
-        const int height = kMarker.bottom - kMarker.top;
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                pixels[static_cast<size_t>(y) * width + x] = TestPattern(x, y);
-            }
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+        PaintPixels(dc, kMarker.right - kMarker.left, kMarker.bottom - kMarker.top, TestPattern);
         EndPaint(hwnd, &paint);
         return 0;
     }
@@ -49,18 +34,6 @@ LRESULT CALLBACK MarkerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         return 1;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void Pump(Duration duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    }
 }
 
 std::string ClipboardBlock(UINT format) {
@@ -114,7 +87,7 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
                                   kMarker.left, kMarker.top, kMarker.right - kMarker.left,
                                   kMarker.bottom - kMarker.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(marker, nullptr);
-    Pump(300ms);
+    PumpMessagesFor(300ms);
 
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
@@ -129,12 +102,12 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
     const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            Pump(20ms);
+            PumpMessagesFor(20ms);
             const SIZE size = ClipboardDibSize();
             return size.cx == screenWidth && size.cy == screenHeight;
         },
         15s));
-    Pump(300ms);
+    PumpMessagesFor(300ms);
     EXPECT_EQ(VisibleWindowsOfProcess(appProcessId), 0);
 
     ASSERT_TRUE(OpenClipboard(nullptr));

@@ -9,6 +9,7 @@
 
 #include "e2e/driver.h"
 #include "export_pipeline/clipboard_manager.h"
+#include "test_support/image_support.h"
 
 namespace tesselora::e2e {
 namespace {
@@ -27,22 +28,8 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hwnd, &paint);
-        const int width = kPatternRect.right - kPatternRect.left;
-        const int height = kPatternRect.bottom - kPatternRect.top;
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                pixels[static_cast<size_t>(y) * width + x] = PatternColor(kPatternRect.left + x, kPatternRect.top + y);
-            }
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        testing_support::PaintPixels(dc, kPatternRect.right - kPatternRect.left, kPatternRect.bottom - kPatternRect.top,
+                    [](int x, int y) { return PatternColor(kPatternRect.left + x, kPatternRect.top + y); });
         EndPaint(hwnd, &paint);
         return 0;
     }

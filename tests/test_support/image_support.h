@@ -36,13 +36,18 @@ using PixelFunction = std::function<uint32_t(int x, int y)>;
 
 // A device-dependent bitmap compatible with the screen, as a screen grab makes, filled with
 // `pixel(x, y)` (alpha bytes as given; a grab carries 0).
-inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunction& pixel) {
+inline std::vector<uint32_t> MakePixels(int width, int height, const PixelFunction& pixel) {
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             pixels[static_cast<size_t>(y) * width + x] = pixel(x, y);
         }
     }
+    return pixels;
+}
+
+// The header of top-down 32-bit rows of `width` x `height`.
+inline BITMAPINFO TopDownBitmapInfo(int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -50,6 +55,12 @@ inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunc
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunction& pixel) {
+    const std::vector<uint32_t> pixels = MakePixels(width, height, pixel);
+    const BITMAPINFO info = TopDownBitmapInfo(width, height);
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     if (bitmap) {
@@ -57,6 +68,14 @@ inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunc
     }
     ReleaseDC(nullptr, screen);
     return bitmap;
+}
+
+// Paints `pixel(x, y)` at (0, 0) of a device context: a test window's known picture.
+inline void PaintPixels(HDC dc, int width, int height, const PixelFunction& pixel) {
+    const std::vector<uint32_t> pixels = MakePixels(width, height, pixel);
+    const BITMAPINFO info = TopDownBitmapInfo(width, height);
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 // The bitmap's pixels as top-down 32-bit values (empty when it cannot be read).
