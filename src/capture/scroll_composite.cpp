@@ -290,30 +290,18 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
 
 bool ScrollComposite::AppendColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight,
                                     int columns) {
-    if (columns <= 0 || columns >= frameWidth || m_width + columns > MAX_COLUMNS || Empty() ||
-        !FrameHolds(frame, frameWidth, frameHeight) || !Flatten()) {
-        return false;
-    }
-    const int width = m_width + columns;
-    std::vector<uint32_t> grown;
-    try {
-        grown.resize(Pixels(width, m_height));
-    } catch (...) {
-        return false;
-    }
-    for (int y = 0; y < m_height; ++y) {
-        const uint32_t* frameRow = frame.data() + Pixels(frameWidth, std::min(y, frameHeight - 1));
-        uint32_t* target = grown.data() + Pixels(width, y);
-        std::memcpy(target, m_main.data() + Pixels(m_width, y), static_cast<size_t>(m_width) * sizeof(uint32_t));
-        std::memcpy(target + m_width, frameRow + frameWidth - columns, static_cast<size_t>(columns) * sizeof(uint32_t));
-    }
-    m_main.swap(grown);
-    m_width = width;
-    return true;
+    return AddColumns(frame, frameWidth, frameHeight, columns, true);
 }
 
 bool ScrollComposite::PrependColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight,
                                      int columns) {
+    return AddColumns(frame, frameWidth, frameHeight, columns, false);
+}
+
+// New columns come from the frame's right edge when appended, from its left edge when
+// prepended; rows below the frame repeat its last row.
+bool ScrollComposite::AddColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns,
+                                 bool atRight) {
     if (columns <= 0 || columns >= frameWidth || m_width + columns > MAX_COLUMNS || Empty() ||
         !FrameHolds(frame, frameWidth, frameHeight) || !Flatten()) {
         return false;
@@ -325,11 +313,19 @@ bool ScrollComposite::PrependColumns(const std::vector<uint32_t>& frame, int fra
     } catch (...) {
         return false;
     }
+    const size_t oldBytes = static_cast<size_t>(m_width) * sizeof(uint32_t);
+    const size_t newBytes = static_cast<size_t>(columns) * sizeof(uint32_t);
     for (int y = 0; y < m_height; ++y) {
         const uint32_t* frameRow = frame.data() + Pixels(frameWidth, std::min(y, frameHeight - 1));
+        const uint32_t* oldRow = m_main.data() + Pixels(m_width, y);
         uint32_t* target = grown.data() + Pixels(width, y);
-        std::memcpy(target, frameRow, static_cast<size_t>(columns) * sizeof(uint32_t));
-        std::memcpy(target + columns, m_main.data() + Pixels(m_width, y), static_cast<size_t>(m_width) * sizeof(uint32_t));
+        if (atRight) {
+            std::memcpy(target, oldRow, oldBytes);
+            std::memcpy(target + m_width, frameRow + frameWidth - columns, newBytes);
+        } else {
+            std::memcpy(target, frameRow, newBytes);
+            std::memcpy(target + columns, oldRow, oldBytes);
+        }
     }
     m_main.swap(grown);
     m_width = width;

@@ -57,6 +57,7 @@ public:
     std::vector<uint32_t> OpaquePixels() const;
 
 private:
+    bool AddColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns, bool atRight);
     uint32_t* MutableRow(int y);
     // Joins the inserted rows into the main buffer.
     bool Flatten();
