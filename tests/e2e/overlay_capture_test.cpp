@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "e2e/driver.h"
-#include "export_pipeline/clipboard_manager.h"
 #include "test_support/image_support.h"
 
 namespace tesselora::e2e {
@@ -81,18 +80,6 @@ bool ShowsDimmedPattern() {
 }
 
 // True when the program's clipboard export is in place (it may still be a placeholder).
-bool ClipboardExportWorks() {
-    ClearClipboard();
-    HDC screen = GetDC(nullptr);
-    HBITMAP probe = CreateCompatibleBitmap(screen, 3, 2);
-    ReleaseDC(nullptr, screen);
-    export_pipeline::ClipboardManager::CopyBitmapToClipboard(nullptr, probe, L"");
-    DeleteObject(probe);
-    const bool works = ClipboardDibSize().cx == 3;
-    ClearClipboard();
-    return works;
-}
-
 class OverlayCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,7 +141,7 @@ TEST_F(OverlayCaptureTest, RegionRequestFreezesTheScreenDimmedAndEscapeCancels) 
 }
 
 TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
-    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
@@ -170,7 +157,7 @@ TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
 }
 
 TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
-    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
@@ -204,7 +191,7 @@ TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
 }
 
 TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
-    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
@@ -225,7 +212,7 @@ TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
 }
 
 TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt) {
-    if (!ClipboardExportWorks()) GTEST_SKIP() << "the clipboard export is not built yet";
+    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
