@@ -141,7 +141,6 @@ TEST_F(OverlayCaptureTest, RegionRequestFreezesTheScreenDimmedAndEscapeCancels) 
 }
 
 TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
-    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
@@ -157,7 +156,6 @@ TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
 }
 
 TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
-    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
@@ -191,7 +189,6 @@ TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
 }
 
 TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
-    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
@@ -212,7 +209,6 @@ TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
 }
 
 TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt) {
-    ClearClipboard();
     PatternWindow pattern;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
