@@ -152,6 +152,17 @@ bool GdiCapture::IsPixelBufferAllBlack(const uint32_t* pixels, size_t count) {
     return true;
 }
 
+BITMAPINFO GdiCapture::TopDownBitmapInfo(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 bool GdiCapture::ReadPixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& width, int& height) {
     pixels.clear();
     width = 0;
@@ -167,13 +178,7 @@ bool GdiCapture::ReadPixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& 
         pixels.clear();
         return false;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = description.bmWidth;
-    info.bmiHeader.biHeight = -description.bmHeight;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownBitmapInfo(description.bmWidth, description.bmHeight);
     HDC screen = GetDC(nullptr);
     const int lines = screen ? GetDIBits(screen, bitmap, 0, static_cast<UINT>(description.bmHeight), pixels.data(),
                                          &info, DIB_RGB_COLORS)

@@ -42,6 +42,8 @@ public:
     // The bitmap's pixels as top-down 32-bit B8G8R8X8 rows (`width` x `height`, no padding);
     // alpha is whatever the bitmap holds. False (and `pixels` empty) when it cannot be read.
     static bool ReadPixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& width, int& height);
+    // The header that describes such rows to GDI (negative height: the first row is the top).
+    static BITMAPINFO TopDownBitmapInfo(int width, int height);
 
     // Plain-data parts of the window capture, exposed for tests.
     static PrintCrop ComputePrintCrop(const RECT& windowRect, const RECT& frameRect);

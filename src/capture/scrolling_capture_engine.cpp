@@ -144,13 +144,7 @@ HBITMAP ScrollingCaptureEngine::Finish() {
     HBITMAP bitmap = nullptr;
     try {
         const std::vector<uint32_t> pixels = m_composite.OpaquePixels();
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = m_width;
-        info.bmiHeader.biHeight = -m_height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = GdiCapture::TopDownBitmapInfo(m_width, m_height);
         void* bits = nullptr;
         HDC screen = GetDC(nullptr);
         bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

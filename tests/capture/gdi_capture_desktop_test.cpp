@@ -69,20 +69,7 @@ private:
     }
 
     void Draw(HDC dc) const {
-        std::vector<uint32_t> pixels(static_cast<size_t>(m_width) * m_height);
-        for (int y = 0; y < m_height; ++y) {
-            for (int x = 0; x < m_width; ++x) {
-                pixels[static_cast<size_t>(y) * m_width + x] = PixelAt(x, y);
-            }
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = m_width;
-        info.bmiHeader.biHeight = -m_height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, m_width, m_height, 0, 0, 0, m_height, pixels.data(), &info, DIB_RGB_COLORS);
+        PaintPixels(dc, m_width, m_height, [this](int x, int y) { return PixelAt(x, y); });
     }
 
     HWND m_hwnd = nullptr;

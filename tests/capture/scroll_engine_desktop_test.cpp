@@ -7,6 +7,7 @@
 
 #include "capture/scroll_synthetic_document.h"
 #include "capture/scrolling_capture_engine.h"
+#include "test_support/image_support.h"
 #include "test_support/message_pump.h"
 
 namespace tesselora::capture {
@@ -62,16 +63,7 @@ private:
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(hwnd, &paint);
             const std::vector<uint32_t> frame = self->m_screen.Frame(self->m_scroll);
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biWidth = self->m_screen.width;
-            info.bmiHeader.biHeight = -self->m_screen.height;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(self->m_screen.width),
-                              static_cast<DWORD>(self->m_screen.height), 0, 0, 0,
-                              static_cast<UINT>(self->m_screen.height), frame.data(), &info, DIB_RGB_COLORS);
+            testing_support::PaintPixelRows(dc, self->m_screen.width, self->m_screen.height, frame.data());
             EndPaint(hwnd, &paint);
             return 0;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "overlay/overlay_window.h"
+#include "test_support/image_support.h"
 
 namespace tesselora::overlay {
 namespace {
@@ -15,43 +16,16 @@ const RECT kFrozenRect{100, 80, 420, 320};
 
 // A bitmap of the frozen rectangle's size whose every pixel tells its position.
 HBITMAP MakeFrozenImage(uint32_t seed) {
-    const int width = kFrozenRect.right - kFrozenRect.left;
-    const int height = kFrozenRect.bottom - kFrozenRect.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            pixels[static_cast<size_t>(y) * width + x] = (seed + static_cast<uint32_t>(x * 977 + y * 131)) & 0xFFFFFF;
-        }
-    }
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
+    return testing_support::MakeScreenCompatibleBitmap(
+        kFrozenRect.right - kFrozenRect.left, kFrozenRect.bottom - kFrozenRect.top,
+        [seed](int x, int y) { return (seed + static_cast<uint32_t>(x * 977 + y * 131)) & 0xFFFFFF; });
 }
 
 std::vector<uint32_t> Pixels(HBITMAP bitmap, SIZE* size) {
-    BITMAP header{};
-    GetObjectW(bitmap, sizeof(header), &header);
-    *size = SIZE{header.bmWidth, header.bmHeight};
-    std::vector<uint32_t> pixels(static_cast<size_t>(header.bmWidth) * header.bmHeight);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = header.bmWidth;
-    info.bmiHeader.biHeight = -header.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, bitmap, 0, static_cast<UINT>(header.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels = testing_support::ReadBitmapPixels(bitmap, &width, &height);
+    *size = SIZE{width, height};
     for (auto& p : pixels) p &= 0xFFFFFF;
     return pixels;
 }

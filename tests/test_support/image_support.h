@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/gdi_capture.h"
+
 // Bitmaps with known pixels and a decoder for what the program writes, for tests of grabbing,
 // encoding and the clipboard.
 namespace tesselora::testing_support {
@@ -46,21 +48,9 @@ inline std::vector<uint32_t> MakePixels(int width, int height, const PixelFuncti
     return pixels;
 }
 
-// The header of top-down 32-bit rows of `width` x `height`.
-inline BITMAPINFO TopDownBitmapInfo(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunction& pixel) {
     const std::vector<uint32_t> pixels = MakePixels(width, height, pixel);
-    const BITMAPINFO info = TopDownBitmapInfo(width, height);
+    const BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(width, height);
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     if (bitmap) {
@@ -70,35 +60,27 @@ inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunc
     return bitmap;
 }
 
+// Paints top-down rows of `width` x `height` at (0, 0) of a device context.
+inline void PaintPixelRows(HDC dc, int width, int height, const uint32_t* pixels) {
+    const BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(width, height);
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
+}
+
 // Paints `pixel(x, y)` at (0, 0) of a device context: a test window's known picture.
 inline void PaintPixels(HDC dc, int width, int height, const PixelFunction& pixel) {
-    const std::vector<uint32_t> pixels = MakePixels(width, height, pixel);
-    const BITMAPINFO info = TopDownBitmapInfo(width, height);
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                      static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    PaintPixelRows(dc, width, height, MakePixels(width, height, pixel).data());
 }
 
 // The bitmap's pixels as top-down 32-bit values (empty when it cannot be read).
 inline std::vector<uint32_t> ReadBitmapPixels(HBITMAP bitmap, int* width = nullptr, int* height = nullptr) {
-    BITMAP description{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof(description), &description)) {
-        return {};
-    }
-    if (width) *width = description.bmWidth;
-    if (height) *height = description.bmHeight;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = description.bmWidth;
-    info.bmiHeader.biHeight = -description.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint32_t> pixels(static_cast<size_t>(description.bmWidth) * description.bmHeight);
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(description.bmHeight), pixels.data(), &info,
-                                DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return lines > 0 ? pixels : std::vector<uint32_t>{};
+    std::vector<uint32_t> pixels;
+    int readWidth = 0;
+    int readHeight = 0;
+    capture::GdiCapture::ReadPixels(bitmap, pixels, readWidth, readHeight);
+    if (width) *width = readWidth;
+    if (height) *height = readHeight;
+    return pixels;
 }
 
 // A decoded image file: straight (not premultiplied) 32-bit BGRA pixels, top-down.
