@@ -49,6 +49,16 @@ std::filesystem::path GetAppDataFolder() {
     return std::filesystem::path(appData) / L"Tesselora";
 }
 
+std::wstring GetAppDataFilePath(const wchar_t* name) {
+    const std::filesystem::path folder = GetAppDataFolder();
+    if (folder.empty()) {
+        return name;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return (folder / name).wstring();
+}
+
 std::filesystem::path AppConfigManager::GetConfigFilePath() {
     const std::filesystem::path folder = GetAppDataFolder();
     return folder.empty() ? folder : folder / L"config.json";

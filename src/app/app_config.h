@@ -49,4 +49,8 @@ public:
 // "<roaming AppData>\Tesselora", empty when the shell cannot tell where AppData is.
 std::filesystem::path GetAppDataFolder();
 
+// A data file in that folder, which is made if missing (a folder that cannot be made shows up
+// when the file is written); only the bare name when AppData is unknown.
+std::wstring GetAppDataFilePath(const wchar_t* name);
+
 }  // namespace tesselora

@@ -48,13 +48,7 @@ std::wstring HistoryManager::GetHistoryFilePath() const {
     if (!m_file.empty()) {
         return m_file.wstring();
     }
-    const std::filesystem::path folder = GetAppDataFolder();
-    if (folder.empty()) {
-        return L"history.json";
-    }
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return (folder / L"history.json").wstring();
+    return GetAppDataFilePath(L"history.json");
 }
 
 void HistoryManager::Initialize() { LoadFrom(GetHistoryFilePath()); }

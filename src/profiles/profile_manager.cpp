@@ -92,13 +92,7 @@ std::wstring ProfileManager::GetConfigFilePath() const {
     if (!m_file.empty()) {
         return m_file.wstring();
     }
-    const std::filesystem::path folder = GetAppDataFolder();
-    if (folder.empty()) {
-        return L"profiles.json";
-    }
-    std::error_code ignored;  // a folder that cannot be made shows up when the file is written
-    std::filesystem::create_directories(folder, ignored);
-    return (folder / L"profiles.json").wstring();
+    return GetAppDataFilePath(L"profiles.json");
 }
 
 void ProfileManager::CreateDefaultProfiles() {
