@@ -1,13 +1,12 @@
 #include "app/app.h"
 
-#include <dwmapi.h>
-
 #include "app/app_config.h"
 #include "app/log.h"
 #include "app/system_integration.h"
 #include "capture/capture_engine.h"
 #include "capture/gdi_capture.h"
 #include "capture/monitor_enumerator.h"
+#include "capture/screen_settle.h"
 #include "capture/scrolling_capture_panel.h"
 #include "editor/editor_window.h"
 #include "export_pipeline/clipboard_manager.h"
@@ -21,27 +20,9 @@ UINT App::s_wakeupMsg = 0;
 UINT App::s_taskbarCreatedMsg = 0;
 uint64_t App::s_pendingCaptureMode = 0;
 
-namespace {
-
-void WaitForScreenToSettle(DWORD milliseconds) {
-    DwmFlush();
-    Sleep(milliseconds);
-    DwmFlush();
-}
-
-}  // namespace
-
 App& App::GetInstance() {
     static App instance;
     return instance;
-}
-
-void DrainMessageQueue() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
 }
 
 bool App::Initialize(HINSTANCE instance, bool showLauncher) {
@@ -226,8 +207,7 @@ void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
 
     // The program's own windows must be gone from the screen before it is photographed.
     HideOwnWindows();
-    DrainMessageQueue();
-    WaitForScreenToSettle(80);
+    capture::LetScreenSettle(80);
 
     const auto mode = static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu));
     if (mode == AppCaptureMode::FullScreen) {
@@ -267,8 +247,7 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
 }
 
 void App::StartScrollingCapture(const RECT& rect, HWND target) {
-    DrainMessageQueue();
-    WaitForScreenToSettle(60);
+    capture::LetScreenSettle(60);  // the overlay has just closed
     if (!m_scrollingPanel) {
         m_scrollingPanel = new ui::ScrollingCapturePanel();
     }

@@ -85,9 +85,6 @@ private:
     static uint64_t s_pendingCaptureMode;
 };
 
-// Takes every waiting message of this thread and dispatches it.
-void DrainMessageQueue();
-
 // The registered names shared by the running instance and a second start.
 inline constexpr wchar_t kHiddenWindowClass[] = L"TesseloraHiddenWindow";
 inline constexpr wchar_t kHiddenWindowTitle[] = L"Tesselora";

@@ -1,12 +1,11 @@
 #include "overlay/overlay_window.h"
 
-#include <dwmapi.h>
-
 #include <vector>
 
 #include "app/module_path.h"
 #include "capture/gdi_capture.h"
 #include "capture/monitor_enumerator.h"
+#include "capture/screen_settle.h"
 #include "overlay/window_detector.h"
 #include "ui/theme.h"
 
@@ -256,14 +255,7 @@ bool OverlayWindow::Show() {
     if (m_hwnd) {
         return true;
     }
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    DwmFlush();
-    Sleep(60);
-    DwmFlush();
+    capture::LetScreenSettle(60);
     const RECT screenRect = capture::MonitorEnumerator::GetVirtualScreenRect();
     return ShowWithBitmap(capture::GdiCapture::CaptureFullVirtualScreen(), screenRect);
 }
@@ -536,12 +528,7 @@ void OverlayWindow::DrawSelection(float width, float height) {
         return;
     }
     const D2D1_RECT_F s = ToClient(selector.GetSelectionRect(), m_screenRect);
-    if (m_dimBrush) {
-        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, width, s.top), m_dimBrush.Get());
-        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, s.bottom, width, height), m_dimBrush.Get());
-        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, s.top, s.left, s.bottom), m_dimBrush.Get());
-        m_renderTarget->FillRectangle(D2D1::RectF(s.right, s.top, width, s.bottom), m_dimBrush.Get());
-    }
+    DimOutside(s, width, height);
     if (m_borderBrush) {
         m_renderTarget->DrawRectangle(s, m_borderBrush.Get(), 1.5f);
     }
@@ -562,15 +549,20 @@ void OverlayWindow::DrawSelection(float width, float height) {
     DrawLabelBox(text, 2000.0f, 100.0f, false, s, width, height);
 }
 
+void OverlayWindow::DimOutside(const D2D1_RECT_F& clear, float width, float height) {
+    if (!m_dimBrush) {
+        return;
+    }
+    m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, width, clear.top), m_dimBrush.Get());
+    m_renderTarget->FillRectangle(D2D1::RectF(0.0f, clear.bottom, width, height), m_dimBrush.Get());
+    m_renderTarget->FillRectangle(D2D1::RectF(0.0f, clear.top, clear.left, clear.bottom), m_dimBrush.Get());
+    m_renderTarget->FillRectangle(D2D1::RectF(clear.right, clear.top, width, clear.bottom), m_dimBrush.Get());
+}
+
 void OverlayWindow::DrawHoveredWindow(float width, float height) {
     const WindowInfo& hovered = m_controller.GetHovered();
     const D2D1_RECT_F r = ToClient(hovered.rect, m_screenRect);
-    if (m_dimBrush) {
-        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, width, r.top), m_dimBrush.Get());
-        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, r.bottom, width, height), m_dimBrush.Get());
-        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, r.top, r.left, r.bottom), m_dimBrush.Get());
-        m_renderTarget->FillRectangle(D2D1::RectF(r.right, r.top, width, r.bottom), m_dimBrush.Get());
-    }
+    DimOutside(r, width, height);
     if (m_borderBrush) {
         m_renderTarget->DrawRectangle(r, m_borderBrush.Get(), 2.5f);
     }

@@ -59,6 +59,8 @@ private:
     void Render();
     void DrawSelection(float width, float height);
     void DrawHoveredWindow(float width, float height);
+    // Dims the frozen screen everywhere but `clear` (client coordinates).
+    void DimOutside(const D2D1_RECT_F& clear, float width, float height);
     void DrawLabelBox(const std::wstring& text, float maxWidth, float maxHeight, bool aroundWindow,
                       const D2D1_RECT_F& anchor, float width, float height);
 
