@@ -12,6 +12,7 @@ struct Point2F {
     Point2F() = default;
     Point2F(float xValue, float yValue) : x(xValue), y(yValue) {}
 
+    Point2F Offset(float dx, float dy) const { return Point2F(x + dx, y + dy); }
     D2D1_POINT_2F ToD2D1() const { return D2D1::Point2F(x, y); }
 };
 
@@ -28,6 +29,8 @@ struct Rect2F {
 
     float Width() const { return right - left; }
     float Height() const { return bottom - top; }
+    // Every edge moved by the same amount: crossed edges stay crossed.
+    Rect2F Offset(float dx, float dy) const { return Rect2F(left + dx, top + dy, right + dx, bottom + dy); }
     // Every edge counts as inside.
     bool Contains(Point2F p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
     D2D1_RECT_F ToD2D1() const { return D2D1::RectF(left, top, right, bottom); }

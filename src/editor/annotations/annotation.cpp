@@ -139,6 +139,14 @@ float DistanceToSegment(Point2F point, Point2F a, Point2F b) {
     return std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy));
 }
 
+bool StrokeHitTest(Point2F point, Point2F a, Point2F b, float tolerance) {
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length >= 1.0f) || !std::isfinite(length)) {
+        return false;
+    }
+    return DistanceToSegment(point, a, b) <= tolerance;
+}
+
 // ---- layer JSON --------------------------------------------------------------------------------
 
 json ColorToJson(const Color4F& color) { return json::array({color.r, color.g, color.b, color.a}); }
@@ -239,6 +247,37 @@ void ApplyJsonColor(const json& layer, Annotation& annotation) {
     if (const std::optional<Color4F> color = ReadJsonColor(layer)) {
         annotation.SetColor(*color);
     }
+}
+
+Point2F ReadJsonPoint(const json& layer, const char* xKey, const char* yKey, Point2F fallback) {
+    return Point2F(ReadJsonFloat(layer, xKey, fallback.x), ReadJsonFloat(layer, yKey, fallback.y));
+}
+
+void WriteJsonPoint(json& layer, const char* xKey, const char* yKey, Point2F point) {
+    layer[xKey] = point.x;
+    layer[yKey] = point.y;
+}
+
+Rect2F ReadJsonEdges(const json& layer) {
+    return Rect2F(ReadJsonFloat(layer, "left", 0.0f), ReadJsonFloat(layer, "top", 0.0f),
+                  ReadJsonFloat(layer, "right", 0.0f), ReadJsonFloat(layer, "bottom", 0.0f));
+}
+
+void WriteJsonEdges(json& layer, const Rect2F& rect) {
+    layer["left"] = rect.left;
+    layer["top"] = rect.top;
+    layer["right"] = rect.right;
+    layer["bottom"] = rect.bottom;
+}
+
+json RectToJsonArray(const Rect2F& rect) { return json::array({rect.left, rect.top, rect.right, rect.bottom}); }
+
+Rect2F JsonArrayToRect(const json& values) {
+    if (!values.is_array() || values.size() < 4) {
+        throw json::type_error::create(302, "a \"rect\" needs an array of four numbers", &values);
+    }
+    return Rect2F(JsonNumberToFloat(values[0]), JsonNumberToFloat(values[1]), JsonNumberToFloat(values[2]),
+                  JsonNumberToFloat(values[3]));
 }
 
 }  // namespace tesselora::editor

@@ -153,6 +153,9 @@ Rect2F NormalizeRect(const Rect2F& rect);
 Rect2F InflateRect(const Rect2F& rect, float margin);
 // Distance from `point` to the segment a-b; the distance to `a` when the segment has no length.
 float DistanceToSegment(Point2F point, Point2F a, Point2F b);
+// A stroke from a to b is hit within `tolerance` of it. One shorter than a pixel, or of no
+// finite length, is never hit: nothing of it is drawn.
+bool StrokeHitTest(Point2F point, Point2F a, Point2F b, float tolerance);
 
 // ---- layer JSON --------------------------------------------------------------------------------
 
@@ -184,5 +187,17 @@ float JsonNumberToFloat(const nlohmann::json& value);
 std::optional<Color4F> ReadJsonColor(const nlohmann::json& layer, const char* key = "color");
 // Applies "color" by the rule above through SetColor.
 void ApplyJsonColor(const nlohmann::json& layer, Annotation& annotation);
+// A point kept under two float keys, each read like ReadJsonFloat.
+Point2F ReadJsonPoint(const nlohmann::json& layer, const char* xKey, const char* yKey, Point2F fallback = Point2F());
+void WriteJsonPoint(nlohmann::json& layer, const char* xKey, const char* yKey, Point2F point);
+// A box kept under the keys "left", "top", "right" and "bottom"; a missing edge reads as 0.
+Rect2F ReadJsonEdges(const nlohmann::json& layer);
+void WriteJsonEdges(nlohmann::json& layer, const Rect2F& rect);
+// A box kept as one array [left, top, right, bottom].
+nlohmann::json RectToJsonArray(const Rect2F& rect);
+// The box from the first four elements of such an array. A value that is not an array, one of
+// fewer than four elements, or an element that is not a number throws the JSON library's type
+// error; whether a missing array is allowed is each kind's own rule.
+Rect2F JsonArrayToRect(const nlohmann::json& values);
 
 }  // namespace tesselora::editor

@@ -134,11 +134,7 @@ void ArrowAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
 }
 
 bool ArrowAnnotation::HitTest(Point2F point) const {
-    const float length = std::hypot(m_end.x - m_start.x, m_end.y - m_start.y);
-    if (!(length >= 1.0f) || !std::isfinite(length)) {
-        return false;
-    }
-    return DistanceToSegment(point, m_start, m_end) <= ArrowHitTolerance(m_thickness);
+    return StrokeHitTest(point, m_start, m_end, ArrowHitTolerance(m_thickness));
 }
 
 Rect2F ArrowAnnotation::GetBounds() const {
@@ -147,8 +143,8 @@ Rect2F ArrowAnnotation::GetBounds() const {
 }
 
 void ArrowAnnotation::MoveBy(float dx, float dy) {
-    m_start = Point2F(m_start.x + dx, m_start.y + dy);
-    m_end = Point2F(m_end.x + dx, m_end.y + dy);
+    m_start = m_start.Offset(dx, dy);
+    m_end = m_end.Offset(dx, dy);
 }
 
 std::unique_ptr<Annotation> ArrowAnnotation::Clone() const {
@@ -162,10 +158,8 @@ json ArrowAnnotation::ToJson() const {
     layer["color"] = ColorToJson(m_color);
     layer["opacity"] = m_opacity;
     layer["thickness"] = m_thickness;
-    layer["x1"] = m_start.x;
-    layer["y1"] = m_start.y;
-    layer["x2"] = m_end.x;
-    layer["y2"] = m_end.y;
+    WriteJsonPoint(layer, "x1", "y1", m_start);
+    WriteJsonPoint(layer, "x2", "y2", m_end);
     layer["style"] = static_cast<int>(m_style);
     return layer;
 }
@@ -175,9 +169,8 @@ std::unique_ptr<ArrowAnnotation> ArrowAnnotation::FromJson(const json& layer) {
     const ArrowStyle style = styleCode == 1 ? ArrowStyle::Line
                              : styleCode == 2 ? ArrowStyle::DoubleArrow
                                               : ArrowStyle::Arrow;
-    auto arrow = std::make_unique<ArrowAnnotation>(
-        Point2F(ReadJsonFloat(layer, "x1", 0.0f), ReadJsonFloat(layer, "y1", 0.0f)),
-        Point2F(ReadJsonFloat(layer, "x2", 0.0f), ReadJsonFloat(layer, "y2", 0.0f)), style);
+    auto arrow =
+        std::make_unique<ArrowAnnotation>(ReadJsonPoint(layer, "x1", "y1"), ReadJsonPoint(layer, "x2", "y2"), style);
     arrow->SetThickness(ReadJsonFloat(layer, "thickness", 3.0f));
     arrow->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
     ApplyJsonColor(layer, *arrow);

@@ -110,10 +110,9 @@ Rect2F CalloutAnnotation::GetBounds() const {
 }
 
 void CalloutAnnotation::MoveBy(float dx, float dy) {
-    m_anchor = Point2F(m_anchor.x + dx, m_anchor.y + dy);
-    m_textPosition = Point2F(m_textPosition.x + dx, m_textPosition.y + dy);
-    m_bubbleRect = Rect2F(m_bubbleRect.left + dx, m_bubbleRect.top + dy, m_bubbleRect.right + dx,
-                          m_bubbleRect.bottom + dy);
+    m_anchor = m_anchor.Offset(dx, dy);
+    m_textPosition = m_textPosition.Offset(dx, dy);
+    m_bubbleRect = m_bubbleRect.Offset(dx, dy);
 }
 
 std::unique_ptr<Annotation> CalloutAnnotation::Clone() const {
@@ -124,21 +123,18 @@ std::unique_ptr<Annotation> CalloutAnnotation::Clone() const {
 
 json CalloutAnnotation::ToJson() const {
     json layer = BeginLayerJson("callout");
-    layer["anchor_x"] = m_anchor.x;
-    layer["anchor_y"] = m_anchor.y;
+    WriteJsonPoint(layer, "anchor_x", "anchor_y", m_anchor);
     layer["color"] = ColorToJson(m_color);
     layer["opacity"] = m_opacity;
     layer["text"] = i18n::WstringToUtf8(m_text);
-    layer["text_x"] = m_textPosition.x;
-    layer["text_y"] = m_textPosition.y;
+    WriteJsonPoint(layer, "text_x", "text_y", m_textPosition);
     layer["thickness"] = m_thickness;
     return layer;
 }
 
 std::unique_ptr<CalloutAnnotation> CalloutAnnotation::FromJson(const json& layer) {
     auto callout = std::make_unique<CalloutAnnotation>(
-        Point2F(ReadJsonFloat(layer, "anchor_x", 0.0f), ReadJsonFloat(layer, "anchor_y", 0.0f)),
-        Point2F(ReadJsonFloat(layer, "text_x", 50.0f), ReadJsonFloat(layer, "text_y", -30.0f)),
+        ReadJsonPoint(layer, "anchor_x", "anchor_y"), ReadJsonPoint(layer, "text_x", "text_y", Point2F(50.0f, -30.0f)),
         ReadJsonString(layer, "text", L""));
     callout->SetThickness(ReadJsonFloat(layer, "thickness", 2.0f));
     callout->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));

@@ -74,7 +74,7 @@ Rect2F FreehandAnnotation::GetBounds() const {
 
 void FreehandAnnotation::MoveBy(float dx, float dy) {
     for (Point2F& p : m_points) {
-        p = Point2F(p.x + dx, p.y + dy);
+        p = p.Offset(dx, dy);
     }
 }
 

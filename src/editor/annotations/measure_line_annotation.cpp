@@ -102,11 +102,7 @@ void MeasureLineAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dw
 }
 
 bool MeasureLineAnnotation::HitTest(Point2F point) const {
-    const float length = std::hypot(m_end.x - m_start.x, m_end.y - m_start.y);
-    if (!(length >= 1.0f) || !std::isfinite(length)) {
-        return false;
-    }
-    return DistanceToSegment(point, m_start, m_end) <= MeasureHitTolerance(m_thickness);
+    return StrokeHitTest(point, m_start, m_end, MeasureHitTolerance(m_thickness));
 }
 
 Rect2F MeasureLineAnnotation::GetBounds() const {
@@ -114,8 +110,8 @@ Rect2F MeasureLineAnnotation::GetBounds() const {
 }
 
 void MeasureLineAnnotation::MoveBy(float dx, float dy) {
-    m_start = Point2F(m_start.x + dx, m_start.y + dy);
-    m_end = Point2F(m_end.x + dx, m_end.y + dy);
+    m_start = m_start.Offset(dx, dy);
+    m_end = m_end.Offset(dx, dy);
 }
 
 std::unique_ptr<Annotation> MeasureLineAnnotation::Clone() const {
@@ -129,17 +125,14 @@ json MeasureLineAnnotation::ToJson() const {
     layer["color"] = ColorToJson(m_color);
     layer["opacity"] = m_opacity;
     layer["thickness"] = m_thickness;
-    layer["x1"] = m_start.x;
-    layer["y1"] = m_start.y;
-    layer["x2"] = m_end.x;
-    layer["y2"] = m_end.y;
+    WriteJsonPoint(layer, "x1", "y1", m_start);
+    WriteJsonPoint(layer, "x2", "y2", m_end);
     return layer;
 }
 
 std::unique_ptr<MeasureLineAnnotation> MeasureLineAnnotation::FromJson(const json& layer) {
-    auto line = std::make_unique<MeasureLineAnnotation>(
-        Point2F(ReadJsonFloat(layer, "x1", 0.0f), ReadJsonFloat(layer, "y1", 0.0f)),
-        Point2F(ReadJsonFloat(layer, "x2", 0.0f), ReadJsonFloat(layer, "y2", 0.0f)));
+    auto line =
+        std::make_unique<MeasureLineAnnotation>(ReadJsonPoint(layer, "x1", "y1"), ReadJsonPoint(layer, "x2", "y2"));
     line->SetThickness(ReadJsonFloat(layer, "thickness", 2.0f));
     line->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
     ApplyJsonColor(layer, *line);

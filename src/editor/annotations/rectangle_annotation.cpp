@@ -83,7 +83,7 @@ Rect2F RectangleAnnotation::GetBounds() const {
 }
 
 void RectangleAnnotation::MoveBy(float dx, float dy) {
-    m_rect = Rect2F(m_rect.left + dx, m_rect.top + dy, m_rect.right + dx, m_rect.bottom + dy);
+    m_rect = m_rect.Offset(dx, dy);
 }
 
 std::unique_ptr<Annotation> RectangleAnnotation::Clone() const {
@@ -94,10 +94,7 @@ std::unique_ptr<Annotation> RectangleAnnotation::Clone() const {
 
 json RectangleAnnotation::ToJson() const {
     json layer = BeginLayerJson("rectangle");
-    layer["left"] = m_rect.left;
-    layer["top"] = m_rect.top;
-    layer["right"] = m_rect.right;
-    layer["bottom"] = m_rect.bottom;
+    WriteJsonEdges(layer, m_rect);
     layer["corner_radius"] = m_cornerRadius;
     layer["fill"] = m_filled;
     layer["thickness"] = m_thickness;
@@ -107,10 +104,8 @@ json RectangleAnnotation::ToJson() const {
 }
 
 std::unique_ptr<RectangleAnnotation> RectangleAnnotation::FromJson(const json& layer) {
-    const Rect2F rect(ReadJsonFloat(layer, "left", 0.0f), ReadJsonFloat(layer, "top", 0.0f),
-                      ReadJsonFloat(layer, "right", 0.0f), ReadJsonFloat(layer, "bottom", 0.0f));
-    auto rectangle = std::make_unique<RectangleAnnotation>(rect, ReadJsonFloat(layer, "corner_radius", 6.0f),
-                                                           ReadJsonBool(layer, "fill", false));
+    auto rectangle = std::make_unique<RectangleAnnotation>(
+        ReadJsonEdges(layer), ReadJsonFloat(layer, "corner_radius", 6.0f), ReadJsonBool(layer, "fill", false));
     rectangle->SetThickness(ReadJsonFloat(layer, "thickness", 3.0f));
     rectangle->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
     ApplyJsonColor(layer, *rectangle);
@@ -175,7 +170,7 @@ bool EllipseAnnotation::HitTest(Point2F point) const { return EllipseHitTest(m_r
 Rect2F EllipseAnnotation::GetBounds() const { return InflateRect(NormalizeRect(m_rect), m_strokeWidth / 2.0f); }
 
 void EllipseAnnotation::MoveBy(float dx, float dy) {
-    m_rect = Rect2F(m_rect.left + dx, m_rect.top + dy, m_rect.right + dx, m_rect.bottom + dy);
+    m_rect = m_rect.Offset(dx, dy);
 }
 
 std::unique_ptr<Annotation> EllipseAnnotation::Clone() const {
@@ -186,7 +181,7 @@ std::unique_ptr<Annotation> EllipseAnnotation::Clone() const {
 
 json EllipseAnnotation::ToJson() const {
     json layer = BeginLayerJson("ellipse");
-    layer["rect"] = json::array({m_rect.left, m_rect.top, m_rect.right, m_rect.bottom});
+    layer["rect"] = RectToJsonArray(m_rect);
     layer["thickness"] = m_strokeWidth;
     layer["opacity"] = m_opacity;
     layer["color"] = ColorToJson(m_color);
@@ -196,12 +191,9 @@ json EllipseAnnotation::ToJson() const {
 
 std::unique_ptr<EllipseAnnotation> EllipseAnnotation::FromJson(const json& layer) {
     Rect2F rect;
+    // Without a "rect" array the ellipse keeps the empty default box.
     if (const json* values = FindJsonArray(layer, "rect")) {
-        if (values->size() < 4) {
-            throw json::type_error::create(302, "an ellipse \"rect\" needs four numbers", values);
-        }
-        rect = Rect2F(JsonNumberToFloat((*values)[0]), JsonNumberToFloat((*values)[1]),
-                      JsonNumberToFloat((*values)[2]), JsonNumberToFloat((*values)[3]));
+        rect = JsonArrayToRect(*values);
     }
     auto ellipse = std::make_unique<EllipseAnnotation>(rect, ReadJsonFloat(layer, "thickness", 6.0f),
                                                        ReadJsonBool(layer, "fill", false));

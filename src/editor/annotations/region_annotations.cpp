@@ -22,22 +22,6 @@ const Color4F BLUR_BORDER{0.35f, 0.35f, 0.38f, 0.8f};
 
 D2D1_COLOR_F Faded(const Color4F& color, float opacity) { return WithAlpha(color, color.a * opacity); }
 
-Rect2F Moved(const Rect2F& rect, float dx, float dy) {
-    return Rect2F(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
-}
-
-Rect2F ReadEdges(const json& layer) {
-    return Rect2F(ReadJsonFloat(layer, "left", 0.0f), ReadJsonFloat(layer, "top", 0.0f),
-                  ReadJsonFloat(layer, "right", 0.0f), ReadJsonFloat(layer, "bottom", 0.0f));
-}
-
-void WriteEdges(json& layer, const Rect2F& rect) {
-    layer["left"] = rect.left;
-    layer["top"] = rect.top;
-    layer["right"] = rect.right;
-    layer["bottom"] = rect.bottom;
-}
-
 }  // namespace
 
 // ---- highlight -------------------------------------------------------------------------------
@@ -72,7 +56,7 @@ bool HighlightAnnotation::HitTest(Point2F point) const { return NormalizeRect(m_
 
 Rect2F HighlightAnnotation::GetBounds() const { return InflateRect(NormalizeRect(m_rect), 2.0f); }
 
-void HighlightAnnotation::MoveBy(float dx, float dy) { m_rect = Moved(m_rect, dx, dy); }
+void HighlightAnnotation::MoveBy(float dx, float dy) { m_rect = m_rect.Offset(dx, dy); }
 
 std::unique_ptr<Annotation> HighlightAnnotation::Clone() const {
     auto copy = std::make_unique<HighlightAnnotation>(m_rect);
@@ -84,14 +68,14 @@ std::unique_ptr<Annotation> HighlightAnnotation::Clone() const {
 
 json HighlightAnnotation::ToJson() const {
     json layer = BeginLayerJson("highlight");
-    WriteEdges(layer, m_rect);
+    WriteJsonEdges(layer, m_rect);
     layer["opacity"] = m_opacity;
     layer["color"] = ColorToJson(m_color);
     return layer;
 }
 
 std::unique_ptr<HighlightAnnotation> HighlightAnnotation::FromJson(const json& layer) {
-    auto highlight = std::make_unique<HighlightAnnotation>(ReadEdges(layer));
+    auto highlight = std::make_unique<HighlightAnnotation>(ReadJsonEdges(layer));
     highlight->SetOpacity(ReadJsonFloat(layer, "opacity", HIGHLIGHT_OPACITY));
     ApplyJsonColor(layer, *highlight);
     return highlight;
@@ -213,7 +197,7 @@ bool BlurRegionAnnotation::HitTest(Point2F point) const { return NormalizeRect(m
 
 Rect2F BlurRegionAnnotation::GetBounds() const { return InflateRect(NormalizeRect(m_rect), 4.0f); }
 
-void BlurRegionAnnotation::MoveBy(float dx, float dy) { m_rect = Moved(m_rect, dx, dy); }
+void BlurRegionAnnotation::MoveBy(float dx, float dy) { m_rect = m_rect.Offset(dx, dy); }
 
 std::unique_ptr<Annotation> BlurRegionAnnotation::Clone() const {
     auto copy = std::make_unique<BlurRegionAnnotation>(m_rect, m_blockSize);
@@ -224,14 +208,14 @@ std::unique_ptr<Annotation> BlurRegionAnnotation::Clone() const {
 
 json BlurRegionAnnotation::ToJson() const {
     json layer = BeginLayerJson("blur_region");
-    WriteEdges(layer, m_rect);
+    WriteJsonEdges(layer, m_rect);
     layer["block_size"] = m_blockSize;
     layer["opacity"] = m_opacity;
     return layer;
 }
 
 std::unique_ptr<BlurRegionAnnotation> BlurRegionAnnotation::FromJson(const json& layer) {
-    auto region = std::make_unique<BlurRegionAnnotation>(ReadEdges(layer), ReadJsonInt(layer, "block_size", 10));
+    auto region = std::make_unique<BlurRegionAnnotation>(ReadJsonEdges(layer), ReadJsonInt(layer, "block_size", 10));
     region->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
     return region;
 }

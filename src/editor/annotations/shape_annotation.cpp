@@ -271,7 +271,7 @@ bool ShapeAnnotation::HitTest(Point2F point) const { return GetBounds().Contains
 Rect2F ShapeAnnotation::GetBounds() const { return InflateRect(NormalizeRect(m_rect), ShapeHitPad(m_thickness)); }
 
 void ShapeAnnotation::MoveBy(float dx, float dy) {
-    m_rect = Rect2F(m_rect.left + dx, m_rect.top + dy, m_rect.right + dx, m_rect.bottom + dy);
+    m_rect = m_rect.Offset(dx, dy);
 }
 
 std::unique_ptr<Annotation> ShapeAnnotation::Clone() const {
@@ -284,7 +284,7 @@ json ShapeAnnotation::ToJson() const {
     json layer = BeginLayerJson("shape");
     layer["color"] = ColorToJson(m_color);
     layer["opacity"] = m_opacity;
-    layer["rect"] = json::array({m_rect.left, m_rect.top, m_rect.right, m_rect.bottom});
+    layer["rect"] = RectToJsonArray(m_rect);
     layer["shapeType"] = static_cast<int32_t>(m_shapeType);
     layer["thickness"] = m_thickness;
     return layer;
@@ -293,13 +293,10 @@ json ShapeAnnotation::ToJson() const {
 std::unique_ptr<ShapeAnnotation> ShapeAnnotation::FromJson(const json& layer) {
     RequireJsonObject(layer);
     const auto rectIt = layer.find("rect");
-    if (rectIt == layer.end() || !rectIt->is_array() || rectIt->size() < 4) {
-        throw json::type_error::create(302, "a shape needs a \"rect\" of four numbers",
-                                       rectIt == layer.end() ? &layer : &*rectIt);
+    if (rectIt == layer.end()) {
+        throw json::type_error::create(302, "a shape needs a \"rect\" of four numbers", &layer);
     }
-    const json& values = *rectIt;
-    const Rect2F rect(JsonNumberToFloat(values[0]), JsonNumberToFloat(values[1]), JsonNumberToFloat(values[2]),
-                      JsonNumberToFloat(values[3]));
+    const Rect2F rect = JsonArrayToRect(*rectIt);
     auto shape = std::make_unique<ShapeAnnotation>(rect, static_cast<ShapeType>(ReadJsonInt(layer, "shapeType", 0)));
     if (const auto idIt = layer.find("id"); idIt != layer.end()) {
         if (!idIt->is_string()) {
@@ -309,13 +306,12 @@ std::unique_ptr<ShapeAnnotation> ShapeAnnotation::FromJson(const json& layer) {
         }
         shape->SetId(WidenId(idIt->get_ref<const std::string&>()));
     }
-    if (const auto colorIt = layer.find("color"); colorIt != layer.end()) {
-        if (!colorIt->is_array() || colorIt->size() < 4) {
-            throw json::type_error::create(302, "a shape's \"color\" needs four numbers", &*colorIt);
-        }
-        shape->SetColor(Color4F(JsonNumberToFloat((*colorIt)[0]), JsonNumberToFloat((*colorIt)[1]),
-                                JsonNumberToFloat((*colorIt)[2]), JsonNumberToFloat((*colorIt)[3])));
+    // Stricter than the other kinds: a "color" that is present must be usable.
+    if (const auto colorIt = layer.find("color");
+        colorIt != layer.end() && (!colorIt->is_array() || colorIt->size() < 4)) {
+        throw json::type_error::create(302, "a shape's \"color\" needs four numbers", &*colorIt);
     }
+    ApplyJsonColor(layer, *shape);
     shape->SetThickness(ReadJsonFloat(layer, "thickness", 3.0f));
     shape->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
     return shape;

@@ -75,7 +75,7 @@ Rect2F StepNumberAnnotation::GetBounds() const {
     return Rect2F(m_center.x - margin, m_center.y - margin, m_center.x + margin, m_center.y + margin);
 }
 
-void StepNumberAnnotation::MoveBy(float dx, float dy) { m_center = Point2F(m_center.x + dx, m_center.y + dy); }
+void StepNumberAnnotation::MoveBy(float dx, float dy) { m_center = m_center.Offset(dx, dy); }
 
 std::unique_ptr<Annotation> StepNumberAnnotation::Clone() const {
     auto copy = std::make_unique<StepNumberAnnotation>(m_center, m_step, m_radius);
@@ -90,15 +90,13 @@ json StepNumberAnnotation::ToJson() const {
     layer["thickness"] = m_thickness;
     layer["radius"] = m_radius;
     layer["step"] = m_step;
-    layer["x"] = m_center.x;
-    layer["y"] = m_center.y;
+    WriteJsonPoint(layer, "x", "y", m_center);
     return layer;
 }
 
 std::unique_ptr<StepNumberAnnotation> StepNumberAnnotation::FromJson(const json& layer) {
-    auto marker = std::make_unique<StepNumberAnnotation>(
-        Point2F(ReadJsonFloat(layer, "x", 0.0f), ReadJsonFloat(layer, "y", 0.0f)), ReadJsonInt(layer, "step", 1),
-        ReadJsonFloat(layer, "radius", 14.0f));
+    auto marker = std::make_unique<StepNumberAnnotation>(ReadJsonPoint(layer, "x", "y"), ReadJsonInt(layer, "step", 1),
+                                                         ReadJsonFloat(layer, "radius", 14.0f));
     marker->SetThickness(ReadJsonFloat(layer, "thickness", 2.0f));
     marker->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));
     ApplyJsonColor(layer, *marker);

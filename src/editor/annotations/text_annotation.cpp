@@ -86,9 +86,8 @@ bool TextBlockAnnotation::HitTest(Point2F point) const { return m_layoutRect.Con
 Rect2F TextBlockAnnotation::GetBounds() const { return m_layoutRect; }
 
 void TextBlockAnnotation::MoveBy(float dx, float dy) {
-    m_position = Point2F(m_position.x + dx, m_position.y + dy);
-    m_layoutRect = Rect2F(m_layoutRect.left + dx, m_layoutRect.top + dy, m_layoutRect.right + dx,
-                          m_layoutRect.bottom + dy);
+    m_position = m_position.Offset(dx, dy);
+    m_layoutRect = m_layoutRect.Offset(dx, dy);
 }
 
 std::unique_ptr<Annotation> TextBlockAnnotation::Clone() const {
@@ -107,14 +106,13 @@ json TextBlockAnnotation::ToJson() const {
     layer["opacity"] = m_opacity;
     layer["text"] = i18n::WstringToUtf8(m_text);
     layer["thickness"] = m_thickness;
-    layer["x"] = m_position.x;
-    layer["y"] = m_position.y;
+    WriteJsonPoint(layer, "x", "y", m_position);
     return layer;
 }
 
 std::unique_ptr<TextBlockAnnotation> TextBlockAnnotation::FromJson(const json& layer) {
-    auto block = std::make_unique<TextBlockAnnotation>(
-        Point2F(ReadJsonFloat(layer, "x", 0.0f), ReadJsonFloat(layer, "y", 0.0f)), ReadJsonString(layer, "text", L""));
+    auto block =
+        std::make_unique<TextBlockAnnotation>(ReadJsonPoint(layer, "x", "y"), ReadJsonString(layer, "text", L""));
     block->SetFontSize(ReadJsonFloat(layer, "font_size", TEXT_BLOCK_DEFAULT_FONT_SIZE));
     block->SetHasBackground(ReadJsonBool(layer, "background", true));
     block->SetThickness(ReadJsonFloat(layer, "thickness", 1.0f));
