@@ -5,6 +5,20 @@
 
 namespace tesselora::capture {
 
+std::wstring GetWindowTitle(HWND window) {
+    if (!window || !IsWindow(window)) {
+        return {};
+    }
+    const int length = GetWindowTextLengthW(window);
+    if (length < 1) {
+        return {};
+    }
+    std::wstring title(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, title.data(), length + 1);
+    title.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return title;
+}
+
 CaptureResult CaptureEngine::Capture(CaptureMode mode, const RECT& rect, HWND window, HMONITOR monitor) {
     CaptureResult result;
     switch (mode) {
@@ -15,13 +29,7 @@ CaptureResult CaptureEngine::Capture(CaptureMode mode, const RECT& rect, HWND wi
         case CaptureMode::Window: {
             result.bitmap = GdiCapture::CaptureWindow(window);
             GdiCapture::GetWindowFrameRect(window, &result.sourceRect);
-            const int length = window ? GetWindowTextLengthW(window) : 0;
-            if (length >= 1) {
-                std::wstring title(static_cast<size_t>(length) + 1, L'\0');
-                const int copied = GetWindowTextW(window, title.data(), length + 1);
-                title.resize(static_cast<size_t>(copied > 0 ? copied : 0));
-                result.windowTitle = std::move(title);
-            }
+            result.windowTitle = GetWindowTitle(window);
             break;
         }
         case CaptureMode::Monitor: {

@@ -18,6 +18,9 @@ struct CaptureResult {
     std::wstring windowTitle;
 };
 
+// The window's title bar text; empty for no window, a closed one or one without a title.
+std::wstring GetWindowTitle(HWND window);
+
 // Bundles one grab with its facts. Each mode reads only its own argument.
 class CaptureEngine {
 public:

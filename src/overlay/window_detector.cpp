@@ -2,7 +2,8 @@
 
 #include <dwmapi.h>
 
-#include <vector>
+#include "capture/capture_engine.h"
+#include "capture/gdi_capture.h"
 
 namespace tesselora::overlay {
 
@@ -62,29 +63,12 @@ HWND WindowDetector::DetectWindowAtPoint(POINT p, HWND exclude) {
 
 RECT WindowDetector::GetWindowRect(HWND window) {
     RECT rect{};
-    if (!window || !IsWindow(window)) {
-        return rect;
-    }
-    if (SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &rect, sizeof(rect)))) {
-        return rect;
-    }
-    if (!::GetWindowRect(window, &rect)) {
-        rect = RECT{};
+    if (!window || !IsWindow(window) || !capture::GdiCapture::GetWindowFrameRect(window, &rect)) {
+        return RECT{};
     }
     return rect;
 }
 
-std::wstring WindowDetector::GetWindowTitle(HWND window) {
-    if (!window || !IsWindow(window)) {
-        return {};
-    }
-    const int length = GetWindowTextLengthW(window);
-    if (length < 1) {
-        return {};
-    }
-    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
-    const int copied = GetWindowTextW(window, buffer.data(), length + 1);
-    return std::wstring(buffer.data(), static_cast<size_t>(copied > 0 ? copied : 0));
-}
+std::wstring WindowDetector::GetWindowTitle(HWND window) { return capture::GetWindowTitle(window); }
 
 }  // namespace tesselora::overlay
