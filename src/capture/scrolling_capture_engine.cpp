@@ -114,26 +114,30 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     return true;
 }
 
-void ScrollingCaptureEngine::Cancel() {
+void ScrollingCaptureEngine::EndSession() {
     m_active = false;
-    m_frameWidth = 0;
-    m_frameHeight = 0;
-    m_width = 0;
-    m_height = 0;
-    m_stepCount = 0;
     m_directionLocked = false;
     m_lockedDirection = ScrollDirection::Down;
     m_scrollbarWidth = 0;
-    m_headerHeight = 0;
-    m_footerHeight = 0;
-    m_headerFooterDetected = false;
-    m_contentBoundsDetected = false;
-    m_rowsStitched = false;
     m_lastFrame.clear();
     m_lastFrame.shrink_to_fit();
     m_lastPacked.Clear();
     m_nextPacked.Clear();
     m_composite.Clear();
+}
+
+void ScrollingCaptureEngine::Cancel() {
+    EndSession();
+    m_frameWidth = 0;
+    m_frameHeight = 0;
+    m_width = 0;
+    m_height = 0;
+    m_stepCount = 0;
+    m_headerHeight = 0;
+    m_footerHeight = 0;
+    m_headerFooterDetected = false;
+    m_contentBoundsDetected = false;
+    m_rowsStitched = false;
 }
 
 HBITMAP ScrollingCaptureEngine::Finish() {
@@ -166,15 +170,7 @@ HBITMAP ScrollingCaptureEngine::Finish() {
         bitmap = nullptr;
     }
     // The sizes and the step count stay readable until the next Start.
-    m_active = false;
-    m_directionLocked = false;
-    m_lockedDirection = ScrollDirection::Down;
-    m_scrollbarWidth = 0;
-    m_lastFrame.clear();
-    m_lastFrame.shrink_to_fit();
-    m_lastPacked.Clear();
-    m_nextPacked.Clear();
-    m_composite.Clear();
+    EndSession();
     return bitmap;
 }
 

@@ -115,6 +115,8 @@ private:
 
     // The vertical search against the previous frame, reusing the previous frame's packing.
     int SearchVertical(const std::vector<uint32_t>& frame, bool down);
+    // Stops the session and frees its frames; the sizes and counts are left as they are.
+    void EndSession();
     void PackForSearch(const std::vector<uint32_t>& frame, scroll::PackedFrame& packed) const;
     StitchResult NoMovementResult() const;
     // Learns what does not scroll, stitches the frame in `direction` and makes it the reference.
