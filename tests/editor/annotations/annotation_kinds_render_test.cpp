@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "editor/annotations/arrow_annotation.h"
 #include "editor/annotations/command_history.h"
 #include "editor/annotations/freehand_annotation.h"
+#include "editor/annotations/layer_json.h"
 #include "editor/annotations/measure_line_annotation.h"
 #include "editor/annotations/rectangle_annotation.h"
 #include "editor/annotations/region_annotations.h"
@@ -91,11 +91,7 @@ TEST(AnnotationKinds, CloneIsIndependentWithAFreshIdAndNoSelection) {
         EXPECT_NE(copy->GetId(), original->GetId());
         EXPECT_FALSE(copy->IsSelected());
         EXPECT_EQ(copy->GetOpacity(), 0.625f);
-        nlohmann::json a = original->ToJson();
-        nlohmann::json b = copy->ToJson();
-        a.erase("id");
-        b.erase("id");
-        EXPECT_EQ(a, b);
+        EXPECT_EQ(testing::WithoutId(original->ToJson()), testing::WithoutId(copy->ToJson()));
         copy->MoveBy(500, 500);
         EXPECT_EQ(original->GetBounds().left, bounds.left);
         EXPECT_EQ(copy->GetBounds().left, bounds.left + 500);
@@ -121,23 +117,13 @@ TEST_F(AnnotationKindsRender, ZeroOpacityLeavesNothingButHalfShowsInTheAlpha) {
         auto annotation = kind.make();
         annotation->SetOpacity(1.0f);  // the highlight starts at 0.38
         DrawAnnotation(120, 90, *annotation, false);
-        int opaqueMax = 0;
-        for (int y = 0; y < 90; ++y) {
-            for (int x = 0; x < 120; ++x) {
-                opaqueMax = std::max(opaqueMax, Alpha(x, y));
-            }
-        }
+        const int opaqueMax = MaxAlpha();
         annotation->SetOpacity(0.0f);
         DrawAnnotation(120, 90, *annotation, false);
         EXPECT_TRUE(Blank());
         annotation->SetOpacity(0.5f);
         DrawAnnotation(120, 90, *annotation, false);
-        int halfMax = 0;
-        for (int y = 0; y < 90; ++y) {
-            for (int x = 0; x < 120; ++x) {
-                halfMax = std::max(halfMax, Alpha(x, y));
-            }
-        }
+        const int halfMax = MaxAlpha();
         // Overlapping parts of one kind (a stroke's joints, a disc over its shadow) compound,
         // but nothing reaches the full alpha of the opaque drawing.
         EXPECT_LT(halfMax, opaqueMax);

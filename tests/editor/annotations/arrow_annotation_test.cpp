@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "editor/annotations/layer_json.h"
 #include "editor/annotations/render_fixture.h"
 
 namespace tesselora::editor {
@@ -146,8 +147,7 @@ TEST(ArrowAnnotation, JsonRoundTripKeepsEveryFieldAndTheStyle) {
         ASSERT_TRUE(loaded);
         json again = loaded->ToJson();
         EXPECT_NE(again["id"], layer["id"]);
-        again["id"] = layer["id"];
-        EXPECT_EQ(again, layer);
+        EXPECT_EQ(testing::WithoutId(again), testing::WithoutId(layer));
         EXPECT_EQ(loaded->GetStyle(), style);
     }
 }

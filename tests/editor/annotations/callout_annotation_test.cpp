@@ -5,20 +5,20 @@
 #include <cmath>
 #include <string>
 
-#include "editor/annotations/shape_text_render_target.h"
+#include "editor/annotations/annotation_text_probe.h"
+#include "editor/annotations/layer_json.h"
+#include "editor/annotations/offscreen_target.h"
 #include "editor/annotations/text_hit_testing.h"
 
 namespace tesselora::editor {
 namespace {
 
-using Microsoft::WRL::ComPtr;
 using nlohmann::json;
 using testing::Blend;
+using testing::Bluish;
 using testing::Near;
 using testing::OffscreenTarget;
 using testing::Rgb;
-
-bool Bluish(Rgb p) { return p.b > p.r + 60 && p.b > 120; }
 
 TEST(CalloutLeaderGeometry, AttachesToTheSideFacingTheAnchor) {
     const Rect2F bubble(100, 100, 200, 140);  // centre (150, 120)
@@ -82,22 +82,12 @@ protected:
     float LineHeight(const std::wstring& text) { return Metrics(text).height; }
 
     DWRITE_TEXT_METRICS Metrics(const std::wstring& text) {
-        DWRITE_TEXT_METRICS metrics{};
-        const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(m_canvas.DWrite(), CALLOUT_FONT_SIZE, text);
-        EXPECT_NE(layout, nullptr);
-        if (layout) {
-            EXPECT_HRESULT_SUCCEEDED(layout->GetMetrics(&metrics)) << "is \"Segoe UI\" mapped to an installed font?";
-        }
-        return metrics;
+        return testing::AnnotationTextMetrics(m_canvas.DWrite(), CALLOUT_FONT_SIZE, text);
     }
 
     TextEdge Caret(const CalloutAnnotation& callout, size_t caret) {
-        const ComPtr<IDWriteTextLayout> layout =
-            CreateAnnotationTextLayout(m_canvas.DWrite(), CALLOUT_FONT_SIZE, callout.GetText());
-        TextEdge edge = CaretPlacement(layout.Get(), callout.GetText(), caret, 0.0f);
-        edge.x += callout.GetTextPosition().x + CALLOUT_INSET_X;
-        edge.y += callout.GetTextPosition().y + CALLOUT_INSET_Y;
-        return edge;
+        return testing::AnnotationCaret(m_canvas.DWrite(), CALLOUT_FONT_SIZE, callout.GetText(), caret,
+                                        callout.GetTextPosition().Offset(CALLOUT_INSET_X, CALLOUT_INSET_Y));
     }
 
     OffscreenTarget m_canvas{320, 220};
@@ -227,11 +217,7 @@ TEST(CalloutJson, RoundTripKeepsEveryFieldButTheId) {
     const std::unique_ptr<CalloutAnnotation> loaded = CalloutAnnotation::FromJson(json::parse(layer.dump()));
     ASSERT_NE(loaded, nullptr);
     EXPECT_NE(loaded->GetId(), callout.GetId());
-    json a = loaded->ToJson();
-    json b = layer;
-    a.erase("id");
-    b.erase("id");
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
 }
 
 TEST(CalloutJson, MissingKeysAndWrongTypesTakeTheReaderDefaults) {
@@ -266,11 +252,7 @@ TEST(CalloutClone, CopiesEverythingButIdentityAndState) {
     EXPECT_FALSE(clone->IsSelected());
     EXPECT_FALSE(clone->IsEditing());
     EXPECT_EQ(clone->GetBubbleRect().right, 0.0f);
-    json a = clone->ToJson();
-    json b = callout.ToJson();
-    a.erase("id");
-    b.erase("id");
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(testing::WithoutId(clone->ToJson()), testing::WithoutId(callout.ToJson()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/annotations/layer_json.h"
 #include "editor/annotations/render_fixture.h"
 
 namespace tesselora::editor {
@@ -71,9 +72,7 @@ TEST(FreehandAnnotation, JsonRoundTripAndReader) {
     EXPECT_EQ(layer["thickness"], 6.5);
     auto loaded = FreehandAnnotation::FromJson(json::parse(layer.dump()));
     ASSERT_TRUE(loaded);
-    json again = loaded->ToJson();
-    again["id"] = layer["id"];
-    EXPECT_EQ(again, layer);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
 
     EXPECT_EQ(FreehandAnnotation::FromJson(json::object()), nullptr);
     EXPECT_EQ(FreehandAnnotation::FromJson(json{{"points", json::array()}}), nullptr);

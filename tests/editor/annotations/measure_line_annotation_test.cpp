@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "editor/annotations/layer_json.h"
 #include "editor/annotations/render_fixture.h"
 
 namespace tesselora::editor {
@@ -93,9 +94,7 @@ TEST(MeasureLineAnnotation, JsonRoundTripAndBadInput) {
     const json layer = line.ToJson();
     EXPECT_EQ(layer.size(), 9u);
     auto loaded = MeasureLineAnnotation::FromJson(json::parse(layer.dump()));
-    json again = loaded->ToJson();
-    again["id"] = layer["id"];
-    EXPECT_EQ(again, layer);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
 
     auto odd = MeasureLineAnnotation::FromJson(json{{"x2", "3"}, {"y2", 4}, {"thickness", false}, {"opacity", 2.5}});
     EXPECT_EQ(odd->GetEnd().x, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/annotations/command_history.h"
+#include "editor/annotations/layer_json.h"
 #include "editor/annotations/render_fixture.h"
 
 namespace tesselora::editor {
@@ -99,8 +100,7 @@ TEST(RectangleAnnotation, CloneAndJson) {
     auto loaded = RectangleAnnotation::FromJson(json::parse(layer.dump()));
     json again = loaded->ToJson();
     EXPECT_NE(again["id"], layer["id"]);
-    again["id"] = layer["id"];
-    EXPECT_EQ(again, layer);
+    EXPECT_EQ(testing::WithoutId(again), testing::WithoutId(layer));
 
     auto defaults = RectangleAnnotation::FromJson(json{{"left", 1}, {"top", 2}, {"right", 30}, {"bottom", 40}});
     EXPECT_EQ(defaults->GetCornerRadius(), 6);
@@ -166,9 +166,7 @@ TEST(EllipseAnnotation, BoundsCloneAndJsonKeepColourOpacityAndFill) {
     EXPECT_TRUE(loaded->IsFilled());
     EXPECT_FLOAT_EQ(loaded->GetColor().g, 0.3f);
     EXPECT_FLOAT_EQ(loaded->GetOpacity(), 0.45f);
-    json again = loaded->ToJson();
-    again["id"] = layer["id"];
-    EXPECT_EQ(again, layer);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
 
     auto defaults = EllipseAnnotation::FromJson(json::object());
     EXPECT_EQ(defaults->GetStrokeWidth(), 6);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "editor/annotations/layer_json.h"
 #include "editor/annotations/render_fixture.h"
 
 namespace tesselora::editor {
@@ -130,9 +131,7 @@ TEST(HighlightAnnotation, HitBoundsMoveCloneJson) {
     const json layer = highlight.ToJson();
     EXPECT_EQ(layer.size(), 8u);
     auto loaded = HighlightAnnotation::FromJson(json::parse(layer.dump()));
-    json again = loaded->ToJson();
-    again["id"] = layer["id"];
-    EXPECT_EQ(again, layer);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
     EXPECT_FLOAT_EQ(HighlightAnnotation::FromJson(json::object())->GetOpacity(), 0.38f);
     EXPECT_FLOAT_EQ(HighlightAnnotation::FromJson(json{{"opacity", "x"}})->GetOpacity(), 0.38f);
 }
@@ -157,9 +156,7 @@ TEST(BlurRegionAnnotation, HitBoundsCloneJson) {
     EXPECT_EQ(layer.size(), 8u);
     EXPECT_EQ(layer["block_size"].dump(), "12");
     auto loaded = BlurRegionAnnotation::FromJson(json::parse(layer.dump()));
-    json again = loaded->ToJson();
-    again["id"] = layer["id"];
-    EXPECT_EQ(again, layer);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
 
     EXPECT_EQ(BlurRegionAnnotation::FromJson(json::object())->GetBlockSize(), 10);
     EXPECT_EQ(BlurRegionAnnotation::FromJson(json::object())->GetOpacity(), 1);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/annotations/shape_text_render_target.h"
+#include "editor/annotations/offscreen_target.h"
 
 namespace tesselora::editor {
 namespace {

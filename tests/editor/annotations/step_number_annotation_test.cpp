@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "editor/annotations/arrow_annotation.h"
+#include "editor/annotations/layer_json.h"
 #include "editor/annotations/render_fixture.h"
 
 namespace tesselora::editor {
@@ -86,9 +87,7 @@ TEST(StepNumberAnnotation, JsonRoundTripAndReader) {
     EXPECT_TRUE(layer["step"].is_number_integer());
     EXPECT_EQ(layer.size(), 9u);
     auto loaded = StepNumberAnnotation::FromJson(json::parse(layer.dump()));
-    json again = loaded->ToJson();
-    again["id"] = layer["id"];
-    EXPECT_EQ(again, layer);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
 
     auto empty = StepNumberAnnotation::FromJson(json::object());
     EXPECT_EQ(empty->GetStep(), 1);

@@ -5,20 +5,21 @@
 #include <cmath>
 #include <string>
 
-#include "editor/annotations/shape_text_render_target.h"
+#include "editor/annotations/annotation_text_probe.h"
+#include "editor/annotations/layer_json.h"
+#include "editor/annotations/offscreen_target.h"
 #include "editor/annotations/text_hit_testing.h"
 
 namespace tesselora::editor {
 namespace {
 
-using Microsoft::WRL::ComPtr;
 using nlohmann::json;
 using testing::Blend;
+using testing::Bluish;
 using testing::Near;
 using testing::OffscreenTarget;
 using testing::Rgb;
 
-bool Bluish(Rgb p) { return p.b > p.r + 60 && p.b > 120; }
 bool Dark(Rgb p) { return p.r < 90 && p.g < 90 && p.b < 90; }
 
 class TextBlockTest : public ::testing::Test {
@@ -26,23 +27,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_canvas.Ready()); }
 
     DWRITE_TEXT_METRICS Metrics(const std::wstring& text, float size = 15.0f) {
-        DWRITE_TEXT_METRICS metrics{};
-        const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(m_canvas.DWrite(), size, text);
-        EXPECT_NE(layout, nullptr);
-        if (layout) {
-            EXPECT_HRESULT_SUCCEEDED(layout->GetMetrics(&metrics)) << "is \"Segoe UI\" mapped to an installed font?";
-        }
-        return metrics;
+        return testing::AnnotationTextMetrics(m_canvas.DWrite(), size, text);
     }
 
     // Where the block's caret stands for `caret`, in capture pixels.
     TextEdge Caret(const TextBlockAnnotation& block, size_t caret) {
-        const ComPtr<IDWriteTextLayout> layout =
-            CreateAnnotationTextLayout(m_canvas.DWrite(), block.GetFontSize(), block.GetText());
-        TextEdge edge = CaretPlacement(layout.Get(), block.GetText(), caret, 0.0f);
-        edge.x += block.GetPosition().x + TEXT_BLOCK_INSET_X;
-        edge.y += block.GetPosition().y + TEXT_BLOCK_INSET_Y;
-        return edge;
+        return testing::AnnotationCaret(m_canvas.DWrite(), block.GetFontSize(), block.GetText(), caret,
+                                        block.GetPosition().Offset(TEXT_BLOCK_INSET_X, TEXT_BLOCK_INSET_Y));
     }
 
     OffscreenTarget m_canvas{320, 140};
@@ -295,11 +286,7 @@ TEST(TextBlockJson, RoundTripKeepsEveryFieldButTheId) {
     const std::unique_ptr<TextBlockAnnotation> loaded = TextBlockAnnotation::FromJson(json::parse(layer.dump()));
     ASSERT_NE(loaded, nullptr);
     EXPECT_NE(loaded->GetId(), block.GetId());
-    json again = loaded->ToJson();
-    json original = layer;
-    again.erase("id");
-    original.erase("id");
-    EXPECT_EQ(again, original);
+    EXPECT_EQ(testing::WithoutId(loaded->ToJson()), testing::WithoutId(layer));
     EXPECT_EQ(loaded->GetText(), block.GetText());
     EXPECT_EQ(loaded->GetBounds().right, 0.0f) << "the box waits for a drawing";
 }
@@ -360,11 +347,7 @@ TEST(TextBlockClone, CopiesEverythingButIdentityAndState) {
     EXPECT_FALSE(clone->IsSelected());
     EXPECT_FALSE(clone->IsEditing());
     EXPECT_FALSE(clone->IsVisible());
-    json a = clone->ToJson();
-    json b = block.ToJson();
-    a.erase("id");
-    b.erase("id");
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(testing::WithoutId(clone->ToJson()), testing::WithoutId(block.ToJson()));
 }
 
 }  // namespace
