@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <cfloat>
-#include <climits>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "app/json_numbers.h"
 
 namespace tesselora::profiles {
 
@@ -20,42 +19,17 @@ namespace {
 }  // namespace
 
 int JsonToInt(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        return number > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(number);
+    if (!value.is_number()) {
+        ThrowWrongKind("a number", value);
     }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number > INT_MAX) {
-            return INT_MAX;
-        }
-        return number < INT_MIN ? INT_MIN : static_cast<int>(number);
-    }
-    if (value.is_number_float()) {
-        const double number = std::trunc(value.get<double>());
-        if (std::isnan(number)) {
-            return 0;
-        }
-        if (number >= static_cast<double>(INT_MAX)) {
-            return INT_MAX;
-        }
-        return number <= static_cast<double>(INT_MIN) ? INT_MIN : static_cast<int>(number);
-    }
-    ThrowWrongKind("a number", value);
+    return SaturateToInt(value);
 }
 
 float JsonToFloat(const nlohmann::json& value) {
     if (!value.is_number()) {
         ThrowWrongKind("a number", value);
     }
-    const double number = value.get<double>();
-    if (std::isnan(number)) {
-        return 0.0f;
-    }
-    if (number > FLT_MAX) {
-        return FLT_MAX;
-    }
-    return number < -FLT_MAX ? -FLT_MAX : static_cast<float>(number);
+    return SaturateToFloat(value.get<double>());
 }
 
 int ReadIntField(const nlohmann::json& object, const char* key, int fallback) {

@@ -7,15 +7,9 @@
 
 namespace tesselora::profiles {
 
-// Reads of hand-editable JSON numbers that never reach undefined behaviour: the library's own
-// conversion turns 1e30 into garbage and quietly takes `true` as 1.
-
-// A JSON number as a 32-bit integer: the fraction dropped, values beyond the range clamped to
-// it. Anything that is not a number (text, null, a truth value) throws.
+// A JSON number held inside the type's range (see app/json_numbers.h). Anything that is not a
+// number (text, null, a truth value, which the library would quietly take as 1) throws.
 int JsonToInt(const nlohmann::json& value);
-
-// A JSON number as a float, clamped to the finite float range (an infinite component would be
-// written back as null and make the file unreadable). Anything else throws.
 float JsonToFloat(const nlohmann::json& value);
 
 // `object[key]` read by the functions above, or `fallback` when the key is missing. Strings and

@@ -1,13 +1,12 @@
 #include "editor/annotations/annotation.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "app/guid.h"
+#include "app/json_numbers.h"
 #include "i18n/i18n.h"
 
 namespace tesselora::editor {
@@ -105,8 +104,7 @@ std::optional<Rect2F> MapDeviceAreaToCapture(const D2D1_MATRIX_3X2_F& m, float w
         top = std::min(top, c.second);
         bottom = std::max(bottom, c.second);
     }
-    auto clampToFloat = [](double v) { return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX))); };
-    return Rect2F(clampToFloat(left), clampToFloat(top), clampToFloat(right), clampToFloat(bottom));
+    return Rect2F(SaturateToFloat(left), SaturateToFloat(top), SaturateToFloat(right), SaturateToFloat(bottom));
 }
 
 Rect2F GetVisibleArea(ID2D1RenderTarget* target) {
@@ -177,13 +175,6 @@ const json* FindKey(const json& layer, const char* key) {
     return it == layer.end() ? nullptr : &*it;
 }
 
-float DoubleToFloat(double value) {
-    if (std::isnan(value)) {
-        return 0.0f;
-    }
-    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-}
-
 }  // namespace
 
 const json* FindJsonArray(const json& layer, const char* key) {
@@ -195,7 +186,7 @@ float JsonNumberToFloat(const json& value) {
     if (!value.is_number()) {
         throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
     }
-    return DoubleToFloat(value.get<double>());
+    return SaturateToFloat(value.get<double>());
 }
 
 float ReadJsonFloat(const json& layer, const char* key, float fallback) {
@@ -203,25 +194,15 @@ float ReadJsonFloat(const json& layer, const char* key, float fallback) {
     if (!value || !value->is_number()) {
         return fallback;
     }
-    return DoubleToFloat(value->get<double>());
+    return SaturateToFloat(value->get<double>());
 }
 
 int ReadJsonInt(const json& layer, const char* key, int fallback) {
     const json* value = FindKey(layer, key);
-    if (!value || !value->is_number()) {
+    if (!value || !value->is_number() || (value->is_number_float() && std::isnan(value->get<double>()))) {
         return fallback;
     }
-    if (value->is_number_unsigned()) {
-        return static_cast<int>(std::min<std::uint64_t>(value->get<std::uint64_t>(), INT_MAX));
-    }
-    if (value->is_number_integer()) {
-        return static_cast<int>(std::clamp<std::int64_t>(value->get<std::int64_t>(), INT_MIN, INT_MAX));
-    }
-    const double number = value->get<double>();
-    if (std::isnan(number)) {
-        return fallback;
-    }
-    return static_cast<int>(std::clamp(std::trunc(number), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    return SaturateToInt(*value);
 }
 
 bool ReadJsonBool(const json& layer, const char* key, bool fallback) {
