@@ -21,7 +21,7 @@ public:
     void Render(ID2D1RenderTarget*, IDWriteFactory*) override {}
     bool HitTest(Point2F point) const override { return point.x == m_at.x && point.y == m_at.y; }
     Rect2F GetBounds() const override { return Rect2F(m_at.x - 1, m_at.y - 1, m_at.x + 1, m_at.y + 1); }
-    void MoveBy(float dx, float dy) override { m_at = Point2F(m_at.x + dx, m_at.y + dy); }
+    void MoveBy(float dx, float dy) override { m_at = m_at.Offset(dx, dy); }
     std::unique_ptr<Annotation> Clone() const override { return std::make_unique<FakeAnnotation>(nullptr, m_at); }
     nlohmann::json ToJson() const override { return BeginLayerJson("fake"); }
 
