@@ -46,9 +46,9 @@ double MillisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono:
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-TEST(CaptureRoutingTest, DelayedRequestsShareOneReplaceableTimer) {
-    ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
-    ResetAppState();
+using CaptureRoutingTest = FreshStartTest;
+
+TEST_F(CaptureRoutingTest, DelayedRequestsShareOneReplaceableTimer) {
     App& app = App::GetInstance();
     ASSERT_TRUE(app.Initialize(GetModuleHandleW(nullptr), false));
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchMessages, nullptr, GetCurrentThreadId());

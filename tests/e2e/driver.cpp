@@ -3,13 +3,17 @@
 #include <fstream>
 #include <thread>
 
+#include "app/app.h"
 #include "app/app_config.h"
 #include "app/module_path.h"
 #include "test_support/message_pump.h"
+#include "test_support/test_files.h"
 
 namespace tesselora::e2e {
+namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, Duration timeout, Duration interval) {
+// Checks `condition` until it holds or `timeout` passes, calling `pause` between checks.
+bool PollUntil(const std::function<bool()>& condition, Duration timeout, const std::function<void()>& pause) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         if (condition()) {
@@ -18,8 +22,16 @@ bool WaitUntil(const std::function<bool()>& condition, Duration timeout, Duratio
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(interval);
+        pause();
     }
+}
+
+std::filesystem::path ConfigFilePath() { return AppDataFolder() / L"config.json"; }
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout, Duration interval) {
+    return PollUntil(condition, timeout, [interval] { std::this_thread::sleep_for(interval); });
 }
 
 std::wstring AppDirectory() { return core::GetExecutableDirectory(); }
@@ -62,6 +74,10 @@ bool LogContains(const std::string& message) {
 
 bool WaitForLogLine(const std::string& message, Duration timeout) {
     return WaitUntil([&] { return LogContains(message); }, timeout);
+}
+
+HWND WaitForStartup(Duration timeout) {
+    return WaitForLogLine(kStartupCompleteLine, timeout) ? WaitForHiddenWindow(5s) : nullptr;
 }
 
 std::string FirstMissingInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
@@ -126,9 +142,9 @@ void AppProcess::Kill() {
     }
 }
 
-HWND FindHiddenWindow() { return FindWindowW(L"TesseloraHiddenWindow", L"Tesselora"); }
+HWND FindHiddenWindow() { return FindWindowW(kHiddenWindowClass, kHiddenWindowTitle); }
 
-HWND WaitForHiddenWindow(Duration timeout) { return WaitForWindowOfClass(L"TesseloraHiddenWindow", timeout); }
+HWND WaitForHiddenWindow(Duration timeout) { return WaitForWindowOfClass(kHiddenWindowClass, timeout); }
 
 HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout) {
     HWND found = nullptr;
@@ -173,6 +189,10 @@ void ClearClipboard() {
         EmptyClipboard();
         CloseClipboard();
     }
+}
+
+bool WaitForClipboardImage(Duration timeout) {
+    return WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, timeout);
 }
 
 std::vector<uint32_t> ClipboardDibPixels(SIZE* size) {
@@ -250,26 +270,41 @@ void DragMouse(POINT from, POINT to, int steps) {
     SendLeftButton(false);
 }
 
+void ClickAt(POINT point, Duration settle, Duration held) {
+    MoveMouseTo(point);
+    PumpMessagesFor(settle);
+    SendLeftButton(true);
+    if (held > Duration::zero()) {
+        PumpMessagesFor(held);
+    }
+    SendLeftButton(false);
+}
+
 void PumpMessagesFor(Duration duration) { testing_support::PumpMessagesFor(duration); }
 
 bool WaitUntilPumping(const std::function<bool()>& condition, Duration timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        PumpMessagesFor(20ms);
-    }
+    return PollUntil(condition, timeout, [] { PumpMessagesFor(20ms); });
 }
 
 void WriteConfig(const std::string& json) {
     std::error_code ignored;
     std::filesystem::create_directories(AppDataFolder(), ignored);
-    std::ofstream stream(AppDataFolder() / L"config.json", std::ios::binary | std::ios::trunc);
-    stream << json;
+    testing_support::WriteBytes(ConfigFilePath(), json);
+}
+
+std::string ReadConfigText() { return testing_support::ReadBytes(ConfigFilePath()); }
+
+void StartAndClose(const std::wstring& arguments) {
+    // The log of an earlier start would answer the wait below at once.
+    std::error_code ignored;
+    std::filesystem::remove(LogFilePath(), ignored);
+    AppProcess app(arguments);
+    ASSERT_TRUE(app.Started());
+    ASSERT_NE(WaitForStartup(), nullptr);
+    ASSERT_TRUE(app.RequestClose());
+    DWORD exitCode = 1;
+    ASSERT_TRUE(app.WaitForExit(10s, &exitCode));
+    EXPECT_EQ(exitCode, 0u);
 }
 
 }  // namespace tesselora::e2e

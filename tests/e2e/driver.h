@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +21,9 @@ using Duration = std::chrono::milliseconds;
 // Polls `condition` until it holds or `timeout` passes; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, Duration timeout, Duration interval = 25ms);
 
+// The log line that ends a first start: from here on the program takes requests.
+inline constexpr char kStartupCompleteLine[] = "App initialized successfully, entering message loop...";
+
 // The folder holding tesselora.exe (and this driver), with its trailing separator.
 std::wstring AppDirectory();
 std::filesystem::path LogFilePath();
@@ -33,6 +38,9 @@ void ResetAppState();
 std::vector<std::string> ReadLogMessages(size_t first = 0);
 bool LogContains(const std::string& message);
 bool WaitForLogLine(const std::string& message, Duration timeout);
+// Waits for kStartupCompleteLine, then (for at most 5 s more) for the hidden window; the hidden
+// window, or null when either did not come.
+HWND WaitForStartup(Duration timeout = 20s);
 
 // Asserts nothing; finds `expected` as a subsequence of `lines` and returns the first missing one
 // (empty when all were found in order).
@@ -68,6 +76,8 @@ void SendKeyPress(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
 // The size of the CF_DIB image on the clipboard, or {0, 0} when there is none.
 SIZE ClipboardDibSize();
 void ClearClipboard();
+// Waits, dispatching this thread's messages, until the clipboard holds an image.
+bool WaitForClipboardImage(Duration timeout);
 
 // The CF_DIB image on the clipboard as top-down 0x00RRGGBB pixels (24- and 32-bit images);
 // empty when there is none. `size` receives its width and height.
@@ -79,6 +89,9 @@ void MoveMouseTo(POINT point);
 void SendLeftButton(bool down);
 // Press at `from`, move there in `steps` even steps, release at `to`.
 void DragMouse(POINT from, POINT to, int steps = 8);
+// Moves to `point`, lets this thread's windows take the move for `settle`, then presses and
+// releases the left button there (`held` apart).
+void ClickAt(POINT point, Duration settle, Duration held = Duration::zero());
 
 // WaitUntil for tests that own windows: this thread's messages are dispatched while waiting,
 // so its windows keep painting.
@@ -88,5 +101,31 @@ void PumpMessagesFor(Duration duration);
 
 // Writes config.json in the application-data folder from a JSON object's text.
 void WriteConfig(const std::string& json);
+// config.json's text as the program left it (empty when there is none).
+std::string ReadConfigText();
+
+// Fixture of tests that start the program: no other instance may be running (it would answer
+// instead), and the log and application data are gone, so every start is a first start.
+class FreshStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
+        ResetAppState();
+    }
+};
+
+// A fresh start whose captures go to the clipboard alone (no editor), which starts out empty.
+class ClipboardCaptureTest : public FreshStartTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(FreshStartTest::SetUp());
+        WriteConfig(R"({"showEditorAfterCapture": false})");
+        ClearClipboard();
+    }
+};
+
+// Starts the program with `arguments`, waits until start-up is over, closes it and expects exit
+// code 0. Call through ASSERT_NO_FATAL_FAILURE.
+void StartAndClose(const std::wstring& arguments);
 
 }  // namespace tesselora::e2e

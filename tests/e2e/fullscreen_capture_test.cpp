@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
+#include "app/app.h"
 #include "e2e/driver.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
@@ -16,8 +16,7 @@ namespace {
 
 using namespace testing_support;
 
-constexpr UINT kCaptureRequestMsg = WM_USER + 2;
-constexpr WPARAM kFullScreenMode = 2;
+constexpr WPARAM kFullScreenMode = static_cast<WPARAM>(AppCaptureMode::FullScreen);
 constexpr RECT kMarker{300, 200, 420, 290};
 
 // A window of this test's own with known pixels, so the capture can be checked for real screen
@@ -65,16 +64,7 @@ int VisibleWindowsOfProcess(DWORD processId) {
     return search.count;
 }
 
-class FullScreenCaptureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
-        ResetAppState();
-        std::filesystem::create_directories(AppDataFolder());
-        std::ofstream(AppDataFolder() / L"config.json", std::ios::binary) << "{\"showEditorAfterCapture\": false}";
-        ClearClipboard();
-    }
-};
+using FullScreenCaptureTest = ClipboardCaptureTest;
 
 TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardAndOpensNoWindow) {
     WNDCLASSEXW windowClass{};
@@ -91,18 +81,17 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
 
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
-    HWND hidden = WaitForHiddenWindow(5s);
+    HWND hidden = WaitForStartup();
     ASSERT_NE(hidden, nullptr);
     DWORD appProcessId = 0;
     GetWindowThreadProcessId(hidden, &appProcessId);
 
-    ASSERT_TRUE(PostMessageW(hidden, kCaptureRequestMsg, kFullScreenMode, 0));
+    ASSERT_TRUE(PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreenMode, 0));
     const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    ASSERT_TRUE(WaitUntil(
+    // The marker window is this thread's: it keeps painting while the program grabs the screen.
+    ASSERT_TRUE(WaitUntilPumping(
         [&] {
-            PumpMessagesFor(20ms);
             const SIZE size = ClipboardDibSize();
             return size.cx == screenWidth && size.cy == screenHeight;
         },
@@ -164,15 +153,14 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
 
 // Until the editor has a window, a capture given to it lands on the clipboard as well (the
 // editor's first step with a capture), so the default setting never loses a capture.
-TEST(FullScreenCaptureDefaultsTest, WithTheEditorSwitchOnTheCaptureStillReachesTheClipboard) {
-    ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
-    ResetAppState();
+using FullScreenCaptureDefaultsTest = FreshStartTest;
+
+TEST_F(FullScreenCaptureDefaultsTest, WithTheEditorSwitchOnTheCaptureStillReachesTheClipboard) {
     ClearClipboard();
     AppProcess app(L"--silent");
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
-    HWND hidden = WaitForHiddenWindow(5s);
+    HWND hidden = WaitForStartup();
     ASSERT_NE(hidden, nullptr);
-    ASSERT_TRUE(PostMessageW(hidden, kCaptureRequestMsg, kFullScreenMode, 0));
+    ASSERT_TRUE(PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreenMode, 0));
     EXPECT_TRUE(WaitUntil(
         [&] {
             const SIZE size = ClipboardDibSize();

@@ -5,15 +5,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "app/app.h"
 #include "e2e/driver.h"
+#include "overlay/overlay_window.h"
 #include "test_support/image_support.h"
 
 namespace tesselora::e2e {
 namespace {
 
-constexpr wchar_t kOverlayClass[] = L"TesseloraOverlayWindow";
+using overlay::kOverlayWindowClass;
+
 constexpr wchar_t kPatternClass[] = L"TesseloraTestPatternWindow";
 const RECT kPatternRect{200, 150, 1000, 750};
 
@@ -79,24 +83,28 @@ bool ShowsDimmedPattern() {
     return all;
 }
 
-// True when the program's clipboard export is in place (it may still be a placeholder).
-class OverlayCaptureTest : public ::testing::Test {
+// Every test shows the pattern window and starts the program silently.
+class OverlayCaptureTest : public ClipboardCaptureTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
-        ResetAppState();
-        WriteConfig(R"({"showEditorAfterCapture": false})");
-        ClearClipboard();
+        ASSERT_NO_FATAL_FAILURE(ClipboardCaptureTest::SetUp());
         MoveMouseTo(POINT{1800, 1000});
     }
 
-    // Starts the program and asks it for a capture in `mode` (0 region, 1 window).
-    HWND StartAndRequest(WPARAM mode) {
+    // Shows the pattern, starts the program and asks it for a capture in `mode`; the overlay once
+    // its first frame is on the screen, or null.
+    HWND StartAndRequest(AppCaptureMode mode) {
+        m_pattern = std::make_unique<PatternWindow>();
+        m_app = std::make_unique<AppProcess>(L"--silent");
+        if (!m_app->Started()) {
+            ADD_FAILURE() << "tesselora.exe did not start";
+            return nullptr;
+        }
         HWND hidden = WaitForHiddenWindow(10s);
         if (!hidden) return nullptr;
-        PostMessageW(hidden, WM_USER + 2, mode, 0);
+        PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(mode), 0);
         HWND overlay = nullptr;
-        WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayClass, nullptr)) != nullptr; }, 10s);
+        WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayWindowClass, nullptr)) != nullptr; }, 10s);
         // Input is sent only once the first frame is on the screen.
         WaitUntilPumping([&] { return overlay && IsWindowVisible(overlay) && ShowsDimmedPattern(); }, 10s);
         return overlay;
@@ -114,13 +122,14 @@ protected:
         }
         return wrong;
     }
+
+    // Declared in this order, the program ends before the window it photographs goes.
+    std::unique_ptr<PatternWindow> m_pattern;
+    std::unique_ptr<AppProcess> m_app;
 };
 
 TEST_F(OverlayCaptureTest, RegionRequestFreezesTheScreenDimmedAndEscapeCancels) {
-    PatternWindow pattern;
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    HWND overlay = StartAndRequest(0);
+    HWND overlay = StartAndRequest(AppCaptureMode::Region);
     ASSERT_NE(overlay, nullptr);
 
     RECT bounds{};
@@ -137,40 +146,31 @@ TEST_F(OverlayCaptureTest, RegionRequestFreezesTheScreenDimmedAndEscapeCancels) 
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(overlay); }, 5s));
     PumpMessagesFor(300ms);
     EXPECT_EQ(ClipboardDibSize().cx, 0) << "Escape puts nothing on the clipboard";
-    EXPECT_FALSE(app.HasExited());
+    EXPECT_FALSE(m_app->HasExited());
 }
 
 TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
-    PatternWindow pattern;
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    HWND overlay = StartAndRequest(0);
+    HWND overlay = StartAndRequest(AppCaptureMode::Region);
     ASSERT_NE(overlay, nullptr);
 
     const RECT region{300, 250, 700, 550};
     DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    ASSERT_TRUE(WaitForClipboardImage(5s));
     EXPECT_FALSE(IsWindow(overlay));
     SIZE size{};
     EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
 }
 
 TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
-    PatternWindow pattern;
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    HWND overlay = StartAndRequest(0);
+    HWND overlay = StartAndRequest(AppCaptureMode::Region);
     ASSERT_NE(overlay, nullptr);
 
     // A press and a release on one spot is no selection; Enter then means the whole screen.
-    MoveMouseTo(POINT{1700, 900});
-    PumpMessagesFor(100ms);
-    SendLeftButton(true);
-    SendLeftButton(false);
+    ClickAt(POINT{1700, 900}, 100ms);
     PumpMessagesFor(300ms);
     ASSERT_TRUE(IsWindow(overlay));
     SendKeyPress(VK_RETURN);
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    ASSERT_TRUE(WaitForClipboardImage(5s));
     const SIZE size = ClipboardDibSize();
     EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXVIRTUALSCREEN));
     EXPECT_EQ(size.cy, GetSystemMetrics(SM_CYVIRTUALSCREEN));
@@ -189,18 +189,12 @@ TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
 }
 
 TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
-    PatternWindow pattern;
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    HWND overlay = StartAndRequest(1);
+    HWND overlay = StartAndRequest(AppCaptureMode::Window);
     ASSERT_NE(overlay, nullptr);
 
-    MoveMouseTo(POINT{500, 400});
-    PumpMessagesFor(300ms);
-    SendLeftButton(true);
-    SendLeftButton(false);
+    ClickAt(POINT{500, 400}, 300ms);
     // The window is photographed where it stands; this thread must paint it meanwhile.
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    ASSERT_TRUE(WaitForClipboardImage(5s));
     SIZE size{};
     const int wrong = CountWrongPixels(kPatternRect, &size);
     EXPECT_EQ(size.cx, kPatternRect.right - kPatternRect.left);
@@ -209,21 +203,19 @@ TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
 }
 
 TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt) {
-    PatternWindow pattern;
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    ASSERT_NE(StartAndRequest(0), nullptr);
+    ASSERT_NE(StartAndRequest(AppCaptureMode::Region), nullptr);
     const RECT region{420, 330, 860, 610};
     DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    ASSERT_TRUE(WaitForClipboardImage(5s));
     ClearClipboard();
 
     MoveMouseTo(POINT{1800, 1000});
     HWND hidden = FindHiddenWindow();
     ASSERT_NE(hidden, nullptr);
-    PostMessageW(hidden, WM_USER + 2, 0, 0);
+    PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
     HWND overlay = nullptr;
-    ASSERT_TRUE(WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayClass, nullptr)) != nullptr; }, 10s));
+    ASSERT_TRUE(
+        WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayWindowClass, nullptr)) != nullptr; }, 10s));
     // The remembered selection is offered undimmed amid the dimmed screen.
     auto offersRememberedSelection = [] {
         HDC screen = GetDC(nullptr);
@@ -236,12 +228,8 @@ TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt)
     };
     EXPECT_TRUE(WaitUntilPumping(offersRememberedSelection, 10s));
 
-    MoveMouseTo(POINT{600, 400});
-    PumpMessagesFor(100ms);
-    SendLeftButton(true);
-    PumpMessagesFor(50ms);
-    SendLeftButton(false);
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx != 0; }, 5s));
+    ClickAt(POINT{600, 400}, 100ms, 50ms);
+    ASSERT_TRUE(WaitForClipboardImage(5s));
     SIZE size{};
     EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
 }

@@ -1,69 +1,43 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "e2e/driver.h"
+#include "test_support/test_files.h"
 
 namespace tesselora::e2e {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
+using testing_support::ReadBytes;
 
 void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << bytes;
-}
-
-// Starts the program silently, waits until start-up is over and closes it again.
-void StartAndClose(const std::wstring& arguments) {
-    // The log of an earlier start would answer the wait below at once.
-    std::error_code ignored;
-    std::filesystem::remove(LogFilePath(), ignored);
-    AppProcess app(arguments);
-    ASSERT_TRUE(app.Started());
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
-    ASSERT_NE(WaitForHiddenWindow(5s), nullptr);
-    ASSERT_TRUE(app.RequestClose());
-    DWORD exitCode = 1;
-    ASSERT_TRUE(app.WaitForExit(10s, &exitCode));
-    EXPECT_EQ(exitCode, 0u);
+    testing_support::WriteBytes(file, bytes);
 }
 
 // The text the shipped locale file gives a key, or the key itself when it has none (the program
 // shows a key it cannot translate).
 std::string ShippedText(const char* locale, const char* key) {
     const auto file = std::filesystem::path(AppDirectory()) / L"resources" / L"locales" / locale;
-    const nlohmann::json table = nlohmann::json::parse(ReadFile(file), nullptr, false);
+    const nlohmann::json table = nlohmann::json::parse(ReadBytes(file), nullptr, false);
     if (table.is_object() && table.contains(key) && table[key].is_string()) {
         return table[key].get<std::string>();
     }
     return key;
 }
 
-class ProfilesStartupTest : public ::testing::Test {
+class ProfilesStartupTest : public FreshStartTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
-        ResetAppState();
-    }
     std::filesystem::path ProfilesFile() const { return AppDataFolder() / L"profiles.json"; }
 };
 
 TEST_F(ProfilesStartupTest, FirstStartWritesTheDefaultsInTheChosenLanguage) {
     ASSERT_NO_FATAL_FAILURE(StartAndClose(L"--silent --lang=de-DE"));
 
-    const nlohmann::json profiles = nlohmann::json::parse(ReadFile(ProfilesFile()), nullptr, false);
+    const nlohmann::json profiles = nlohmann::json::parse(ReadBytes(ProfilesFile()), nullptr, false);
     ASSERT_TRUE(profiles.is_array());
     ASSERT_EQ(profiles.size(), 5u);
     for (std::size_t i = 0; i < profiles.size(); ++i) {
@@ -81,13 +55,13 @@ TEST_F(ProfilesStartupTest, UserFileSurvivesStartsAndAnUnreadableOneIsKept) {
     const std::string userFile = R"([{"id":"mine","name":"Mine","target_folder":"D:\\Shots"}])";
     WriteFile(ProfilesFile(), userFile);
     ASSERT_NO_FATAL_FAILURE(StartAndClose(L"--silent"));
-    EXPECT_EQ(ReadFile(ProfilesFile()), userFile);
+    EXPECT_EQ(ReadBytes(ProfilesFile()), userFile);
 
     const std::string broken = userFile.substr(0, userFile.size() - 5);
     WriteFile(ProfilesFile(), broken);
     ASSERT_NO_FATAL_FAILURE(StartAndClose(L"--silent"));
-    EXPECT_EQ(ReadFile(AppDataFolder() / L"profiles.json.bak"), broken);
-    const nlohmann::json profiles = nlohmann::json::parse(ReadFile(ProfilesFile()), nullptr, false);
+    EXPECT_EQ(ReadBytes(AppDataFolder() / L"profiles.json.bak"), broken);
+    const nlohmann::json profiles = nlohmann::json::parse(ReadBytes(ProfilesFile()), nullptr, false);
     ASSERT_TRUE(profiles.is_array());
     EXPECT_EQ(profiles.size(), 5u);
 }

@@ -1,41 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "e2e/driver.h"
 
 namespace tesselora::e2e {
 namespace {
 
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A leftover instance would answer instead of the one under test.
-        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
-        ResetAppState();
-    }
-};
-
-std::string ReadConfig() {
-    std::ifstream stream(AppDataFolder() / L"config.json", std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
+using StartupTest = FreshStartTest;
 
 TEST_F(StartupTest, FirstStartLogsEveryStepInOrderAndEndsCleanlyOnClose) {
-    DWORD exitCode = 12345;
-    {
-        AppProcess app(L"--silent");
-        ASSERT_TRUE(app.Started());
-        ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
-        ASSERT_NE(WaitForHiddenWindow(5s), nullptr);
-
-        ASSERT_TRUE(app.RequestClose());
-        ASSERT_TRUE(app.WaitForExit(10s, &exitCode));
-    }
-    EXPECT_EQ(exitCode, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartAndClose(L"--silent"));
 
     const auto lines = ReadLogMessages();
     const std::vector<std::string> expected = {
@@ -48,7 +21,7 @@ TEST_F(StartupTest, FirstStartLogsEveryStepInOrderAndEndsCleanlyOnClose) {
         "4. Initializing Theme...",
         "Initializing App...",
         "App::Initialize starting...",
-        "App initialized successfully, entering message loop...",
+        kStartupCompleteLine,
         "App message loop ended",
     };
     EXPECT_EQ(FirstMissingInOrder(lines, expected), "");
@@ -66,18 +39,18 @@ TEST_F(StartupTest, FirstStartLogsEveryStepInOrderAndEndsCleanlyOnClose) {
 
 TEST_F(StartupTest, LaunchersShowIsCalledUnlessSilent) {
     AppProcess app(L"");
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    ASSERT_TRUE(WaitForLogLine(kStartupCompleteLine, 20s));
     const auto lines = ReadLogMessages();
     EXPECT_EQ(FirstMissingInOrder(lines, {"CmdLine: ", "Calling m_launcher->Show...", "LauncherWindow::Show called",
-                                          "App initialized successfully, entering message loop..."}),
+                                          kStartupCompleteLine}),
               "");
 }
 
 TEST_F(StartupTest, LanguageSwitchIsStoredInConfig) {
     AppProcess app(L"--silent --lang=de-DE");
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    ASSERT_TRUE(WaitForLogLine(kStartupCompleteLine, 20s));
     EXPECT_TRUE(LogContains("1. Initializing I18n with saved language: de-DE"));
-    const std::string config = ReadConfig();
+    const std::string config = ReadConfigText();
     EXPECT_NE(config.find("    \"language\": \"de-DE\",\r\n"), std::string::npos) << config;
     EXPECT_NE(config.find("    \"interceptPrintScreen\": true,\r\n"), std::string::npos) << config;
 }
@@ -85,12 +58,12 @@ TEST_F(StartupTest, LanguageSwitchIsStoredInConfig) {
 TEST_F(StartupTest, LanguageFromAnEarlierStartIsUsedAgain) {
     {
         AppProcess first(L"--silent -lang ja-JP");
-        ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+        ASSERT_TRUE(WaitForLogLine(kStartupCompleteLine, 20s));
     }
     ASSERT_FALSE(FindHiddenWindow());
     std::filesystem::remove(LogFilePath());
     AppProcess second(L"--silent");
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    ASSERT_TRUE(WaitForLogLine(kStartupCompleteLine, 20s));
     EXPECT_TRUE(LogContains("1. Initializing I18n with saved language: ja-JP"));
 }
 
@@ -101,7 +74,7 @@ struct SecondStartCase {
 
 TEST_F(StartupTest, SecondStartWakesTheFirstAndExitsWithZero) {
     AppProcess first(L"--silent");
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    ASSERT_TRUE(WaitForLogLine(kStartupCompleteLine, 20s));
 
     const SecondStartCase cases[] = {
         {L"", "App::WindowProc received Tesselora_Wakeup_Message, wParam=0"},
@@ -126,7 +99,7 @@ TEST_F(StartupTest, SecondStartWakesTheFirstAndExitsWithZero) {
         }
     }
     // The second start's language switch has no effect.
-    EXPECT_EQ(ReadConfig().find("fr-FR"), std::string::npos);
+    EXPECT_EQ(ReadConfigText().find("fr-FR"), std::string::npos);
     EXPECT_FALSE(first.HasExited());
 }
 
@@ -134,7 +107,7 @@ TEST_F(StartupTest, ProgramPathIsNotReadForSwitches) {
     // Started through its own path only, the program must not see "-capture" in a folder name; the
     // arguments proper are logged without the path.
     AppProcess app(L"--silent");
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 20s));
+    ASSERT_TRUE(WaitForLogLine(kStartupCompleteLine, 20s));
     for (const auto& line : ReadLogMessages()) {
         if (line.rfind("CmdLine: ", 0) == 0) {
             EXPECT_EQ(line, "CmdLine: --silent");

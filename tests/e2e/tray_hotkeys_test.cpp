@@ -3,30 +3,25 @@
 // posted to the hidden window as the shell would send it, and the menu is driven with keys.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "app/app.h"
 #include "e2e/driver.h"
+#include "overlay/overlay_window.h"
 
 namespace tesselora::e2e {
 namespace {
 
-constexpr wchar_t kOverlayClass[] = L"TesseloraOverlayWindow";
+using overlay::kOverlayWindowClass;
 
-std::string ReadConfigText() {
-    std::ifstream stream(AppDataFolder() / L"config.json", std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
+constexpr wchar_t kMenuClass[] = L"#32768";
 
-HWND OverlayWindow() { return FindWindowW(kOverlayClass, nullptr); }
+HWND OverlayWindow() { return FindWindowW(kOverlayWindowClass, nullptr); }
 
-class TrayHotkeysTest : public ::testing::Test {
+class TrayHotkeysTest : public FreshStartTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(FindHiddenWindow(), nullptr) << "another Tesselora instance is running";
-        ResetAppState();
+    // Opens the tray menu as the shell does when `buttonUp` comes from the icon (id 1).
+    static HWND OpenTrayMenu(HWND hidden, UINT buttonUp) {
+        PostMessageW(hidden, App::kTrayCallbackMsg, 1, buttonUp);
+        return WaitForWindowOfClass(kMenuClass, 5s);
     }
 
     // Closes an open overlay with its Escape key and waits until it is gone. (The real key is
@@ -61,18 +56,17 @@ TEST_F(TrayHotkeysTest, PrintScreenOpensTheOverlay) {
     ForegroundWindow work;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
-    ASSERT_NE(WaitForHiddenWindow(10s), nullptr);
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
+    ASSERT_NE(WaitForStartup(10s), nullptr);
 
     SendKeyPress(VK_SNAPSHOT);
-    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 
     // The configured hotkey (Control+Shift+S by default) leads to the same request, also after
     // an overlay has come and gone and the user is back in their window.
     work.Activate();
     SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
-    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
@@ -81,26 +75,23 @@ TEST_F(TrayHotkeysTest, WithInterceptionOffPrintScreenIsLeftAloneButTheHotkeyCap
     ForegroundWindow work;
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
-    ASSERT_NE(WaitForHiddenWindow(10s), nullptr);
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
+    ASSERT_NE(WaitForStartup(10s), nullptr);
 
     SendKeyPress(VK_SNAPSHOT);
     EXPECT_FALSE(WaitUntil([] { return OverlayWindow() != nullptr; }, 2s));
 
     SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
-    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
 TEST_F(TrayHotkeysTest, LanguagePickedFromTheTrayMenuIsStoredInConfig) {
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
-    HWND hidden = WaitForHiddenWindow(10s);
+    HWND hidden = WaitForStartup(10s);
     ASSERT_NE(hidden, nullptr);
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
 
-    PostMessageW(hidden, WM_USER + 1, 1, WM_RBUTTONUP);
-    ASSERT_NE(WaitForWindowOfClass(L"#32768", 5s), nullptr) << "the tray menu did not open";
+    ASSERT_NE(OpenTrayMenu(hidden, WM_RBUTTONUP), nullptr) << "the tray menu did not open";
     // Without history: show, the four capture modes, then the language submenu (6th entry).
     // Its second language is Czech.
     for (int i = 0; i < 6; ++i) SendKeyPress(VK_DOWN);
@@ -111,11 +102,9 @@ TEST_F(TrayHotkeysTest, LanguagePickedFromTheTrayMenuIsStoredInConfig) {
         << ReadConfigText();
 
     // A left click opens the menu too; Escape dismisses it and nothing happens.
-    PostMessageW(hidden, WM_USER + 1, 1, WM_LBUTTONUP);
-    HWND menu = WaitForWindowOfClass(L"#32768", 5s);
-    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(OpenTrayMenu(hidden, WM_LBUTTONUP), nullptr);
     SendKeyPress(VK_ESCAPE);
-    EXPECT_TRUE(WaitUntil([] { return !IsWindowVisible(FindWindowW(L"#32768", nullptr)); }, 5s));
+    EXPECT_TRUE(WaitUntil([] { return !IsWindowVisible(FindWindowW(kMenuClass, nullptr)); }, 5s));
     EXPECT_FALSE(app.HasExited());
     EXPECT_EQ(OverlayWindow(), nullptr);
 }
@@ -123,16 +112,14 @@ TEST_F(TrayHotkeysTest, LanguagePickedFromTheTrayMenuIsStoredInConfig) {
 TEST_F(TrayHotkeysTest, TrayMenuCaptureEntryOpensTheOverlay) {
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
-    HWND hidden = WaitForHiddenWindow(10s);
+    HWND hidden = WaitForStartup(10s);
     ASSERT_NE(hidden, nullptr);
-    ASSERT_TRUE(WaitForLogLine("App initialized successfully, entering message loop...", 10s));
 
-    PostMessageW(hidden, WM_USER + 1, 1, WM_RBUTTONUP);
-    ASSERT_NE(WaitForWindowOfClass(L"#32768", 5s), nullptr);
+    ASSERT_NE(OpenTrayMenu(hidden, WM_RBUTTONUP), nullptr);
     SendKeyPress(VK_DOWN);  // show
     SendKeyPress(VK_DOWN);  // region
     SendKeyPress(VK_RETURN);
-    EXPECT_NE(WaitForWindowOfClass(kOverlayClass, 10s), nullptr);
+    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
