@@ -4,11 +4,13 @@
 
 #include <vector>
 
+#include "capture/scroll_image_compare.h"
 #include "capture/scroll_synthetic_document.h"
 
 namespace tesselora::capture::scroll {
 namespace {
 
+using testing_support::FirstDifferentRow;
 using testing_support::MixBits;
 
 // A narrow page with a header and footer: frame rows 0..header-1 and the last `footer` rows are
@@ -51,18 +53,6 @@ struct Page {
         return image;
     }
 };
-
-int FirstDifferentRow(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected, int width) {
-    if (actual.size() != expected.size()) {
-        return -2;
-    }
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return static_cast<int>(i / static_cast<size_t>(width));
-        }
-    }
-    return -1;
-}
 
 TEST(ScrollComposite, AtTheRowCapKeepsTheRowsNextToTheStitchedContent) {
     // 20 rows short of the cap, a 100-row step adds 20 rows: those that join the content already

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "capture/scroll_image_compare.h"
 #include "capture/scroll_synthetic_document.h"
 
 namespace tesselora::capture {
 namespace {
 
 using testing_support::DocumentKind;
+using testing_support::FirstDifferentRow;
 using testing_support::Grey;
 using testing_support::MakeDocument;
 using testing_support::Rgb;
@@ -24,19 +26,6 @@ std::vector<uint32_t> Opaque(std::vector<uint32_t> pixels) {
         p |= 0xFF000000u;
     }
     return pixels;
-}
-
-// Index of the first differing row, or -1 when the images are equal (sizes included).
-int FirstDifferentRow(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected, int width) {
-    if (actual.size() != expected.size()) {
-        return -2;
-    }
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return static_cast<int>(i / static_cast<size_t>(width));
-        }
-    }
-    return -1;
 }
 
 // An engine fed from a frame function of the scroll position; the screen rectangle starts at
@@ -83,6 +72,11 @@ protected:
     StitchResult ScrollTo(int scroll, int hint) {
         m_scroll = scroll;
         return m_engine.CaptureAndStitchAuto(hint);
+    }
+    // FirstDifferentRow of the composite against the shown page's rows `top` .. `top` + `rows`
+    // - 1 under its header and above its footer, made opaque (every page here is 320 wide).
+    int FirstWrongCompositeRow(int top, int rows) const {
+        return FirstDifferentRow(m_engine.GetCompositePixels(), Opaque(m_screen.Expected(top, rows)), 320);
     }
 
     ScrollingCaptureEngine m_engine;
@@ -144,8 +138,7 @@ TEST_P(ScrollEngineReassembly, StitchesTheDocumentBackRowForRow) {
     EXPECT_EQ(m_engine.GetFooterHeight(), c.footer);
     const int top = c.down ? first : scroll;
     const int rows = (c.down ? scroll : first) - top + view;
-    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(top, rows));
-    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+    EXPECT_EQ(FirstWrongCompositeRow(top, rows), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ScrollEngineReassembly,
@@ -173,8 +166,7 @@ TEST_F(ScrollEngineTest, HeaderAndFooterStayAsFirstStitchedAgainst) {
         EXPECT_EQ(m_engine.GetFooterHeight(), 24) << scroll;
         EXPECT_EQ(m_engine.GetHeaderHeight(), 0) << scroll;
     }
-    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, 950 + m_screen.ViewHeight()));
-    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+    EXPECT_EQ(FirstWrongCompositeRow(0, 950 + m_screen.ViewHeight()), -1);
 }
 
 // --- direction ---------------------------------------------------------------------------------
@@ -196,8 +188,7 @@ TEST_F(ScrollEngineTest, AfterLockingDownAnUpwardScrollChangesNothing) {
     const StitchResult down = ScrollTo(180, -120);
     EXPECT_TRUE(down.stitched);
     EXPECT_EQ(down.offset, 80);
-    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, 180 + m_screen.ViewHeight()));
-    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+    EXPECT_EQ(FirstWrongCompositeRow(0, 180 + m_screen.ViewHeight()), -1);
 }
 
 TEST_F(ScrollEngineTest, BothDirectionsMatchingIsSettledByTheHintOrDown) {
@@ -236,8 +227,7 @@ TEST_F(ScrollEngineTest, AStepInAGivenDirectionUsesThatSearchAloneAndLocksNothin
     EXPECT_TRUE(m_engine.CaptureAndStitchCurrent(ScrollDirection::Down).noMovement);
     m_scroll = 470;
     EXPECT_EQ(m_engine.CaptureAndStitchCurrent(ScrollDirection::Up).offset, 70);
-    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(470, 600 - 470 + m_screen.ViewHeight()));
-    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+    EXPECT_EQ(FirstWrongCompositeRow(470, 600 - 470 + m_screen.ViewHeight()), -1);
 }
 
 // --- learning ----------------------------------------------------------------------------------
@@ -260,8 +250,7 @@ TEST_F(ScrollEngineTest, AScrollbarSeenOnlyWhileScrollingIsCutEverywhereAtOnce) 
     for (const int scroll : {140, 260, 300, 450}) {
         ASSERT_TRUE(ScrollTo(scroll, -120).stitched);
     }
-    const std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, 450 + m_screen.ViewHeight()));
-    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
+    EXPECT_EQ(FirstWrongCompositeRow(0, 450 + m_screen.ViewHeight()), -1);
 }
 
 TEST_F(ScrollEngineTest, ContentColumnsAreGivenUpAtTheThirdStep) {
