@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "i18n/i18n.h"
 
 namespace tesselora {
 namespace {
@@ -43,7 +44,7 @@ TEST(CommandLineTest, SwitchTable) {
     };
     for (const auto& c : cases) {
         const CommandLineOptions options = ParseCommandLine(c.arguments);
-        const std::string shown(c.arguments.begin(), c.arguments.end());
+        const std::string shown = i18n::WstringToUtf8(c.arguments);
         EXPECT_EQ(options.silent, c.silent) << shown;
         EXPECT_EQ(options.capture, c.capture) << shown;
         EXPECT_EQ(options.language, c.language) << shown;
@@ -65,7 +66,7 @@ TEST(CommandLineTest, ProgramPathNeverTurnsOnASwitch) {
     };
     for (const auto& c : cases) {
         const std::wstring arguments = StripProgramName(c.commandLine);
-        EXPECT_EQ(arguments, c.arguments) << std::string(c.commandLine.begin(), c.commandLine.end());
+        EXPECT_EQ(arguments, c.arguments) << i18n::WstringToUtf8(c.commandLine);
         const CommandLineOptions options = ParseCommandLine(arguments);
         EXPECT_FALSE(options.capture);
     }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/guid.h"
+#include "i18n/i18n.h"
 
 namespace tesselora {
 namespace {
@@ -16,7 +17,7 @@ TEST(GuidTest, BracedUpperCaseRegistryFormAndUnique) {
     for (int i = 0; i < 100; ++i) {
         const std::wstring id = GenerateGUIDString();
         ASSERT_EQ(id.size(), 38u);
-        EXPECT_TRUE(std::regex_match(id, form)) << std::string(id.begin(), id.end());
+        EXPECT_TRUE(std::regex_match(id, form)) << i18n::WstringToUtf8(id);
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 100u);

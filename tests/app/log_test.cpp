@@ -7,6 +7,7 @@
 
 #include "app/log.h"
 #include "app/module_path.h"
+#include "i18n/i18n.h"
 #include "test_support/test_files.h"
 
 namespace tesselora {
@@ -72,8 +73,7 @@ TEST(LogTest, LogWritesBesideTheExecutable) {
                                 std::to_wstring(GetCurrentProcessId());
     core::Log(marker);
     const std::string text = ReadBytes(path);
-    std::string utf8Marker(marker.begin(), marker.end());
-    EXPECT_NE(text.find("] " + utf8Marker + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("] " + i18n::WstringToUtf8(marker) + "\r\n"), std::string::npos);
 }
 
 TEST(ModulePathTest, ExecutablePathIsWholeAndNamesThisProgram) {

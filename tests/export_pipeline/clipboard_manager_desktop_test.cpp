@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "capture/gdi_capture.h"
 #include "export_pipeline/clipboard_manager.h"
 #include "export_pipeline/image_encoder.h"
 #include "test_support/image_support.h"
@@ -31,6 +32,28 @@ std::string ReadClipboardBlock(UINT format) {
     std::string bytes(static_cast<const char*>(memory), size);
     GlobalUnlock(data);
     return bytes;
+}
+
+// The file the clipboard's file drop names and its "PNG" data, read while it is open once.
+struct OfferedImage {
+    bool opened = false;
+    fs::path file;
+    std::string png;
+};
+
+OfferedImage ReadOfferedImage() {
+    OfferedImage offered;
+    if (!OpenClipboard(nullptr)) {
+        return offered;
+    }
+    offered.opened = true;
+    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    wchar_t file[MAX_PATH] = {};
+    DragQueryFileW(drop, 0, file, MAX_PATH);
+    offered.file = file;
+    offered.png = ReadClipboardBlock(RegisterClipboardFormatW(L"PNG"));
+    CloseClipboard();
+    return offered;
 }
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
@@ -117,9 +140,10 @@ TEST_F(ClipboardManagerTest, AllFiveFormatsHoldTheOpaqueImage) {
     HBITMAP copy = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, m_bitmap);
+    std::vector<uint32_t> copied;
     int width = 0;
     int height = 0;
-    const std::vector<uint32_t> copied = ReadBitmapPixels(copy, &width, &height);
+    ASSERT_TRUE(capture::GdiCapture::ReadPixels(copy, copied, width, height));
     ASSERT_EQ(width, kWidth);
     ASSERT_EQ(height, kHeight);
     EXPECT_EQ(copied[5 * kWidth + 7] & 0xFFFFFFu, TestPattern(7, 5));
@@ -153,14 +177,10 @@ TEST_F(ClipboardManagerTest, ASavedFileIsOfferedInsteadOfATemporaryOne) {
     const fs::path saved = m_temp / L"saved.png";
     ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_bitmap, saved.wstring(), profiles::ImageFormat::PNG, 92));
     ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(nullptr, m_bitmap, saved.wstring()));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-    wchar_t file[MAX_PATH] = {};
-    DragQueryFileW(drop, 0, file, MAX_PATH);
-    const std::string png = ReadClipboardBlock(RegisterClipboardFormatW(L"PNG"));
-    CloseClipboard();
-    EXPECT_EQ(fs::path(file), saved);
-    EXPECT_EQ(png, ReadBytes(saved));
+    const OfferedImage offered = ReadOfferedImage();
+    ASSERT_TRUE(offered.opened);
+    EXPECT_EQ(offered.file, saved);
+    EXPECT_EQ(offered.png, ReadBytes(saved));
     // No temporary file and no purge: the clipboard folder was never needed.
     EXPECT_FALSE(fs::exists(m_clipboardFolder));
 }
@@ -169,15 +189,11 @@ TEST_F(ClipboardManagerTest, ASavedFileInAnotherFormatStillGivesPngData) {
     const fs::path saved = m_temp / L"saved.jpg";
     ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_bitmap, saved.wstring(), profiles::ImageFormat::JPEG, 92));
     ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(nullptr, m_bitmap, saved.wstring()));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-    wchar_t file[MAX_PATH] = {};
-    DragQueryFileW(drop, 0, file, MAX_PATH);
-    const std::string png = ReadClipboardBlock(RegisterClipboardFormatW(L"PNG"));
-    CloseClipboard();
-    EXPECT_EQ(fs::path(file), saved);
-    EXPECT_TRUE(StartsWithPngSignature(png));
-    ExpectImageEqualsPattern(DecodeImageBytes(png));
+    const OfferedImage offered = ReadOfferedImage();
+    ASSERT_TRUE(offered.opened);
+    EXPECT_EQ(offered.file, saved);
+    EXPECT_TRUE(StartsWithPngSignature(offered.png));
+    ExpectImageEqualsPattern(DecodeImageBytes(offered.png));
 }
 
 TEST_F(ClipboardManagerTest, ASavedPathThatIsGoneFallsBackToATemporaryPng) {

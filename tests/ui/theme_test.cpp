@@ -20,20 +20,36 @@ void ExpectColor(const Color4F& actual, float r, float g, float b, const char* s
     EXPECT_FLOAT_EQ(actual.a, 1.0f) << slot;
 }
 
-void ExpectDarkSet(const ThemeColors& colors) {
-    ExpectColor(colors.background, 0.102f, 0.102f, 0.102f, "background");
-    ExpectColor(colors.surface, 0.176f, 0.176f, 0.176f, "surface");
-    ExpectColor(colors.text, 0.961f, 0.961f, 0.961f, "text");
-    ExpectColor(colors.accent, 0.231f, 0.51f, 0.965f, "accent");
-    ExpectColor(colors.border, 0.251f, 0.251f, 0.251f, "border");
+// Red, green and blue of the five themed slots of one set.
+struct ThemedSlots {
+    float background[3];
+    float surface[3];
+    float text[3];
+    float accent[3];
+    float border[3];
+};
+
+constexpr ThemedSlots DARK_SET{{0.102f, 0.102f, 0.102f},
+                               {0.176f, 0.176f, 0.176f},
+                               {0.961f, 0.961f, 0.961f},
+                               {0.231f, 0.51f, 0.965f},
+                               {0.251f, 0.251f, 0.251f}};
+constexpr ThemedSlots LIGHT_SET{{0.98f, 0.98f, 0.98f},
+                                {1.0f, 1.0f, 1.0f},
+                                {0.102f, 0.102f, 0.102f},
+                                {0.145f, 0.388f, 0.922f},
+                                {0.898f, 0.906f, 0.914f}};
+
+void ExpectColor(const Color4F& actual, const float (&rgb)[3], const char* slot) {
+    ExpectColor(actual, rgb[0], rgb[1], rgb[2], slot);
 }
 
-void ExpectLightSet(const ThemeColors& colors) {
-    ExpectColor(colors.background, 0.98f, 0.98f, 0.98f, "background");
-    ExpectColor(colors.surface, 1.0f, 1.0f, 1.0f, "surface");
-    ExpectColor(colors.text, 0.102f, 0.102f, 0.102f, "text");
-    ExpectColor(colors.accent, 0.145f, 0.388f, 0.922f, "accent");
-    ExpectColor(colors.border, 0.898f, 0.906f, 0.914f, "border");
+void ExpectSet(const ThemeColors& colors, const ThemedSlots& set) {
+    ExpectColor(colors.background, set.background, "background");
+    ExpectColor(colors.surface, set.surface, "surface");
+    ExpectColor(colors.text, set.text, "text");
+    ExpectColor(colors.accent, set.accent, "accent");
+    ExpectColor(colors.border, set.border, "border");
 }
 
 class ThemeTest : public ::testing::Test {
@@ -46,12 +62,12 @@ TEST_F(ThemeTest, FixedModesIgnoreTheSystemSetting) {
     Theme& theme = Theme::Instance();
     theme.SetMode(Theme::Mode::Dark);
     EXPECT_TRUE(theme.IsDark());
-    ExpectDarkSet(theme.GetColors());
+    ExpectSet(theme.GetColors(), DARK_SET);
 
     ASSERT_TRUE(m_appsUseLightTheme.SetDword(0));
     theme.SetMode(Theme::Mode::Light);
     EXPECT_FALSE(theme.IsDark());
-    ExpectLightSet(theme.GetColors());
+    ExpectSet(theme.GetColors(), LIGHT_SET);
 }
 
 TEST_F(ThemeTest, SystemModeFollowsTheAppThemeSetting) {
@@ -77,11 +93,7 @@ TEST_F(ThemeTest, SystemModeFollowsTheAppThemeSetting) {
         EXPECT_EQ(App::GetInstance().IsLightTheme(), !c.dark);
         theme.SetMode(Theme::Mode::System);
         EXPECT_EQ(theme.IsDark(), c.dark);
-        if (c.dark) {
-            ExpectDarkSet(theme.GetColors());
-        } else {
-            ExpectLightSet(theme.GetColors());
-        }
+        ExpectSet(theme.GetColors(), c.dark ? DARK_SET : LIGHT_SET);
     }
 }
 
@@ -95,9 +107,9 @@ TEST_F(ThemeTest, SystemSettingIsReadOnlyWhenTheModeIsSet) {
     ASSERT_TRUE(m_appsUseLightTheme.SetDword(0));
     theme.SetMode(Theme::Mode::System);
     ASSERT_TRUE(m_appsUseLightTheme.SetDword(1));
-    ExpectDarkSet(theme.GetColors());
+    ExpectSet(theme.GetColors(), DARK_SET);
     theme.UpdateColors();
-    ExpectLightSet(theme.GetColors());
+    ExpectSet(theme.GetColors(), LIGHT_SET);
 }
 
 TEST(ThemeColorsTest, UnthemedSlotsStayOpaqueBlack) {
