@@ -1,82 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "capture/capture_engine.h"
 #include "capture/gdi_capture.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
+#include "test_support/test_window.h"
 
 namespace tesselora::capture {
 namespace {
 
 using namespace testing_support;
 
-// A window of the test's own whose every pixel is known. `printable` windows also draw
-// themselves when asked to print (as well-behaved windows do); the others paint only on screen,
-// which is what a print that comes back black looks like.
+// A window of the test's own whose every pixel is known: the test pattern, or one `solid`
+// colour. Only `printable` windows draw themselves when asked to print.
 class PatternWindow {
 public:
-    PatternWindow(RECT rect, bool printable, bool topmost, uint32_t solid = 0xFFFFFFFFu)
-        : m_width(rect.right - rect.left), m_height(rect.bottom - rect.top), m_printable(printable), m_solid(solid) {
-        static const ATOM atom = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof(windowClass);
-            windowClass.lpfnWndProc = Procedure;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = L"TesseloraCapturePatternWindow";
-            return RegisterClassExW(&windowClass);
-        }();
-        (void)atom;
-        m_hwnd = CreateWindowExW(topmost ? WS_EX_TOPMOST : 0, L"TesseloraCapturePatternWindow", L"Pattern window",
-                                 WS_POPUP, rect.left, rect.top, m_width, m_height, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), this);
-        ShowWindow(m_hwnd, SW_SHOWNORMAL);
-        UpdateWindow(m_hwnd);
-    }
-    ~PatternWindow() { DestroyWindow(m_hwnd); }
-    PatternWindow(const PatternWindow&) = delete;
-    PatternWindow& operator=(const PatternWindow&) = delete;
+    PatternWindow(RECT rect, bool printable, bool topmost, std::optional<uint32_t> solid = std::nullopt)
+        : m_solid(solid),
+          m_window({.className = L"TesseloraCapturePatternWindow",
+                    .title = L"Pattern window",
+                    .rect = rect,
+                    .exStyle = topmost ? static_cast<DWORD>(WS_EX_TOPMOST) : 0u,
+                    .paint = PaintingPixels([this](int x, int y) { return PixelAt(x, y); }),
+                    .answersPrint = printable}) {}
 
-    HWND Handle() const { return m_hwnd; }
-    uint32_t PixelAt(int x, int y) const { return m_solid != 0xFFFFFFFFu ? m_solid : TestPattern(x, y); }
+    HWND Handle() const { return m_window.Handle(); }
+    uint32_t PixelAt(int x, int y) const { return m_solid ? *m_solid : TestPattern(x, y); }
 
 private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<PatternWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        switch (message) {
-            case WM_ERASEBKGND:
-                return 1;
-            case WM_PAINT: {
-                PAINTSTRUCT paint;
-                HDC dc = BeginPaint(hwnd, &paint);
-                self->Draw(dc);
-                EndPaint(hwnd, &paint);
-                return 0;
-            }
-            case WM_PRINTCLIENT:
-                if (self && self->m_printable) {
-                    self->Draw(reinterpret_cast<HDC>(wParam));
-                }
-                return 0;
-            default:
-                return DefWindowProcW(hwnd, message, wParam, lParam);
-        }
-    }
-
-    void Draw(HDC dc) const {
-        PaintPixels(dc, m_width, m_height, [this](int x, int y) { return PixelAt(x, y); });
-    }
-
-    HWND m_hwnd = nullptr;
-    int m_width;
-    int m_height;
-    bool m_printable;
-    uint32_t m_solid;
+    std::optional<uint32_t> m_solid;
+    TestWindow m_window;
 };
 
 // Counts the pixels of `bitmap` that differ from the window's pixels at (offsetX, offsetY).

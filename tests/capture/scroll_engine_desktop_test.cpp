@@ -9,6 +9,7 @@
 #include "capture/scrolling_capture_engine.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
+#include "test_support/test_window.h"
 
 namespace tesselora::capture {
 namespace {
@@ -21,58 +22,30 @@ using testing_support::SyntheticScreen;
 // A top-most popup that paints a synthetic screen at its current scroll position.
 class ScrollingPageWindow {
 public:
-    ScrollingPageWindow(const SyntheticScreen& screen, int x, int y) : m_screen(screen) {
-        static const ATOM atom = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof(windowClass);
-            windowClass.lpfnWndProc = Procedure;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = L"TesseloraScrollTestPage";
-            return RegisterClassExW(&windowClass);
-        }();
-        (void)atom;
-        m_hwnd = CreateWindowExW(WS_EX_TOPMOST, L"TesseloraScrollTestPage", L"Scrolling page", WS_POPUP, x, y,
-                                 screen.width, screen.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-        ShowWindow(m_hwnd, SW_SHOWNORMAL);
-        UpdateWindow(m_hwnd);
+    ScrollingPageWindow(const SyntheticScreen& screen, int x, int y)
+        : m_screen(screen),
+          m_window({.className = L"TesseloraScrollTestPage",
+                    .title = L"Scrolling page",
+                    .rect = RECT{x, y, x + screen.width, y + screen.height},
+                    .exStyle = WS_EX_TOPMOST,
+                    .paint = [this](HDC dc, int width, int height) {
+                        const std::vector<uint32_t> frame = m_screen.Frame(m_scroll);
+                        testing_support::PaintPixelRows(dc, width, height, frame.data());
+                    }}) {
         testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
     }
-    ~ScrollingPageWindow() { DestroyWindow(m_hwnd); }
-    ScrollingPageWindow(const ScrollingPageWindow&) = delete;
-    ScrollingPageWindow& operator=(const ScrollingPageWindow&) = delete;
 
-    HWND Handle() const { return m_hwnd; }
+    HWND Handle() const { return m_window.Handle(); }
     void ScrollTo(int scroll) {
         m_scroll = scroll;
-        InvalidateRect(m_hwnd, nullptr, FALSE);
-        UpdateWindow(m_hwnd);
+        m_window.Repaint();
         testing_support::PumpMessagesFor(std::chrono::milliseconds(120));
     }
 
 private:
-    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<ScrollingPageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (message == WM_ERASEBKGND) {
-            return 1;
-        }
-        if (message == WM_PAINT && self) {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(hwnd, &paint);
-            const std::vector<uint32_t> frame = self->m_screen.Frame(self->m_scroll);
-            testing_support::PaintPixelRows(dc, self->m_screen.width, self->m_screen.height, frame.data());
-            EndPaint(hwnd, &paint);
-            return 0;
-        }
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-
     SyntheticScreen m_screen;
-    HWND m_hwnd = nullptr;
     int m_scroll = 0;
+    testing_support::TestWindow m_window;
 };
 
 TEST(ScrollEngineDesktop, StitchesAWindowScrolledOnTheScreen) {

@@ -10,6 +10,7 @@
 #include "e2e/driver.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
+#include "test_support/test_window.h"
 
 namespace tesselora::e2e {
 namespace {
@@ -18,22 +19,6 @@ using namespace testing_support;
 
 constexpr WPARAM kFullScreenMode = static_cast<WPARAM>(AppCaptureMode::FullScreen);
 constexpr RECT kMarker{300, 200, 420, 290};
-
-// A window of this test's own with known pixels, so the capture can be checked for real screen
-// contents and not only for its size.
-LRESULT CALLBACK MarkerProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(hwnd, &paint);
-        PaintPixels(dc, kMarker.right - kMarker.left, kMarker.bottom - kMarker.top, TestPattern);
-        EndPaint(hwnd, &paint);
-        return 0;
-    }
-    if (message == WM_ERASEBKGND) {
-        return 1;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
 
 std::string ClipboardBlock(UINT format) {
     std::string bytes;
@@ -67,16 +52,13 @@ int VisibleWindowsOfProcess(DWORD processId) {
 using FullScreenCaptureTest = ClipboardCaptureTest;
 
 TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardAndOpensNoWindow) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = MarkerProcedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"TesseloraE2EMarker";
-    RegisterClassExW(&windowClass);
-    HWND marker = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"TesseloraE2EMarker", L"", WS_POPUP | WS_VISIBLE,
-                                  kMarker.left, kMarker.top, kMarker.right - kMarker.left,
-                                  kMarker.bottom - kMarker.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(marker, nullptr);
+    // A window of this test's own with known pixels, so the capture can be checked for real
+    // screen contents and not only for its size.
+    const TestWindow marker({.className = L"TesseloraE2EMarker",
+                             .rect = kMarker,
+                             .exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW,
+                             .paint = PaintingPixels(TestPattern)});
+    ASSERT_NE(marker.Handle(), nullptr);
     PumpMessagesFor(300ms);
 
     AppProcess app(L"--silent");
@@ -148,7 +130,6 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
 
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-    DestroyWindow(marker);
 }
 
 // Until the editor has a window, a capture given to it lands on the clipboard as well (the

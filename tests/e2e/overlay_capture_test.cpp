@@ -12,13 +12,13 @@
 #include "e2e/driver.h"
 #include "overlay/overlay_window.h"
 #include "test_support/image_support.h"
+#include "test_support/test_window.h"
 
 namespace tesselora::e2e {
 namespace {
 
 using overlay::kOverlayWindowClass;
 
-constexpr wchar_t kPatternClass[] = L"TesseloraTestPatternWindow";
 const RECT kPatternRect{200, 150, 1000, 750};
 
 // Every screen pixel of the pattern has its own colour, so an offset by one shows.
@@ -27,43 +27,17 @@ uint32_t PatternColor(int x, int y) {
            static_cast<uint32_t>((x + 3 * y) & 0xFF);
 }
 
-LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(hwnd, &paint);
-        testing_support::PaintPixels(dc, kPatternRect.right - kPatternRect.left, kPatternRect.bottom - kPatternRect.top,
-                    [](int x, int y) { return PatternColor(kPatternRect.left + x, kPatternRect.top + y); });
-        EndPaint(hwnd, &paint);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 // A window of this process at kPatternRect showing the pattern.
-class PatternWindow {
-public:
-    PatternWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &PatternProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kPatternClass;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        RegisterClassW(&wc);
-        m_hwnd = CreateWindowExW(0, kPatternClass, L"Pattern target", WS_POPUP | WS_VISIBLE, kPatternRect.left,
-                                 kPatternRect.top, kPatternRect.right - kPatternRect.left,
-                                 kPatternRect.bottom - kPatternRect.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                 nullptr);
-        UpdateWindow(m_hwnd);
-        PumpMessagesFor(200ms);
-    }
-    ~PatternWindow() {
-        if (m_hwnd) DestroyWindow(m_hwnd);
-    }
-    HWND Handle() const { return m_hwnd; }
-
-private:
-    HWND m_hwnd = nullptr;
-};
+std::unique_ptr<testing_support::TestWindow> ShowPatternWindow() {
+    auto window = std::make_unique<testing_support::TestWindow>(testing_support::TestWindowOptions{
+        .className = L"TesseloraTestPatternWindow",
+        .title = L"Pattern target",
+        .rect = kPatternRect,
+        .paint = testing_support::PaintingPixels(
+            [](int x, int y) { return PatternColor(kPatternRect.left + x, kPatternRect.top + y); })});
+    PumpMessagesFor(200ms);
+    return window;
+}
 
 // True when the screen shows the pattern darkened by the overlay's dimming (black at 55 %).
 bool ShowsDimmedPattern() {
@@ -94,7 +68,7 @@ protected:
     // Shows the pattern, starts the program and asks it for a capture in `mode`; the overlay once
     // its first frame is on the screen, or null.
     HWND StartAndRequest(AppCaptureMode mode) {
-        m_pattern = std::make_unique<PatternWindow>();
+        m_pattern = ShowPatternWindow();
         m_app = std::make_unique<AppProcess>(L"--silent");
         if (!m_app->Started()) {
             ADD_FAILURE() << "tesselora.exe did not start";
@@ -124,7 +98,7 @@ protected:
     }
 
     // Declared in this order, the program ends before the window it photographs goes.
-    std::unique_ptr<PatternWindow> m_pattern;
+    std::unique_ptr<testing_support::TestWindow> m_pattern;
     std::unique_ptr<AppProcess> m_app;
 };
 
