@@ -4,6 +4,7 @@
 #include <string>
 
 #include "e2e/driver.h"
+#include "test_support/cursor_support.h"
 
 namespace tesselora::e2e {
 namespace {
@@ -41,13 +42,7 @@ TEST_F(ResourcesTest, IconGroupHasEverySizeIn32Bit) {
 TEST_F(ResourcesTest, CrosshairCursorHasItsHotspotInTheMiddle) {
     HCURSOR cursor = static_cast<HCURSOR>(LoadImageW(m_module, MAKEINTRESOURCEW(103), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
     ASSERT_NE(cursor, nullptr);
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(cursor, &info));
-    EXPECT_FALSE(info.fIcon);
-    EXPECT_EQ(info.xHotspot, 16u);
-    EXPECT_EQ(info.yHotspot, 16u);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(cursor));
     DestroyCursor(cursor);
 
     // The file fallback beside the executable.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "overlay/overlay_window.h"
+#include "test_support/cursor_support.h"
 #include "test_support/image_support.h"
+#include "test_support/test_window.h"
 
 namespace tesselora::overlay {
 namespace {
@@ -81,20 +84,16 @@ TEST(OverlayWindowTest, NoFrozenImageOpensNoOverlay) {
 }
 
 TEST(OverlayWindowTest, NoOverlayOpensUnderARunningScrollingCapture) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"TesseloraScrollingPanel";
-    RegisterClassW(&wc);
-    HWND panel = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 wc.hInstance, nullptr);
-    ASSERT_NE(panel, nullptr);
+    // The scrolling capture's panel is found by its class.
+    auto panel = std::make_unique<testing_support::TestWindow>(testing_support::TestWindowOptions{
+        .className = L"TesseloraScrollingPanel", .rect = RECT{0, 0, 10, 10}, .shown = false});
+    ASSERT_NE(panel->Handle(), nullptr);
     OverlayWindow overlay;
     HBITMAP frozen = MakeFrozenImage(3);
     EXPECT_FALSE(overlay.ShowWithBitmap(frozen, kFrozenRect));
     EXPECT_EQ(overlay.GetHwnd(), nullptr);
     EXPECT_FALSE(IsBitmap(frozen));
-    DestroyWindow(panel);
+    panel.reset();
 
     HBITMAP again = MakeFrozenImage(3);
     EXPECT_TRUE(overlay.ShowWithBitmap(again, kFrozenRect));
@@ -181,13 +180,7 @@ TEST(OverlayCursorTest, GeneratedCrosshairHasAGapAroundItsHotspot) {
 
     HCURSOR cursor = CreateGeneratedCrosshairCursor();
     ASSERT_NE(cursor, nullptr);
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(cursor, &info));
-    EXPECT_FALSE(info.fIcon);
-    EXPECT_EQ(info.xHotspot, 16u);
-    EXPECT_EQ(info.yHotspot, 16u);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(cursor));
     DestroyCursor(cursor);
 
     bool owned = false;
