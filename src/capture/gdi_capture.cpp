@@ -1,10 +1,11 @@
 #include "capture/gdi_capture.h"
 
-#include <dwmapi.h>
+#include <dwmapi.h>  // attribute names only
 
 #include <algorithm>
 #include <vector>
 
+#include "app/system_libraries.h"
 #include "capture/monitor_enumerator.h"
 
 #ifndef PW_RENDERFULLCONTENT
@@ -100,7 +101,7 @@ bool GdiCapture::GetWindowFrameRect(HWND window, RECT* frame) {
         return false;
     }
     RECT bounds{};
-    if (SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &bounds, sizeof(bounds))) &&
+    if (SUCCEEDED(core::DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &bounds, sizeof(bounds))) &&
         RectWidth(bounds) > 0 && RectHeight(bounds) > 0) {
         *frame = bounds;
     } else {

@@ -1,29 +1,12 @@
 #include "capture/monitor_enumerator.h"
 
-#include <mutex>
+#include "app/system_libraries.h"
 
 namespace tesselora::capture {
 
 namespace {
 
-// GetDpiForMonitor's signature, looked up at run time so the program still starts where
-// shcore lacks it.
-using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
-
-GetDpiForMonitorFn LookUpGetDpiForMonitor() {
-    static GetDpiForMonitorFn function = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // The library stays loaded for the life of the process.
-        HMODULE shcore = LoadLibraryW(L"shcore.dll");
-        if (shcore) {
-            FARPROC address = GetProcAddress(shcore, "GetDpiForMonitor");
-            function = reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void (*)()>(address));
-        }
-    });
-    return function;
-}
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     auto* monitors = reinterpret_cast<std::vector<MonitorInfo>*>(data);
@@ -85,13 +68,9 @@ RECT MonitorEnumerator::GetVirtualScreenRect() {
 }
 
 int MonitorEnumerator::GetMonitorDpi(HMONITOR monitor) {
-    GetDpiForMonitorFn getDpi = LookUpGetDpiForMonitor();
-    if (!getDpi) {
-        return 96;
-    }
     UINT dpiX = 0;
     UINT dpiY = 0;
-    if (FAILED(getDpi(monitor, kEffectiveDpi, &dpiX, &dpiY)) || dpiX == 0) {
+    if (FAILED(core::GetDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY)) || dpiX == 0) {
         return 96;
     }
     return static_cast<int>(dpiX);

@@ -1,6 +1,6 @@
 #include "capture/screen_settle.h"
 
-#include <dwmapi.h>
+#include "app/system_libraries.h"
 
 namespace tesselora::capture {
 
@@ -10,9 +10,9 @@ void LetScreenSettle(DWORD milliseconds) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    DwmFlush();
+    core::DwmFlush();
     Sleep(milliseconds);
-    DwmFlush();
+    core::DwmFlush();
 }
 
 }  // namespace tesselora::capture

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/system_libraries.h"
 #include "capture/gdi_capture.h"
 #include "editor/annotations/annotation.h"
 #include "export_pipeline/project_file.h"
@@ -245,9 +246,8 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
     ComPtr<ID2D1Factory> d2d;
     ComPtr<IDWriteFactory> dwrite;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
-        FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d.GetAddressOf())) ||
-        FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())))) {
+        FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d)) ||
+        FAILED(core::CreateDWriteFactory(dwrite))) {
         return false;
     }
     // Without the capture the picture would be black with annotations: that is a failed save.

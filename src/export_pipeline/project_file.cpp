@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/file_io.h"
 #include "i18n/i18n.h"
 #include "profiles/json_file.h"
 
@@ -70,7 +71,7 @@ bool ProjectLoader::SaveToFile(const std::wstring& path, int width, int height, 
         // Built and serialised before the file is touched, so a layer that fails leaves any
         // earlier project file as it was.
         const std::string bytes = profiles::SerializeJsonFile(BuildDocument(width, height, imageName, annotations));
-        return profiles::ReplaceFileContents(std::filesystem::path(path), bytes);
+        return core::WriteFileAtomically(std::filesystem::path(path), bytes);
     } catch (...) {
         return false;
     }
@@ -87,7 +88,7 @@ LoadedProject ProjectLoader::LoadFromFile(const std::wstring& path) {
             return project;
         }
         std::string bytes;
-        if (!profiles::ReadFileBytes(std::filesystem::path(path), bytes)) {
+        if (!core::ReadWholeFile(std::filesystem::path(path), bytes)) {
             return project;
         }
         ReadDocument(nlohmann::json::parse(bytes), project);

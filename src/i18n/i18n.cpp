@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/file_io.h"
 #include "app/module_path.h"
 
 namespace tesselora::i18n {
@@ -23,36 +24,6 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
 bool IsDirectory(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool ReadWholeFile(const std::wstring& path, std::string& content) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    // A device name ("COM1.json" on older systems) opens a port or console whose read may never
-    // end; only files on disk are read.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return false;
-    }
-    content.clear();
-    char buffer[16384];
-    bool ok = true;
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, buffer, sizeof(buffer), &read, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (read == 0) {
-            break;
-        }
-        content.append(buffer, read);
-    }
-    CloseHandle(file);
-    return ok;
 }
 
 StringTable LoadEnglishLayer(const std::wstring& folder) {
@@ -168,7 +139,7 @@ bool MergeLocaleContent(const std::string& content, StringTable& table) {
 
 bool MergeLocaleFile(const std::wstring& path, StringTable& table) {
     std::string content;
-    if (!ReadWholeFile(path, content)) {
+    if (!core::ReadWholeFile(path, content)) {
         return false;
     }
     return MergeLocaleContent(content, table);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/system_libraries.h"
 #include "app/module_path.h"
 #include "capture/gdi_capture.h"
 #include "capture/monitor_enumerator.h"
@@ -428,11 +429,10 @@ bool OverlayWindow::InitializeD2D() {
     if (!m_hwnd) {
         return false;
     }
-    if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, m_d2dFactory.ReleaseAndGetAddressOf()))) {
+    if (FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, m_d2dFactory))) {
         return false;
     }
-    if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(m_dwriteFactory.ReleaseAndGetAddressOf())))) {
+    if (FAILED(core::CreateDWriteFactory(m_dwriteFactory))) {
         return false;
     }
     RECT client{};

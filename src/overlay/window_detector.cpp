@@ -1,7 +1,8 @@
 #include "overlay/window_detector.h"
 
-#include <dwmapi.h>
+#include <dwmapi.h>  // attribute names only
 
+#include "app/system_libraries.h"
 #include "capture/capture_engine.h"
 #include "capture/gdi_capture.h"
 
@@ -18,7 +19,7 @@ struct WindowSearchContext {
 
 bool IsCloaked(HWND window) {
     DWORD cloaked = 0;
-    return SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) && cloaked != 0;
+    return SUCCEEDED(core::DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) && cloaked != 0;
 }
 
 BOOL CALLBACK EnumWindowsProc(HWND window, LPARAM lParam) {

@@ -1,9 +1,5 @@
 #include "profiles/json_file.h"
 
-#include <windows.h>
-
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/json_numbers.h"
@@ -71,58 +67,6 @@ std::string SerializeJsonFile(const nlohmann::json& document) {
         bytes += c;
     }
     return bytes;
-}
-
-bool ReplaceFileContents(const std::filesystem::path& file, const std::string& bytes) {
-    if (file.empty()) {
-        return false;
-    }
-    std::filesystem::path temporary = file;
-    temporary += L".tmp";
-    try {
-        if (file.has_parent_path()) {
-            std::error_code ignored;
-            std::filesystem::create_directories(file.parent_path(), ignored);
-        }
-        {
-            std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-            if (!stream) {
-                return false;
-            }
-            stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            stream.close();
-            if (stream.fail()) {
-                DeleteFileW(temporary.c_str());
-                return false;
-            }
-        }
-        if (!MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            DeleteFileW(temporary.c_str());
-            return false;
-        }
-        return true;
-    } catch (...) {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-}
-
-bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes) {
-    try {
-        std::ifstream stream(file, std::ios::binary);
-        if (!stream) {
-            return false;
-        }
-        std::ostringstream text;
-        text << stream.rdbuf();
-        if (stream.bad()) {
-            return false;
-        }
-        bytes = text.str();
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 }  // namespace tesselora::profiles

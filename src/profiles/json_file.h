@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,13 +20,5 @@ std::string ReadStringField(const nlohmann::json& object, const char* key, const
 // The form every JSON file of the program takes: 2-space indent, sorted keys, raw UTF-8, CR LF
 // line ends, no line end after the last bracket.
 std::string SerializeJsonFile(const nlohmann::json& document);
-
-// Replaces `file` whole with `bytes`: written to `file` + ".tmp" first, then moved over the
-// target in one step, so a crash mid-write leaves the old file intact. Creates missing parent
-// folders. False (and no ".tmp" left behind) when any step fails.
-bool ReplaceFileContents(const std::filesystem::path& file, const std::string& bytes);
-
-// The whole file as bytes; false when it cannot be opened or read.
-bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
 
 }  // namespace tesselora::profiles

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app_config.h"
+#include "app/file_io.h"
 #include "app/log.h"
 #include "i18n/i18n.h"
 #include "profiles/json_file.h"
@@ -60,7 +61,7 @@ enum class ProfileFileContent { Profiles, NotAList, Unreadable };
 ProfileFileContent ReadProfileFile(const std::filesystem::path& file, std::vector<Profile>& profiles) {
     try {
         std::string bytes;
-        if (!ReadFileBytes(file, bytes)) {
+        if (!core::ReadWholeFile(file, bytes)) {
             return ProfileFileContent::Unreadable;
         }
         const nlohmann::json document = nlohmann::json::parse(bytes);
@@ -160,7 +161,7 @@ bool ProfileManager::Save() {
         for (const Profile& profile : m_profiles) {
             document.push_back(profile.ToJson());
         }
-        return ReplaceFileContents(GetConfigFilePath(), SerializeJsonFile(document));
+        return core::WriteFileAtomically(GetConfigFilePath(), SerializeJsonFile(document));
     } catch (...) {
         return false;
     }

@@ -1,0 +1,45 @@
+#pragma once
+
+// Direct2D, DirectWrite, DWM and the shell-scaling functions are not on the system's list of
+// known DLLs, so importing them at load time would let a DLL of that name planted beside the
+// executable run its code in the program. They are loaded from the system folder only, on first
+// use, through the functions below; nothing else in the program calls their exports directly.
+
+#include <windows.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
+
+namespace tesselora::core {
+
+// A DLL from the system folder (never the program's own folder or the current one), loaded once
+// and kept for the process. Null when it is not there.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
+// An export of a system DLL as a function pointer of type `Function`, or null.
+template <typename Function>
+Function GetSystemFunction(const wchar_t* library, const char* name) {
+    HMODULE module = LoadSystemLibrary(library);
+    if (!module) {
+        return nullptr;
+    }
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// D2D1CreateFactory and DWriteCreateFactory; E_NOTIMPL when the DLL or the export is missing.
+HRESULT CreateD2DFactory(D2D1_FACTORY_TYPE type, Microsoft::WRL::ComPtr<ID2D1Factory>& factory);
+HRESULT CreateDWriteFactory(Microsoft::WRL::ComPtr<IDWriteFactory>& factory);
+
+// The DWM calls the program makes; they fail (E_NOTIMPL) where there is no DWM.
+HRESULT DwmFlush();
+HRESULT DwmGetWindowAttribute(HWND window, DWORD attribute, void* value, DWORD size);
+HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, const void* value, DWORD size);
+
+// shcore's GetDpiForMonitor (MDT_EFFECTIVE_DPI is 0); fails where it does not exist.
+HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
+
+// A rotation about `center` by `degrees`, clockwise on screen as D2D1::Matrix3x2F::Rotation
+// gives it, computed here because that helper calls into d2d1.dll.
+D2D1_MATRIX_3X2_F RotationMatrix(float degrees, D2D1_POINT_2F center = D2D1::Point2F());
+
+}  // namespace tesselora::core
