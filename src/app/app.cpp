@@ -2,6 +2,7 @@
 
 #include "app/app_config.h"
 #include "app/log.h"
+#include "app/scoped_handles.h"
 #include "app/system_integration.h"
 #include "capture/capture_engine.h"
 #include "capture/gdi_capture.h"
@@ -94,6 +95,9 @@ int App::Run() {
 }
 
 void App::Shutdown() {
+    // The clipboard's image must be complete before the program goes: a paste after exit gets
+    // every format.
+    export_pipeline::ClipboardManager::Shutdown();
     RemoveKeyboardHook();
     RemoveTrayIcon();
     if (m_hwnd) {
@@ -241,8 +245,14 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
     if (AppConfigManager::Instance().m_config.showEditorAfterCapture) {
         m_editor->Show(bitmap, rect, title);
     } else {
-        export_pipeline::ClipboardManager::CopyBitmapToClipboard(nullptr, bitmap, L"");
-        DeleteObject(bitmap);
+        // Another program may hold the clipboard for a moment: the capture waits for it (the
+        // bitmap is kept until then) and the user hears when it never got through.
+        export_pipeline::ClipboardManager::CopyWhenFree(core::UniqueBitmap(bitmap), [](bool copied) {
+            if (!copied) {
+                core::Log(L"Capture could not be put on the clipboard: it stayed busy");
+                MessageBeep(MB_ICONHAND);
+            }
+        });
     }
 }
 

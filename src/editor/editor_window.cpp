@@ -13,7 +13,7 @@ EditorWindow::~EditorWindow() { Hide(); }
 
 bool EditorWindow::Show(HBITMAP bitmap, const RECT&, const std::wstring&) {
     if (bitmap) {
-        export_pipeline::ClipboardManager::CopyBitmapToClipboard(nullptr, bitmap, L"");
+        export_pipeline::ClipboardManager::CopyBitmapToClipboard(bitmap, L"");
         DeleteObject(bitmap);
     }
     return false;

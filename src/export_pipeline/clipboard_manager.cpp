@@ -1,177 +1,295 @@
 #include "export_pipeline/clipboard_manager.h"
 
-#include <objbase.h>
 #include <shlobj.h>
+#include <wincodec.h>
+#include <wrl/client.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
-#include "app/app.h"
+#include "app/file_io.h"
+#include "app/log.h"
+#include "capture/gdi_capture.h"
 #include "export_pipeline/image_encoder.h"
 
 namespace tesselora::export_pipeline {
 
 namespace {
 
+using Microsoft::WRL::ComPtr;
+
+constexpr wchar_t kOwnerWindowClass[] = L"TesseloraClipboardOwner";
+// Posted by the encoder to the owner window when the PNG formats are ready.
+constexpr UINT kFormatsReadyMessage = WM_APP + 1;
+constexpr UINT_PTR kRetryTimerId = 1;
+constexpr UINT kRetryIntervalMs = 100;
+constexpr ULONGLONG kRetryWindowMs = 2000;
 constexpr int kOpenAttempts = 5;
 constexpr DWORD kOpenRetryDelayMs = 10;
 constexpr int kTemporaryPngQuality = 92;
-constexpr const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr unsigned long long kPurgeIntervalMs = 60ull * 60ull * 1000ull;
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 bool PathExists(const std::wstring& path) {
     return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool FileStartsWithPngSignature(const std::wstring& path) {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    char head[8] = {};
-    return file.read(head, sizeof(head)) && std::memcmp(head, kPngSignature, sizeof(head)) == 0;
+bool StartsWithPngSignature(const std::string& bytes) {
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0;
 }
 
-// Hands `block` to the clipboard under `format`; a block the clipboard refuses is freed here.
-bool SetClipboardBlock(UINT format, HGLOBAL block) {
-    if (SetClipboardData(format, block)) {
-        return true;
-    }
-    GlobalFree(block);
-    return false;
-}
-
-// A movable block holding `bytes`; null when it cannot be made.
-HGLOBAL MakeGlobalBlock(const void* bytes, size_t size, UINT flags = GMEM_MOVEABLE) {
-    HGLOBAL block = GlobalAlloc(flags, size);
-    if (!block) {
-        return nullptr;
-    }
-    void* memory = GlobalLock(block);
+// A movable block holding `size` bytes copied from `bytes`; empty when it cannot be made.
+core::UniqueGlobal MakeGlobalBlock(const void* bytes, size_t size) {
+    core::UniqueGlobal block(size);
+    core::GlobalLock<void> memory(block.get());
     if (!memory) {
-        GlobalFree(block);
-        return nullptr;
+        return {};
     }
-    std::memcpy(memory, bytes, size);
-    GlobalUnlock(block);
+    std::memcpy(memory.get(), bytes, size);
     return block;
 }
 
-// The bitmap as a packed bottom-up 32-bit DIB with every alpha byte 255: a grab's alpha bytes
-// are 0, which DIB readers that honour alpha would show as a transparent picture.
-HGLOBAL MakeDibBlock(HBITMAP bitmap) {
-    BITMAP description{};
-    if (!GetObjectW(bitmap, sizeof(description), &description) || description.bmWidth <= 0 ||
-        description.bmHeight <= 0) {
-        return nullptr;
+// Hands `block` to the clipboard (which must be open) under `format`; a block the clipboard
+// refuses stays ours and is freed with `block`.
+bool SetClipboardBlock(UINT format, core::UniqueGlobal block) {
+    if (!block || !SetClipboardData(format, block.get())) {
+        return false;
     }
-    const size_t width = static_cast<size_t>(description.bmWidth);
-    const size_t height = static_cast<size_t>(description.bmHeight);
-    const size_t stride = width * 4;
-    if (height > (SIZE_MAX - sizeof(BITMAPINFOHEADER)) / stride) {
-        return nullptr;
-    }
-    const size_t pixelBytes = stride * height;
-
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = description.bmWidth;
-    header.biHeight = description.bmHeight;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(header) + pixelBytes);
-    if (!block) {
-        return nullptr;
-    }
-    auto* memory = static_cast<BYTE*>(GlobalLock(block));
-    if (!memory) {
-        GlobalFree(block);
-        return nullptr;
-    }
-    std::memcpy(memory, &header, sizeof(header));
-    // The read-back may fill in fields of its own header copy; the block keeps the prepared one.
-    BITMAPINFO readHeader{};
-    readHeader.bmiHeader = header;
-    HDC screen = GetDC(nullptr);
-    const int lines = screen ? GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), memory + sizeof(header),
-                                         &readHeader, DIB_RGB_COLORS)
-                             : 0;
-    if (screen) {
-        ReleaseDC(nullptr, screen);
-    }
-    if (lines <= 0) {
-        GlobalUnlock(block);
-        GlobalFree(block);
-        return nullptr;
-    }
-    BYTE* pixels = memory + sizeof(header);
-    for (size_t i = 3; i < pixelBytes; i += 4) {
-        pixels[i] = 255;
-    }
-    GlobalUnlock(block);
-    return block;
+    block.release();
+    return true;
 }
 
-// With the clipboard open: the file's bytes under the registered "PNG" format.
-bool SetClipboardPng(const std::wstring& path) {
-    if (!PathExists(path)) {
-        return false;
-    }
-    std::ifstream file(std::filesystem::path(path), std::ios::binary | std::ios::ate);
-    if (!file.is_open()) {
-        return false;
-    }
-    const std::streamoff size = file.tellg();
-    if (size <= 0) {
-        return false;
-    }
-    file.seekg(0);
-    const UINT format = RegisterClipboardFormatW(L"PNG");
-    if (!format) {
-        return false;
-    }
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size));
-    if (!block) {
-        return false;
-    }
-    void* memory = GlobalLock(block);
-    if (!memory) {
-        GlobalFree(block);
-        return false;
-    }
-    const bool read = static_cast<bool>(file.read(static_cast<char*>(memory), size));
-    GlobalUnlock(block);
-    if (!read) {
-        GlobalFree(block);
-        return false;
-    }
-    return SetClipboardBlock(format, block);
-}
+// The capture's pixels, top-down with every alpha byte 255: a grab's alpha bytes are 0, which
+// readers that honour alpha would show as a transparent picture.
+struct OpaquePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rows;
+};
 
-// With the clipboard open: a drop list of the one file, offered for copying.
-bool SetClipboardFileDrop(const std::wstring& path) {
-    if (!PathExists(path)) {
+bool ReadOpaquePixels(HBITMAP bitmap, OpaquePixels& pixels) {
+    if (!capture::GdiCapture::ReadPixels(bitmap, pixels.rows, pixels.width, pixels.height)) {
         return false;
     }
-    const std::vector<BYTE> drop = ClipboardManager::BuildFileDropBlock(path);
-    HGLOBAL block = MakeGlobalBlock(drop.data(), drop.size(), GMEM_MOVEABLE | GMEM_ZEROINIT);
-    if (!block || !SetClipboardBlock(CF_HDROP, block)) {
-        return false;
-    }
-    const UINT effectFormat = RegisterClipboardFormatW(L"Preferred DropEffect");
-    if (effectFormat) {
-        const DWORD copy = DROPEFFECT_COPY;
-        if (HGLOBAL effect = MakeGlobalBlock(&copy, sizeof(copy))) {
-            SetClipboardBlock(effectFormat, effect);
-        }
+    for (uint32_t& pixel : pixels.rows) {
+        pixel |= 0xFF000000u;
     }
     return true;
 }
 
-bool OpenClipboardWithRetries(HWND owner) {
+// A packed bottom-up 32-bit DIB of the pixels.
+core::UniqueGlobal MakeDibBlock(const OpaquePixels& pixels) {
+    const size_t stride = static_cast<size_t>(pixels.width) * 4;
+    const size_t height = static_cast<size_t>(pixels.height);
+    if (stride == 0 || height > (SIZE_MAX - sizeof(BITMAPINFOHEADER)) / stride) {
+        return {};
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = pixels.width;
+    header.biHeight = pixels.height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+
+    core::UniqueGlobal block(sizeof(header) + stride * height);
+    core::GlobalLock<BYTE> memory(block.get());
+    if (!memory) {
+        return {};
+    }
+    std::memcpy(memory.get(), &header, sizeof(header));
+    BYTE* rows = memory.get() + sizeof(header);
+    for (size_t y = 0; y < height; ++y) {
+        std::memcpy(rows + (height - 1 - y) * stride, pixels.rows.data() + y * static_cast<size_t>(pixels.width),
+                    stride);
+    }
+    return block;
+}
+
+// The clipboard folder is walked at most once an hour; the time is shared by every copy.
+std::mutex s_purgeLock;
+bool s_purgedBefore = false;
+unsigned long long s_lastPurgeMs = 0;
+
+void PurgeIfDue(const std::filesystem::path& folder) {
+    const unsigned long long now = GetTickCount64();
+    {
+        std::lock_guard<std::mutex> guard(s_purgeLock);
+        if (!ClipboardManager::IsPurgeDue(s_purgedBefore, s_lastPurgeMs, now)) {
+            return;
+        }
+        s_purgedBefore = true;
+        s_lastPurgeMs = now;
+    }
+    ClipboardManager::PurgeOldFiles(folder, std::filesystem::file_time_type::clock::now());
+}
+
+// `savedPath` when it exists, else a new PNG of `source` in the clipboard folder; empty when
+// there is none.
+std::wstring PrepareImageFile(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width, UINT height,
+                              const std::wstring& savedPath, const SYSTEMTIME& localTime) {
+    if (PathExists(savedPath)) {
+        return savedPath;
+    }
+    const std::wstring folder = ClipboardManager::GetClipboardFolder();
+    if (folder.empty()) {
+        return L"";
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder), error);
+    if (error) {
+        return L"";
+    }
+    PurgeIfDue(std::filesystem::path(folder));
+    std::wstring path = folder + ClipboardManager::FormatClipboardFileName(localTime, false);
+    if (PathExists(path)) {
+        path = folder + ClipboardManager::FormatClipboardFileName(localTime, true);
+    }
+    return ImageEncoder::EncodeSourceToFile(factory, source, width, height, path, profiles::ImageFormat::PNG,
+                                            kTemporaryPngQuality)
+               ? path
+               : L"";
+}
+
+// The "PNG" data and the dropped file of one image, made on a worker thread. The interface
+// thread reads the results only after `done`.
+struct PngFormats {
+    OpaquePixels pixels;  // released once encoded
+    std::wstring savedPath;
+    SYSTEMTIME localTime{};
+
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::wstring dropFile;
+    std::string png;
+
+    // Interface thread only: whether the clipboard still holds this image, and which of its
+    // delayed formats have not been given their data yet.
+    bool onClipboard = true;
+    bool pngOwed = true;
+    bool dropOwed = true;
+
+    void WaitUntilDone() {
+        std::unique_lock<std::mutex> guard(lock);
+        doneSignal.wait(guard, [this] { return done; });
+    }
+};
+
+void ProducePngFormats(PngFormats& formats) {
+    std::wstring dropFile;
+    std::string png;
+    {
+        core::ScopedComInit com(COINIT_MULTITHREADED);
+        ComPtr<IWICImagingFactory> factory;
+        ComPtr<IWICBitmap> source;
+        const OpaquePixels& pixels = formats.pixels;
+        const UINT stride = static_cast<UINT>(pixels.width) * 4;
+        if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_PPV_ARGS(&factory))) &&
+            SUCCEEDED(factory->CreateBitmapFromMemory(
+                static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height), GUID_WICPixelFormat32bppBGRA,
+                stride, stride * static_cast<UINT>(pixels.height),
+                reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.rows.data())), &source))) {
+            const UINT width = static_cast<UINT>(pixels.width);
+            const UINT height = static_cast<UINT>(pixels.height);
+            dropFile = PrepareImageFile(factory.Get(), source.Get(), width, height, formats.savedPath,
+                                        formats.localTime);
+            // "PNG" must hold PNG data, so a file saved in another format gets a PNG of its own.
+            std::wstring pngFile = dropFile;
+            if (!core::ReadWholeFile(pngFile, png) || !StartsWithPngSignature(png)) {
+                png.clear();
+                if (!dropFile.empty() && dropFile == formats.savedPath) {
+                    pngFile = PrepareImageFile(factory.Get(), source.Get(), width, height, L"", formats.localTime);
+                    if (!core::ReadWholeFile(pngFile, png) || !StartsWithPngSignature(png)) {
+                        png.clear();
+                    }
+                }
+            }
+        }
+    }
+    std::lock_guard<std::mutex> guard(formats.lock);
+    formats.dropFile = std::move(dropFile);
+    formats.png = std::move(png);
+    formats.pixels = OpaquePixels();
+    formats.done = true;
+    formats.doneSignal.notify_all();
+}
+
+enum class CopyOutcome { Copied, Busy, Failed };
+
+struct PendingRetry {
+    core::UniqueBitmap bitmap;
+    std::function<void(bool)> finished;
+    ULONGLONG deadline = 0;
+};
+
+// The clipboard owner of this process: a message-only window that answers delayed rendering,
+// learns when another program takes the clipboard, and drives the busy-clipboard retry.
+class ClipboardOwner {
+public:
+    static ClipboardOwner& Instance() {
+        static ClipboardOwner owner;
+        return owner;
+    }
+
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+    // A program that ends without Shutdown must still not end with a running thread.
+    ~ClipboardOwner() { JoinWorker(); }
+
+    CopyOutcome Copy(HBITMAP bitmap, const std::wstring& savedPath);
+    void CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished);
+    void Shutdown();
+
+private:
+    ClipboardOwner() = default;
+    HWND Window();
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool OpenClipboardWithRetries();
+    void RenderFormat(UINT format);
+    void RenderOwedFormats();
+    void OnRetryTimer();
+    void FinishRetry(bool copied);
+    void JoinWorker() {
+        if (m_worker.joinable()) {
+            m_worker.join();
+        }
+    }
+
+    HWND m_window = nullptr;
+    UINT m_pngFormat = RegisterClipboardFormatW(L"PNG");
+    UINT m_dropEffectFormat = RegisterClipboardFormatW(L"Preferred DropEffect");
+    std::shared_ptr<PngFormats> m_current;
+    std::thread m_worker;
+    std::optional<PendingRetry> m_retry;
+};
+
+HWND ClipboardOwner::Window() {
+    if (m_window && IsWindow(m_window)) {
+        return m_window;
+    }
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &ClipboardOwner::WindowProc;
+    windowClass.hInstance = module;
+    windowClass.lpszClassName = kOwnerWindowClass;
+    RegisterClassExW(&windowClass);  // fails harmlessly when already registered
+    m_window = CreateWindowExW(0, kOwnerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    return m_window;
+}
+
+bool ClipboardOwner::OpenClipboardWithRetries() {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (OpenClipboard(owner)) {
+        if (OpenClipboard(m_window)) {
             return true;
         }
         Sleep(kOpenRetryDelayMs);
@@ -179,21 +297,162 @@ bool OpenClipboardWithRetries(HWND owner) {
     return false;
 }
 
-// The balanced COM initialisation the encoder needs; the interface thread already holds one.
-class ComInitialisation {
-public:
-    ComInitialisation() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComInitialisation() {
-        if (SUCCEEDED(m_result)) {
-            CoUninitialize();
+CopyOutcome ClipboardOwner::Copy(HBITMAP bitmap, const std::wstring& savedPath) {
+    OpaquePixels pixels;
+    if (!bitmap || !ReadOpaquePixels(bitmap, pixels)) {
+        return CopyOutcome::Failed;
+    }
+    core::UniqueGlobal dib = MakeDibBlock(pixels);
+    if (!dib || !Window()) {
+        return CopyOutcome::Failed;
+    }
+    if (!OpenClipboardWithRetries()) {
+        return CopyOutcome::Busy;
+    }
+    EmptyClipboard();  // tells the image before, if it was ours, that it left the clipboard
+    const bool imageSet = SetClipboardBlock(CF_DIB, std::move(dib));
+    if (imageSet) {
+        // Null data: rendered on demand until the encoder is done.
+        SetClipboardData(m_pngFormat, nullptr);
+        SetClipboardData(CF_HDROP, nullptr);
+        const DWORD copy = DROPEFFECT_COPY;
+        SetClipboardBlock(m_dropEffectFormat, MakeGlobalBlock(&copy, sizeof(copy)));
+    }
+    CloseClipboard();
+    if (!imageSet) {
+        return CopyOutcome::Failed;
+    }
+
+    JoinWorker();
+    auto formats = std::make_shared<PngFormats>();
+    formats->pixels = std::move(pixels);
+    formats->savedPath = savedPath;
+    GetLocalTime(&formats->localTime);
+    m_current = formats;
+    const HWND window = m_window;
+    m_worker = std::thread([formats, window] {
+        ProducePngFormats(*formats);
+        PostMessageW(window, kFormatsReadyMessage, 0, 0);
+    });
+    return CopyOutcome::Copied;
+}
+
+// With the clipboard open (by us, or by a program that asked for the format).
+void ClipboardOwner::RenderFormat(UINT format) {
+    if (!m_current) {
+        return;
+    }
+    PngFormats& formats = *m_current;
+    formats.WaitUntilDone();
+    if (format == m_pngFormat && formats.pngOwed) {
+        formats.pngOwed = false;
+        if (!formats.png.empty()) {
+            SetClipboardBlock(m_pngFormat, MakeGlobalBlock(formats.png.data(), formats.png.size()));
+        }
+    } else if (format == CF_HDROP && formats.dropOwed) {
+        formats.dropOwed = false;
+        if (PathExists(formats.dropFile)) {
+            const std::vector<BYTE> drop = ClipboardManager::BuildFileDropBlock(formats.dropFile);
+            SetClipboardBlock(CF_HDROP, MakeGlobalBlock(drop.data(), drop.size()));
         }
     }
-    ComInitialisation(const ComInitialisation&) = delete;
-    ComInitialisation& operator=(const ComInitialisation&) = delete;
+}
 
-private:
-    HRESULT m_result;
-};
+// Gives every delayed format its data for good, while the clipboard still holds our image.
+void ClipboardOwner::RenderOwedFormats() {
+    if (!m_current || !m_current->onClipboard || !(m_current->pngOwed || m_current->dropOwed) ||
+        GetClipboardOwner() != m_window) {
+        return;
+    }
+    if (!OpenClipboard(m_window)) {
+        return;  // busy: the formats are still answered on demand
+    }
+    if (GetClipboardOwner() == m_window) {
+        RenderFormat(m_pngFormat);
+        RenderFormat(CF_HDROP);
+    }
+    CloseClipboard();
+}
+
+void ClipboardOwner::CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished) {
+    const CopyOutcome outcome = Copy(bitmap.get(), L"");
+    if (outcome != CopyOutcome::Busy) {
+        if (finished) {
+            finished(outcome == CopyOutcome::Copied);
+        }
+        return;
+    }
+    if (m_retry) {
+        core::Log(L"Clipboard busy: an earlier capture waiting for it was replaced by a newer one");
+    }
+    m_retry = PendingRetry{std::move(bitmap), std::move(finished), GetTickCount64() + kRetryWindowMs};
+    SetTimer(m_window, kRetryTimerId, kRetryIntervalMs, nullptr);
+}
+
+void ClipboardOwner::OnRetryTimer() {
+    if (!m_retry) {
+        KillTimer(m_window, kRetryTimerId);
+        return;
+    }
+    const CopyOutcome outcome = Copy(m_retry->bitmap.get(), L"");
+    if (outcome == CopyOutcome::Copied) {
+        FinishRetry(true);
+    } else if (outcome == CopyOutcome::Failed || GetTickCount64() >= m_retry->deadline) {
+        FinishRetry(false);
+    }
+}
+
+void ClipboardOwner::FinishRetry(bool copied) {
+    KillTimer(m_window, kRetryTimerId);
+    std::optional<PendingRetry> retry = std::move(m_retry);
+    m_retry.reset();
+    if (retry && retry->finished) {
+        retry->finished(copied);
+    }
+}
+
+void ClipboardOwner::Shutdown() {
+    if (m_retry) {
+        FinishRetry(Copy(m_retry->bitmap.get(), L"") == CopyOutcome::Copied);
+    }
+    JoinWorker();
+    RenderOwedFormats();
+    m_current.reset();
+    if (m_window) {
+        DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+}
+
+LRESULT CALLBACK ClipboardOwner::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ClipboardOwner& owner = Instance();
+    switch (message) {
+        case WM_RENDERFORMAT:
+            owner.RenderFormat(static_cast<UINT>(wParam));
+            return 0;
+        case WM_RENDERALLFORMATS:
+            owner.JoinWorker();
+            owner.RenderOwedFormats();
+            return 0;
+        case WM_DESTROYCLIPBOARD:
+            if (owner.m_current) {
+                owner.m_current->onClipboard = false;
+            }
+            return 0;
+        case kFormatsReadyMessage:
+            owner.RenderOwedFormats();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kRetryTimerId) {
+                owner.OnRetryTimer();
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
 
 }  // namespace
 
@@ -240,35 +499,34 @@ void ClipboardManager::PurgeOldFiles(const std::filesystem::path& folder, std::f
     }
 }
 
+bool ClipboardManager::IsPurgeDue(bool purgedBefore, unsigned long long lastMs, unsigned long long nowMs) {
+    return !purgedBefore || nowMs < lastMs || nowMs - lastMs >= kPurgeIntervalMs;
+}
+
 std::wstring ClipboardManager::PrepareClipboardImageFile(HBITMAP bitmap, const std::wstring& savedPath,
                                                          const SYSTEMTIME* localTime) {
     if (PathExists(savedPath)) {
         return savedPath;
     }
-    const std::wstring folder = GetClipboardFolder();
-    if (folder.empty()) {
+    BITMAP description{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(description), &description)) {
         return L"";
     }
-    try {
-        std::filesystem::create_directories(std::filesystem::path(folder));
-    } catch (...) {
-        return L"";
-    }
-    PurgeOldFiles(std::filesystem::path(folder), std::filesystem::file_time_type::clock::now());
-
     SYSTEMTIME now{};
     if (localTime) {
         now = *localTime;
     } else {
         GetLocalTime(&now);
     }
-    std::wstring path = folder + FormatClipboardFileName(now, false);
-    if (PathExists(path)) {
-        path = folder + FormatClipboardFileName(now, true);
+    core::ScopedComInit com;
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapSource> source;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(ImageEncoder::CreateOpaqueSource(factory.Get(), bitmap, &source))) {
+        return L"";
     }
-    ComInitialisation com;
-    return ImageEncoder::SaveBitmapToFile(bitmap, path, profiles::ImageFormat::PNG, kTemporaryPngQuality) ? path
-                                                                                                          : L"";
+    return PrepareImageFile(factory.Get(), source.Get(), static_cast<UINT>(description.bmWidth),
+                            static_cast<UINT>(description.bmHeight), L"", now);
 }
 
 std::vector<BYTE> ClipboardManager::BuildFileDropBlock(const std::wstring& path) {
@@ -281,47 +539,14 @@ std::vector<BYTE> ClipboardManager::BuildFileDropBlock(const std::wstring& path)
     return block;
 }
 
-bool ClipboardManager::CopyBitmapToClipboard(HWND owner, HBITMAP bitmap, const std::wstring& savedPath) {
-    if (!bitmap) {
-        return false;
-    }
-    HGLOBAL dib = MakeDibBlock(bitmap);
-    if (!dib) {
-        return false;
-    }
-
-    // The file formats offer the saved file when there is one. "PNG" must hold PNG data, so a
-    // file saved in another format gets a PNG rendering of its own beside it.
-    const std::wstring dropFile = PrepareClipboardImageFile(bitmap, savedPath);
-    std::wstring pngFile = dropFile;
-    if (!dropFile.empty() && dropFile == savedPath && !FileStartsWithPngSignature(dropFile)) {
-        pngFile = PrepareClipboardImageFile(bitmap, L"");
-    }
-
-    // A clipboard opened without an owner cannot take data on Windows once emptied; the
-    // application's hidden window stands in.
-    if (!owner) {
-        owner = App::GetInstance().GetHwnd();
-    }
-    if (!OpenClipboardWithRetries(owner)) {
-        GlobalFree(dib);
-        return false;
-    }
-    EmptyClipboard();
-    SetClipboardBlock(CF_DIB, dib);
-    if (HANDLE copy = CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0)) {
-        if (!SetClipboardData(CF_BITMAP, copy)) {
-            DeleteObject(copy);
-        }
-    }
-    if (!pngFile.empty()) {
-        SetClipboardPng(pngFile);
-    }
-    if (!dropFile.empty()) {
-        SetClipboardFileDrop(dropFile);
-    }
-    CloseClipboard();
-    return true;
+bool ClipboardManager::CopyBitmapToClipboard(HBITMAP bitmap, const std::wstring& savedPath) {
+    return ClipboardOwner::Instance().Copy(bitmap, savedPath) == CopyOutcome::Copied;
 }
+
+void ClipboardManager::CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished) {
+    ClipboardOwner::Instance().CopyWhenFree(std::move(bitmap), std::move(finished));
+}
+
+void ClipboardManager::Shutdown() { ClipboardOwner::Instance().Shutdown(); }
 
 }  // namespace tesselora::export_pipeline

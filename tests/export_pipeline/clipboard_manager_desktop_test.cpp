@@ -111,7 +111,7 @@ TEST_F(ClipboardManagerTest, TheClipboardFolderFollowsTheTemporaryFolder) {
 }
 
 TEST_F(ClipboardManagerTest, AllFiveFormatsHoldTheOpaqueImage) {
-    ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(nullptr, m_bitmap, L""));
+    ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(m_bitmap, L""));
     ASSERT_TRUE(OpenClipboard(nullptr));
 
     // CF_DIB: the prepared header, rows bottom-up, alpha 255 everywhere.
@@ -176,7 +176,7 @@ TEST_F(ClipboardManagerTest, AllFiveFormatsHoldTheOpaqueImage) {
 TEST_F(ClipboardManagerTest, ASavedFileIsOfferedInsteadOfATemporaryOne) {
     const fs::path saved = m_temp / L"saved.png";
     ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_bitmap, saved.wstring(), profiles::ImageFormat::PNG, 92));
-    ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(nullptr, m_bitmap, saved.wstring()));
+    ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(m_bitmap, saved.wstring()));
     const OfferedImage offered = ReadOfferedImage();
     ASSERT_TRUE(offered.opened);
     EXPECT_EQ(offered.file, saved);
@@ -188,7 +188,7 @@ TEST_F(ClipboardManagerTest, ASavedFileIsOfferedInsteadOfATemporaryOne) {
 TEST_F(ClipboardManagerTest, ASavedFileInAnotherFormatStillGivesPngData) {
     const fs::path saved = m_temp / L"saved.jpg";
     ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_bitmap, saved.wstring(), profiles::ImageFormat::JPEG, 92));
-    ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(nullptr, m_bitmap, saved.wstring()));
+    ASSERT_TRUE(ClipboardManager::CopyBitmapToClipboard(m_bitmap, saved.wstring()));
     const OfferedImage offered = ReadOfferedImage();
     ASSERT_TRUE(offered.opened);
     EXPECT_EQ(offered.file, saved);
@@ -296,16 +296,16 @@ TEST_F(ClipboardManagerTest, ABusyClipboardIsAFailureAndLeftUnchanged) {
     {
         ClipboardHolder holder;
         ASSERT_TRUE(holder.Opened());
-        EXPECT_FALSE(ClipboardManager::CopyBitmapToClipboard(nullptr, m_bitmap, L""));
+        EXPECT_FALSE(ClipboardManager::CopyBitmapToClipboard(m_bitmap, L""));
     }
     EXPECT_EQ(ClipboardText(), L"before");
-    // The temporary file written before the clipboard was tried stays for a later copy.
-    EXPECT_EQ(FilesIn(m_clipboardFolder).size(), 1u);
+    // The PNG is encoded only once the clipboard has taken the image: nothing was written.
+    EXPECT_TRUE(FilesIn(m_clipboardFolder).empty());
 }
 
 TEST_F(ClipboardManagerTest, ANullBitmapLeavesTheClipboardAlone) {
     PutText(L"kept");
-    EXPECT_FALSE(ClipboardManager::CopyBitmapToClipboard(nullptr, nullptr, L""));
+    EXPECT_FALSE(ClipboardManager::CopyBitmapToClipboard(nullptr, L""));
     EXPECT_EQ(ClipboardText(), L"kept");
     EXPECT_FALSE(fs::exists(m_clipboardFolder));
 }

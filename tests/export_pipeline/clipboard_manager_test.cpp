@@ -77,6 +77,26 @@ TEST(ClipboardPurgeTest, DeletesFilesOfTwentyFiveWholeHoursOrMoreAndLeavesFolder
     ClipboardManager::PurgeOldFiles(folder / L"missing", now);
 }
 
+TEST(ClipboardPurgeTest, TheFolderIsWalkedAtTheFirstCopyAndThenAtMostHourly) {
+    constexpr unsigned long long kHour = 3600ull * 1000ull;
+    struct Case {
+        bool purgedBefore;
+        unsigned long long last;
+        unsigned long long now;
+        bool due;
+    } cases[] = {
+        {false, 0, 5, true},                       // the first copy of a run
+        {true, 1000, 1000, false},                 // a second copy at once
+        {true, 1000, 1000 + kHour - 1, false},     // just under an hour later
+        {true, 1000, 1000 + kHour, true},          // an hour later
+        {true, 5 * kHour, 10, true},               // a clock that went back is not trusted
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClipboardManager::IsPurgeDue(c.purgedBefore, c.last, c.now), c.due)
+            << c.purgedBefore << " " << c.last << " " << c.now;
+    }
+}
+
 TEST(ClipboardFileDropTest, BlockIsHeaderPathAndTwoZeroCodeUnits) {
     const std::wstring path = L"C:\\Users\\\u00e9l\u00e8ve\\Pictures\\shot.png";
     const std::vector<BYTE> block = ClipboardManager::BuildFileDropBlock(path);
