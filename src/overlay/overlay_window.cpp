@@ -88,31 +88,29 @@ HCURSOR CreateGeneratedCrosshairCursor() {
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
 
-    HDC screen = GetDC(nullptr);
     void* bits = nullptr;
-    HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                     nullptr, 0);
-    ReleaseDC(nullptr, screen);
+    core::UniqueBitmap color;
+    {
+        core::WindowDC screen(nullptr);
+        color.reset(CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
+                                     nullptr, 0));
+    }
     if (!color || !bits) {
-        if (color) DeleteObject(color);
         return nullptr;
     }
     FillCrosshairPixels(static_cast<uint32_t*>(bits));
-    HBITMAP mask = CreateBitmap(kCrosshairSize, kCrosshairSize, 1, 1, nullptr);
+    core::UniqueBitmap mask(CreateBitmap(kCrosshairSize, kCrosshairSize, 1, 1, nullptr));
     if (!mask) {
-        DeleteObject(color);
         return nullptr;
     }
     ICONINFO info{};
     info.fIcon = FALSE;
     info.xHotspot = kCrosshairSize / 2;
     info.yHotspot = kCrosshairSize / 2;
-    info.hbmMask = mask;
-    info.hbmColor = color;
-    HCURSOR cursor = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(color);
-    return cursor;
+    info.hbmMask = mask.get();
+    info.hbmColor = color.get();
+    // The cursor keeps copies of both bitmaps.
+    return CreateIconIndirect(&info);
 }
 
 HCURSOR LoadCrosshairCursor(HINSTANCE module, bool* owned) {
@@ -154,18 +152,22 @@ OverlayWindow::OverlayWindow() {
 
 OverlayWindow::~OverlayWindow() {
     Hide();
+    ReleaseRenderTarget();
+    if (m_hwnd) {
+        DestroyWindow(m_hwnd);
+        m_hwnd = nullptr;
+    }
     if (m_crosshairCursor && m_ownsCrosshairCursor) {
         DestroyCursor(m_crosshairCursor);
     }
     m_crosshairCursor = nullptr;
-    CleanupD2D();
     m_captureCallback = nullptr;
     m_scrollingCallback = nullptr;
 }
 
 void OverlayWindow::SetMode(OverlayMode mode) {
     m_controller.SetMode(mode);
-    if (m_hwnd) {
+    if (m_shown) {
         InvalidateRect(m_hwnd, nullptr, FALSE);
     }
 }
@@ -195,41 +197,35 @@ WindowInfo OverlayWindow::FindWindowUnder(POINT p) const {
 }
 
 bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
-    if (m_hwnd) {
-        if (screenshot && screenshot != m_screenshot) {
-            DeleteObject(screenshot);
+    core::UniqueBitmap image(screenshot);
+    if (m_shown) {
+        if (image.get() == m_screenshot.get()) {
+            image.release();
         }
         return true;
     }
     // Without a frozen image (the screen copy failed) there is nothing to select from. A running
     // scrolling capture owns the keyboard (its hook takes Enter, Space and Escape), so an overlay
     // opened under it could not be answered.
-    if (!screenshot || ScrollingSessionRuns()) {
-        if (screenshot && screenshot != m_screenshot) {
-            DeleteObject(screenshot);
-        }
+    if (!image || ScrollingSessionRuns()) {
         return false;
     }
-    if (m_screenshot && m_screenshot != screenshot) {
-        DeleteObject(m_screenshot);
-    }
-    m_screenshot = screenshot;
+    m_screenshot = std::move(image);
     m_screenRect = screenRect;
     m_previousForeground = GetForegroundWindow();
 
-    const int width = screenRect.right - screenRect.left;
-    const int height = screenRect.bottom - screenRect.top;
-    m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kOverlayWindowClass, L"", WS_POPUP, screenRect.left,
-                             screenRect.top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    if (!m_hwnd) {
+    if (!PlaceWindow(screenRect) || !EnsureRenderTarget() || !UploadScreenshot()) {
+        m_screenshot.reset();
         return false;
     }
-    SetWindowPos(m_hwnd, HWND_TOPMOST, screenRect.left, screenRect.top, width, height, SWP_SHOWWINDOW);
-
     m_controller.BeginShowing(screenRect);
-    InitializeD2D();
-    ShowWindow(m_hwnd, SW_SHOW);
-    UpdateWindow(m_hwnd);
+    m_shown = true;
+    const int width = screenRect.right - screenRect.left;
+    const int height = screenRect.bottom - screenRect.top;
+    SetWindowPos(m_hwnd, HWND_TOPMOST, screenRect.left, screenRect.top, width, height, SWP_SHOWWINDOW);
+    // The first frame, at once: the window never stands on the screen without the frozen image.
+    Render();
+    ValidateRect(m_hwnd, nullptr);
 
     HWND foreground = GetForegroundWindow();
     const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
@@ -246,14 +242,14 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
         SetFocus(m_hwnd);
     }
 
-    // Looked up once the overlay exists, so that the overlay itself is left out; the highlight
+    // Looked up once the overlay is shown, so that the overlay itself is left out; the highlight
     // shows with the next repaint.
     m_controller.DetectHoveredWindow(CursorPosition());
     return true;
 }
 
 bool OverlayWindow::Show() {
-    if (m_hwnd) {
+    if (m_shown) {
         return true;
     }
     capture::LetScreenSettle(60);
@@ -262,28 +258,27 @@ bool OverlayWindow::Show() {
 }
 
 void OverlayWindow::Hide() {
-    if (m_hwnd) {
-        HWND window = m_hwnd;
-        m_hwnd = nullptr;
+    if (m_shown) {
+        m_shown = false;
         // The user goes back to the window they were in. Not every system activates it by
         // itself, and with no active window keyboard shortcuts can stop reaching anyone.
+        // It is handed back while the overlay still has the foreground, which allows it.
         HWND previous = m_previousForeground;
-        if (previous && previous != window && IsWindow(previous) && IsWindowVisible(previous)) {
+        if (previous && previous != m_hwnd && IsWindow(previous) && IsWindowVisible(previous)) {
             SetForegroundWindow(previous);
         }
-        DestroyWindow(window);
+        if (GetCapture() == m_hwnd) {
+            ReleaseCapture();
+        }
+        ShowWindow(m_hwnd, SW_HIDE);
     }
     m_previousForeground = nullptr;
-    if (m_screenshot) {
-        DeleteObject(m_screenshot);
-        m_screenshot = nullptr;
-    }
+    m_screenshot.reset();
     m_controller.EndShowing();
-    CleanupD2D();
 }
 
 void OverlayWindow::Perform(const OverlayAction& action) {
-    if (action.captureMouse && m_hwnd) {
+    if (action.captureMouse && m_shown) {
         SetCapture(m_hwnd);
     }
     switch (action.kind) {
@@ -302,7 +297,7 @@ void OverlayWindow::Perform(const OverlayAction& action) {
         case OverlayAction::Kind::None:
             break;
     }
-    if (action.invalidate && m_hwnd) {
+    if (action.invalidate && m_shown) {
         InvalidateRect(m_hwnd, nullptr, FALSE);
     }
     if (action.updateCursor) {
@@ -311,13 +306,12 @@ void OverlayWindow::Perform(const OverlayAction& action) {
 }
 
 void OverlayWindow::TriggerCapture(const RECT& rect) {
-    HBITMAP crop = m_screenshot ? capture::GdiCapture::CropBitmap(m_screenshot, m_screenRect, rect) : nullptr;
+    core::UniqueBitmap crop(m_screenshot ? capture::GdiCapture::CropBitmap(m_screenshot.get(), m_screenRect, rect)
+                                         : nullptr);
     CaptureCallback callback = m_captureCallback;
     Hide();
     if (callback && crop) {
-        callback(crop, rect, std::wstring());
-    } else if (crop) {
-        DeleteObject(crop);
+        callback(crop.release(), rect, std::wstring());
     }
 }
 
@@ -336,18 +330,16 @@ void OverlayWindow::TriggerWindowCapture(HWND window, const RECT& rect, const st
     const std::wstring title = hoveredTitle.empty() ? WindowDetector::GetWindowTitle(window) : hoveredTitle;
     CaptureCallback callback = m_captureCallback;
     // The overlay must not cover the window while it is photographed.
-    if (m_hwnd) {
+    if (m_shown) {
         ShowWindow(m_hwnd, SW_HIDE);
     }
-    HBITMAP bitmap = capture::GdiCapture::CaptureWindow(window);
+    core::UniqueBitmap bitmap(capture::GdiCapture::CaptureWindow(window));
     if (!bitmap && m_screenshot) {
-        bitmap = capture::GdiCapture::CropBitmap(m_screenshot, m_screenRect, rect);
+        bitmap.reset(capture::GdiCapture::CropBitmap(m_screenshot.get(), m_screenRect, rect));
     }
     Hide();
     if (callback && bitmap) {
-        callback(bitmap, rect, title);
-    } else if (bitmap) {
-        DeleteObject(bitmap);
+        callback(bitmap.release(), rect, title);
     }
 }
 
@@ -425,22 +417,44 @@ LRESULT OverlayWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
     }
 }
 
-bool OverlayWindow::InitializeD2D() {
+bool OverlayWindow::PlaceWindow(const RECT& screenRect) {
+    const int width = screenRect.right - screenRect.left;
+    const int height = screenRect.bottom - screenRect.top;
+    if (!m_hwnd) {
+        m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kOverlayWindowClass, L"", WS_POPUP,
+                                 screenRect.left, screenRect.top, width, height, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), this);
+        return m_hwnd != nullptr;
+    }
+    // The virtual screen may have changed since the last showing (WM_SIZE then resizes the target).
+    SetWindowPos(m_hwnd, HWND_TOPMOST, screenRect.left, screenRect.top, width, height,
+                 SWP_NOACTIVATE | SWP_NOREDRAW);
+    return true;
+}
+
+bool OverlayWindow::EnsureRenderTarget() {
     if (!m_hwnd) {
         return false;
     }
-    if (FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, m_d2dFactory))) {
-        return false;
-    }
-    if (FAILED(core::CreateDWriteFactory(m_dwriteFactory))) {
+    if ((!m_d2dFactory && FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, m_d2dFactory))) ||
+        (!m_dwriteFactory && FAILED(core::CreateDWriteFactory(m_dwriteFactory)))) {
         return false;
     }
     RECT client{};
     GetClientRect(m_hwnd, &client);
-    if (FAILED(m_d2dFactory->CreateHwndRenderTarget(
-            D2D1::RenderTargetProperties(),
-            D2D1::HwndRenderTargetProperties(m_hwnd, D2D1::SizeU(client.right, client.bottom)),
-            m_renderTarget.ReleaseAndGetAddressOf()))) {
+    const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(client.right), static_cast<UINT32>(client.bottom));
+    if (m_renderTarget) {
+        const D2D1_SIZE_U current = m_renderTarget->GetPixelSize();
+        if ((current.width != size.width || current.height != size.height) && FAILED(m_renderTarget->Resize(size))) {
+            ReleaseRenderTarget();
+        }
+    }
+    if (m_renderTarget) {
+        return true;
+    }
+    if (FAILED(m_d2dFactory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                                    D2D1::HwndRenderTargetProperties(m_hwnd, size),
+                                                    m_renderTarget.ReleaseAndGetAddressOf()))) {
         return false;
     }
     // Screen pixels throughout: one drawing unit is one pixel at any monitor scale.
@@ -454,28 +468,38 @@ bool OverlayWindow::InitializeD2D() {
     m_renderTarget->CreateSolidColorBrush(colors.accent.ToD2D1(), m_handleBorderBrush.ReleaseAndGetAddressOf());
     m_renderTarget->CreateSolidColorBrush(colors.text.ToD2D1(), m_textBrush.ReleaseAndGetAddressOf());
     m_renderTarget->CreateSolidColorBrush(colors.surface.ToD2D1(), m_labelBackgroundBrush.ReleaseAndGetAddressOf());
-    m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                      DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us",
-                                      m_textFormat.ReleaseAndGetAddressOf());
-
-    if (m_screenshot) {
-        std::vector<uint32_t> pixels;
-        int width = 0;
-        int height = 0;
-        if (capture::GdiCapture::ReadPixels(m_screenshot, pixels, width, height)) {
-            const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
-                D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
-            m_renderTarget->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height)),
-                                         pixels.data(), static_cast<UINT32>(width) * 4, properties,
-                                         m_screenshotBitmap.ReleaseAndGetAddressOf());
-        }
+    if (!m_textFormat) {
+        m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                          DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us",
+                                          m_textFormat.ReleaseAndGetAddressOf());
     }
     return true;
 }
 
-void OverlayWindow::CleanupD2D() {
+bool OverlayWindow::UploadScreenshot() {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    if (!m_renderTarget || !capture::GdiCapture::ReadPixels(m_screenshot.get(), pixels, width, height)) {
+        return false;
+    }
+    const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height));
+    const UINT32 pitch = static_cast<UINT32>(width) * 4;
+    if (m_screenshotBitmap) {
+        const D2D1_SIZE_U current = m_screenshotBitmap->GetPixelSize();
+        if (current.width == size.width && current.height == size.height &&
+            SUCCEEDED(m_screenshotBitmap->CopyFromMemory(nullptr, pixels.data(), pitch))) {
+            return true;
+        }
+    }
+    const D2D1_BITMAP_PROPERTIES properties =
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
+    return SUCCEEDED(m_renderTarget->CreateBitmap(size, pixels.data(), pitch, properties,
+                                                  m_screenshotBitmap.ReleaseAndGetAddressOf()));
+}
+
+void OverlayWindow::ReleaseRenderTarget() {
     m_screenshotBitmap.Reset();
-    m_textFormat.Reset();
     m_labelBackgroundBrush.Reset();
     m_textBrush.Reset();
     m_handleBorderBrush.Reset();
@@ -483,22 +507,19 @@ void OverlayWindow::CleanupD2D() {
     m_borderBrush.Reset();
     m_dimBrush.Reset();
     m_renderTarget.Reset();
-    m_dwriteFactory.Reset();
-    m_d2dFactory.Reset();
 }
 
 void OverlayWindow::Render() {
-    if (!m_renderTarget) {
+    // A frame without the frozen image would flash black (or whatever lies under it).
+    if (!m_shown || !m_renderTarget || !m_screenshotBitmap) {
         return;
     }
     m_renderTarget->BeginDraw();
     m_renderTarget->SetTransform(D2D1::Matrix3x2F::Identity());
-    m_renderTarget->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
     const D2D1_SIZE_F size = m_renderTarget->GetSize();
-    if (m_screenshotBitmap) {
-        m_renderTarget->DrawBitmap(m_screenshotBitmap.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
-                                   D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    }
+    // The image covers the whole target, so nothing needs clearing under it.
+    m_renderTarget->DrawBitmap(m_screenshotBitmap.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
+                               D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
 
     const OverlayMode mode = m_controller.GetMode();
     const WindowInfo& hovered = m_controller.GetHovered();
@@ -511,9 +532,8 @@ void OverlayWindow::Render() {
     }
 
     if (m_renderTarget->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
-        CleanupD2D();
-        if (m_hwnd) {
-            InitializeD2D();
+        ReleaseRenderTarget();
+        if (EnsureRenderTarget() && UploadScreenshot()) {
             InvalidateRect(m_hwnd, nullptr, FALSE);
         }
     }

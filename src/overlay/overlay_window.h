@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/scoped_handles.h"
 #include "overlay/overlay_controller.h"
 
 namespace tesselora::overlay {
@@ -17,6 +18,11 @@ inline constexpr wchar_t kOverlayWindowClass[] = L"TesseloraOverlayWindow";
 // The full-screen selection surface over a frozen image of the whole virtual screen. The input
 // rules live in OverlayController; this class owns the window, the frozen image, the drawing and
 // the captures that the controller's actions ask for.
+//
+// The user waits for the screen to freeze, so the window, its Direct2D factories and render
+// target are made once and kept hidden between showings (a new render target costs more than a
+// screen grab), and each showing draws its first frame the moment the window appears. Nothing is
+// presented without the frozen image.
 class OverlayWindow {
 public:
     using CaptureCallback = std::function<void(HBITMAP, RECT, const std::wstring&)>;
@@ -34,14 +40,15 @@ public:
     void SetCaptureCallback(PlainCaptureCallback callback);
     void SetScrollingCallback(ScrollingCallback callback);
     // Takes over `screenshot` (the frozen virtual screen at `screenRect`) and shows it. On an
-    // overlay that is already shown it changes nothing and frees the new bitmap. False, with no
-    // window, when there is no image or a scrolling capture is running.
+    // overlay that is already shown it changes nothing and frees the new bitmap. False, with
+    // nothing shown, when there is no image, it cannot be drawn, or a scrolling capture is running.
     bool ShowWithBitmap(HBITMAP screenshot, RECT screenRect);
     // Grabs the screen itself, then shows.
     bool Show();
     void Hide();
 
-    HWND GetHwnd() const { return m_hwnd; }
+    // The window while it is shown; null while hidden.
+    HWND GetHwnd() const { return m_shown ? m_hwnd : nullptr; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -54,8 +61,13 @@ private:
     void UpdateCursorForPoint(POINT p);
     WindowInfo FindWindowUnder(POINT p) const;
 
-    bool InitializeD2D();
-    void CleanupD2D();
+    // The window, hidden, covering `screenRect`; made on first use.
+    bool PlaceWindow(const RECT& screenRect);
+    // The render target for the window's current size, with its brushes; kept across showings.
+    bool EnsureRenderTarget();
+    void ReleaseRenderTarget();
+    // The frozen image as a Direct2D bitmap, reusing the last one when the size is unchanged.
+    bool UploadScreenshot();
     void Render();
     void DrawSelection(float width, float height);
     void DrawHoveredWindow(float width, float height);
@@ -65,10 +77,11 @@ private:
                       const D2D1_RECT_F& anchor, float width, float height);
 
     HWND m_hwnd = nullptr;
+    bool m_shown = false;
     CaptureCallback m_captureCallback;
     ScrollingCallback m_scrollingCallback;
     OverlayController m_controller;
-    HBITMAP m_screenshot = nullptr;
+    core::UniqueBitmap m_screenshot;
     RECT m_screenRect{};
 
     Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;

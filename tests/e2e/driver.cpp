@@ -146,9 +146,25 @@ HWND FindHiddenWindow() { return FindWindowW(kHiddenWindowClass, kHiddenWindowTi
 
 HWND WaitForHiddenWindow(Duration timeout) { return WaitForWindowOfClass(kHiddenWindowClass, timeout); }
 
+HWND FindVisibleWindowOfClass(const wchar_t* className) {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, className, nullptr)) != nullptr) {
+        if (IsWindowVisible(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout) {
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindWindowW(className, nullptr)) != nullptr; }, timeout);
+    return found;
+}
+
+HWND WaitForVisibleWindowOfClass(const wchar_t* className, Duration timeout) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindVisibleWindowOfClass(className)) != nullptr; }, timeout);
     return found;
 }
 

@@ -69,6 +69,9 @@ private:
 HWND FindHiddenWindow();
 HWND WaitForHiddenWindow(Duration timeout);
 HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout);
+// Windows the program keeps hidden between showings (the overlay) count only while shown.
+HWND FindVisibleWindowOfClass(const wchar_t* className);
+HWND WaitForVisibleWindowOfClass(const wchar_t* className, Duration timeout);
 
 // Real input through SendInput.
 void SendKeyPress(WORD virtualKey, std::initializer_list<WORD> modifiers = {});

@@ -78,7 +78,7 @@ protected:
         if (!hidden) return nullptr;
         PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(mode), 0);
         HWND overlay = nullptr;
-        WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayWindowClass, nullptr)) != nullptr; }, 10s);
+        WaitUntilPumping([&] { return (overlay = FindVisibleWindowOfClass(kOverlayWindowClass)) != nullptr; }, 10s);
         // Input is sent only once the first frame is on the screen.
         WaitUntilPumping([&] { return overlay && IsWindowVisible(overlay) && ShowsDimmedPattern(); }, 10s);
         return overlay;
@@ -117,7 +117,7 @@ TEST_F(OverlayCaptureTest, RegionRequestFreezesTheScreenDimmedAndEscapeCancels) 
     EXPECT_TRUE(ShowsDimmedPattern());
 
     SendKeyPress(VK_ESCAPE);
-    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(overlay); }, 5s));
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(overlay); }, 5s));
     PumpMessagesFor(300ms);
     EXPECT_EQ(ClipboardDibSize().cx, 0) << "Escape puts nothing on the clipboard";
     EXPECT_FALSE(m_app->HasExited());
@@ -130,7 +130,7 @@ TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
     const RECT region{300, 250, 700, 550};
     DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
     ASSERT_TRUE(WaitForClipboardImage(5s));
-    EXPECT_FALSE(IsWindow(overlay));
+    EXPECT_FALSE(IsWindowVisible(overlay));
     SIZE size{};
     EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
 }
@@ -142,7 +142,7 @@ TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
     // A press and a release on one spot is no selection; Enter then means the whole screen.
     ClickAt(POINT{1700, 900}, 100ms);
     PumpMessagesFor(300ms);
-    ASSERT_TRUE(IsWindow(overlay));
+    ASSERT_TRUE(IsWindowVisible(overlay));
     SendKeyPress(VK_RETURN);
     ASSERT_TRUE(WaitForClipboardImage(5s));
     const SIZE size = ClipboardDibSize();
@@ -189,7 +189,7 @@ TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt)
     PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
     HWND overlay = nullptr;
     ASSERT_TRUE(
-        WaitUntilPumping([&] { return (overlay = FindWindowW(kOverlayWindowClass, nullptr)) != nullptr; }, 10s));
+        WaitUntilPumping([&] { return (overlay = FindVisibleWindowOfClass(kOverlayWindowClass)) != nullptr; }, 10s));
     // The remembered selection is offered undimmed amid the dimmed screen.
     auto offersRememberedSelection = [] {
         HDC screen = GetDC(nullptr);

@@ -14,7 +14,7 @@ using overlay::kOverlayWindowClass;
 
 constexpr wchar_t kMenuClass[] = L"#32768";
 
-HWND OverlayWindow() { return FindWindowW(kOverlayWindowClass, nullptr); }
+HWND OverlayWindow() { return FindVisibleWindowOfClass(kOverlayWindowClass); }
 
 class TrayHotkeysTest : public FreshStartTest {
 protected:
@@ -30,7 +30,7 @@ protected:
         HWND overlay = OverlayWindow();
         if (!overlay) return true;
         PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-        return WaitUntil([&] { return !IsWindow(overlay); }, 5s);
+        return WaitUntil([&] { return !IsWindowVisible(overlay); }, 5s);
     }
 };
 
@@ -59,14 +59,14 @@ TEST_F(TrayHotkeysTest, PrintScreenOpensTheOverlay) {
     ASSERT_NE(WaitForStartup(10s), nullptr);
 
     SendKeyPress(VK_SNAPSHOT);
-    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 
     // The configured hotkey (Control+Shift+S by default) leads to the same request, also after
     // an overlay has come and gone and the user is back in their window.
     work.Activate();
     SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
-    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
@@ -81,7 +81,7 @@ TEST_F(TrayHotkeysTest, WithInterceptionOffPrintScreenIsLeftAloneButTheHotkeyCap
     EXPECT_FALSE(WaitUntil([] { return OverlayWindow() != nullptr; }, 2s));
 
     SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
-    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
@@ -119,7 +119,7 @@ TEST_F(TrayHotkeysTest, TrayMenuCaptureEntryOpensTheOverlay) {
     SendKeyPress(VK_DOWN);  // show
     SendKeyPress(VK_DOWN);  // region
     SendKeyPress(VK_RETURN);
-    EXPECT_NE(WaitForWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 

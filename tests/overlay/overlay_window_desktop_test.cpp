@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "overlay/overlay_window.h"
 #include "test_support/cursor_support.h"
 #include "test_support/image_support.h"
+#include "test_support/message_pump.h"
 #include "test_support/test_window.h"
 
 namespace tesselora::overlay {
@@ -71,9 +74,54 @@ TEST(OverlayWindowTest, ShowingTwiceKeepsTheFirstImageAndHidingFreesIt) {
     });
     Key(window, VK_ESCAPE);
     EXPECT_EQ(overlay.GetHwnd(), nullptr);
-    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_FALSE(IsBitmap(first));
     EXPECT_EQ(calls, 0);
+}
+
+// Counts the sampled screen pixels of the frozen rectangle that do not show `image` dimmed
+// (black at 55 %); read at once, with no message dispatched in between.
+int PixelsNotShowingDimmed(HBITMAP image) {
+    SIZE size{};
+    const std::vector<uint32_t> expected = Pixels(image, &size);
+    core::WindowDC screen(nullptr);
+    int wrong = 0;
+    for (int y = 3; y < size.cy; y += 37) {
+        for (int x = 5; x < size.cx; x += 41) {
+            const COLORREF shown = GetPixel(screen.get(), kFrozenRect.left + x, kFrozenRect.top + y);
+            const uint32_t e = expected[static_cast<size_t>(y) * size.cx + x];
+            const int pairs[3][2] = {{GetRValue(shown), static_cast<int>((e >> 16) & 0xFF)},
+                                     {GetGValue(shown), static_cast<int>((e >> 8) & 0xFF)},
+                                     {GetBValue(shown), static_cast<int>(e & 0xFF)}};
+            bool ok = true;
+            for (const auto& pair : pairs) {
+                ok = ok && std::abs(pair[0] - pair[1] * 45 / 100) <= 3;
+            }
+            wrong += ok ? 0 : 1;
+        }
+    }
+    return wrong;
+}
+
+TEST(OverlayWindowTest, EachShowingOfTheKeptWindowPresentsItsOwnFrozenImage) {
+    OverlayWindow overlay;
+    HWND first = nullptr;
+    for (uint32_t seed : {7u, 0x5A5A5Au}) {
+        HBITMAP image = MakeFrozenImage(seed);
+        HBITMAP reference = MakeFrozenImage(seed);
+        ASSERT_TRUE(overlay.ShowWithBitmap(image, kFrozenRect));
+        // The window, its factories and render target are made once and kept hidden between
+        // showings; the first frame is drawn as the window appears, and once the display has
+        // taken the window (what is pending dispatched) the new image is on the screen.
+        if (!first) first = overlay.GetHwnd();
+        EXPECT_EQ(overlay.GetHwnd(), first);
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(PixelsNotShowingDimmed(reference), 0) << "showing with seed " << seed;
+        overlay.Hide();
+        EXPECT_EQ(overlay.GetHwnd(), nullptr);
+        EXPECT_FALSE(IsWindowVisible(first));
+        DeleteObject(reference);
+    }
 }
 
 TEST(OverlayWindowTest, NoFrozenImageOpensNoOverlay) {
