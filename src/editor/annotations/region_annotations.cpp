@@ -148,6 +148,105 @@ BlurRegionAnnotation::BlurRegionAnnotation(const Rect2F& rect, int blockSize) : 
 
 BlurRegionAnnotation::~BlurRegionAnnotation() = default;
 
+namespace {
+
+// The shades of one paint of a masked region.
+struct MaskBrushes {
+    ComPtr<ID2D1SolidColorBrush> base;
+    ComPtr<ID2D1SolidColorBrush> light;
+    ComPtr<ID2D1SolidColorBrush> dark;
+    ComPtr<ID2D1SolidColorBrush> outline;
+
+    MaskBrushes(ID2D1RenderTarget* target, float opacity)
+        : base(CreateBrush(target, Faded(BLUR_BASE, opacity))),
+          light(CreateBrush(target, Faded(BLUR_LIGHT, opacity))),
+          dark(CreateBrush(target, Faded(BLUR_DARK, opacity))),
+          outline(CreateBrush(target, Faded(BLUR_CELL_OUTLINE, opacity))) {}
+    bool Complete() const { return base && light && dark && outline; }
+};
+
+// One cell as the masked region has always drawn it: its shade, then its outline.
+void DrawMaskCell(ID2D1RenderTarget* target, const MaskBrushes& brushes, const D2D1_RECT_F& cell, bool dark) {
+    target->FillRectangle(cell, dark ? brushes.dark.Get() : brushes.light.Get());
+    target->DrawRectangle(cell, brushes.outline.Get(), 0.5f);
+}
+
+// The cell grid of a region split where a shade column or row repeats: the shade comes from
+// truncated absolute coordinates, so the two cells on either side of zero share a shade. Within
+// each part the shades alternate strictly.
+std::vector<double> MaskSplits(double start, double end, double phase, double tile) {
+    std::vector<double> splits{start};
+    if (start < 0.0 && end > 0.0) {
+        const double firstNonNegative = phase + std::ceil((0.0 - phase) / tile) * tile;
+        if (firstNonNegative > start && firstNonNegative < end) {
+            splits.push_back(firstNonNegative);
+        }
+    }
+    splits.push_back(end);
+    return splits;
+}
+
+// The checkerboard of one part of a region as a bitmap brush: one period (two tiles each way)
+// drawn in device pixels with the region's own calls, from the cells of three periods each way
+// so that every cell carries its neighbours' outlines as on a full drawing. The brush's pixel
+// (0, 0) sits on the device pixel that holds the part's corner.
+ComPtr<ID2D1BitmapBrush> MakeMaskBrush(ID2D1RenderTarget* target, const MaskBrushes& brushes, float tile,
+                                       bool firstDark, const D2D1_POINT_2F& corner, const D2D1_MATRIX_3X2_F& toDevice) {
+    const double period = 2.0 * tile;
+    const UINT32 periodX = static_cast<UINT32>(std::max(1.0, std::round(period * toDevice._11)));
+    const UINT32 periodY = static_cast<UINT32>(std::max(1.0, std::round(period * toDevice._22)));
+    if (periodX > 2048 || periodY > 2048) {
+        return nullptr;  // a zoom no one paints at; the caller draws cell by cell
+    }
+    const double deviceX = toDevice._11 * corner.x + toDevice._31;
+    const double deviceY = toDevice._22 * corner.y + toDevice._32;
+    const float fractionX = static_cast<float>(deviceX - std::floor(deviceX));
+    const float fractionY = static_cast<float>(deviceY - std::floor(deviceY));
+
+    ComPtr<ID2D1BitmapRenderTarget> patch;
+    if (FAILED(target->CreateCompatibleRenderTarget(
+            D2D1::SizeF(static_cast<float>(periodX), static_cast<float>(periodY)), D2D1::SizeU(periodX, periodY),
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, &patch))) {
+        return nullptr;
+    }
+    const float unitX = static_cast<float>(periodX / period);
+    const float unitY = static_cast<float>(periodY / period);
+    patch->BeginDraw();
+    patch->Clear(D2D1::ColorF(0, 0, 0, 0));
+    patch->FillRectangle(D2D1::RectF(0, 0, static_cast<float>(periodX), static_cast<float>(periodY)),
+                         brushes.base.Get());
+    // Pattern units, the part's corner at (period, period) and so on the patch's first pixel.
+    patch->SetTransform(D2D1::Matrix3x2F::Scale(unitX, unitY) *
+                        D2D1::Matrix3x2F::Translation(fractionX - static_cast<float>(periodX),
+                                                      fractionY - static_cast<float>(periodY)));
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const float x = static_cast<float>(column) * tile;
+            const float y = static_cast<float>(row) * tile;
+            DrawMaskCell(patch.Get(), brushes, D2D1::RectF(x, y, x + tile, y + tile),
+                         firstDark != (((row + column) & 1) != 0));
+        }
+    }
+    ComPtr<ID2D1Bitmap> periodBitmap;
+    if (FAILED(patch->EndDraw()) || FAILED(patch->GetBitmap(&periodBitmap))) {
+        return nullptr;
+    }
+    ComPtr<ID2D1BitmapBrush> brush;
+    if (FAILED(target->CreateBitmapBrush(periodBitmap.Get(),
+                                         D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
+                                                                     D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR),
+                                         &brush))) {
+        return nullptr;
+    }
+    // Brush pixels back to drawing units: pixel c lies at corner + (c - fraction) / unit.
+    brush->SetTransform(D2D1::Matrix3x2F::Scale(1.0f / unitX, 1.0f / unitY) *
+                        D2D1::Matrix3x2F::Translation(corner.x - fractionX / unitX, corner.y - fractionY / unitY));
+    return brush;
+}
+
+}  // namespace
+
 void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     if (!m_visible || !target) {
         return;
@@ -157,31 +256,74 @@ void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         return;
     }
     const float o = m_opacity;
-    if (ComPtr<ID2D1SolidColorBrush> base = CreateBrush(target, Faded(BLUR_BASE, o))) {
-        target->FillRectangle(box.ToD2D1(), base.Get());
+    const MaskBrushes brushes(target, o);
+    if (!brushes.Complete()) {
+        return;
     }
     D2D1_MATRIX_3X2_F transform{};
     target->GetTransform(&transform);
-    const float scale = static_cast<float>(
-        std::sqrt(std::fabs(static_cast<double>(transform._11) * transform._22 -
-                            static_cast<double>(transform._12) * transform._21)));
-    const BlurGrid grid = ComputeBlurGrid(box, m_blockSize, GetVisibleArea(target), scale);
-    if (grid.evenFill) {
-        if (ComPtr<ID2D1SolidColorBrush> mean = CreateBrush(target, Faded(BLUR_MEAN, o))) {
-            target->FillRectangle(box.ToD2D1(), mean.Get());
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    target->GetDpi(&dpiX, &dpiY);
+    D2D1_MATRIX_3X2_F toDevice = transform * D2D1::Matrix3x2F::Scale(dpiX / 96.0f, dpiY / 96.0f);
+    const BlurGrid grid = ComputeBlurGrid(box, m_blockSize, GetVisibleArea(target), 1.0f);
+
+    // A constant number of calls whatever the region's size and the zoom: one bitmap-brush fill
+    // per part of the region (one part unless it straddles zero).
+    bool drawn = false;
+    if (transform._12 == 0.0f && transform._21 == 0.0f && transform._11 > 0.0f && transform._22 > 0.0f &&
+        grid.CellCount() > 0.0) {
+        const std::vector<double> columns = MaskSplits(grid.region.left, grid.region.right, grid.phaseX, grid.tile);
+        const std::vector<double> rows = MaskSplits(grid.region.top, grid.region.bottom, grid.phaseY, grid.tile);
+        const Rect2F visible = InflateRect(NormalizeRect(GetVisibleArea(target)), 2.0f);
+        const double period = 2.0 * grid.tile;
+        // A part's corner is moved by whole periods to just before the view: the shades stay,
+        // and the brush never works with coordinates far beyond the screen.
+        const auto nearView = [period](double corner, double viewStart) {
+            return corner < viewStart ? corner + std::floor((viewStart - corner) / period) * period : corner;
+        };
+        drawn = true;
+        for (size_t r = 0; drawn && r + 1 < rows.size(); ++r) {
+            for (size_t c = 0; drawn && c + 1 < columns.size(); ++c) {
+                const bool firstDark =
+                    BlurCellIsDark(static_cast<float>(columns[c]), static_cast<float>(rows[r]), grid.tile);
+                const double left = nearView(columns[c], visible.left);
+                const double top = nearView(rows[r], visible.top);
+                const double right = std::min<double>(columns[c + 1], visible.right);
+                const double bottom = std::min<double>(rows[r + 1], visible.bottom);
+                if (!(left < right) || !(top < bottom)) {
+                    continue;
+                }
+                const D2D1_POINT_2F corner = D2D1::Point2F(static_cast<float>(left), static_cast<float>(top));
+                ComPtr<ID2D1BitmapBrush> pattern =
+                    MakeMaskBrush(target, brushes, grid.tile, firstDark, corner, toDevice);
+                drawn = pattern != nullptr;
+                if (pattern) {
+                    target->FillRectangle(D2D1::RectF(corner.x, corner.y, static_cast<float>(right),
+                                                      static_cast<float>(bottom)),
+                                          pattern.Get());
+                }
+            }
         }
-    } else {
-        ComPtr<ID2D1SolidColorBrush> light = CreateBrush(target, Faded(BLUR_LIGHT, o));
-        ComPtr<ID2D1SolidColorBrush> dark = CreateBrush(target, Faded(BLUR_DARK, o));
-        ComPtr<ID2D1SolidColorBrush> outline = CreateBrush(target, Faded(BLUR_CELL_OUTLINE, o));
-        ForEachBlurCell(grid, [&](const BlurCell& cell) {
-            if (ID2D1SolidColorBrush* shade = cell.dark ? dark.Get() : light.Get()) {
-                target->FillRectangle(cell.rect.ToD2D1(), shade);
+        if (drawn) {
+            // The cut cells along the far edges end in an outline of their own.
+            target->DrawRectangle(box.ToD2D1(), brushes.outline.Get(), 0.5f);
+        }
+    }
+    if (!drawn) {
+        // A rotated or skewed view, or no room for the pattern: the region's cells one by one
+        // (only those in view), or one even shade when they are finer than the screen can show.
+        target->FillRectangle(box.ToD2D1(), brushes.base.Get());
+        const float scale = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(toDevice._11) * toDevice._22 -
+                                                                   static_cast<double>(toDevice._12) * toDevice._21)));
+        const BlurGrid view = ComputeBlurGrid(box, m_blockSize, GetVisibleArea(target), scale);
+        if (view.evenFill) {
+            if (ComPtr<ID2D1SolidColorBrush> mean = CreateBrush(target, Faded(BLUR_MEAN, o))) {
+                target->FillRectangle(box.ToD2D1(), mean.Get());
             }
-            if (outline) {
-                target->DrawRectangle(cell.rect.ToD2D1(), outline.Get(), 0.5f);
-            }
-        });
+        } else {
+            ForEachBlurCell(view, [&](const BlurCell& cell) { DrawMaskCell(target, brushes, cell.rect.ToD2D1(), cell.dark); });
+        }
     }
     if (ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, Faded(BLUR_BORDER, o))) {
         target->DrawRectangle(box.ToD2D1(), border.Get(), 1.0f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cfloat>
 #include <climits>
 #include <vector>
@@ -228,13 +230,83 @@ TEST_F(RegionRender, HugeBlurRegionsPaintInBoundedTime) {
     DrawAnnotation(64, 48, huge);
     EXPECT_NEAR(Alpha(30, 20), Level(0.85f + 0.94f * 0.15f), 3);
 
-    // A full-screen region at the editor's smallest zoom: one even fill in the mean shade.
+    // A full-screen region at the editor's smallest zoom still shows its tiles: with tiles of
+    // 10 at zoom 0.1 every device pixel is a tile, light and dark in turn.
     BlurRegionAnnotation screen(Rect2F(0, 0, 1920, 1080), 10);
     Draw(192, 108, [&](ID2D1RenderTarget* target) { screen.Render(target, nullptr); },
          D2D1::Matrix3x2F::Scale(0.1f, 0.1f));
-    const float meanRed = 0.19f * 0.85f + 0.18f * 0.94f * 0.15f;
-    EXPECT_NEAR(At(50, 50).r, Level(meanRed), 3);
-    EXPECT_EQ(At(50, 50).r, At(51, 50).r);
+    EXPECT_NE(At(50, 50).r, At(51, 50).r);
+    EXPECT_EQ(At(50, 50).r, At(51, 51).r);
+    EXPECT_EQ(At(50, 50).r, At(52, 50).r);
+}
+
+// The masked region as it was drawn tile by tile: the base, then each cell's shade and outline
+// in rows, then the border. The pattern brush must give the same picture.
+void DrawMaskTileByTile(ID2D1RenderTarget* target, const Rect2F& region, int blockSize) {
+    auto brush = [&](float r, float g, float b, float a) { return CreateBrush(target, D2D1::ColorF(r, g, b, a)); };
+    const auto base = brush(0.18f, 0.18f, 0.2f, 0.94f);
+    const auto light = brush(0.24f, 0.24f, 0.26f, 0.85f);
+    const auto dark = brush(0.14f, 0.14f, 0.15f, 0.85f);
+    const auto outline = brush(0.1f, 0.1f, 0.12f, 0.5f);
+    const auto border = brush(0.35f, 0.35f, 0.38f, 0.8f);
+    const Rect2F box = NormalizeRect(region);
+    target->FillRectangle(box.ToD2D1(), base.Get());
+    ForEachBlurCell(ComputeBlurGrid(box, blockSize, box, 1.0f), [&](const BlurCell& cell) {
+        target->FillRectangle(cell.rect.ToD2D1(), cell.dark ? dark.Get() : light.Get());
+        target->DrawRectangle(cell.rect.ToD2D1(), outline.Get(), 0.5f);
+    });
+    target->DrawRectangle(box.ToD2D1(), border.Get(), 1.0f);
+}
+
+TEST_F(RegionRender, ThePatternBrushDiffersFromTileByTileByAtMostOneLevel) {
+    struct Case {
+        Rect2F region;
+        int blockSize;
+        float zoom;
+        float panX;
+        float panY;
+    } cases[] = {
+        {Rect2F(0, 0, 120, 90), 10, 1.0f, 0, 0},
+        {Rect2F(13, 7, 131, 95), 10, 1.0f, 5, 3},
+        {Rect2F(3, 4, 101, 77), 6, 1.0f, 0, 0},
+        {Rect2F(10, 10, 70, 50), 10, 2.0f, -4, 6},
+        {Rect2F(6, 2, 40, 33), 6, 4.0f, 0, 0},
+        {Rect2F(20, 40, 500, 380), 10, 0.5f, 10, 0},
+        {Rect2F(-37, -21, 80, 70), 10, 1.0f, 50, 30},  // across zero, where a shade repeats
+        {Rect2F(-50, -50, 300, 300), 10, 0.1f, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blockSize) + " at " + std::to_string(c.zoom));
+        const D2D1_MATRIX_3X2_F view =
+            D2D1::Matrix3x2F::Scale(c.zoom, c.zoom) * D2D1::Matrix3x2F::Translation(c.panX, c.panY);
+        constexpr UINT kSide = 200;
+        Draw(kSide, kSide, [&](ID2D1RenderTarget* target) { DrawMaskTileByTile(target, c.region, c.blockSize); }, view);
+        std::vector<testing::Pixel> reference;
+        for (UINT y = 0; y < kSide; ++y) {
+            for (UINT x = 0; x < kSide; ++x) {
+                reference.push_back(At(x, y));
+            }
+        }
+        BlurRegionAnnotation blur(c.region, c.blockSize);
+        Draw(kSide, kSide, [&](ID2D1RenderTarget* target) { blur.Render(target, nullptr); }, view);
+        int worst = 0;
+        int worstX = 0;
+        int worstY = 0;
+        for (UINT y = 0; y < kSide; ++y) {
+            for (UINT x = 0; x < kSide; ++x) {
+                const testing::Pixel a = At(x, y);
+                const testing::Pixel b = reference[static_cast<size_t>(y) * kSide + x];
+                const int difference = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
+                                                 std::abs(a.a - b.a)});
+                if (difference > worst) {
+                    worst = difference;
+                    worstX = static_cast<int>(x);
+                    worstY = static_cast<int>(y);
+                }
+            }
+        }
+        EXPECT_LE(worst, 1) << "at " << worstX << "," << worstY;
+    }
 }
 
 TEST_F(RegionRender, RegionsTooSmallDrawNothingEvenSelected) {
