@@ -241,8 +241,9 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
     if (AppConfigManager::Instance().m_config.showEditorAfterCapture) {
         m_editor->Show(bitmap, rect, title);
     } else {
+        // The capture is ours once delivered; the clipboard keeps a copy of its own.
+        const core::UniqueBitmap owned(bitmap);
         export_pipeline::ClipboardManager::CopyBitmapToClipboard(nullptr, bitmap, L"");
-        DeleteObject(bitmap);
     }
 }
 
