@@ -126,8 +126,9 @@ TEST_F(StartupTest, ProgramPathIsNotReadForSwitches) {
         };
         ASSERT_TRUE(WaitUntil(startedUp, 20s));
         const auto lines = ReadLogMessagesAt(log);
-        EXPECT_EQ(FirstMissingInOrder(lines, {"CmdLine: ", "Calling m_launcher->Show...", kStartupCompleteLine}), "")
+        EXPECT_EQ(FirstMissingInOrder(lines, {"Calling m_launcher->Show...", kStartupCompleteLine}), "")
             << "\"--silent\" in the folder name must not keep the launcher hidden";
+        EXPECT_EQ(FirstMissingInOrder(lines, {"CmdLine: "}), "") << "the arguments (none) are logged without the path";
         for (const auto& line : lines) {
             if (line.rfind("CmdLine: ", 0) == 0) {
                 EXPECT_EQ(line, "CmdLine: ");
