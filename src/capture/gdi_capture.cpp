@@ -17,6 +17,9 @@ namespace tesselora::capture {
 
 namespace {
 
+// How long a window just restored or raised gets to repaint before it is grabbed.
+constexpr DWORD kWindowRepaintWaitMs = 50;
+
 int RectWidth(const RECT& rect) { return rect.right - rect.left; }
 int RectHeight(const RECT& rect) { return rect.bottom - rect.top; }
 
@@ -211,7 +214,7 @@ HBITMAP GdiCapture::CaptureWindow(HWND window) {
         // The window stays restored: minimising it again would surprise the user who asked
         // to capture it.
         ShowWindow(window, SW_RESTORE);
-        Sleep(50);
+        Sleep(kWindowRepaintWaitMs);
     }
     RECT windowRect{};
     if (!GetWindowRect(window, &windowRect) || RectWidth(windowRect) <= 0 || RectHeight(windowRect) <= 0) {
@@ -243,7 +246,7 @@ HBITMAP GdiCapture::CaptureWindow(HWND window) {
     HWND previousForeground = GetForegroundWindow();
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(window);
-    Sleep(50);
+    Sleep(kWindowRepaintWaitMs);
     HBITMAP copy = CaptureScreen(frame);
     if (previousForeground && previousForeground != window && IsWindow(previousForeground)) {
         SetForegroundWindow(previousForeground);
