@@ -1,5 +1,5 @@
 // Medians of the screen grab and of the PNG encoding of a 4K capture, bare and with 50
-// annotations. Build and run with scripts/benchmark-capture.sh.
+// annotations. Build and run with: bash scripts/benchmark.sh capture_benchmark
 #include <windows.h>
 #include <d2d1.h>
 #include <objbase.h>
@@ -13,46 +13,31 @@
 #include <memory>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
 #include "editor/annotations/annotation.h"
 #include "export_pipeline/image_encoder.h"
+#include "median_time.h"
+#include "test_support/image_support.h"
 
 using namespace tesselora;
 
 namespace {
 
-double MedianMilliseconds(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using benchmarks::MedianMilliseconds;
 
 // Something like a desktop: flat panels, a few gradients and rows of small "text" marks, so that
 // PNG compression meets what it meets on a real screen.
-HBITMAP MakeDesktopLikeBitmap(int width, int height) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t colour = ((x / 480 + y / 270) % 2) ? 0xF3F3F3u : 0xFFFFFFu;
-            if (y < 60) {
-                colour = 0x202020u + static_cast<uint32_t>((x * 255) / width);
-            } else if ((y % 24) < 12 && (x % 9) < 5 && ((x / 9 * 7 + y / 24 * 13) % 11) < 8) {
-                colour = 0x303030u;
-            }
-            pixels[static_cast<size_t>(y) * width + x] = colour;
+core::UniqueBitmap MakeDesktopLikeBitmap(int width, int height) {
+    return core::UniqueBitmap(testing_support::MakeScreenCompatibleBitmap(width, height, [width](int x, int y) {
+        if (y < 60) {
+            return 0x202020u + static_cast<uint32_t>((x * 255) / width);
         }
-    }
-    const BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(width, height);
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
+        if ((y % 24) < 12 && (x % 9) < 5 && ((x / 9 * 7 + y / 24 * 13) % 11) < 8) {
+            return 0x303030u;
+        }
+        return ((x / 480 + y / 270) % 2) ? 0xF3F3F3u : 0xFFFFFFu;
+    }));
 }
 
 // A typical mark-up: an outlined rounded box, a line to it and a translucent ellipse.
@@ -84,18 +69,18 @@ private:
 }  // namespace
 
 int wmain() {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const core::ScopedComInit com;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"tesselora-benchmark";
     std::filesystem::create_directories(folder);
 
     const double grab = MedianMilliseconds(21, [] {
-        HBITMAP bitmap = capture::GdiCapture::CaptureFullVirtualScreen();
-        DeleteObject(bitmap);
+        const core::UniqueBitmap bitmap(capture::GdiCapture::CaptureFullVirtualScreen());
     });
     std::printf("virtual screen grab %dx%d: median %.1f ms\n", GetSystemMetrics(SM_CXVIRTUALSCREEN),
                 GetSystemMetrics(SM_CYVIRTUALSCREEN), grab);
 
-    HBITMAP capture4k = MakeDesktopLikeBitmap(3840, 2160);
+    const core::UniqueBitmap capture4kBitmap = MakeDesktopLikeBitmap(3840, 2160);
+    const HBITMAP capture4k = capture4kBitmap.get();
     const std::wstring target = (folder / L"bench.png").wstring();
     const double plain = MedianMilliseconds(7, [&] {
         export_pipeline::ImageEncoder::SaveBitmapToFile(capture4k, target, profiles::ImageFormat::PNG, 92);
@@ -119,9 +104,7 @@ int wmain() {
     });
     std::printf("3840x2160 PNG, 50 annotations: median %.1f ms\n", annotated);
 
-    DeleteObject(capture4k);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    CoUninitialize();
     return 0;
 }

@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+# Tests build as CI builds: any warning fails the build.
+TESSELORA_WERROR=${TESSELORA_WERROR:-ON} "$root/scripts/build.sh"
 build_dir=${BUILD_DIR:-$root/build}
 
 source "$root/scripts/wine-env.sh"

@@ -17,6 +17,15 @@
 
 namespace tesselora {
 
+namespace {
+
+// What the screen gets to settle before a grab: after the program hid its own windows, and
+// after the overlay closed for a scrolling capture.
+constexpr DWORD kOwnWindowsHiddenSettleMs = 80;
+constexpr DWORD kOverlayClosedSettleMs = 60;
+
+}  // namespace
+
 UINT App::s_wakeupMsg = 0;
 UINT App::s_taskbarCreatedMsg = 0;
 uint64_t App::s_pendingCaptureMode = 0;
@@ -211,7 +220,7 @@ void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
 
     // The program's own windows must be gone from the screen before it is photographed.
     HideOwnWindows();
-    capture::LetScreenSettle(80);
+    capture::LetScreenSettle(kOwnWindowsHiddenSettleMs);
 
     const auto mode = static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu));
     if (mode == AppCaptureMode::FullScreen) {
@@ -257,7 +266,7 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
 }
 
 void App::StartScrollingCapture(const RECT& rect, HWND target) {
-    capture::LetScreenSettle(60);  // the overlay has just closed
+    capture::LetScreenSettle(kOverlayClosedSettleMs);
     if (!m_scrollingPanel) {
         m_scrollingPanel = new ui::ScrollingCapturePanel();
     }

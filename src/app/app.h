@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/scoped_handles.h"
+
 namespace tesselora {
 
 namespace overlay { class OverlayWindow; }
@@ -71,7 +73,7 @@ private:
 
     HINSTANCE m_hInstance = nullptr;
     HWND m_hwnd = nullptr;
-    HHOOK m_keyboardHook = nullptr;
+    core::UniqueHook m_keyboardHook;
     overlay::OverlayWindow* m_overlay = nullptr;
     editor::EditorWindow* m_editor = nullptr;
     ui::SettingsDialog* m_settingsDialog = nullptr;

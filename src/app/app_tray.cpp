@@ -56,15 +56,12 @@ void App::RemoveTrayIcon() {
 }
 
 bool App::InstallKeyboardHook() {
-    m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, &App::LowLevelKeyboardProc, m_hInstance, 0);
-    return m_keyboardHook != nullptr;
+    m_keyboardHook.reset(SetWindowsHookExW(WH_KEYBOARD_LL, &App::LowLevelKeyboardProc, m_hInstance, 0));
+    return static_cast<bool>(m_keyboardHook);
 }
 
 void App::RemoveKeyboardHook() {
-    if (m_keyboardHook) {
-        UnhookWindowsHookEx(m_keyboardHook);
-        m_keyboardHook = nullptr;
-    }
+    m_keyboardHook.reset();
     if (m_hwnd) {
         UnregisterHotKey(m_hwnd, kPrintScreenHotkeyId);
     }

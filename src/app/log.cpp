@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "app/module_path.h"
+#include "app/scoped_handles.h"
 #include "i18n/i18n.h"
 
 namespace tesselora::core {
-
 
 std::string FormatLogLine(const SYSTEMTIME& localTime, const std::wstring& message) {
     wchar_t prefix[64] = {};
@@ -18,9 +18,9 @@ std::string FormatLogLine(const SYSTEMTIME& localTime, const std::wstring& messa
 }
 
 bool AppendLogLine(const std::wstring& logFilePath, const std::wstring& message) {
-    HANDLE file = CreateFileW(logFilePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const UniqueHandle file(CreateFileW(logFilePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return false;
     }
     SYSTEMTIME now{};
@@ -29,10 +29,9 @@ bool AppendLogLine(const std::wstring& logFilePath, const std::wstring& message)
     bool written = false;
     if (!line.empty()) {
         DWORD bytesWritten = 0;
-        written = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &bytesWritten, nullptr) &&
+        written = WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &bytesWritten, nullptr) &&
                   bytesWritten == line.size();
     }
-    CloseHandle(file);
     return written;
 }
 

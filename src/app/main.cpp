@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/history_manager.h"
 #include "app/log.h"
+#include "app/scoped_handles.h"
 #include "i18n/i18n.h"
 #include "profiles/profile_manager.h"
 #include "ui/theme.h"
@@ -43,18 +44,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     core::Log(L"CmdLine: " + arguments);
     const CommandLineOptions options = ParseCommandLine(arguments);
 
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName);
+    // Held for the whole run: its existence is what tells a second start to hand over.
+    const core::UniqueHandle mutex(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
     if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
         ActivateRunningInstance(options.capture);
         return 0;
     }
 
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    const core::ScopedComInit com;
+    if (!com.succeeded()) {
         core::Log(L"CoInitializeEx failed!");
-        if (mutex) {
-            CloseHandle(mutex);
-        }
         return -1;
     }
 
@@ -92,10 +91,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     }
 
     app.Shutdown();
-    CoUninitialize();
-    if (mutex) {
-        CloseHandle(mutex);
-    }
     return exitCode;
 }
 

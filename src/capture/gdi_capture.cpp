@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "app/system_libraries.h"
 #include "capture/monitor_enumerator.h"
 
@@ -16,37 +17,40 @@ namespace tesselora::capture {
 
 namespace {
 
+// How long a window just restored or raised gets to repaint before it is grabbed.
+constexpr DWORD kWindowRepaintWaitMs = 50;
+
 int RectWidth(const RECT& rect) { return rect.right - rect.left; }
 int RectHeight(const RECT& rect) { return rect.bottom - rect.top; }
 
 // A new bitmap compatible with the screen, `width` x `height`, filled from `fill(memoryDc)`.
 // Null when it cannot be made or when `fill` reports failure.
 template <typename Fill>
-HBITMAP MakeScreenBitmap(int width, int height, Fill fill) {
+core::UniqueBitmap MakeScreenBitmap(int width, int height, Fill fill) {
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
-    HDC screen = GetDC(nullptr);
+    core::WindowDC screen(nullptr);
     if (!screen) {
         return nullptr;
     }
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, width, height) : nullptr;
-    if (bitmap) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        const bool filled = previous && fill(memory, screen);
-        if (previous) {
-            SelectObject(memory, previous);
-        }
-        if (!filled) {
-            DeleteObject(bitmap);
-            bitmap = nullptr;
-        }
+    core::UniqueMemoryDC memory(screen.get());
+    if (!memory) {
+        return nullptr;
     }
-    if (memory) {
-        DeleteDC(memory);
+    core::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+    if (!bitmap) {
+        return nullptr;
     }
-    ReleaseDC(nullptr, screen);
+    bool filled = false;
+    {
+        // The bitmap is put back out of the DC before it may be deleted or handed on.
+        core::ScopedSelectObject selected(memory.get(), bitmap.get());
+        filled = selected && fill(memory.get(), screen.get());
+    }
+    if (!filled) {
+        bitmap.reset();
+    }
     return bitmap;
 }
 
@@ -54,9 +58,10 @@ HBITMAP MakeScreenBitmap(int width, int height, Fill fill) {
 
 HBITMAP GdiCapture::CaptureScreen(const RECT& rect) {
     // A copy that failed would otherwise travel on as a plausible all-black capture.
-    return MakeScreenBitmap(RectWidth(rect), RectHeight(rect), [&](HDC memory, HDC screen) {
+    core::UniqueBitmap copy = MakeScreenBitmap(RectWidth(rect), RectHeight(rect), [&](HDC memory, HDC screen) {
         return BitBlt(memory, 0, 0, RectWidth(rect), RectHeight(rect), screen, rect.left, rect.top, SRCCOPY) != FALSE;
     });
+    return copy.release();
 }
 
 HBITMAP GdiCapture::CaptureFullVirtualScreen() { return CaptureScreen(MonitorEnumerator::GetVirtualScreenRect()); }
@@ -76,23 +81,18 @@ HBITMAP GdiCapture::CropBitmap(HBITMAP source, const RECT& sourceRect, const REC
     }
     const int width = RectWidth(cropRect);
     const int height = RectHeight(cropRect);
-    return MakeScreenBitmap(width, height, [&](HDC memory, HDC screen) {
-        HDC sourceDc = CreateCompatibleDC(screen);
-        if (!sourceDc) {
+    core::UniqueBitmap cropped = MakeScreenBitmap(width, height, [&](HDC memory, HDC screen) {
+        core::UniqueMemoryDC sourceDc(screen);
+        core::ScopedSelectObject selected(sourceDc.get(), source);
+        if (!selected) {
             return false;
         }
-        HGDIOBJ previous = SelectObject(sourceDc, source);
-        bool copied = false;
-        if (previous) {
-            // Whatever of the crop lies outside the source stays black rather than undefined.
-            PatBlt(memory, 0, 0, width, height, BLACKNESS);
-            copied = BitBlt(memory, 0, 0, width, height, sourceDc, cropRect.left - sourceRect.left,
-                            cropRect.top - sourceRect.top, SRCCOPY) != FALSE;
-            SelectObject(sourceDc, previous);
-        }
-        DeleteDC(sourceDc);
-        return copied;
+        // Whatever of the crop lies outside the source stays black rather than undefined.
+        PatBlt(memory, 0, 0, width, height, BLACKNESS);
+        return BitBlt(memory, 0, 0, width, height, sourceDc.get(), cropRect.left - sourceRect.left,
+                      cropRect.top - sourceRect.top, SRCCOPY) != FALSE;
     });
+    return cropped.release();
 }
 
 bool GdiCapture::GetWindowFrameRect(HWND window, RECT* frame) {
@@ -180,13 +180,10 @@ bool GdiCapture::ReadPixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& 
         return false;
     }
     BITMAPINFO info = TopDownBitmapInfo(description.bmWidth, description.bmHeight);
-    HDC screen = GetDC(nullptr);
-    const int lines = screen ? GetDIBits(screen, bitmap, 0, static_cast<UINT>(description.bmHeight), pixels.data(),
-                                         &info, DIB_RGB_COLORS)
+    core::WindowDC screen(nullptr);
+    const int lines = screen ? GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(description.bmHeight),
+                                         pixels.data(), &info, DIB_RGB_COLORS)
                              : 0;
-    if (screen) {
-        ReleaseDC(nullptr, screen);
-    }
     if (lines <= 0) {
         pixels.clear();
         return false;
@@ -217,7 +214,7 @@ HBITMAP GdiCapture::CaptureWindow(HWND window) {
         // The window stays restored: minimising it again would surprise the user who asked
         // to capture it.
         ShowWindow(window, SW_RESTORE);
-        Sleep(50);
+        Sleep(kWindowRepaintWaitMs);
     }
     RECT windowRect{};
     if (!GetWindowRect(window, &windowRect) || RectWidth(windowRect) <= 0 || RectHeight(windowRect) <= 0) {
@@ -229,31 +226,27 @@ HBITMAP GdiCapture::CaptureWindow(HWND window) {
     const int width = RectWidth(windowRect);
     const int height = RectHeight(windowRect);
     bool printed = false;
-    HBITMAP print = MakeScreenBitmap(width, height, [&](HDC memory, HDC) {
+    core::UniqueBitmap print = MakeScreenBitmap(width, height, [&](HDC memory, HDC) {
         printed = PrintWindow(window, memory, PW_RENDERFULLCONTENT) != FALSE;
         return true;
     });
-    if (print && printed && !IsBitmapAllBlack(print, width, height)) {
+    if (print && printed && !IsBitmapAllBlack(print.get(), width, height)) {
         const PrintCrop crop = ComputePrintCrop(windowRect, frame);
         if (!crop.crop) {
-            return print;
+            return print.release();
         }
         const RECT printRect{0, 0, width, height};
         const RECT cropRect{crop.x, crop.y, crop.x + crop.width, crop.y + crop.height};
-        HBITMAP cropped = CropBitmap(print, printRect, cropRect);
-        DeleteObject(print);
-        return cropped;
+        return CropBitmap(print.get(), printRect, cropRect);
     }
-    if (print) {
-        DeleteObject(print);
-    }
+    print.reset();
 
     // The window could not draw itself (or drew only black, as many GPU-drawn windows do and
     // as Wine always does): raise it and copy what the screen shows of its frame.
     HWND previousForeground = GetForegroundWindow();
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(window);
-    Sleep(50);
+    Sleep(kWindowRepaintWaitMs);
     HBITMAP copy = CaptureScreen(frame);
     if (previousForeground && previousForeground != window && IsWindow(previousForeground)) {
         SetForegroundWindow(previousForeground);

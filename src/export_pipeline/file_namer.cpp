@@ -15,13 +15,13 @@ namespace {
 
 // Windows limits: 255 units per path component, 259 for a whole path (the program is not
 // long-path aware).
-constexpr std::size_t MAX_COMPONENT_LENGTH = 255;
-constexpr std::size_t MAX_PATH_LENGTH = MAX_PATH - 1;
+constexpr std::size_t kMaxComponentLength = 255;
+constexpr std::size_t kMaxPathLength = MAX_PATH - 1;
 // Room kept for the longest name a save derives from this one (name + ".tesselora" + ".tmp",
 // "orig_" + name + ".tmp") and for the "_" a device name gets.
-constexpr std::size_t DERIVED_NAME_RESERVE = 16;
+constexpr std::size_t kDerivedNameReserve = 16;
 // How many numbers past the folder's highest are tried before an existing entry is accepted.
-constexpr int MAX_NUMBER_TRIES = 1000;
+constexpr int kMaxNumberTries = 1000;
 
 bool IsReservedCharacter(wchar_t c) {
     switch (c) {
@@ -227,7 +227,7 @@ std::wstring FileNamer::FormatFileName(const std::wstring& nameTemplate, const s
 
     std::wstring text = nameTemplate;
     // A long window title would make every save fail on the path length.
-    ReplaceAll(text, L"{project}", CleanName(Truncate(project, MAX_PROJECT_LENGTH)));
+    ReplaceAll(text, L"{project}", CleanName(Truncate(project, kMaxProjectLength)));
     // The title is already in the text, so a title holding "{date}" (or "{seq}") takes part in
     // the replacements below like the template's own tokens.
     ReplaceAll(text, L"{date}", year + L"-" + month + L"-" + day);
@@ -241,9 +241,9 @@ std::wstring FileNamer::FormatFileName(const std::wstring& nameTemplate, const s
 
     // The longest stem that still fits one path component and the whole path.
     const std::size_t folderLength = targetFolder.empty() ? 0 : targetFolder.size() + 1;
-    const std::size_t pathRoom = MAX_PATH_LENGTH > folderLength ? MAX_PATH_LENGTH - folderLength : 0;
-    const std::size_t used = suffix.size() + DERIVED_NAME_RESERVE;
-    const std::size_t room = std::min(MAX_COMPONENT_LENGTH, pathRoom);
+    const std::size_t pathRoom = kMaxPathLength > folderLength ? kMaxPathLength - folderLength : 0;
+    const std::size_t used = suffix.size() + kDerivedNameReserve;
+    const std::size_t room = std::min(kMaxComponentLength, pathRoom);
     const std::size_t stemLimit = room > used ? room - used : 1;
 
     const std::size_t tokenStart = text.find(L"{seq");
@@ -256,7 +256,7 @@ std::wstring FileNamer::FormatFileName(const std::wstring& nameTemplate, const s
     if (tokenStart + 4 < tokenEnd && text[tokenStart + 4] == L':') {
         width = ParseLeadingInt(text.substr(tokenStart + 5, tokenEnd - tokenStart - 5)).value_or(3);
     }
-    width = std::min(width, MAX_SEQUENCE_WIDTH);
+    width = std::min(width, kMaxSequenceWidth);
 
     std::wstring before = text.substr(0, tokenStart);
     std::wstring after = text.substr(tokenEnd + 1);
@@ -274,7 +274,7 @@ std::wstring FileNamer::FormatFileName(const std::wstring& nameTemplate, const s
     std::wstring name = SanitizeFileName(before + PadNumber(number, width) + after) + suffix;
     // A subfolder, a name the device mend or the shortening changed, or a file created since
     // the scan must never be overwritten by a numbered save.
-    for (int tries = 0; !targetFolder.empty() && tries < MAX_NUMBER_TRIES && EntryExists(targetFolder, name); ++tries) {
+    for (int tries = 0; !targetFolder.empty() && tries < kMaxNumberTries && EntryExists(targetFolder, name); ++tries) {
         ++number;
         name = SanitizeFileName(before + PadNumber(number, width) + after) + suffix;
     }

@@ -36,9 +36,9 @@ public:
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
 
 // Longest width a "{seq:N}" token pads to; hand-edited templates may ask for any number.
-constexpr int MAX_SEQUENCE_WIDTH = 32;
+constexpr int kMaxSequenceWidth = 32;
 // Longest source title that goes into a name, in UTF-16 units.
-constexpr std::size_t MAX_PROJECT_LENGTH = 100;
+constexpr std::size_t kMaxProjectLength = 100;
 
 }  // namespace tesselora::profiles
 

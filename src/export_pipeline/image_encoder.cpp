@@ -5,9 +5,10 @@
 #include <wrl/client.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "app/file_io.h"
 #include "app/system_libraries.h"
 #include "capture/gdi_capture.h"
 #include "editor/annotations/annotation.h"
@@ -19,27 +20,30 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// Creates the folder that will hold `path`, with its parents. A path without a folder part
-// writes into the current folder and needs nothing.
-bool EnsureParentFolder(const std::wstring& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (parent.empty()) {
-        return true;
+// Everything an encoder wrote into a memory stream.
+bool ReadStream(IStream* stream, std::string& bytes) {
+    STATSTG status{};
+    if (FAILED(stream->Stat(&status, STATFLAG_NONAME)) || status.cbSize.QuadPart > 0xFFFFFFFFu) {
+        return false;
     }
-    std::error_code error;
-    if (std::filesystem::is_directory(parent, error)) {
-        return true;
+    const ULONG size = static_cast<ULONG>(status.cbSize.QuadPart);
+    try {
+        bytes.assign(size, '\0');
+    } catch (...) {
+        return false;
     }
-    std::filesystem::create_directories(parent, error);
-    return !error && std::filesystem::is_directory(parent, error);
+    const LARGE_INTEGER start{};
+    ULONG read = 0;
+    return SUCCEEDED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) &&
+           SUCCEEDED(stream->Read(bytes.data(), size, &read)) && read == size;
 }
 
-// Encodes `source` into `tempPath`. Every object is released before it returns, so the file is
-// closed whatever the outcome.
-bool EncodeToStream(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width, UINT height,
-                    const std::wstring& tempPath, profiles::ImageFormat format, int quality) {
-    ComPtr<IWICStream> stream;
-    if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(tempPath.c_str(), GENERIC_WRITE))) {
+// Encodes `source` into `bytes`, whole or not at all. The file is written from memory by the
+// program's one atomic writer, so a failed encode never touches the disk.
+bool EncodeToBytes(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width, UINT height,
+                   profiles::ImageFormat format, int quality, std::string& bytes) {
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
         return false;
     }
     ComPtr<IWICBitmapEncoder> encoder;
@@ -81,7 +85,7 @@ bool EncodeToStream(IWICImagingFactory* factory, IWICBitmapSource* source, UINT 
     if (FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
         return false;
     }
-    return true;
+    return ReadStream(stream.Get(), bytes);
 }
 
 constexpr UINT kFallbackTileSide = 4096;
@@ -210,27 +214,16 @@ bool ImageEncoder::EncodeSourceToFile(IWICImagingFactory* factory, IWICBitmapSou
     if (!factory || !source || path.empty() || width == 0 || height == 0) {
         return false;
     }
-    if (!EnsureParentFolder(path)) {
-        return false;
-    }
-    const std::wstring tempPath = path + L".tmp";
-    if (!EncodeToStream(factory, source, width, height, tempPath, format, quality)) {
-        // Only a file is removed: a folder that happens to sit at the temporary name is not ours.
-        DeleteFileW(tempPath.c_str());
-        return false;
-    }
-    if (!MoveFileExW(tempPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(tempPath.c_str());
-        return false;
-    }
-    return true;
+    std::string bytes;
+    return EncodeToBytes(factory, source, width, height, format, quality, bytes) &&
+           core::WriteFileAtomically(path, bytes);
 }
 
 bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
                                       const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
                                       const std::wstring& path, profiles::ImageFormat format, int quality,
                                       UINT tileLimit) {
-    // An empty path would only leave ".tmp" in the current folder before failing.
+    // An empty path names no file; refused before any drawing.
     if (!bitmap || path.empty()) {
         return false;
     }

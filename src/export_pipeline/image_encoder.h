@@ -15,9 +15,9 @@ class Annotation;
 
 namespace tesselora::export_pipeline {
 
-// Writes image files through the imaging component. Every file is written beside its target as
-// target + ".tmp" and moved over the target in one step only when the whole image was written,
-// so a failed save never leaves a half-written image (or anything else) under either name.
+// Writes image files through the imaging component. The image is encoded in memory and handed
+// whole to the program's atomic writer (core::WriteFileAtomically), so a failed save never leaves
+// a half-written image (or anything else) under the target's name or the temporary one.
 // Needs COM on the calling thread.
 class ImageEncoder {
 public:

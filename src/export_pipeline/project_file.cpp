@@ -11,7 +11,7 @@ namespace tesselora::export_pipeline {
 
 namespace {
 
-constexpr int PROJECT_DPI = 96;
+constexpr int kProjectDpi = 96;
 
 // Fills `project` from the document; throws where the file is malformed, leaving what was read
 // so far in place.
@@ -56,7 +56,7 @@ nlohmann::json ProjectLoader::BuildDocument(int width, int height, const std::ws
     return nlohmann::json{
         {"version", "1.0"},
         {"generator", "Tesselora 1.0"},
-        {"canvas", {{"width", width}, {"height", height}, {"dpi", PROJECT_DPI}}},
+        {"canvas", {{"width", width}, {"height", height}, {"dpi", kProjectDpi}}},
         {"original_image", i18n::WstringToUtf8(imageName)},
         {"layers", std::move(layers)},
     };

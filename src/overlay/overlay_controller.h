@@ -84,9 +84,7 @@ public:
     RegionSelector& Selector() { return m_selector; }
     bool IsRememberedSelection() const { return m_rememberedSelection; }
     DragMode GetDragMode() const { return m_dragMode; }
-    RegionSelector::HitHandle GetActiveHandle() const { return m_activeHandle; }
     const WindowInfo& GetHovered() const { return m_hovered; }
-    const RECT& GetScreenRect() const { return m_screenRect; }
 
 private:
     OverlayAction Escape();

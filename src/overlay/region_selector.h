@@ -32,7 +32,6 @@ public:
 
     bool HasSelection() const { return m_state == SelectionState::Selected; }
     bool IsSelecting() const { return m_state == SelectionState::Selecting; }
-    SelectionState GetState() const { return m_state; }
 
     void StartSelection(POINT p);
     void UpdateSelection(POINT p);

@@ -60,20 +60,19 @@ TEST(GdiCaptureDesktopTest, ScreenAndRegionGrabsAreExact) {
 
     int width = 0;
     int height = 0;
-    HBITMAP screen = GdiCapture::CaptureScreen(rect);
-    EXPECT_EQ(CountMismatches(screen, window, 0, 0, &width, &height), 0);
+    const core::UniqueBitmap screen(GdiCapture::CaptureScreen(rect));
+    EXPECT_EQ(CountMismatches(screen.get(), window, 0, 0, &width, &height), 0);
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 150);
-    DeleteObject(screen);
 
     const RECT inner{150, 100, 250, 200};
     CaptureResult region = CaptureEngine().Capture(CaptureMode::Region, inner, nullptr, nullptr);
+    const core::UniqueBitmap regionBitmap(region.bitmap);
     ASSERT_NE(region.bitmap, nullptr);
     EXPECT_TRUE(EqualRect(&region.sourceRect, &inner));
     EXPECT_EQ(region.width, 100);
     EXPECT_EQ(region.height, 100);
     EXPECT_EQ(CountMismatches(region.bitmap, window, 30, 10, &width, &height), 0);
-    DeleteObject(region.bitmap);
 }
 
 TEST(GdiCaptureDesktopTest, AWindowThatCannotPrintIsCopiedFromTheScreenAndTheForegroundComesBack) {
@@ -85,6 +84,7 @@ TEST(GdiCaptureDesktopTest, AWindowThatCannotPrintIsCopiedFromTheScreenAndTheFor
     ASSERT_EQ(GetForegroundWindow(), previous.Handle());
 
     CaptureResult result = CaptureEngine().Capture(CaptureMode::Window, RECT{}, target.Handle(), nullptr);
+    const core::UniqueBitmap bitmap(result.bitmap);
     ASSERT_NE(result.bitmap, nullptr);
     int width = 0;
     int height = 0;
@@ -97,7 +97,6 @@ TEST(GdiCaptureDesktopTest, AWindowThatCannotPrintIsCopiedFromTheScreenAndTheFor
     RECT frame{};
     ASSERT_TRUE(GdiCapture::GetWindowFrameRect(target.Handle(), &frame));
     EXPECT_TRUE(EqualRect(&result.sourceRect, &frame));
-    DeleteObject(result.bitmap);
 
     EXPECT_EQ(GetForegroundWindow(), previous.Handle());
 }
@@ -108,12 +107,11 @@ TEST(GdiCaptureDesktopTest, AWindowThatPrintsItselfIsCapturedWhole) {
     PatternWindow cover(RECT{300, 150, 500, 400}, false, true, 0x00FF0000u);
     PumpMessagesFor(std::chrono::milliseconds(300));
 
-    HBITMAP bitmap = GdiCapture::CaptureWindow(target.Handle());
+    const core::UniqueBitmap bitmap(GdiCapture::CaptureWindow(target.Handle()));
     ASSERT_NE(bitmap, nullptr);
     int width = 0;
     int height = 0;
-    const int mismatches = CountMismatches(bitmap, target, 0, 0, &width, &height);
-    DeleteObject(bitmap);
+    const int mismatches = CountMismatches(bitmap.get(), target, 0, 0, &width, &height);
     EXPECT_EQ(width, 200);
     EXPECT_EQ(height, 150);
     EXPECT_EQ(mismatches, 0) << "the covered half came from the screen, not from the window's print";
@@ -126,17 +124,16 @@ TEST(GdiCaptureDesktopTest, AMinimisedWindowIsRestoredAndStaysRestored) {
     PumpMessagesFor(std::chrono::milliseconds(200));
     ASSERT_TRUE(IsIconic(target.Handle()));
 
-    HBITMAP bitmap = GdiCapture::CaptureWindow(target.Handle());
+    const core::UniqueBitmap bitmap(GdiCapture::CaptureWindow(target.Handle()));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_FALSE(IsIconic(target.Handle()));
     int width = 0;
     int height = 0;
     // The restored window repaints while the capture waits for it only if its messages are
     // served; what matters here is the window's size and that it is no longer minimised.
-    CountMismatches(bitmap, target, 0, 0, &width, &height);
+    CountMismatches(bitmap.get(), target, 0, 0, &width, &height);
     EXPECT_EQ(width, 160);
     EXPECT_EQ(height, 120);
-    DeleteObject(bitmap);
 }
 
 }  // namespace

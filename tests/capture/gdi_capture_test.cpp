@@ -61,15 +61,16 @@ TEST(BlackPrintTest, OnlyColourCountsAlphaIsIgnored) {
 }
 
 TEST(CropBitmapTest, TakesTheSourcePixelsUnderTheCropRectangle) {
-    const RECT source{200, 100, 264, 148};  // 64 x 48 on the screen
-    HBITMAP bitmap = MakeScreenCompatibleBitmap(64, 48, TestPattern);
+    const RECT sourceRect{200, 100, 264, 148};  // 64 x 48 on the screen
+    const core::UniqueBitmap source(MakeScreenCompatibleBitmap(64, 48, TestPattern));
+    const HBITMAP bitmap = source.get();
     ASSERT_NE(bitmap, nullptr);
 
     const RECT crop{210, 120, 240, 130};
-    HBITMAP cropped = GdiCapture::CropBitmap(bitmap, source, crop);
+    const core::UniqueBitmap cropped(GdiCapture::CropBitmap(bitmap, sourceRect, crop));
     int width = 0;
     int height = 0;
-    const std::vector<uint32_t> pixels = ReadBitmapPixels(cropped, &width, &height);
+    const std::vector<uint32_t> pixels = ReadBitmapPixels(cropped.get(), &width, &height);
     ASSERT_EQ(width, 30);
     ASSERT_EQ(height, 10);
     for (int y = 0; y < height; ++y) {
@@ -77,24 +78,21 @@ TEST(CropBitmapTest, TakesTheSourcePixelsUnderTheCropRectangle) {
             ASSERT_EQ(pixels[y * width + x] & 0xFFFFFFu, TestPattern(x + 10, y + 20)) << x << "," << y;
         }
     }
-    DeleteObject(cropped);
 
     // The source is left alone.
     const std::vector<uint32_t> original = ReadBitmapPixels(bitmap);
     EXPECT_EQ(original[47 * 64 + 63] & 0xFFFFFFu, TestPattern(63, 47));
 
     // A crop reaching past the source: the part outside is black, not left undefined.
-    HBITMAP overhanging = GdiCapture::CropBitmap(bitmap, source, RECT{254, 138, 274, 158});
-    const std::vector<uint32_t> edge = ReadBitmapPixels(overhanging, &width, &height);
+    const core::UniqueBitmap overhanging(GdiCapture::CropBitmap(bitmap, sourceRect, RECT{254, 138, 274, 158}));
+    const std::vector<uint32_t> edge = ReadBitmapPixels(overhanging.get(), &width, &height);
     ASSERT_EQ(width, 20);
     EXPECT_EQ(edge[0] & 0xFFFFFFu, TestPattern(54, 38));
     EXPECT_EQ(edge[19 * 20 + 19] & 0xFFFFFFu, 0u);
-    DeleteObject(overhanging);
 
-    EXPECT_EQ(GdiCapture::CropBitmap(bitmap, source, RECT{210, 120, 210, 130}), nullptr);
-    EXPECT_EQ(GdiCapture::CropBitmap(bitmap, source, RECT{240, 130, 210, 120}), nullptr);
-    EXPECT_EQ(GdiCapture::CropBitmap(nullptr, source, crop), nullptr);
-    DeleteObject(bitmap);
+    EXPECT_EQ(GdiCapture::CropBitmap(bitmap, sourceRect, RECT{210, 120, 210, 130}), nullptr);
+    EXPECT_EQ(GdiCapture::CropBitmap(bitmap, sourceRect, RECT{240, 130, 210, 120}), nullptr);
+    EXPECT_EQ(GdiCapture::CropBitmap(nullptr, sourceRect, crop), nullptr);
 }
 
 TEST(ScreenCaptureTest, EmptyRectanglesGiveNoBitmap) {
@@ -137,6 +135,7 @@ TEST(CaptureEngineTest, FullScreenAndMonitorRequestsCarryTheirFacts) {
     CaptureEngine engine;
     const RECT none{};
     CaptureResult full = engine.Capture(CaptureMode::FullScreen, none, nullptr, nullptr);
+    const core::UniqueBitmap fullBitmap(full.bitmap);
     ASSERT_NE(full.bitmap, nullptr);
     const RECT virtualScreen = MonitorEnumerator::GetVirtualScreenRect();
     EXPECT_EQ(full.width, virtualScreen.right - virtualScreen.left);
@@ -144,14 +143,13 @@ TEST(CaptureEngineTest, FullScreenAndMonitorRequestsCarryTheirFacts) {
     EXPECT_TRUE(EqualRect(&full.sourceRect, &virtualScreen));
     EXPECT_EQ(full.dpi, MonitorEnumerator::GetPrimaryMonitor().dpi);
     EXPECT_TRUE(full.windowTitle.empty());
-    DeleteObject(full.bitmap);
 
     const MonitorInfo primary = MonitorEnumerator::GetPrimaryMonitor();
     CaptureResult monitor = engine.Capture(CaptureMode::Monitor, none, nullptr, primary.handle);
+    const core::UniqueBitmap monitorBitmap(monitor.bitmap);
     ASSERT_NE(monitor.bitmap, nullptr);
     EXPECT_TRUE(EqualRect(&monitor.sourceRect, &primary.bounds));
     EXPECT_EQ(monitor.width, primary.bounds.right - primary.bounds.left);
-    DeleteObject(monitor.bitmap);
 
     // Modes outside the four capture nothing; an empty region captures nothing either.
     CaptureResult unknown = engine.Capture(static_cast<CaptureMode>(9), RECT{0, 0, 10, 10}, nullptr, nullptr);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "capture/scroll_image_compare.h"
-#include "capture/scroll_synthetic_document.h"
+#include "test_support/scroll_synthetic_document.h"
 
 namespace tesselora::capture::scroll {
 namespace {

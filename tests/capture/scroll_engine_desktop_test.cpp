@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "capture/scroll_synthetic_document.h"
+#include "test_support/scroll_synthetic_document.h"
 #include "capture/scrolling_capture_engine.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"

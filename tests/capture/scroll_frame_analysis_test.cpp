@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/scroll_literal_search.h"
-#include "capture/scroll_synthetic_document.h"
+#include "test_support/scroll_literal_search.h"
+#include "test_support/scroll_synthetic_document.h"
 
 namespace tesselora::capture::scroll {
 namespace {

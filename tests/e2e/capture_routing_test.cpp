@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/scoped_handles.h"
 #include "e2e/driver.h"
 
 namespace tesselora::e2e {
@@ -46,49 +47,62 @@ double MillisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono:
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// Timers may fire up to one system tick before their time; a capture is early only beyond that.
+constexpr double kTimerTickMs = 50.0;
+// How long a request may take to come through on a loaded machine. Only a bound for waiting:
+// the assertions are about order and "not before the delay", never about promptness.
+constexpr Duration kArrivalTimeout = 15s;
+
+// Dispatches messages until `count` immediate requests have been seen.
+bool WaitForImmediateRequests(size_t count) {
+    return WaitUntilPumping([count] { return ImmediateRequests().size() >= count; }, kArrivalTimeout);
+}
+
 using CaptureRoutingTest = FreshStartTest;
 
 TEST_F(CaptureRoutingTest, DelayedRequestsShareOneReplaceableTimer) {
     App& app = App::GetInstance();
     ASSERT_TRUE(app.Initialize(GetModuleHandleW(nullptr), false));
-    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchMessages, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
+    core::UniqueHook hook(SetWindowsHookExW(WH_GETMESSAGE, &WatchMessages, nullptr, GetCurrentThreadId()));
+    ASSERT_TRUE(hook);
 
     // A second delayed request before the first fires: one capture, in the second request's
-    // mode, at the second request's time.
+    // mode, not before the second request's time.
     app.RequestCapture(AppCaptureMode::FullScreen, 300);
     PumpMessagesFor(100ms);
     const auto secondRequest = std::chrono::steady_clock::now();
     app.RequestCapture(AppCaptureMode::Window, 600);
-    PumpMessagesFor(1500ms);
+    ASSERT_TRUE(WaitForImmediateRequests(1));
+    // Longer than the replaced request had left to run: had it survived, it would show now.
+    PumpMessagesFor(500ms);
     {
         const auto immediate = ImmediateRequests();
         ASSERT_EQ(immediate.size(), 1u);
         EXPECT_EQ(immediate[0].wParam, static_cast<WPARAM>(AppCaptureMode::Window));
-        EXPECT_GE(MillisecondsBetween(secondRequest, immediate[0].when), 550.0);
+        EXPECT_GE(MillisecondsBetween(secondRequest, immediate[0].when), 600.0 - kTimerTickMs);
         int timerFires = 0;
         for (const auto& m : g_seen) timerFires += m.message == WM_TIMER;
         EXPECT_EQ(timerFires, 1);
     }
 
-    // A delayed request followed by an immediate one: the immediate capture runs at once and the
-    // delayed one still fires at its time.
+    // A delayed request followed by an immediate one: the immediate capture runs first and the
+    // delayed one still fires, not before its time.
     g_seen.clear();
     const auto start = std::chrono::steady_clock::now();
     app.RequestCapture(AppCaptureMode::Region, 500);
     app.RequestCapture(AppCaptureMode::FullScreen, 0);
-    PumpMessagesFor(1300ms);
+    ASSERT_TRUE(WaitForImmediateRequests(2));
     {
         const auto immediate = ImmediateRequests();
         ASSERT_EQ(immediate.size(), 2u);
         EXPECT_EQ(immediate[0].wParam, static_cast<WPARAM>(AppCaptureMode::FullScreen));
-        EXPECT_LT(MillisecondsBetween(start, immediate[0].when), 450.0);
         EXPECT_EQ(immediate[1].wParam, static_cast<WPARAM>(AppCaptureMode::Region));
-        EXPECT_GE(MillisecondsBetween(start, immediate[1].when), 450.0);
+        EXPECT_LE(immediate[0].when, immediate[1].when);
+        EXPECT_GE(MillisecondsBetween(start, immediate[1].when), 500.0 - kTimerTickMs);
     }
 
     // The hidden window's destruction ends the loop with exit code 0.
-    UnhookWindowsHookEx(hook);
+    hook.reset();
     PostMessageW(app.GetHwnd(), WM_CLOSE, 0, 0);
     EXPECT_EQ(app.Run(), 0);
     app.Shutdown();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/scoped_handles.h"
 #include "e2e/driver.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
@@ -124,7 +125,7 @@ TEST_F(ClipboardDeliveryTest, APasteAfterTheProgramHasEndedGetsEveryFormat) {
     CloseClipboard();
 
     // The PNG and the bitmap are the clipboard's image, pixel for pixel.
-    ComScope com;
+    core::ScopedComInit com;
     const DecodedImage image = DecodeImageBytes(png);
     ASSERT_TRUE(image.ok);
     ASSERT_EQ(image.width, static_cast<UINT>(size.cx));

@@ -46,9 +46,11 @@ void ResetAppState() {
     std::filesystem::remove_all(AppDataFolder(), ignored);
 }
 
-std::vector<std::string> ReadLogMessages(size_t first) {
+std::vector<std::string> ReadLogMessages(size_t first) { return ReadLogMessagesAt(LogFilePath(), first); }
+
+std::vector<std::string> ReadLogMessagesAt(const std::filesystem::path& log, size_t first) {
     std::vector<std::string> messages;
-    std::ifstream stream(LogFilePath(), std::ios::binary);
+    std::ifstream stream(log, std::ios::binary);
     std::string line;
     for (size_t index = 0; std::getline(stream, line); ++index) {
         if (index < first) {
@@ -90,8 +92,9 @@ std::string FirstMissingInOrder(const std::vector<std::string>& lines, const std
     return next < expected.size() ? expected[next] : std::string();
 }
 
-AppProcess::AppProcess(const std::wstring& arguments) {
-    const std::wstring exe = AppDirectory() + TESSELORA_EXE_NAME;
+AppProcess::AppProcess(const std::wstring& arguments, const std::wstring& executable) {
+    const std::wstring exe = executable.empty() ? AppDirectory() + TESSELORA_EXE_NAME : executable;
+    const std::wstring folder = std::filesystem::path(exe).parent_path().wstring();
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!arguments.empty()) {
         commandLine += L" " + arguments;
@@ -99,10 +102,10 @@ AppProcess::AppProcess(const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, AppDirectory().c_str(),
-                       &startup, &info)) {
-        CloseHandle(info.hThread);
-        m_process = info.hProcess;
+    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                       &info)) {
+        const core::UniqueHandle thread(info.hThread);
+        m_process.reset(info.hProcess);
     }
 }
 
@@ -114,21 +117,22 @@ AppProcess::~AppProcess() {
                 Kill();
             }
         }
-        CloseHandle(m_process);
     }
 }
 
 bool AppProcess::WaitForExit(Duration timeout, DWORD* exitCode) {
-    if (!m_process || WaitForSingleObject(m_process, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+    if (!m_process || WaitForSingleObject(m_process.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
         return false;
     }
     if (exitCode) {
-        GetExitCodeProcess(m_process, exitCode);
+        GetExitCodeProcess(m_process.get(), exitCode);
     }
     return true;
 }
 
-bool AppProcess::HasExited() const { return !m_process || WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0; }
+bool AppProcess::HasExited() const {
+    return !m_process || WaitForSingleObject(m_process.get(), 0) == WAIT_OBJECT_0;
+}
 
 bool AppProcess::RequestClose() {
     HWND hidden = FindHiddenWindow();
@@ -137,8 +141,8 @@ bool AppProcess::RequestClose() {
 
 void AppProcess::Kill() {
     if (m_process) {
-        TerminateProcess(m_process, 99);
-        WaitForSingleObject(m_process, 5000);
+        TerminateProcess(m_process.get(), 99);
+        WaitForSingleObject(m_process.get(), 5000);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/scoped_handles.h"
+
 // The end-to-end driver: starts tesselora.exe, finds its windows, posts messages, sends real
 // input, reads the clipboard and waits for log lines, always with time-outs.
 namespace tesselora::e2e {
@@ -36,6 +38,8 @@ void ResetAppState();
 // is never deleted while the program runs (it may hold the file for a moment): tests note
 // the line count and read on from there.
 std::vector<std::string> ReadLogMessages(size_t first = 0);
+// The same for the log of a copy of the program elsewhere (it writes its log beside itself).
+std::vector<std::string> ReadLogMessagesAt(const std::filesystem::path& log, size_t first = 0);
 bool LogContains(const std::string& message);
 bool WaitForLogLine(const std::string& message, Duration timeout);
 // Waits for kStartupCompleteLine, then (for at most 5 s more) for the hidden window; the hidden
@@ -46,15 +50,16 @@ HWND WaitForStartup(Duration timeout = 20s);
 // (empty when all were found in order).
 std::string FirstMissingInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
 
-// One started tesselora.exe; ended (closed, then killed) when the object goes.
+// One started tesselora.exe (or a copy of it at `executable`, started in its own folder); ended
+// (closed, then killed) when the object goes.
 class AppProcess {
 public:
-    explicit AppProcess(const std::wstring& arguments);
+    explicit AppProcess(const std::wstring& arguments, const std::wstring& executable = {});
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
 
-    bool Started() const { return m_process != nullptr; }
+    bool Started() const { return static_cast<bool>(m_process); }
     // Waits for the process to end; its exit code, or nothing on time-out.
     bool WaitForExit(Duration timeout, DWORD* exitCode = nullptr);
     bool HasExited() const;
@@ -63,7 +68,7 @@ public:
     void Kill();
 
 private:
-    HANDLE m_process = nullptr;
+    core::UniqueHandle m_process;
 };
 
 HWND FindHiddenWindow();

@@ -111,7 +111,7 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
     EXPECT_EQ(dibPixel(0, 0) >> 24, 0xFFu);
 
     EXPECT_TRUE(hasBitmap);
-    ComScope com;
+    core::ScopedComInit com;
     ASSERT_TRUE(StartsWithPngSignature(png));
     const DecodedImage image = DecodeImageBytes(png);
     ASSERT_TRUE(image.ok);

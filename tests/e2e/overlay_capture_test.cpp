@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/scoped_handles.h"
 #include "e2e/driver.h"
 #include "overlay/overlay_window.h"
 #include "test_support/image_support.h"
@@ -39,21 +40,23 @@ std::unique_ptr<testing_support::TestWindow> ShowPatternWindow() {
     return window;
 }
 
-// True when the screen shows the pattern darkened by the overlay's dimming (black at 55 %).
+// What of a colour shows through the overlay's dimming (black at 55 %).
+constexpr int kDimmedPercent = 45;
+
+// True when the screen shows the pattern darkened by the overlay's dimming.
 bool ShowsDimmedPattern() {
-    HDC screen = GetDC(nullptr);
+    const core::WindowDC screen(nullptr);
     bool all = true;
     for (POINT p : {POINT{250, 200}, POINT{611, 433}, POINT{990, 740}}) {
-        const COLORREF shown = GetPixel(screen, p.x, p.y);
+        const COLORREF shown = GetPixel(screen.get(), p.x, p.y);
         const uint32_t expected = PatternColor(p.x, p.y);
         const int channels[3][2] = {{GetRValue(shown), static_cast<int>((expected >> 16) & 0xFF)},
                                     {GetGValue(shown), static_cast<int>((expected >> 8) & 0xFF)},
                                     {GetBValue(shown), static_cast<int>(expected & 0xFF)}};
         for (const auto& c : channels) {
-            all = all && std::abs(c[0] - c[1] * 45 / 100) <= 3;
+            all = all && std::abs(c[0] - c[1] * kDimmedPercent / 100) <= 3;
         }
     }
-    ReleaseDC(nullptr, screen);
     return all;
 }
 
@@ -192,13 +195,12 @@ TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt)
         WaitUntilPumping([&] { return (overlay = FindVisibleWindowOfClass(kOverlayWindowClass)) != nullptr; }, 10s));
     // The remembered selection is offered undimmed amid the dimmed screen.
     auto offersRememberedSelection = [] {
-        HDC screen = GetDC(nullptr);
-        const COLORREF inside = GetPixel(screen, 600, 400) & 0xFFFFFF;
-        const COLORREF outside = GetPixel(screen, 300, 250) & 0xFFFFFF;
-        ReleaseDC(nullptr, screen);
+        const core::WindowDC screen(nullptr);
+        const COLORREF inside = GetPixel(screen.get(), 600, 400) & 0xFFFFFF;
+        const COLORREF outside = GetPixel(screen.get(), 300, 250) & 0xFFFFFF;
         const uint32_t dimmed = PatternColor(300, 250);
         return inside == RGB(104, 208, 8) &&
-               std::abs(GetGValue(outside) - static_cast<int>((dimmed >> 8) & 0xFF) * 45 / 100) <= 3;
+               std::abs(GetGValue(outside) - static_cast<int>((dimmed >> 8) & 0xFF) * kDimmedPercent / 100) <= 3;
     };
     EXPECT_TRUE(WaitUntilPumping(offersRememberedSelection, 10s));
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/scoped_handles.h"
 #include "e2e/driver.h"
 #include "test_support/cursor_support.h"
 
@@ -28,13 +29,13 @@ TEST_F(ResourcesTest, IconGroupHasEverySizeIn32Bit) {
         ASSERT_NE(icon, nullptr) << size;
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));
+        const core::UniqueBitmap colourBitmap(info.hbmColor);  // GetIconInfo hands over copies
+        const core::UniqueBitmap maskBitmap(info.hbmMask);
         BITMAP colour{};
         GetObjectW(info.hbmColor, sizeof(colour), &colour);
         EXPECT_EQ(colour.bmWidth, size);
         EXPECT_EQ(colour.bmHeight, size);
         EXPECT_EQ(colour.bmBitsPixel, 32) << size;
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
         DestroyIcon(icon);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/driver.h"
+#include "overlay/overlay_window.h"
 
 namespace tesselora::e2e {
 namespace {
@@ -104,15 +105,45 @@ TEST_F(StartupTest, SecondStartWakesTheFirstAndExitsWithZero) {
 }
 
 TEST_F(StartupTest, ProgramPathIsNotReadForSwitches) {
-    // Started through its own path only, the program must not see "-capture" in a folder name; the
-    // arguments proper are logged without the path.
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(WaitForLogLine(kStartupCompleteLine, 20s));
-    for (const auto& line : ReadLogMessages()) {
-        if (line.rfind("CmdLine: ", 0) == 0) {
-            EXPECT_EQ(line, "CmdLine: --silent");
+    // A copy of the program in a folder whose name holds both switches, started without
+    // arguments: neither may turn on, and the arguments proper (none) are logged without the path.
+    const std::filesystem::path folder = std::filesystem::path(AppDirectory()) / L"run -capture --silent";
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::filesystem::path exe = folder / TESSELORA_EXE_NAME;
+    ASSERT_TRUE(CopyFileW((AppDirectory() + TESSELORA_EXE_NAME).c_str(), exe.c_str(), FALSE));
+    const std::filesystem::path log = folder / L"tesselora_debug.log";
+    {
+        AppProcess app(L"", exe.wstring());
+        ASSERT_TRUE(app.Started());
+        const auto startedUp = [&] {
+            for (const auto& line : ReadLogMessagesAt(log)) {
+                if (line == kStartupCompleteLine) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil(startedUp, 20s));
+        const auto lines = ReadLogMessagesAt(log);
+        EXPECT_EQ(FirstMissingInOrder(lines, {"Calling m_launcher->Show...", kStartupCompleteLine}), "")
+            << "\"--silent\" in the folder name must not keep the launcher hidden";
+        EXPECT_EQ(FirstMissingInOrder(lines, {"CmdLine: "}), "") << "the arguments (none) are logged without the path";
+        for (const auto& line : lines) {
+            if (line.rfind("CmdLine: ", 0) == 0) {
+                EXPECT_EQ(line, "CmdLine: ");
+            }
         }
+        // "-capture" would open the region overlay right after start-up.
+        const bool overlayShown = WaitUntil(
+            [] {
+                const HWND overlay = FindWindowW(overlay::kOverlayWindowClass, nullptr);
+                return overlay && IsWindowVisible(overlay);
+            },
+            3s);
+        EXPECT_FALSE(overlayShown) << "\"-capture\" in the folder name must not start a capture";
     }
+    std::filesystem::remove_all(folder, error);
 }
 
 }  // namespace
@@ -142,13 +173,13 @@ TEST_F(StartupTest, LongInstallPathKeepsTheLogBesideTheExecutable) {
         std::filesystem::remove_all(L"\\\\?\\" + AppDirectory() + L"long-install", error);
         GTEST_SKIP() << "this system cannot start a program from a path of " << exe.size() << " characters";
     }
-    CloseHandle(info.hThread);
+    const core::UniqueHandle thread(info.hThread);
+    const core::UniqueHandle process(info.hProcess);
     const std::filesystem::path log = folder + L"\\tesselora_debug.log";
     const bool logged = WaitUntil([&] { return std::filesystem::exists(log); }, 20s);
     const bool ready = WaitUntil([&] { return FindHiddenWindow() != nullptr; }, 20s);
     if (HWND hidden = FindHiddenWindow()) PostMessageW(hidden, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 99);
-    CloseHandle(info.hProcess);
+    if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 99);
 
     EXPECT_TRUE(ready);
     EXPECT_TRUE(logged) << "the log must sit beside the executable, however long its path";

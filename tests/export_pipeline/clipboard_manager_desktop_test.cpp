@@ -96,7 +96,7 @@ protected:
         EXPECT_EQ(mismatches, 0);
     }
 
-    ComScope m_com;
+    core::ScopedComInit m_com;
     TempFolder m_temp;
     std::wstring m_previousTmp;
     fs::path m_clipboardFolder;

@@ -125,7 +125,7 @@ TEST(FileNamerTest, MissingFolderNumbersFromOne) {
 TEST(FileNamerTest, LongTitlesAndFoldersKeepThePathSavable) {
     const std::wstring longTitle(400, L'w');
     const std::wstring name = FileNamer::FormatFileName(L"{project}_{seq}", longTitle, L"", L".png", FixedClock());
-    EXPECT_EQ(name, std::wstring(MAX_PROJECT_LENGTH, L'w') + L"_001.png");
+    EXPECT_EQ(name, std::wstring(kMaxProjectLength, L'w') + L"_001.png");
 
     // A surrogate pair is never cut in half: the limit falls between the two halves of the
     // fiftieth emoji, which goes whole.
@@ -134,7 +134,7 @@ TEST(FileNamerTest, LongTitlesAndFoldersKeepThePathSavable) {
         emoji += L"\U0001F600";
     }
     const std::wstring emojiName = FileNamer::FormatFileName(L"{project}", emoji, L"", L".png", FixedClock());
-    EXPECT_EQ(emojiName, emoji.substr(0, MAX_PROJECT_LENGTH - 1) + L".png");
+    EXPECT_EQ(emojiName, emoji.substr(0, kMaxProjectLength - 1) + L".png");
 
     // A deep folder and a long template: the name shrinks around the number, which stays whole.
     TempFolder folder;

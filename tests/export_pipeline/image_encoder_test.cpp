@@ -48,19 +48,19 @@ class ImageEncoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Screen grabs carry 0 in their alpha bytes; the encoder must not turn that into transparency.
-        m_detailed = MakeScreenCompatibleBitmap(kWidth, kHeight, TestPattern);
-        m_blocks = MakeScreenCompatibleBitmap(kWidth, kHeight, BlockPattern);
+        m_detailedBitmap.reset(MakeScreenCompatibleBitmap(kWidth, kHeight, TestPattern));
+        m_blocksBitmap.reset(MakeScreenCompatibleBitmap(kWidth, kHeight, BlockPattern));
+        m_detailed = m_detailedBitmap.get();
+        m_blocks = m_blocksBitmap.get();
         ASSERT_NE(m_detailed, nullptr);
         ASSERT_NE(m_blocks, nullptr);
     }
-    void TearDown() override {
-        DeleteObject(m_detailed);
-        DeleteObject(m_blocks);
-    }
 
-    ComScope m_com;
+    core::ScopedComInit m_com;
     TempFolder m_folder;
-    HBITMAP m_detailed = nullptr;
+    core::UniqueBitmap m_detailedBitmap;
+    core::UniqueBitmap m_blocksBitmap;
+    HBITMAP m_detailed = nullptr;  // the two above, as the encoder takes them
     HBITMAP m_blocks = nullptr;
 };
 
@@ -154,7 +154,7 @@ TEST_F(ImageEncoderTest, AFailedSaveLeavesTheTargetAndNoTemporaryFile) {
         std::function<fs::path(const fs::path& folder)> arrange;  // returns the target
         std::function<void()> release;
     };
-    HANDLE locked = INVALID_HANDLE_VALUE;
+    core::UniqueHandle locked;
     const FailureCase cases[] = {
         {"a folder at the target",
          [](const fs::path& folder) {
@@ -178,13 +178,11 @@ TEST_F(ImageEncoderTest, AFailedSaveLeavesTheTargetAndNoTemporaryFile) {
         {"the target held open without sharing",
          [&](const fs::path& folder) {
              WriteBytes(folder / L"shot.png", oldBytes);
-             locked = CreateFileW((folder / L"shot.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             locked.reset(
+                 CreateFileW((folder / L"shot.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
              return folder / L"shot.png";
          },
-         [&] {
-             CloseHandle(locked);
-             locked = INVALID_HANDLE_VALUE;
-         }},
+         [&] { locked.reset(); }},
     };
     for (const FailureCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -319,12 +317,12 @@ TEST_F(AnnotatedSaveTest, TilesJoinWithoutSeams) {
 TEST_F(AnnotatedSaveTest, ACaptureWiderThanDirect2DTakesIsSavedWhole) {
     constexpr int wide = 17000;
     constexpr int tall = 6;
-    HBITMAP capture = MakeScreenCompatibleBitmap(wide, tall, TestPattern);
+    const core::UniqueBitmap capture(MakeScreenCompatibleBitmap(wide, tall, TestPattern));
     ASSERT_NE(capture, nullptr);
     Add({16370, 1, 16400, 5}, 0x2060A0);
     const fs::path target = m_folder / L"wide.png";
-    const bool saved = ImageEncoder::SaveAnnotatedImage(capture, m_annotations, target.wstring(), ImageFormat::PNG, 92);
-    DeleteObject(capture);
+    const bool saved =
+        ImageEncoder::SaveAnnotatedImage(capture.get(), m_annotations, target.wstring(), ImageFormat::PNG, 92);
     ASSERT_TRUE(saved);
     const DecodedImage image = DecodeImageFile(target);
     ASSERT_TRUE(image.ok);

@@ -1,5 +1,6 @@
-// The window detector against windows of another process: this test program starts itself a
-// second time to serve them, because the detector never returns a window of its own process.
+// The window detector against windows of another process: a program of the tests
+// (detector_targets_program.cpp) shows them, because the detector never returns a window of its
+// own process.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -7,112 +8,60 @@
 #include <vector>
 
 #include "app/module_path.h"
+#include "app/scoped_handles.h"
+#include "overlay/detector_targets.h"
 #include "overlay/window_detector.h"
 
 namespace tesselora::overlay {
 namespace {
 
-constexpr wchar_t kReadyEvent[] = L"TesseloraDetectorTargetsReady";
-constexpr wchar_t kDoneEvent[] = L"TesseloraDetectorTargetsDone";
-constexpr wchar_t kTargetClass[] = L"TesseloraDetectorTarget";
-
-struct Target {
-    const wchar_t* title;
-    RECT rect;
-    DWORD exStyle;
-    int show;  // SW_SHOW, SW_HIDE or SW_MINIMIZE
-};
-
-// In z-order from the bottom: later ones lie above earlier ones.
-const Target kTargets[] = {
-    {L"Detector below", {1200, 350, 1600, 750}, 0, SW_SHOWNOACTIVATE},
-    {L"Detector click-through", {1250, 400, 1450, 600}, WS_EX_TRANSPARENT, SW_SHOWNOACTIVATE},
-    {L"Detector top", {1300, 650, 1500, 850}, 0, SW_SHOWNOACTIVATE},
-    {L"Detector visible", {1200, 100, 1400, 300}, 0, SW_SHOWNOACTIVATE},
-    {L"Detector hidden", {1450, 100, 1650, 300}, 0, SW_HIDE},
-    {L"Detector minimised", {1700, 100, 1900, 300}, 0, SW_SHOWMINNOACTIVE},
-};
-
-HWND RegisterAndCreate(const wchar_t* title, const RECT& r, DWORD exStyle, DWORD style) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    wc.lpszClassName = kTargetClass;
-    RegisterClassW(&wc);
-    return CreateWindowExW(exStyle, kTargetClass, title, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                           nullptr, nullptr, wc.hInstance, nullptr);
-}
-
-// Runs only in the second process (started by the test below): shows the targets until told to
-// stop.
-TEST(WindowDetectorTargets, DISABLED_Serve) {
-    for (const auto& t : kTargets) {
-        const DWORD style = t.show == SW_SHOWMINNOACTIVE ? WS_OVERLAPPEDWINDOW : WS_POPUP;
-        HWND window = RegisterAndCreate(t.title, t.rect, t.exStyle, style);
-        ShowWindow(window, t.show);
-    }
-    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, kReadyEvent);
-    HANDLE done = OpenEventW(SYNCHRONIZE, FALSE, kDoneEvent);
-    if (ready) SetEvent(ready);
-    const ULONGLONG end = GetTickCount64() + 60000;
-    while (GetTickCount64() < end) {
-        if (done && MsgWaitForMultipleObjects(1, &done, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0) break;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
-    if (ready) CloseHandle(ready);
-    if (done) CloseHandle(done);
-}
+using namespace testing_support;
 
 class WindowDetectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_ready = CreateEventW(nullptr, TRUE, FALSE, kReadyEvent);
-        m_done = CreateEventW(nullptr, TRUE, FALSE, kDoneEvent);
-        std::wstring commandLine = L"\"" + core::GetExecutableFilePath() +
-                                   L"\" --gtest_filter=WindowDetectorTargets.DISABLED_Serve"
-                                   L" --gtest_also_run_disabled_tests";
+        m_ready.reset(CreateEventW(nullptr, TRUE, FALSE, kDetectorTargetsReadyEvent));
+        m_done.reset(CreateEventW(nullptr, TRUE, FALSE, kDetectorTargetsDoneEvent));
+        ASSERT_TRUE(m_ready && m_done);
+        const std::wstring exe = core::GetExecutableDirectory() + TESSELORA_DETECTOR_TARGETS_EXE_NAME;
+        std::wstring commandLine = L"\"" + exe + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
-        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+        ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                    &startup, &info));
-        CloseHandle(info.hThread);
-        m_helper = info.hProcess;
-        ASSERT_EQ(WaitForSingleObject(m_ready, 30000), WAIT_OBJECT_0) << "the target windows did not come up";
-        for (const auto& t : kTargets) {
-            m_handles.push_back(FindWindowW(kTargetClass, t.title));
+        const core::UniqueHandle thread(info.hThread);
+        m_helper.reset(info.hProcess);
+        ASSERT_EQ(WaitForSingleObject(m_ready.get(), 30000), WAIT_OBJECT_0) << "the target windows did not come up";
+        for (const auto& t : DETECTOR_TARGETS) {
+            m_handles.push_back(FindWindowW(kDetectorTargetClass, t.title));
             ASSERT_NE(m_handles.back(), nullptr) << t.title;
         }
     }
 
     void TearDown() override {
-        if (m_done) SetEvent(m_done);
-        if (m_helper) {
-            if (WaitForSingleObject(m_helper, 10000) != WAIT_OBJECT_0) TerminateProcess(m_helper, 1);
-            CloseHandle(m_helper);
+        if (m_done) SetEvent(m_done.get());
+        if (m_helper && WaitForSingleObject(m_helper.get(), 10000) != WAIT_OBJECT_0) {
+            TerminateProcess(m_helper.get(), 1);
         }
-        if (m_ready) CloseHandle(m_ready);
-        if (m_done) CloseHandle(m_done);
     }
 
     HWND Handle(const wchar_t* title) const {
-        for (size_t i = 0; i < std::size(kTargets); ++i) {
-            if (std::wstring(kTargets[i].title) == title) return m_handles[i];
+        for (size_t i = 0; i < std::size(DETECTOR_TARGETS); ++i) {
+            if (std::wstring(DETECTOR_TARGETS[i].title) == title) return m_handles[i];
         }
         return nullptr;
     }
 
-    HANDLE m_ready = nullptr;
-    HANDLE m_done = nullptr;
-    HANDLE m_helper = nullptr;
+    core::UniqueHandle m_ready;
+    core::UniqueHandle m_done;
+    core::UniqueHandle m_helper;
     std::vector<HWND> m_handles;
 };
 
 TEST_F(WindowDetectorTest, FindsTheTopmostEligibleWindowOfAnotherProcess) {
     // Our own window over everything is never the answer.
-    HWND own = RegisterAndCreate(L"own", RECT{1200, 350, 1900, 950}, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE);
+    HWND own = CreateDetectorTargetWindow(L"own", RECT{1200, 350, 1900, 950}, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE);
     ASSERT_NE(own, nullptr);
 
     struct PointCase {

@@ -11,27 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
 
 // Bitmaps with known pixels and a decoder for what the program writes, for tests of grabbing,
 // encoding and the clipboard.
 namespace tesselora::testing_support {
-
-// COM for the test's thread, apartment-threaded as the program's interface thread has it.
-class ComScope {
-public:
-    ComScope() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(m_result)) {
-            CoUninitialize();
-        }
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT m_result;
-};
 
 // 0xAARRGGBB as the bytes blue, green, red, alpha of one 32-bit pixel.
 using PixelFunction = std::function<uint32_t(int x, int y)>;
@@ -51,12 +36,11 @@ inline std::vector<uint32_t> MakePixels(int width, int height, const PixelFuncti
 inline HBITMAP MakeScreenCompatibleBitmap(int width, int height, const PixelFunction& pixel) {
     const std::vector<uint32_t> pixels = MakePixels(width, height, pixel);
     const BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(width, height);
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const core::WindowDC screen(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen.get(), width, height);
     if (bitmap) {
-        SetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+        SetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
     }
-    ReleaseDC(nullptr, screen);
     return bitmap;
 }
 

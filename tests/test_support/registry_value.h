@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/scoped_handles.h"
+
 namespace tesselora::testing_support {
 
 // One per-user registry value that a test changes; whatever it held before (or its absence) is
@@ -14,9 +16,9 @@ namespace tesselora::testing_support {
 class ScopedRegistryValue {
 public:
     ScopedRegistryValue(std::wstring key, std::wstring name) : m_key(std::move(key)), m_name(std::move(name)) {
-        m_lock = CreateMutexW(nullptr, FALSE, (L"Tesselora.Tests.Registry." + m_name).c_str());
+        m_lock.reset(CreateMutexW(nullptr, FALSE, (L"Tesselora.Tests.Registry." + m_name).c_str()));
         if (m_lock) {
-            WaitForSingleObject(m_lock, 120000);  // an abandoned lock is taken over as well
+            WaitForSingleObject(m_lock.get(), 120000);  // an abandoned lock is taken over as well
         }
         DWORD type = 0;
         DWORD size = 0;
@@ -38,8 +40,7 @@ public:
             Delete();
         }
         if (m_lock) {
-            ReleaseMutex(m_lock);
-            CloseHandle(m_lock);
+            ReleaseMutex(m_lock.get());
         }
     }
     ScopedRegistryValue(const ScopedRegistryValue&) = delete;
@@ -95,7 +96,7 @@ private:
     std::wstring m_key;
     std::wstring m_name;
     std::optional<Saved> m_saved;
-    HANDLE m_lock = nullptr;
+    core::UniqueHandle m_lock;
 };
 
 }  // namespace tesselora::testing_support

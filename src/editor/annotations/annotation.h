@@ -32,10 +32,10 @@ enum class AnnotationType : int {
 };
 
 // Colour of every selection mark; never scaled by an annotation's opacity.
-inline const Color4F SELECTION_ACCENT_COLOR{0.145f, 0.388f, 0.922f, 0.9f};
-inline const Color4F SELECTION_PAIR_WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-inline constexpr float SELECTION_STROKE_WIDTH = 1.5f;
-inline const Color4F DEFAULT_ANNOTATION_COLOR{0.86f, 0.15f, 0.15f, 1.0f};
+inline const Color4F kSelectionAccentColor{0.145f, 0.388f, 0.922f, 0.9f};
+inline const Color4F kSelectionPairWhite{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr float kSelectionStrokeWidth = 1.5f;
+inline const Color4F kDefaultAnnotationColor{0.86f, 0.15f, 0.15f, 1.0f};
 
 // The abstract base of everything drawn over a capture. Positions are in capture pixels.
 // Annotations live on the heap behind std::unique_ptr; raw pointers to them never own.
@@ -94,7 +94,7 @@ protected:
     void CopyCommonTo(Annotation& copy) const;
 
     std::wstring m_id;
-    Color4F m_color = DEFAULT_ANNOTATION_COLOR;
+    Color4F m_color = kDefaultAnnotationColor;
     float m_thickness = 3.0f;
     float m_opacity = 1.0f;
     bool m_selected = false;

@@ -10,10 +10,10 @@ using nlohmann::json;
 
 namespace {
 
-constexpr float HEAD_HALF_ANGLE = 0.45f;
-constexpr float HEAD_NOTCH_FRACTION = 0.75f;
-constexpr float PI_F = 3.1415927f;
-constexpr float SELECTION_DOT_RADIUS = 5.0f;
+constexpr float kHeadHalfAngle = 0.45f;
+constexpr float kHeadNotchFraction = 0.75f;
+constexpr float kPi = 3.1415927f;
+constexpr float kSelectionDotRadius = 5.0f;
 
 Point2F Along(Point2F origin, float ux, float uy, float distance) {
     return Point2F(origin.x + ux * distance, origin.y + uy * distance);
@@ -30,12 +30,12 @@ float ArrowBoundsMargin(float thickness) { return std::max(12.0f, 3.0f * thickne
 ArrowHead ComputeArrowHead(Point2F tip, float angle, float headLength) {
     ArrowHead head;
     head.tip = tip;
-    head.wingA = Point2F(tip.x - headLength * std::cos(angle - HEAD_HALF_ANGLE),
-                         tip.y - headLength * std::sin(angle - HEAD_HALF_ANGLE));
-    head.wingB = Point2F(tip.x - headLength * std::cos(angle + HEAD_HALF_ANGLE),
-                         tip.y - headLength * std::sin(angle + HEAD_HALF_ANGLE));
-    head.notch = Point2F(tip.x - HEAD_NOTCH_FRACTION * headLength * std::cos(angle),
-                         tip.y - HEAD_NOTCH_FRACTION * headLength * std::sin(angle));
+    head.wingA = Point2F(tip.x - headLength * std::cos(angle - kHeadHalfAngle),
+                         tip.y - headLength * std::sin(angle - kHeadHalfAngle));
+    head.wingB = Point2F(tip.x - headLength * std::cos(angle + kHeadHalfAngle),
+                         tip.y - headLength * std::sin(angle + kHeadHalfAngle));
+    head.notch = Point2F(tip.x - kHeadNotchFraction * headLength * std::cos(angle),
+                         tip.y - kHeadNotchFraction * headLength * std::sin(angle));
     return head;
 }
 
@@ -57,7 +57,7 @@ ArrowGeometry ComputeArrowGeometry(Point2F start, Point2F end, ArrowStyle style,
     }
     const float ux = dx / geometry.length;
     const float uy = dy / geometry.length;
-    const float notchDistance = HEAD_NOTCH_FRACTION * geometry.headLength;
+    const float notchDistance = kHeadNotchFraction * geometry.headLength;
     const float shaftEnd = std::max(0.0f, geometry.length - notchDistance);
     const float shaftBegin = style == ArrowStyle::DoubleArrow ? std::min(geometry.length, notchDistance) : 0.0f;
     geometry.shaftStart = Along(start, ux, uy, shaftBegin);
@@ -65,7 +65,7 @@ ArrowGeometry ComputeArrowGeometry(Point2F start, Point2F end, ArrowStyle style,
     const float angle = std::atan2(dy, dx);
     geometry.heads[geometry.headCount++] = ComputeArrowHead(end, angle, geometry.headLength);
     if (style == ArrowStyle::DoubleArrow) {
-        geometry.heads[geometry.headCount++] = ComputeArrowHead(start, angle + PI_F, geometry.headLength);
+        geometry.heads[geometry.headCount++] = ComputeArrowHead(start, angle + kPi, geometry.headLength);
     }
     return geometry;
 }
@@ -119,15 +119,15 @@ void ArrowAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         target->DrawGeometry(path.Get(), brush.Get(), 0.5f * m_thickness, roundStyle.Get());
     }
     if (m_selected) {
-        ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR));
-        ComPtr<ID2D1SolidColorBrush> white = CreateBrush(target, ToD2DColor(SELECTION_PAIR_WHITE));
+        ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor));
+        ComPtr<ID2D1SolidColorBrush> white = CreateBrush(target, ToD2DColor(kSelectionPairWhite));
         for (Point2F point : {m_start, m_end}) {
-            const D2D1_ELLIPSE dot = D2D1::Ellipse(point.ToD2D1(), SELECTION_DOT_RADIUS, SELECTION_DOT_RADIUS);
+            const D2D1_ELLIPSE dot = D2D1::Ellipse(point.ToD2D1(), kSelectionDotRadius, kSelectionDotRadius);
             if (accent) {
                 target->FillEllipse(dot, accent.Get());
             }
             if (white) {
-                target->DrawEllipse(dot, white.Get(), SELECTION_STROKE_WIDTH);
+                target->DrawEllipse(dot, white.Get(), kSelectionStrokeWidth);
             }
         }
     }

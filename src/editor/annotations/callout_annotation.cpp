@@ -12,8 +12,8 @@ using Microsoft::WRL::ComPtr;
 using nlohmann::json;
 
 Rect2F CalloutBubbleRect(Point2F position, float contentWidth, float contentHeight) {
-    return Rect2F(position.x, position.y, position.x + contentWidth + 2.0f * CALLOUT_INSET_X,
-                  position.y + contentHeight + 2.0f * CALLOUT_INSET_Y);
+    return Rect2F(position.x, position.y, position.x + contentWidth + 2.0f * kCalloutInsetX,
+                  position.y + contentHeight + 2.0f * kCalloutInsetY);
 }
 
 CalloutLeader ComputeCalloutLeader(Point2F anchor, const Rect2F& bubble) {
@@ -38,7 +38,7 @@ CalloutAnnotation::CalloutAnnotation(Point2F anchor, Point2F textPosition, const
 CalloutAnnotation::~CalloutAnnotation() = default;
 
 Point2F CalloutAnnotation::TextOrigin() const {
-    return Point2F(m_textPosition.x + CALLOUT_INSET_X, m_textPosition.y + CALLOUT_INSET_Y);
+    return Point2F(m_textPosition.x + kCalloutInsetX, m_textPosition.y + kCalloutInsetY);
 }
 
 void CalloutAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwriteFactory) {
@@ -46,7 +46,7 @@ void CalloutAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwrite
         return;
     }
     const ComPtr<IDWriteTextLayout> layout =
-        CreateAnnotationTextLayout(dwriteFactory, CALLOUT_FONT_SIZE, m_text.empty() ? std::wstring(L" ") : m_text);
+        CreateAnnotationTextLayout(dwriteFactory, kCalloutFontSize, m_text.empty() ? std::wstring(L" ") : m_text);
     if (!layout) {
         return;
     }
@@ -91,17 +91,17 @@ void CalloutAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwrite
         target->DrawLine(D2D1::Point2F(x, y), D2D1::Point2F(x, y + caret.height), textBrush.Get(), 2.0f);
     }
     if (m_selected && !m_editing) {
-        if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
+        if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
             target->DrawRoundedRectangle(D2D1::RoundedRect(InflateRect(m_bubbleRect, 2.0f).ToD2D1(), 8.0f, 8.0f),
-                                         accent.Get(), SELECTION_STROKE_WIDTH);
-            target->DrawEllipse(D2D1::Ellipse(m_anchor.ToD2D1(), 7.0f, 7.0f), accent.Get(), SELECTION_STROKE_WIDTH);
+                                         accent.Get(), kSelectionStrokeWidth);
+            target->DrawEllipse(D2D1::Ellipse(m_anchor.ToD2D1(), 7.0f, 7.0f), accent.Get(), kSelectionStrokeWidth);
         }
     }
 }
 
 bool CalloutAnnotation::HitTest(Point2F point) const {
     return m_bubbleRect.Contains(point) ||
-           std::hypot(point.x - m_anchor.x, point.y - m_anchor.y) <= CALLOUT_ANCHOR_HIT_RADIUS;
+           std::hypot(point.x - m_anchor.x, point.y - m_anchor.y) <= kCalloutAnchorHitRadius;
 }
 
 Rect2F CalloutAnnotation::GetBounds() const {
@@ -147,7 +147,7 @@ void CalloutAnnotation::SetText(const std::wstring& text) { m_text = text; }
 std::wstring CalloutAnnotation::GetText() const { return m_text; }
 
 size_t CalloutAnnotation::GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const {
-    return TextIndexAtPoint(dwriteFactory, CALLOUT_FONT_SIZE, m_text, TextOrigin(), point);
+    return TextIndexAtPoint(dwriteFactory, kCalloutFontSize, m_text, TextOrigin(), point);
 }
 
 }  // namespace tesselora::editor

@@ -7,12 +7,12 @@
 
 namespace tesselora::editor {
 
-inline constexpr float CALLOUT_FONT_SIZE = 13.5f;
+inline constexpr float kCalloutFontSize = 13.5f;
 // Where the text sits inside the bubble.
-inline constexpr float CALLOUT_INSET_X = 10.0f;
-inline constexpr float CALLOUT_INSET_Y = 5.0f;
+inline constexpr float kCalloutInsetX = 10.0f;
+inline constexpr float kCalloutInsetY = 5.0f;
 // A point this close to the anchor picks the callout.
-inline constexpr float CALLOUT_ANCHOR_HIT_RADIUS = 8.0f;
+inline constexpr float kCalloutAnchorHitRadius = 8.0f;
 
 // The bent leader from the anchor to the bubble: a slanted run from the anchor to the elbow,
 // then a level run from the elbow to the attachment point on the bubble's side.

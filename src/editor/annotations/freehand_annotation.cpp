@@ -16,7 +16,7 @@ FreehandAnnotation::~FreehandAnnotation() = default;
 
 void FreehandAnnotation::AddPoint(Point2F point) {
     if (m_points.empty() ||
-        std::hypot(point.x - m_points.back().x, point.y - m_points.back().y) > FREEHAND_MIN_POINT_DISTANCE) {
+        std::hypot(point.x - m_points.back().x, point.y - m_points.back().y) > kFreehandMinPointDistance) {
         m_points.push_back(point);
     }
 }
@@ -34,8 +34,8 @@ void FreehandAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         target->FillEllipse(D2D1::Ellipse(m_points[0].ToD2D1(), radius, radius), brush.Get());
     }
     if (m_selected) {
-        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
-            target->DrawRectangle(GetBounds().ToD2D1(), accent.Get(), SELECTION_STROKE_WIDTH);
+        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
+            target->DrawRectangle(GetBounds().ToD2D1(), accent.Get(), kSelectionStrokeWidth);
         }
     }
 }

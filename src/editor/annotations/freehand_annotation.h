@@ -8,7 +8,7 @@
 namespace tesselora::editor {
 
 // Points closer than this to the last stored one are dropped as they arrive.
-inline constexpr float FREEHAND_MIN_POINT_DISTANCE = 2.0f;
+inline constexpr float kFreehandMinPointDistance = 2.0f;
 
 // A free-hand stroke: straight segments between the recorded points, rounded at every point.
 class FreehandAnnotation : public Annotation {

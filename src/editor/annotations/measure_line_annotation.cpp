@@ -11,10 +11,10 @@ using nlohmann::json;
 
 namespace {
 
-const Color4F MEASURE_BLUE{0.145f, 0.388f, 0.922f, 1.0f};
-const Color4F LABEL_BOX_COLOR{0.1f, 0.1f, 0.12f, 0.9f};
-constexpr float BOUNDS_MARGIN = 16.0f;
-constexpr float RIGHT_ANGLE = 1.5707963f;
+const Color4F kMeasureBlue{0.145f, 0.388f, 0.922f, 1.0f};
+const Color4F kLabelBoxColor{0.1f, 0.1f, 0.12f, 0.9f};
+constexpr float kBoundsMargin = 16.0f;
+constexpr float kRightAngle = 1.5707963f;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ float MeasureTickHalfLength(float thickness) { return std::max(6.0f, 3.0f * thic
 float MeasureHitTolerance(float thickness) { return std::max(8.0f, thickness + 4.0f); }
 
 Segment2F MeasureTick(Point2F start, Point2F end, Point2F at, float thickness) {
-    const float angle = std::atan2(end.y - start.y, end.x - start.x) + RIGHT_ANGLE;
+    const float angle = std::atan2(end.y - start.y, end.x - start.x) + kRightAngle;
     const float h = MeasureTickHalfLength(thickness);
     const float ux = std::cos(angle);
     const float uy = std::sin(angle);
@@ -46,7 +46,7 @@ Rect2F MeasureLabelBox(Point2F start, Point2F end, float textWidth, float textHe
 }
 
 MeasureLineAnnotation::MeasureLineAnnotation(Point2F start, Point2F end) : m_start(start), m_end(end) {
-    m_color = MEASURE_BLUE;
+    m_color = kMeasureBlue;
 }
 
 MeasureLineAnnotation::~MeasureLineAnnotation() = default;
@@ -81,7 +81,7 @@ void MeasureLineAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dw
             const Rect2F box = MeasureLabelBox(m_start, m_end, metrics.width, metrics.height);
             const D2D1_ROUNDED_RECT rounded = D2D1::RoundedRect(box.ToD2D1(), 4.0f, 4.0f);
             if (ComPtr<ID2D1SolidColorBrush> fill =
-                    CreateBrush(target, WithAlpha(LABEL_BOX_COLOR, LABEL_BOX_COLOR.a * m_opacity))) {
+                    CreateBrush(target, WithAlpha(kLabelBoxColor, kLabelBoxColor.a * m_opacity))) {
                 target->FillRoundedRectangle(rounded, fill.Get());
             }
             if (brush) {
@@ -93,9 +93,9 @@ void MeasureLineAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dw
         }
     }
     if (m_selected) {
-        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
+        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
             for (Point2F end : {m_start, m_end}) {
-                target->DrawEllipse(D2D1::Ellipse(end.ToD2D1(), 5.0f, 5.0f), accent.Get(), SELECTION_STROKE_WIDTH);
+                target->DrawEllipse(D2D1::Ellipse(end.ToD2D1(), 5.0f, 5.0f), accent.Get(), kSelectionStrokeWidth);
             }
         }
     }
@@ -106,7 +106,7 @@ bool MeasureLineAnnotation::HitTest(Point2F point) const {
 }
 
 Rect2F MeasureLineAnnotation::GetBounds() const {
-    return InflateRect(NormalizeRect(Rect2F(m_start.x, m_start.y, m_end.x, m_end.y)), BOUNDS_MARGIN);
+    return InflateRect(NormalizeRect(Rect2F(m_start.x, m_start.y, m_end.x, m_end.y)), kBoundsMargin);
 }
 
 void MeasureLineAnnotation::MoveBy(float dx, float dy) {

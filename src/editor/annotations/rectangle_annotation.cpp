@@ -10,9 +10,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr float HANDLE_RADIUS = 5.0f;
-constexpr float RECTANGLE_FILL_ALPHA = 0.25f;
-const Color4F ELLIPSE_SELECTION_BLUE{30.0f / 255.0f, 144.0f / 255.0f, 1.0f, 1.0f};
+constexpr float kHandleRadius = 5.0f;
+constexpr float kRectangleFillAlpha = 0.25f;
+const Color4F kEllipseSelectionBlue{30.0f / 255.0f, 144.0f / 255.0f, 1.0f, 1.0f};
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void RectangleAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     }
     const D2D1_ROUNDED_RECT rounded = D2D1::RoundedRect(box.ToD2D1(), m_cornerRadius, m_cornerRadius);
     if (m_filled) {
-        if (ComPtr<ID2D1SolidColorBrush> fill = CreateBrush(target, WithAlpha(m_color, m_opacity * RECTANGLE_FILL_ALPHA))) {
+        if (ComPtr<ID2D1SolidColorBrush> fill = CreateBrush(target, WithAlpha(m_color, m_opacity * kRectangleFillAlpha))) {
             target->FillRoundedRectangle(rounded, fill.Get());
         }
     }
@@ -60,15 +60,15 @@ void RectangleAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         target->DrawRoundedRectangle(rounded, outline.Get(), m_thickness);
     }
     if (m_selected) {
-        ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR));
-        ComPtr<ID2D1SolidColorBrush> white = CreateBrush(target, ToD2DColor(SELECTION_PAIR_WHITE));
+        ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor));
+        ComPtr<ID2D1SolidColorBrush> white = CreateBrush(target, ToD2DColor(kSelectionPairWhite));
         for (Point2F corner : RectangleHandleCenters(box)) {
-            const D2D1_ELLIPSE handle = D2D1::Ellipse(corner.ToD2D1(), HANDLE_RADIUS, HANDLE_RADIUS);
+            const D2D1_ELLIPSE handle = D2D1::Ellipse(corner.ToD2D1(), kHandleRadius, kHandleRadius);
             if (accent) {
                 target->FillEllipse(handle, accent.Get());
             }
             if (white) {
-                target->DrawEllipse(handle, white.Get(), SELECTION_STROKE_WIDTH);
+                target->DrawEllipse(handle, white.Get(), kSelectionStrokeWidth);
             }
         }
     }
@@ -149,7 +149,7 @@ void EllipseAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         target->DrawEllipse(ellipse, brush.Get(), m_strokeWidth);
     }
     if (m_selected) {
-        ComPtr<ID2D1SolidColorBrush> ring = CreateBrush(target, ToD2DColor(ELLIPSE_SELECTION_BLUE));
+        ComPtr<ID2D1SolidColorBrush> ring = CreateBrush(target, ToD2DColor(kEllipseSelectionBlue));
         if (!ring) {
             return;
         }
@@ -161,7 +161,7 @@ void EllipseAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
                                             D2D1_LINE_JOIN_MITER, 10.0f, D2D1_DASH_STYLE_CUSTOM, 0.0f);
             factory->CreateStrokeStyle(properties, dashes, 2, &dashed);
         }
-        target->DrawEllipse(ellipse, ring.Get(), SELECTION_STROKE_WIDTH, dashed.Get());
+        target->DrawEllipse(ellipse, ring.Get(), kSelectionStrokeWidth, dashed.Get());
     }
 }
 

@@ -10,15 +10,15 @@ using nlohmann::json;
 
 namespace {
 
-const Color4F HIGHLIGHT_YELLOW{0.98f, 0.8f, 0.082f, 1.0f};
-constexpr float HIGHLIGHT_OPACITY = 0.38f;
-const Color4F BLUR_NOMINAL_COLOR{0.4f, 0.4f, 0.4f, 1.0f};
-const Color4F BLUR_BASE{0.18f, 0.18f, 0.2f, 0.94f};
-const Color4F BLUR_LIGHT{0.24f, 0.24f, 0.26f, 0.85f};
-const Color4F BLUR_DARK{0.14f, 0.14f, 0.15f, 0.85f};
-const Color4F BLUR_MEAN{0.19f, 0.19f, 0.205f, 0.85f};
-const Color4F BLUR_CELL_OUTLINE{0.1f, 0.1f, 0.12f, 0.5f};
-const Color4F BLUR_BORDER{0.35f, 0.35f, 0.38f, 0.8f};
+const Color4F kHighlightYellow{0.98f, 0.8f, 0.082f, 1.0f};
+constexpr float kHighlightOpacity = 0.38f;
+const Color4F kBlurNominalColor{0.4f, 0.4f, 0.4f, 1.0f};
+const Color4F kBlurBase{0.18f, 0.18f, 0.2f, 0.94f};
+const Color4F kBlurLight{0.24f, 0.24f, 0.26f, 0.85f};
+const Color4F kBlurDark{0.14f, 0.14f, 0.15f, 0.85f};
+const Color4F kBlurMean{0.19f, 0.19f, 0.205f, 0.85f};
+const Color4F kBlurCellOutline{0.1f, 0.1f, 0.12f, 0.5f};
+const Color4F kBlurBorder{0.35f, 0.35f, 0.38f, 0.8f};
 
 D2D1_COLOR_F Faded(const Color4F& color, float opacity) { return WithAlpha(color, color.a * opacity); }
 
@@ -27,8 +27,8 @@ D2D1_COLOR_F Faded(const Color4F& color, float opacity) { return WithAlpha(color
 // ---- highlight -------------------------------------------------------------------------------
 
 HighlightAnnotation::HighlightAnnotation(const Rect2F& rect) : m_rect(rect) {
-    m_color = HIGHLIGHT_YELLOW;
-    m_opacity = HIGHLIGHT_OPACITY;
+    m_color = kHighlightYellow;
+    m_opacity = kHighlightOpacity;
 }
 
 HighlightAnnotation::~HighlightAnnotation() = default;
@@ -46,8 +46,8 @@ void HighlightAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         target->FillRoundedRectangle(D2D1::RoundedRect(box.ToD2D1(), 4.0f, 4.0f), fill.Get());
     }
     if (m_selected) {
-        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
-            target->DrawRectangle(InflateRect(box, 2.0f).ToD2D1(), accent.Get(), SELECTION_STROKE_WIDTH);
+        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
+            target->DrawRectangle(InflateRect(box, 2.0f).ToD2D1(), accent.Get(), kSelectionStrokeWidth);
         }
     }
 }
@@ -76,7 +76,7 @@ json HighlightAnnotation::ToJson() const {
 
 std::unique_ptr<HighlightAnnotation> HighlightAnnotation::FromJson(const json& layer) {
     auto highlight = std::make_unique<HighlightAnnotation>(ReadJsonEdges(layer));
-    highlight->SetOpacity(ReadJsonFloat(layer, "opacity", HIGHLIGHT_OPACITY));
+    highlight->SetOpacity(ReadJsonFloat(layer, "opacity", kHighlightOpacity));
     ApplyJsonColor(layer, *highlight);
     return highlight;
 }
@@ -114,7 +114,7 @@ BlurGrid ComputeBlurGrid(const Rect2F& region, int blockSize, const Rect2F& visi
     grid.endColumn = std::ceil((right - grid.phaseX) / s);
     grid.firstRow = std::floor((top - grid.phaseY) / s);
     grid.endRow = std::ceil((bottom - grid.phaseY) / s);
-    grid.evenFill = !(grid.tile * devicePixelsPerUnit >= BLUR_MIN_DEVICE_TILE) || !(grid.CellCount() <= BLUR_MAX_CELLS);
+    grid.evenFill = !(grid.tile * devicePixelsPerUnit >= kBlurMinDeviceTile) || !(grid.CellCount() <= kBlurMaxCells);
     return grid;
 }
 
@@ -136,14 +136,14 @@ void ForEachBlurCell(const BlurGrid& grid, const std::function<void(const BlurCe
 std::vector<BlurCell> EnumerateBlurCells(const Rect2F& region, int blockSize) {
     const BlurGrid grid = ComputeBlurGrid(region, blockSize, region, 1.0f);
     std::vector<BlurCell> cells;
-    if (grid.CellCount() <= BLUR_MAX_CELLS) {
+    if (grid.CellCount() <= kBlurMaxCells) {
         ForEachBlurCell(grid, [&](const BlurCell& cell) { cells.push_back(cell); });
     }
     return cells;
 }
 
 BlurRegionAnnotation::BlurRegionAnnotation(const Rect2F& rect, int blockSize) : m_rect(rect), m_blockSize(blockSize) {
-    m_color = BLUR_NOMINAL_COLOR;
+    m_color = kBlurNominalColor;
 }
 
 BlurRegionAnnotation::~BlurRegionAnnotation() = default;
@@ -158,10 +158,10 @@ struct MaskBrushes {
     ComPtr<ID2D1SolidColorBrush> outline;
 
     MaskBrushes(ID2D1RenderTarget* target, float opacity)
-        : base(CreateBrush(target, Faded(BLUR_BASE, opacity))),
-          light(CreateBrush(target, Faded(BLUR_LIGHT, opacity))),
-          dark(CreateBrush(target, Faded(BLUR_DARK, opacity))),
-          outline(CreateBrush(target, Faded(BLUR_CELL_OUTLINE, opacity))) {}
+        : base(CreateBrush(target, Faded(kBlurBase, opacity))),
+          light(CreateBrush(target, Faded(kBlurLight, opacity))),
+          dark(CreateBrush(target, Faded(kBlurDark, opacity))),
+          outline(CreateBrush(target, Faded(kBlurCellOutline, opacity))) {}
     bool Complete() const { return base && light && dark && outline; }
 };
 
@@ -318,19 +318,19 @@ void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
                                                                    static_cast<double>(toDevice._12) * toDevice._21)));
         const BlurGrid view = ComputeBlurGrid(box, m_blockSize, GetVisibleArea(target), scale);
         if (view.evenFill) {
-            if (ComPtr<ID2D1SolidColorBrush> mean = CreateBrush(target, Faded(BLUR_MEAN, o))) {
+            if (ComPtr<ID2D1SolidColorBrush> mean = CreateBrush(target, Faded(kBlurMean, o))) {
                 target->FillRectangle(box.ToD2D1(), mean.Get());
             }
         } else {
             ForEachBlurCell(view, [&](const BlurCell& cell) { DrawMaskCell(target, brushes, cell.rect.ToD2D1(), cell.dark); });
         }
     }
-    if (ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, Faded(BLUR_BORDER, o))) {
+    if (ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, Faded(kBlurBorder, o))) {
         target->DrawRectangle(box.ToD2D1(), border.Get(), 1.0f);
     }
     if (m_selected) {
-        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
-            target->DrawRectangle(InflateRect(box, 2.0f).ToD2D1(), accent.Get(), SELECTION_STROKE_WIDTH);
+        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
+            target->DrawRectangle(InflateRect(box, 2.0f).ToD2D1(), accent.Get(), kSelectionStrokeWidth);
         }
     }
 }

@@ -36,9 +36,9 @@ private:
 // Below this many device pixels per tile the checkerboard is painted as one even fill in the
 // tiles' mean shade: finer tiles cannot be told apart on screen, and the cell count (and so the
 // paint time) stays bounded whatever the zoom and the region's size.
-inline constexpr float BLUR_MIN_DEVICE_TILE = 4.0f;
+inline constexpr float kBlurMinDeviceTile = 4.0f;
 // A further bound on the cells of one paint, for targets of any size.
-inline constexpr double BLUR_MAX_CELLS = 400000.0;
+inline constexpr double kBlurMaxCells = 400000.0;
 
 struct BlurCell {
     Rect2F rect;

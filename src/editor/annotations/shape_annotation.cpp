@@ -11,9 +11,9 @@ using nlohmann::json;
 
 namespace {
 
-const Color4F HANDLE_FILL{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr float HANDLE_RADIUS = 4.5f;
-constexpr float FILL_ALPHA = 0.28f;
+const Color4F kHandleFill{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kHandleRadius = 4.5f;
+constexpr float kFillAlpha = 0.28f;
 
 ShapePathSegment LineTo(float x, float y) {
     ShapePathSegment segment;
@@ -190,7 +190,7 @@ void ShapeAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     }
     const ShapeFigure figure = ComputeShapeFigure(m_shapeType, m_rect, m_thickness);
     const ComPtr<ID2D1SolidColorBrush> stroke = CreateBrush(target, MainColor());
-    const ComPtr<ID2D1SolidColorBrush> fill = CreateBrush(target, WithAlpha(m_color, FILL_ALPHA * m_opacity));
+    const ComPtr<ID2D1SolidColorBrush> fill = CreateBrush(target, WithAlpha(m_color, kFillAlpha * m_opacity));
     const ComPtr<ID2D1Factory> factory = GetTargetFactory(target);
     ComPtr<ID2D1StrokeStyle> roundStyle;
     if (factory) {
@@ -247,20 +247,20 @@ void ShapeAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     }
 
     if (m_selected) {
-        const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR));
-        const ComPtr<ID2D1SolidColorBrush> white = CreateBrush(target, ToD2DColor(HANDLE_FILL));
+        const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor));
+        const ComPtr<ID2D1SolidColorBrush> white = CreateBrush(target, ToD2DColor(kHandleFill));
         if (accent) {
             target->DrawRectangle(InflateRect(box, 2.0f).ToD2D1(), accent.Get(), 1.0f);
         }
         const Point2F corners[4] = {Point2F(box.left, box.top), Point2F(box.right, box.top),
                                     Point2F(box.left, box.bottom), Point2F(box.right, box.bottom)};
         for (const Point2F& corner : corners) {
-            const D2D1_ELLIPSE handle = D2D1::Ellipse(corner.ToD2D1(), HANDLE_RADIUS, HANDLE_RADIUS);
+            const D2D1_ELLIPSE handle = D2D1::Ellipse(corner.ToD2D1(), kHandleRadius, kHandleRadius);
             if (white) {
                 target->FillEllipse(handle, white.Get());
             }
             if (accent) {
-                target->DrawEllipse(handle, accent.Get(), SELECTION_STROKE_WIDTH);
+                target->DrawEllipse(handle, accent.Get(), kSelectionStrokeWidth);
             }
         }
     }

@@ -28,7 +28,7 @@ enum class ShapeType : int32_t {
     Cross = 13,
 };
 
-inline constexpr int SHAPE_TYPE_COUNT = 14;
+inline constexpr int kShapeTypeCount = 14;
 
 // One step of a path figure: a straight line to `end`, or a cubic Bezier through the two
 // control points to `end`.

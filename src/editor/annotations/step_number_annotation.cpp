@@ -59,9 +59,9 @@ void StepNumberAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwr
         }
     }
     if (m_selected) {
-        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
+        if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
             target->DrawEllipse(D2D1::Ellipse(m_center.ToD2D1(), r + 3.0f, r + 3.0f), accent.Get(),
-                                SELECTION_STROKE_WIDTH);
+                                kSelectionStrokeWidth);
         }
     }
 }

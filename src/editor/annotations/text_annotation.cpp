@@ -9,8 +9,8 @@ using Microsoft::WRL::ComPtr;
 using nlohmann::json;
 
 Rect2F TextBlockBoxRect(Point2F position, float contentWidth, float contentHeight) {
-    return Rect2F(position.x, position.y, position.x + contentWidth + 2.0f * TEXT_BLOCK_INSET_X,
-                  position.y + contentHeight + 2.0f * TEXT_BLOCK_INSET_Y);
+    return Rect2F(position.x, position.y, position.x + contentWidth + 2.0f * kTextBlockInsetX,
+                  position.y + contentHeight + 2.0f * kTextBlockInsetY);
 }
 
 Color4F TextBlockCaretColor(const Color4F& textColor) {
@@ -26,7 +26,7 @@ TextBlockAnnotation::TextBlockAnnotation(Point2F position, const std::wstring& t
 TextBlockAnnotation::~TextBlockAnnotation() = default;
 
 Point2F TextBlockAnnotation::TextOrigin() const {
-    return Point2F(m_position.x + TEXT_BLOCK_INSET_X, m_position.y + TEXT_BLOCK_INSET_Y);
+    return Point2F(m_position.x + kTextBlockInsetX, m_position.y + kTextBlockInsetY);
 }
 
 void TextBlockAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwriteFactory) {
@@ -48,7 +48,7 @@ void TextBlockAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwri
                 CreateBrush(target, D2D1::ColorF(0.1f, 0.1f, 0.1f, 0.88f * m_opacity))) {
             target->FillRoundedRectangle(box, background.Get());
         }
-        const D2D1_COLOR_F borderColor = m_editing ? WithAlpha(SELECTION_ACCENT_COLOR, 0.95f)
+        const D2D1_COLOR_F borderColor = m_editing ? WithAlpha(kSelectionAccentColor, 0.95f)
                                                    : D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.25f * m_opacity);
         if (const ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, borderColor)) {
             target->DrawRoundedRectangle(box, border.Get(), m_editing ? 1.5f : 1.0f);
@@ -74,9 +74,9 @@ void TextBlockAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwri
         }
     }
     if (m_selected && !m_editing) {
-        if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(SELECTION_ACCENT_COLOR))) {
+        if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
             target->DrawRoundedRectangle(D2D1::RoundedRect(InflateRect(m_layoutRect, 2.0f).ToD2D1(), 6.0f, 6.0f),
-                                         accent.Get(), SELECTION_STROKE_WIDTH);
+                                         accent.Get(), kSelectionStrokeWidth);
         }
     }
 }
@@ -113,7 +113,7 @@ json TextBlockAnnotation::ToJson() const {
 std::unique_ptr<TextBlockAnnotation> TextBlockAnnotation::FromJson(const json& layer) {
     auto block =
         std::make_unique<TextBlockAnnotation>(ReadJsonPoint(layer, "x", "y"), ReadJsonString(layer, "text", L""));
-    block->SetFontSize(ReadJsonFloat(layer, "font_size", TEXT_BLOCK_DEFAULT_FONT_SIZE));
+    block->SetFontSize(ReadJsonFloat(layer, "font_size", kTextBlockDefaultFontSize));
     block->SetHasBackground(ReadJsonBool(layer, "background", true));
     block->SetThickness(ReadJsonFloat(layer, "thickness", 1.0f));
     block->SetOpacity(ReadJsonFloat(layer, "opacity", 1.0f));

@@ -7,10 +7,10 @@
 
 namespace tesselora::editor {
 
-inline constexpr float TEXT_BLOCK_DEFAULT_FONT_SIZE = 15.0f;
+inline constexpr float kTextBlockDefaultFontSize = 15.0f;
 // Where the text sits inside its box.
-inline constexpr float TEXT_BLOCK_INSET_X = 8.0f;
-inline constexpr float TEXT_BLOCK_INSET_Y = 4.0f;
+inline constexpr float kTextBlockInsetX = 8.0f;
+inline constexpr float kTextBlockInsetY = 4.0f;
 
 // The box of a text block whose top-left corner is `position`, around content of the given size.
 Rect2F TextBlockBoxRect(Point2F position, float contentWidth, float contentHeight);
@@ -54,7 +54,7 @@ private:
 
     Point2F m_position;
     std::wstring m_text;
-    float m_fontSize = TEXT_BLOCK_DEFAULT_FONT_SIZE;
+    float m_fontSize = kTextBlockDefaultFontSize;
     bool m_hasBackground = true;
     Rect2F m_layoutRect;
 };

@@ -400,8 +400,8 @@ ComPtr<IDWriteTextLayout> CreateAnnotationTextLayout(IDWriteFactory* factory, fl
         return nullptr;
     }
     ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(factory->CreateTextLayout(text.c_str(), ToUint32(text.size()), format.Get(), TEXT_LAYOUT_MAX_WIDTH,
-                                         TEXT_LAYOUT_MAX_HEIGHT, &layout))) {
+    if (FAILED(factory->CreateTextLayout(text.c_str(), ToUint32(text.size()), format.Get(), kTextLayoutMaxWidth,
+                                         kTextLayoutMaxHeight, &layout))) {
         return nullptr;
     }
     return layout;
@@ -428,7 +428,7 @@ TextContentSize MeasureTextContent(IDWriteTextLayout* layout, bool textIsEmpty) 
             metrics = DWRITE_TEXT_METRICS{};
         }
     }
-    return TextContentSize{textIsEmpty ? EMPTY_TEXT_CONTENT_WIDTH : metrics.width, metrics.height};
+    return TextContentSize{textIsEmpty ? kEmptyTextContentWidth : metrics.width, metrics.height};
 }
 
 void FillTextSelection(ID2D1RenderTarget* target, IDWriteTextLayout* layout, Point2F origin, size_t caret,
@@ -437,7 +437,7 @@ void FillTextSelection(ID2D1RenderTarget* target, IDWriteTextLayout* layout, Poi
     if (rectangles.empty()) {
         return;
     }
-    const ComPtr<ID2D1SolidColorBrush> brush = CreateBrush(target, WithAlpha(SELECTION_ACCENT_COLOR, 0.55f));
+    const ComPtr<ID2D1SolidColorBrush> brush = CreateBrush(target, WithAlpha(kSelectionAccentColor, 0.55f));
     if (!brush) {
         return;
     }

@@ -135,10 +135,10 @@ std::vector<Rect2F> SelectionRectangles(IDWriteTextLayout* layout, size_t caret,
 // ---- the text kinds' shared layout -------------------------------------------------------------
 
 // The box DirectWrite lays a text kind's text out in: lines wrap at 2000 px.
-inline constexpr float TEXT_LAYOUT_MAX_WIDTH = 2000.0f;
-inline constexpr float TEXT_LAYOUT_MAX_HEIGHT = 1000.0f;
+inline constexpr float kTextLayoutMaxWidth = 2000.0f;
+inline constexpr float kTextLayoutMaxHeight = 1000.0f;
 // The content width of an empty text, so that its box keeps room for the caret.
-inline constexpr float EMPTY_TEXT_CONTENT_WIDTH = 4.0f;
+inline constexpr float kEmptyTextContentWidth = 4.0f;
 
 // A layout of `text` in semi-bold "Segoe UI" of the given size (en-us); null when the format or
 // the layout cannot be made.
@@ -151,7 +151,7 @@ Microsoft::WRL::ComPtr<IDWriteTextLayout> CreateAnnotationTextLayout(IDWriteFact
 size_t TextIndexAtPoint(IDWriteFactory* factory, float fontSize, const std::wstring& text, Point2F origin,
                         Point2F point);
 
-// Size of the content a text kind puts in its box: EMPTY_TEXT_CONTENT_WIDTH wide for an empty
+// Size of the content a text kind puts in its box: kEmptyTextContentWidth wide for an empty
 // text, otherwise the metrics' width (trailing blanks left out), and the metrics' height; zero
 // metrics when the layout cannot measure itself.
 struct TextContentSize {

@@ -7,7 +7,7 @@
 
 #include "editor/annotations/annotation_text_probe.h"
 #include "editor/annotations/layer_json.h"
-#include "editor/annotations/offscreen_target.h"
+#include "test_support/offscreen_target.h"
 #include "editor/annotations/text_hit_testing.h"
 
 namespace tesselora::editor {
@@ -82,12 +82,12 @@ protected:
     float LineHeight(const std::wstring& text) { return Metrics(text).height; }
 
     DWRITE_TEXT_METRICS Metrics(const std::wstring& text) {
-        return testing::AnnotationTextMetrics(m_canvas.DWrite(), CALLOUT_FONT_SIZE, text);
+        return testing::AnnotationTextMetrics(m_canvas.DWrite(), kCalloutFontSize, text);
     }
 
     TextEdge Caret(const CalloutAnnotation& callout, size_t caret) {
-        return testing::AnnotationCaret(m_canvas.DWrite(), CALLOUT_FONT_SIZE, callout.GetText(), caret,
-                                        callout.GetTextPosition().Offset(CALLOUT_INSET_X, CALLOUT_INSET_Y));
+        return testing::AnnotationCaret(m_canvas.DWrite(), kCalloutFontSize, callout.GetText(), caret,
+                                        callout.GetTextPosition().Offset(kCalloutInsetX, kCalloutInsetY));
     }
 
     OffscreenTarget m_canvas{320, 220};
@@ -119,12 +119,12 @@ TEST_F(CalloutRenderTest, LeaderDotAndBubble) {
     const int cy = static_cast<int>((bubble.top + bubble.bottom) / 2);
     const Rgb ink{219, 38, 38};
     EXPECT_TRUE(Near(m_canvas.At(80, cy), ink)) << "level run from the elbow into the left side";
-    EXPECT_TRUE(Near(m_canvas.At(80, cy + 5), testing::WHITE_PIXEL));
+    EXPECT_TRUE(Near(m_canvas.At(80, cy + 5), testing::kWhitePixel));
     EXPECT_TRUE(Near(m_canvas.At(40, (150 + cy) / 2), ink)) << "slanted run from the anchor to the elbow";
     EXPECT_TRUE(Near(m_canvas.At(20, 150), ink)) << "anchor dot";
     EXPECT_TRUE(Near(m_canvas.At(103, cy), Blend(0.12f, 0.12f, 0.12f, 0.92f))) << "bubble";
     EXPECT_GT(m_canvas.Count(110, static_cast<int>(bubble.top), static_cast<int>(bubble.right), static_cast<int>(bubble.bottom),
-                             [](Rgb p) { return Near(p, testing::WHITE_PIXEL, 10); }),
+                             [](Rgb p) { return Near(p, testing::kWhitePixel, 10); }),
               5)
         << "white text inside the bubble";
 
@@ -146,7 +146,7 @@ TEST_F(CalloutRenderTest, CaretIsWhiteWhateverTheColour) {
         callout.SetOpacity(1);
         callout.SetEditing(true, 0, true, 0);
         ASSERT_TRUE(m_canvas.Draw(callout));
-        EXPECT_GT(m_canvas.Count(108, cy, 112, cy + 1, [](Rgb p) { return Near(p, testing::WHITE_PIXEL); }), 0);
+        EXPECT_GT(m_canvas.Count(108, cy, 112, cy + 1, [](Rgb p) { return Near(p, testing::kWhitePixel); }), 0);
         callout.SetOpacity(0.5f);
         ASSERT_TRUE(m_canvas.Draw(callout));
         const Rgb faded = Blend(1, 1, 1, 0.5f, Blend(0.12f, 0.12f, 0.12f, 0.46f));
@@ -159,7 +159,7 @@ TEST_F(CalloutRenderTest, CaretIsWhiteWhateverTheColour) {
     ASSERT_TRUE(m_canvas.Draw(callout));
     const int x = static_cast<int>(std::lround(Caret(callout, 2).x));
     const int low = static_cast<int>(105 + LineHeight(L"ab") - 2);
-    EXPECT_GT(m_canvas.Count(x - 1, low, x + 1, low + 1, [](Rgb p) { return Near(p, testing::WHITE_PIXEL); }), 0);
+    EXPECT_GT(m_canvas.Count(x - 1, low, x + 1, low + 1, [](Rgb p) { return Near(p, testing::kWhitePixel); }), 0);
 }
 
 TEST_F(CalloutRenderTest, SelectionMarksOnlyAtRestAndHighlightOnlyWhileEdited) {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/annotations/annotation.h"
-#include "editor/annotations/offscreen_target.h"
+#include "test_support/offscreen_target.h"
 
 namespace tesselora::editor::testing {
 
@@ -84,7 +84,7 @@ protected:
     bool SavePng(const std::wstring& path) const { return m_canvas.SavePng(path); }
 
 private:
-    OffscreenTarget m_canvas{TRANSPARENT_BLACK};
+    OffscreenTarget m_canvas{kTransparentBlack};
 };
 
 }  // namespace tesselora::editor::testing

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/annotations/offscreen_target.h"
+#include "test_support/offscreen_target.h"
 
 namespace tesselora::editor {
 namespace {
@@ -71,7 +71,7 @@ TEST(ShapeFigures, EveryTypeHasItsExactPointsForAGivenRectangle) {
         {ShapeType::Checkmark, Kind::Path, false, false, 4.5f, {{22, 124}, {48, 192}, {100, 48}}},
         {ShapeType::Cross, Kind::Lines, false, false, 4.5f, {{22, 44}, {98, 196}, {98, 44}, {22, 196}}},
     };
-    ASSERT_EQ(cases.size(), static_cast<size_t>(SHAPE_TYPE_COUNT));
+    ASSERT_EQ(cases.size(), static_cast<size_t>(kShapeTypeCount));
     for (const FigureCase& c : cases) {
         const std::string name = "type " + std::to_string(static_cast<int>(c.type));
         const ShapeFigure figure = ComputeShapeFigure(c.type, DRAGGED_BACKWARDS, 3.0f);
@@ -205,9 +205,9 @@ TEST(ShapeAnnotationGeometry, MoveResizeAndClone) {
 
 // ---- pixels -------------------------------------------------------------------------------------
 
-const Rgb INK{219, 38, 38};                        // (0.86, 0.15, 0.15) opaque
-const Rgb FILL = Blend(0.86f, 0.15f, 0.15f, 0.28f);  // the light fill over white
-const Rgb BLANK = testing::WHITE_PIXEL;
+const Rgb kInk{219, 38, 38};                        // (0.86, 0.15, 0.15) opaque
+const Rgb kFill = Blend(0.86f, 0.15f, 0.15f, 0.28f);  // the light fill over white
+const Rgb kBlank = testing::kWhitePixel;
 
 struct PixelProbe {
     int x;
@@ -226,22 +226,22 @@ TEST(ShapeAnnotationRender, EachFigureInksItsOutlineAndFillsOnlyWhenFilled) {
     OffscreenTarget canvas(120, 120);
     ASSERT_TRUE(canvas.Ready());
     const std::vector<PixelCase> cases = {
-        {ShapeType::Rectangle, {{60, 60, BLANK}, {10, 60, INK}, {60, 10, INK}, {3, 3, BLANK}}},
-        {ShapeType::FilledRectangle, {{60, 60, FILL}, {20, 20, FILL}, {10, 60, INK}, {3, 3, BLANK}}},
-        {ShapeType::RoundedRectangle, {{60, 60, BLANK}, {10, 60, INK}, {3, 3, BLANK}}},
-        {ShapeType::Ellipse, {{60, 60, BLANK}, {10, 60, INK}, {60, 110, INK}, {15, 15, BLANK}}},
-        {ShapeType::FilledEllipse, {{60, 60, FILL}, {10, 60, INK}, {15, 15, BLANK}}},
-        {ShapeType::Triangle, {{60, 80, BLANK}, {60, 110, INK}, {20, 60, BLANK}}},
-        {ShapeType::FilledTriangle, {{60, 80, FILL}, {60, 110, INK}, {20, 60, BLANK}}},
-        {ShapeType::Star, {{60, 60, BLANK}, {60, 12, INK}, {20, 20, BLANK}, {60, 105, BLANK}}},
-        {ShapeType::FilledStar, {{60, 60, FILL}, {60, 12, INK}, {20, 20, BLANK}}},
-        {ShapeType::Diamond, {{60, 60, BLANK}, {85, 85, INK}, {20, 20, BLANK}}},
-        {ShapeType::FilledDiamond, {{60, 60, FILL}, {85, 85, INK}, {20, 20, BLANK}}},
-        {ShapeType::Heart, {{60, 60, FILL}, {15, 100, BLANK}, {105, 100, BLANK}}},
-        {ShapeType::Checkmark, {{60, 60, BLANK}, {74, 60, INK}, {30, 30, BLANK}}},
-        {ShapeType::Cross, {{60, 60, INK}, {60, 20, BLANK}, {22, 22, INK}}},
+        {ShapeType::Rectangle, {{60, 60, kBlank}, {10, 60, kInk}, {60, 10, kInk}, {3, 3, kBlank}}},
+        {ShapeType::FilledRectangle, {{60, 60, kFill}, {20, 20, kFill}, {10, 60, kInk}, {3, 3, kBlank}}},
+        {ShapeType::RoundedRectangle, {{60, 60, kBlank}, {10, 60, kInk}, {3, 3, kBlank}}},
+        {ShapeType::Ellipse, {{60, 60, kBlank}, {10, 60, kInk}, {60, 110, kInk}, {15, 15, kBlank}}},
+        {ShapeType::FilledEllipse, {{60, 60, kFill}, {10, 60, kInk}, {15, 15, kBlank}}},
+        {ShapeType::Triangle, {{60, 80, kBlank}, {60, 110, kInk}, {20, 60, kBlank}}},
+        {ShapeType::FilledTriangle, {{60, 80, kFill}, {60, 110, kInk}, {20, 60, kBlank}}},
+        {ShapeType::Star, {{60, 60, kBlank}, {60, 12, kInk}, {20, 20, kBlank}, {60, 105, kBlank}}},
+        {ShapeType::FilledStar, {{60, 60, kFill}, {60, 12, kInk}, {20, 20, kBlank}}},
+        {ShapeType::Diamond, {{60, 60, kBlank}, {85, 85, kInk}, {20, 20, kBlank}}},
+        {ShapeType::FilledDiamond, {{60, 60, kFill}, {85, 85, kInk}, {20, 20, kBlank}}},
+        {ShapeType::Heart, {{60, 60, kFill}, {15, 100, kBlank}, {105, 100, kBlank}}},
+        {ShapeType::Checkmark, {{60, 60, kBlank}, {74, 60, kInk}, {30, 30, kBlank}}},
+        {ShapeType::Cross, {{60, 60, kInk}, {60, 20, kBlank}, {22, 22, kInk}}},
     };
-    ASSERT_EQ(cases.size(), static_cast<size_t>(SHAPE_TYPE_COUNT));
+    ASSERT_EQ(cases.size(), static_cast<size_t>(kShapeTypeCount));
     for (const PixelCase& c : cases) {
         ShapeAnnotation shape(Rect2F(110, 110, 10, 10), c.type);
         ASSERT_TRUE(canvas.Draw(shape));
@@ -261,10 +261,10 @@ TEST(ShapeAnnotationRender, FillAlphaIgnoresTheColoursAlphaWhileTheOutlineKeepsI
     ShapeAnnotation star(Rect2F(10, 10, 110, 110), ShapeType::FilledStar);
     star.SetColor(Color4F(0.86f, 0.15f, 0.15f, 0.5f));
     ASSERT_TRUE(canvas.Draw(star));
-    EXPECT_TRUE(Near(canvas.At(60, 60), FILL));
+    EXPECT_TRUE(Near(canvas.At(60, 60), kFill));
     // Just below the top corner the outline lies over the fill (nearer the corner the two edges'
     // strokes overlap, which some Direct2D builds blend twice).
-    EXPECT_TRUE(Near(canvas.At(60, 14), Blend(0.86f, 0.15f, 0.15f, 0.5f, FILL)));
+    EXPECT_TRUE(Near(canvas.At(60, 14), Blend(0.86f, 0.15f, 0.15f, 0.5f, kFill)));
 
     // Opacity scales both.
     star.SetColor(Color4F(0.86f, 0.15f, 0.15f, 1.0f));
@@ -284,13 +284,13 @@ TEST(ShapeAnnotationRender, SelectionMarksAndWhatDrawsNothing) {
     ShapeAnnotation unknown(Rect2F(20, 20, 100, 100), static_cast<ShapeType>(14));
     unknown.SetSelected(true);
     ASSERT_TRUE(canvas.Draw(unknown));
-    EXPECT_TRUE(Near(canvas.At(60, 60), BLANK));
-    EXPECT_TRUE(Near(canvas.At(20, 60), BLANK));  // no rectangle outline
+    EXPECT_TRUE(Near(canvas.At(60, 60), kBlank));
+    EXPECT_TRUE(Near(canvas.At(20, 60), kBlank));  // no rectangle outline
     EXPECT_GT(canvas.Count(17, 50, 19, 70, [&](Rgb p) { return Near(p, accent); }), 10);  // frame at 18
     for (const Point2F corner : {Point2F(20, 20), Point2F(100, 20), Point2F(20, 100), Point2F(100, 100)}) {
         const int x = static_cast<int>(corner.x);
         const int y = static_cast<int>(corner.y);
-        EXPECT_TRUE(Near(canvas.At(x, y), BLANK)) << "white handle centre";
+        EXPECT_TRUE(Near(canvas.At(x, y), kBlank)) << "white handle centre";
         EXPECT_GT(canvas.Count(x - 6, y - 6, x + 6, y + 6, [&](Rgb p) { return Near(p, accent); }), 8)
             << "handle ring at " << x << "," << y;
     }

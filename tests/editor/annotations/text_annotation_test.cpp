@@ -7,7 +7,7 @@
 
 #include "editor/annotations/annotation_text_probe.h"
 #include "editor/annotations/layer_json.h"
-#include "editor/annotations/offscreen_target.h"
+#include "test_support/offscreen_target.h"
 #include "editor/annotations/text_hit_testing.h"
 
 namespace tesselora::editor {
@@ -33,7 +33,7 @@ protected:
     // Where the block's caret stands for `caret`, in capture pixels.
     TextEdge Caret(const TextBlockAnnotation& block, size_t caret) {
         return testing::AnnotationCaret(m_canvas.DWrite(), block.GetFontSize(), block.GetText(), caret,
-                                        block.GetPosition().Offset(TEXT_BLOCK_INSET_X, TEXT_BLOCK_INSET_Y));
+                                        block.GetPosition().Offset(kTextBlockInsetX, kTextBlockInsetY));
     }
 
     OffscreenTarget m_canvas{320, 140};
@@ -106,7 +106,7 @@ TEST_F(TextBlockTest, BoxFollowsTheTextMetricsAndGrowsWithIt) {
     spaced.SetEditing(true, 6, true, 6);
     ASSERT_TRUE(m_canvas.Draw(spaced));
     EXPECT_FLOAT_EQ(spaced.GetBounds().right, oneLine.GetBounds().right);
-    EXPECT_GT(Caret(spaced, 6).x, spaced.GetBounds().right - TEXT_BLOCK_INSET_X);
+    EXPECT_GT(Caret(spaced, 6).x, spaced.GetBounds().right - kTextBlockInsetX);
 }
 
 TEST_F(TextBlockTest, CaretIsDrawnAfterTheCharacterBeforeIt) {
@@ -206,7 +206,7 @@ TEST_F(TextBlockTest, BackgroundBorderAndSelectionFrameByState) {
     const int mid = static_cast<int>(54 + Metrics(L"abc").height / 2);
     block.SetHasBackground(false);
     ASSERT_TRUE(m_canvas.Draw(block));
-    EXPECT_TRUE(Near(m_canvas.At(103, mid), testing::WHITE_PIXEL)) << "no box at rest";
+    EXPECT_TRUE(Near(m_canvas.At(103, mid), testing::kWhitePixel)) << "no box at rest";
     EXPECT_GT(m_canvas.CountNotWhite(), 10) << "the text itself";
     block.SetEditing(true, 3, false, 3);
     ASSERT_TRUE(m_canvas.Draw(block));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/annotations/offscreen_target.h"
+#include "test_support/offscreen_target.h"
 
 namespace tesselora::editor {
 namespace {
@@ -108,13 +108,13 @@ TEST(TextLayoutGeometryTest, LinesOfPositions) {
 // ---- real layouts --------------------------------------------------------------------------------
 
 // Multi-line, with blanks at the ends of lines, an empty line and a blank at the very end.
-const std::wstring MULTI_LINE = L"one two  \nthree\n\nfour  ";
+const std::wstring kMultiLine = L"one two  \nthree\n\nfour  ";
 
 class TextHitTestingLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_canvas.Ready());
-        m_layout = CreateAnnotationTextLayout(m_canvas.DWrite(), 15.0f, MULTI_LINE);
+        m_layout = CreateAnnotationTextLayout(m_canvas.DWrite(), 15.0f, kMultiLine);
         ASSERT_NE(m_layout, nullptr);
         DWRITE_TEXT_METRICS metrics{};
         ASSERT_HRESULT_SUCCEEDED(m_layout->GetMetrics(&metrics)) << "is \"Segoe UI\" mapped to an installed font?";
@@ -125,30 +125,30 @@ protected:
     // Caret i placed, then clicked half a pixel right of it, comes back as i; the range between
     // two carets is highlighted from one to the other.
     void CheckAnswersAgree(TextHitTestRoads roads) {
-        const size_t length = MULTI_LINE.size();
+        const size_t length = kMultiLine.size();
         float previousY = 0.0f;
         for (size_t i = 0; i <= length; ++i) {
-            const TextEdge caret = CaretPlacement(m_layout.Get(), MULTI_LINE, i, m_lineHeight, roads);
+            const TextEdge caret = CaretPlacement(m_layout.Get(), kMultiLine, i, m_lineHeight, roads);
             EXPECT_NEAR(caret.height, m_lineHeight, 0.01f) << i;
             EXPECT_GE(caret.y, previousY) << "carets never climb: " << i;
             previousY = caret.y;
-            EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, caret.x + 0.5f, caret.y + caret.height * 0.5f, roads), i)
+            EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), kMultiLine, caret.x + 0.5f, caret.y + caret.height * 0.5f, roads), i)
                 << "caret " << i << " at " << caret.x << "," << caret.y;
         }
         // After each line break the caret opens the next line.
         for (size_t i : {size_t(10), size_t(16), size_t(17)}) {
-            ASSERT_EQ(MULTI_LINE[i - 1], L'\n');
-            const TextEdge caret = CaretPlacement(m_layout.Get(), MULTI_LINE, i, m_lineHeight, roads);
+            ASSERT_EQ(kMultiLine[i - 1], L'\n');
+            const TextEdge caret = CaretPlacement(m_layout.Get(), kMultiLine, i, m_lineHeight, roads);
             EXPECT_FLOAT_EQ(caret.x, 0.0f) << i;
         }
-        EXPECT_NEAR(CaretPlacement(m_layout.Get(), MULTI_LINE, 17, m_lineHeight, roads).y, 3 * m_lineHeight, 0.01f);
+        EXPECT_NEAR(CaretPlacement(m_layout.Get(), kMultiLine, 17, m_lineHeight, roads).y, 3 * m_lineHeight, 0.01f);
 
         // "two  \nth": the rest of line one, then the start of line two.
         const std::vector<Rect2F> rects = SelectionRectangles(m_layout.Get(), 12, 4, roads);
         ASSERT_EQ(rects.size(), 2u);
-        const TextEdge from = CaretPlacement(m_layout.Get(), MULTI_LINE, 4, m_lineHeight, roads);
-        const TextEdge lineEnd = CaretPlacement(m_layout.Get(), MULTI_LINE, 9, m_lineHeight, roads);
-        const TextEdge to = CaretPlacement(m_layout.Get(), MULTI_LINE, 12, m_lineHeight, roads);
+        const TextEdge from = CaretPlacement(m_layout.Get(), kMultiLine, 4, m_lineHeight, roads);
+        const TextEdge lineEnd = CaretPlacement(m_layout.Get(), kMultiLine, 9, m_lineHeight, roads);
+        const TextEdge to = CaretPlacement(m_layout.Get(), kMultiLine, 12, m_lineHeight, roads);
         EXPECT_NEAR(rects[0].left, from.x, 0.5f);
         EXPECT_NEAR(rects[0].right, lineEnd.x, 0.5f);
         EXPECT_NEAR(rects[0].top, 0.0f, 0.01f);
@@ -159,10 +159,10 @@ protected:
         EXPECT_TRUE(SelectionRectangles(m_layout.Get(), 5, 5, roads).empty());
 
         // A click right of a line's end lands after its trailing blanks, not after the break.
-        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, 1500.0f, m_lineHeight * 0.5f, roads), 9u);
+        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), kMultiLine, 1500.0f, m_lineHeight * 0.5f, roads), 9u);
         // Below the last line: that line; right of its end: the end of the text.
-        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, 1500.0f, 900.0f, roads), length);
-        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), MULTI_LINE, -20.0f, -20.0f, roads), 0u);
+        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), kMultiLine, 1500.0f, 900.0f, roads), length);
+        EXPECT_EQ(CaretIndexFromPoint(m_layout.Get(), kMultiLine, -20.0f, -20.0f, roads), 0u);
     }
 
     OffscreenTarget m_canvas{8, 8};
@@ -181,7 +181,7 @@ TEST_F(TextHitTestingLayout, MetricsRoadMatchesDirectWriteWhereItAnswers) {
     if (path != TextHitTestPath::DirectWrite) {
         GTEST_SKIP() << "this DirectWrite has no hit-testing of its own (Wine); the metrics road answered";
     }
-    for (uint32_t i = 0; i < MULTI_LINE.size(); ++i) {
+    for (uint32_t i = 0; i < kMultiLine.size(); ++i) {
         for (bool trailing : {false, true}) {
             TextEdge ours;
             ASSERT_TRUE(HitTestTextPosition(m_layout.Get(), i, trailing, &native));

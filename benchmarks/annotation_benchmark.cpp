@@ -1,7 +1,7 @@
-// Draw-time benchmark, not a test: run it on purpose with
-//   tesselora_tests --gtest_also_run_disabled_tests --gtest_filter=*AnnotationBenchmark*
-// It prints milliseconds per frame and asserts nothing about time.
-#include <gtest/gtest.h>
+// Draw times of annotations: 500 mixed ones and a full-screen blur on a 1920x1080 off-screen
+// target, at zoom 1.0 and 0.1, as the editor draws them. Prints milliseconds per frame.
+//
+//   annotation_benchmark        (bash scripts/benchmark.sh annotation_benchmark)
 
 #include <chrono>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include "editor/annotations/measure_line_annotation.h"
 #include "editor/annotations/rectangle_annotation.h"
 #include "editor/annotations/region_annotations.h"
-#include "editor/annotations/render_fixture.h"
 #include "editor/annotations/step_number_annotation.h"
+#include "test_support/offscreen_target.h"
 
 namespace tesselora::editor {
 namespace {
@@ -61,46 +61,62 @@ AnnotationList MixedAnnotations(size_t count) {
     return list;
 }
 
-using AnnotationBenchmark = testing::RenderFixture;
+struct Frame {
+    const char* name;
+    float zoom;
+    bool withMixed;
+    bool withBlur;
+};
 
-TEST_F(AnnotationBenchmark, DISABLED_FrameTimes) {
+const Frame FRAMES[] = {
+    {"500 mixed, zoom 1.0", 1.0f, true, false},
+    {"500 mixed, zoom 0.1", 0.1f, true, false},
+    {"full-screen blur, zoom 1.0", 1.0f, false, true},
+    {"full-screen blur, zoom 0.1", 0.1f, false, true},
+    {"500 mixed + full-screen blur, zoom 1.0", 1.0f, true, true},
+    {"500 mixed + full-screen blur, zoom 0.1", 0.1f, true, true},
+};
+
+int Run() {
+    testing::OffscreenTarget canvas(1920, 1080, testing::kTransparentBlack);
+    if (!canvas.Ready()) {
+        std::printf("no off-screen Direct2D target\n");
+        return 1;
+    }
     const AnnotationList mixed = MixedAnnotations(500);
     BlurRegionAnnotation screen(Rect2F(0, 0, 1920, 1080), 10);
-    struct Frame {
-        const char* name;
-        float zoom;
-        bool withMixed;
-        bool withBlur;
-    };
-    const Frame frames[] = {
-        {"500 mixed, zoom 1.0", 1.0f, true, false},
-        {"500 mixed, zoom 0.1", 0.1f, true, false},
-        {"full-screen blur, zoom 1.0", 1.0f, false, true},
-        {"full-screen blur, zoom 0.1", 0.1f, false, true},
-        {"500 mixed + full-screen blur, zoom 1.0", 1.0f, true, true},
-        {"500 mixed + full-screen blur, zoom 0.1", 0.1f, true, true},
-    };
-    for (const Frame& frame : frames) {
+    for (const Frame& frame : FRAMES) {
         double elapsed = 0.0;
+        // A full-screen blur at full size is slow enough that one frame tells.
         const int repeats = frame.withBlur && frame.zoom == 1.0f ? 1 : 3;
         for (int r = 0; r < repeats; ++r) {
-            Draw(1920, 1080, [&](ID2D1RenderTarget* target) {
-                const auto start = std::chrono::steady_clock::now();
-                if (frame.withMixed) {
-                    for (const auto& annotation : mixed) {
-                        annotation->Render(target, DWrite());
+            const bool drawn = canvas.DrawWith(
+                [&](ID2D1RenderTarget* target) {
+                    const auto start = std::chrono::steady_clock::now();
+                    if (frame.withMixed) {
+                        for (const auto& annotation : mixed) {
+                            annotation->Render(target, canvas.DWrite());
+                        }
                     }
-                }
-                if (frame.withBlur) {
-                    screen.Render(target, DWrite());
-                }
-                target->Flush();
-                elapsed += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            }, D2D1::Matrix3x2F::Scale(frame.zoom, frame.zoom));
+                    if (frame.withBlur) {
+                        screen.Render(target, canvas.DWrite());
+                    }
+                    target->Flush();
+                    elapsed +=
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                },
+                D2D1::Matrix3x2F::Scale(frame.zoom, frame.zoom));
+            if (!drawn) {
+                std::printf("%s: drawing failed\n", frame.name);
+                return 1;
+            }
         }
         std::printf("[benchmark] %-42s %10.1f ms per frame\n", frame.name, elapsed / repeats);
     }
+    return 0;
 }
 
 }  // namespace
 }  // namespace tesselora::editor
+
+int main() { return tesselora::editor::Run(); }

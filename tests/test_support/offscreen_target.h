@@ -48,18 +48,18 @@ inline Rgb Blend(float r, float g, float b, float alpha, Rgb below = {255, 255, 
     return {channel(r, below.r), channel(g, below.g), channel(b, below.b)};
 }
 
-inline const Rgb WHITE_PIXEL{255, 255, 255};
+inline const Rgb kWhitePixel{255, 255, 255};
 
 // The selection accent (frames, the text highlight) over the white background.
 inline bool Bluish(Rgb p) { return p.b > p.r + 60 && p.b > 120; }
 
-inline const D2D1_COLOR_F OPAQUE_WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-inline const D2D1_COLOR_F TRANSPARENT_BLACK{0.0f, 0.0f, 0.0f, 0.0f};
+inline const D2D1_COLOR_F kOpaqueWhite{1.0f, 1.0f, 1.0f, 1.0f};
+inline const D2D1_COLOR_F kTransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
 
 class OffscreenTarget {
 public:
     // The factories only: Resize gives it a bitmap.
-    explicit OffscreenTarget(D2D1_COLOR_F background = OPAQUE_WHITE) : m_background(background) {
+    explicit OffscreenTarget(D2D1_COLOR_F background = kOpaqueWhite) : m_background(background) {
         if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_wic))) ||
             FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, m_d2d.GetAddressOf()))) {
             m_wic.Reset();
@@ -69,7 +69,7 @@ public:
         DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                             reinterpret_cast<IUnknown**>(m_dwrite.GetAddressOf()));
     }
-    OffscreenTarget(UINT width, UINT height, D2D1_COLOR_F background = OPAQUE_WHITE) : OffscreenTarget(background) {
+    OffscreenTarget(UINT width, UINT height, D2D1_COLOR_F background = kOpaqueWhite) : OffscreenTarget(background) {
         Resize(width, height);
     }
     OffscreenTarget(const OffscreenTarget&) = delete;
@@ -154,7 +154,7 @@ public:
 
     int CountNotWhite() const {
         return Count(0, 0, static_cast<int>(m_width), static_cast<int>(m_height),
-                     [](Rgb p) { return !Near(p, WHITE_PIXEL, 0); });
+                     [](Rgb p) { return !Near(p, kWhitePixel, 0); });
     }
 
     // Writes the last drawing as a PNG (for a person to look at).
@@ -175,7 +175,7 @@ public:
 
 private:
     // Declared first, so the apartment outlives every interface below it.
-    testing_support::ComScope m_com;
+    core::ScopedComInit m_com;
     D2D1_COLOR_F m_background;
     UINT m_width = 0;
     UINT m_height = 0;
