@@ -171,78 +171,163 @@ void DrawMaskCell(ID2D1RenderTarget* target, const MaskBrushes& brushes, const D
     target->DrawRectangle(cell, brushes.outline.Get(), 0.5f);
 }
 
-// The cell grid of a region split where a shade column or row repeats: the shade comes from
-// truncated absolute coordinates, so the two cells on either side of zero share a shade. Within
-// each part the shades alternate strictly.
-std::vector<double> MaskSplits(double start, double end, double phase, double tile) {
-    std::vector<double> splits{start};
+// One stretch of device pixels along an axis of a masked region's picture. Around each edge of
+// the region, and around the grid line where a shade repeats (the two cells beside zero share
+// one, as the shade comes from truncated coordinates), lies a band whose pixels are drawn once;
+// between bands the picture repeats every two tiles.
+struct MaskZone {
+    double start = 0.0;  // whole device pixels
+    double end = 0.0;
+    bool periodic = false;
+};
+
+// `lines` are the edges and shade-repeat lines in device pixels, in order; `reach` is how far
+// (in whole pixels) an outline or the border can colour pixels beside its line.
+std::vector<MaskZone> MaskZones(const std::vector<double>& lines, double reach) {
+    std::vector<MaskZone> zones;
+    double bandStart = std::floor(lines.front()) - reach;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const double bandEnd = std::ceil(lines[i]) + reach;
+        const double nextBand = std::floor(lines[i + 1]) - reach;
+        if (nextBand - bandEnd >= 1.0) {
+            zones.push_back({bandStart, bandEnd, false});
+            zones.push_back({bandEnd, nextBand, true});
+            bandStart = nextBand;
+        }
+    }
+    zones.push_back({bandStart, std::ceil(lines.back()) + reach, false});
+    return zones;
+}
+
+// The lines along one axis: the region's edges and, where it spans zero, the first grid line at
+// or past zero (the shade before it repeats after it).
+std::vector<double> MaskLines(double start, double end, double phase, double tile) {
+    std::vector<double> lines{start};
     if (start < 0.0 && end > 0.0) {
         const double firstNonNegative = phase + std::ceil((0.0 - phase) / tile) * tile;
         if (firstNonNegative > start && firstNonNegative < end) {
-            splits.push_back(firstNonNegative);
+            lines.push_back(firstNonNegative);
         }
     }
-    splits.push_back(end);
-    return splits;
+    lines.push_back(end);
+    return lines;
 }
 
-// The checkerboard of one part of a region as a bitmap brush: one period (two tiles each way)
-// drawn in device pixels with the region's own calls, from the cells of three periods each way
-// so that every cell carries its neighbours' outlines as on a full drawing. The brush's pixel
-// (0, 0) sits on the device pixel that holds the part's corner.
-ComPtr<ID2D1BitmapBrush> MakeMaskBrush(ID2D1RenderTarget* target, const MaskBrushes& brushes, float tile,
-                                       bool firstDark, const D2D1_POINT_2F& corner, const D2D1_MATRIX_3X2_F& toDevice) {
-    const double period = 2.0 * tile;
-    const UINT32 periodX = static_cast<UINT32>(std::max(1.0, std::round(period * toDevice._11)));
-    const UINT32 periodY = static_cast<UINT32>(std::max(1.0, std::round(period * toDevice._22)));
-    if (periodX > 2048 || periodY > 2048) {
-        return nullptr;  // a zoom no one paints at; the caller draws cell by cell
-    }
-    const double deviceX = toDevice._11 * corner.x + toDevice._31;
-    const double deviceY = toDevice._22 * corner.y + toDevice._32;
-    const float fractionX = static_cast<float>(deviceX - std::floor(deviceX));
-    const float fractionY = static_cast<float>(deviceY - std::floor(deviceY));
+// The region exactly as it has always been drawn (base, each cell's shade and outline in rows,
+// border), but only the cells that can colour the device pixels of `window`.
+void DrawMaskTileByTile(ID2D1RenderTarget* target, const MaskBrushes& brushes, ID2D1SolidColorBrush* border,
+                        const Rect2F& box, int blockSize, const Rect2F& window) {
+    // Edges far beyond the window are brought nearer (still out of its reach): the pixels in the
+    // window stay the same, and no coordinate of a huge region reaches the rasterizer.
+    const float margin = 4.0f * BlurTileSize(blockSize);
+    const Rect2F nearBox(std::clamp(box.left, window.left - margin, window.right + margin),
+                      std::clamp(box.top, window.top - margin, window.bottom + margin),
+                      std::clamp(box.right, window.left - margin, window.right + margin),
+                      std::clamp(box.bottom, window.top - margin, window.bottom + margin));
+    target->FillRectangle(nearBox.ToD2D1(), brushes.base.Get());
+    const BlurGrid grid = ComputeBlurGrid(box, blockSize, window, 1.0f);
+    ForEachBlurCell(grid, [&](const BlurCell& cell) { DrawMaskCell(target, brushes, cell.rect.ToD2D1(), cell.dark); });
+    target->DrawRectangle(nearBox.ToD2D1(), border, 1.0f);
+}
 
-    ComPtr<ID2D1BitmapRenderTarget> patch;
-    if (FAILED(target->CreateCompatibleRenderTarget(
-            D2D1::SizeF(static_cast<float>(periodX), static_cast<float>(periodY)), D2D1::SizeU(periodX, periodY),
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
-            D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, &patch))) {
-        return nullptr;
+// Paints the region in a constant number of calls whatever its size and the zoom: the picture is
+// cut into zones (bands around the edges, repeating stretches between them); each zone's pixels
+// are drawn once, tile by tile, into a small bitmap at their real place, and the zone is filled
+// from it, the repeating ones through a wrapping brush of one period. False when the view is
+// rotated or a bitmap cannot be had; nothing is drawn then.
+bool DrawMaskByZones(ID2D1RenderTarget* target, const MaskBrushes& brushes, ID2D1SolidColorBrush* border,
+                     const Rect2F& box, int blockSize, const D2D1_MATRIX_3X2_F& toDevice, const Rect2F& visible) {
+    if (toDevice._12 != 0.0f || toDevice._21 != 0.0f || !(toDevice._11 > 0.0f) || !(toDevice._22 > 0.0f)) {
+        return false;
     }
-    const float unitX = static_cast<float>(periodX / period);
-    const float unitY = static_cast<float>(periodY / period);
-    patch->BeginDraw();
-    patch->Clear(D2D1::ColorF(0, 0, 0, 0));
-    patch->FillRectangle(D2D1::RectF(0, 0, static_cast<float>(periodX), static_cast<float>(periodY)),
-                         brushes.base.Get());
-    // Pattern units, the part's corner at (period, period) and so on the patch's first pixel.
-    patch->SetTransform(D2D1::Matrix3x2F::Scale(unitX, unitY) *
-                        D2D1::Matrix3x2F::Translation(fractionX - static_cast<float>(periodX),
-                                                      fractionY - static_cast<float>(periodY)));
-    for (int row = 0; row < 6; ++row) {
-        for (int column = 0; column < 6; ++column) {
-            const float x = static_cast<float>(column) * tile;
-            const float y = static_cast<float>(row) * tile;
-            DrawMaskCell(patch.Get(), brushes, D2D1::RectF(x, y, x + tile, y + tile),
-                         firstDark != (((row + column) & 1) != 0));
+    const double tile = BlurTileSize(blockSize);
+    const double scaleX = toDevice._11;
+    const double scaleY = toDevice._22;
+    const auto deviceX = [&](double x) { return scaleX * x + toDevice._31; };
+    const auto deviceY = [&](double y) { return scaleY * y + toDevice._32; };
+    const auto worldX = [&](double x) { return (x - toDevice._31) / scaleX; };
+    const auto worldY = [&](double y) { return (y - toDevice._32) / scaleY; };
+    const double periodX = 2.0 * tile * scaleX;
+    const double periodY = 2.0 * tile * scaleY;
+    const double pixelsX = std::max(1.0, std::round(periodX));
+    const double pixelsY = std::max(1.0, std::round(periodY));
+    if (pixelsX > 4096.0 || pixelsY > 4096.0) {
+        return false;
+    }
+    // Half the border's width, and a pixel for antialiasing on either side.
+    const double reachX = std::ceil(0.5 * scaleX) + 2.0;
+    const double reachY = std::ceil(0.5 * scaleY) + 2.0;
+
+    const BlurGrid grid = ComputeBlurGrid(box, blockSize, box, 1.0f);
+    std::vector<double> linesX = MaskLines(box.left, box.right, grid.phaseX, tile);
+    std::vector<double> linesY = MaskLines(box.top, box.bottom, grid.phaseY, tile);
+    for (double& x : linesX) x = deviceX(x);
+    for (double& y : linesY) y = deviceY(y);
+    const std::vector<MaskZone> columns = MaskZones(linesX, reachX);
+    const std::vector<MaskZone> rows = MaskZones(linesY, reachY);
+    const double viewLeft = std::floor(deviceX(visible.left));
+    const double viewTop = std::floor(deviceY(visible.top));
+    const double viewRight = std::ceil(deviceX(visible.right));
+    const double viewBottom = std::ceil(deviceY(visible.bottom));
+
+    for (const MaskZone& row : rows) {
+        const double top = std::max(row.start, viewTop);
+        const double bottom = std::min(row.end, viewBottom);
+        if (!(top < bottom)) continue;
+        for (const MaskZone& column : columns) {
+            const double left = std::max(column.start, viewLeft);
+            const double right = std::min(column.end, viewRight);
+            if (!(left < right)) continue;
+            // The bitmap covers the zone's visible part, or for a repeating zone wider than a
+            // period, the period at its visible start (the same pixels as anywhere in it).
+            const bool wrapX = column.periodic && right - left > pixelsX;
+            const bool wrapY = row.periodic && bottom - top > pixelsY;
+            const double snappedX = left;
+            const double snappedY = top;
+            const UINT32 width = static_cast<UINT32>(wrapX ? pixelsX : right - left);
+            const UINT32 height = static_cast<UINT32>(wrapY ? pixelsY : bottom - top);
+            ComPtr<ID2D1BitmapRenderTarget> patch;
+            if (width == 0 || height == 0 || width > 8192 || height > 8192 ||
+                FAILED(target->CreateCompatibleRenderTarget(
+                    D2D1::SizeF(static_cast<float>(width), static_cast<float>(height)), D2D1::SizeU(width, height),
+                    D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+                    D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, &patch))) {
+                return false;
+            }
+            const Rect2F window(static_cast<float>(worldX(snappedX)), static_cast<float>(worldY(snappedY)),
+                                static_cast<float>(worldX(snappedX + width)),
+                                static_cast<float>(worldY(snappedY + height)));
+            patch->BeginDraw();
+            patch->Clear(D2D1::ColorF(0, 0, 0, 0));
+            patch->SetTransform(toDevice * D2D1::Matrix3x2F::Translation(static_cast<float>(-snappedX),
+                                                                          static_cast<float>(-snappedY)));
+            DrawMaskTileByTile(patch.Get(), brushes, border, box, blockSize,
+                               InflateRect(window, static_cast<float>(tile)));
+            ComPtr<ID2D1Bitmap> pixels;
+            ComPtr<ID2D1BitmapBrush> fill;
+            if (FAILED(patch->EndDraw()) || FAILED(patch->GetBitmap(&pixels)) ||
+                FAILED(target->CreateBitmapBrush(
+                    pixels.Get(),
+                    D2D1::BitmapBrushProperties(wrapX ? D2D1_EXTEND_MODE_WRAP : D2D1_EXTEND_MODE_CLAMP,
+                                                wrapY ? D2D1_EXTEND_MODE_WRAP : D2D1_EXTEND_MODE_CLAMP,
+                                                D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR),
+                    &fill))) {
+                return false;
+            }
+            // Bitmap pixels to drawing units; a period that is no whole number of pixels is
+            // stretched to its true length.
+            const double stretchX = wrapX ? periodX / pixelsX : 1.0;
+            const double stretchY = wrapY ? periodY / pixelsY : 1.0;
+            fill->SetTransform(D2D1::Matrix3x2F::Scale(static_cast<float>(stretchX / scaleX),
+                                                       static_cast<float>(stretchY / scaleY)) *
+                               D2D1::Matrix3x2F::Translation(static_cast<float>(worldX(snappedX)),
+                                                             static_cast<float>(worldY(snappedY))));
+            target->FillRectangle(D2D1::RectF(static_cast<float>(worldX(left)), static_cast<float>(worldY(top)),
+                                              static_cast<float>(worldX(right)), static_cast<float>(worldY(bottom))),
+                                  fill.Get());
         }
     }
-    ComPtr<ID2D1Bitmap> periodBitmap;
-    if (FAILED(patch->EndDraw()) || FAILED(patch->GetBitmap(&periodBitmap))) {
-        return nullptr;
-    }
-    ComPtr<ID2D1BitmapBrush> brush;
-    if (FAILED(target->CreateBitmapBrush(periodBitmap.Get(),
-                                         D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
-                                                                     D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR),
-                                         &brush))) {
-        return nullptr;
-    }
-    // Brush pixels back to drawing units: pixel c lies at corner + (c - fraction) / unit.
-    brush->SetTransform(D2D1::Matrix3x2F::Scale(1.0f / unitX, 1.0f / unitY) *
-                        D2D1::Matrix3x2F::Translation(corner.x - fractionX / unitX, corner.y - fractionY / unitY));
-    return brush;
+    return true;
 }
 
 }  // namespace
@@ -257,7 +342,8 @@ void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     }
     const float o = m_opacity;
     const MaskBrushes brushes(target, o);
-    if (!brushes.Complete()) {
+    const ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, Faded(kBlurBorder, o));
+    if (!brushes.Complete() || !border) {
         return;
     }
     D2D1_MATRIX_3X2_F transform{};
@@ -265,67 +351,24 @@ void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     float dpiX = 96.0f;
     float dpiY = 96.0f;
     target->GetDpi(&dpiX, &dpiY);
-    D2D1_MATRIX_3X2_F toDevice = transform * D2D1::Matrix3x2F::Scale(dpiX / 96.0f, dpiY / 96.0f);
-    const BlurGrid grid = ComputeBlurGrid(box, m_blockSize, GetVisibleArea(target), 1.0f);
-
-    // A constant number of calls whatever the region's size and the zoom: one bitmap-brush fill
-    // per part of the region (one part unless it straddles zero).
-    bool drawn = false;
-    if (transform._12 == 0.0f && transform._21 == 0.0f && transform._11 > 0.0f && transform._22 > 0.0f &&
-        grid.CellCount() > 0.0) {
-        const std::vector<double> columns = MaskSplits(grid.region.left, grid.region.right, grid.phaseX, grid.tile);
-        const std::vector<double> rows = MaskSplits(grid.region.top, grid.region.bottom, grid.phaseY, grid.tile);
-        const Rect2F visible = InflateRect(NormalizeRect(GetVisibleArea(target)), 2.0f);
-        const double period = 2.0 * grid.tile;
-        // A part's corner is moved by whole periods to just before the view: the shades stay,
-        // and the brush never works with coordinates far beyond the screen.
-        const auto nearView = [period](double corner, double viewStart) {
-            return corner < viewStart ? corner + std::floor((viewStart - corner) / period) * period : corner;
-        };
-        drawn = true;
-        for (size_t r = 0; drawn && r + 1 < rows.size(); ++r) {
-            for (size_t c = 0; drawn && c + 1 < columns.size(); ++c) {
-                const bool firstDark =
-                    BlurCellIsDark(static_cast<float>(columns[c]), static_cast<float>(rows[r]), grid.tile);
-                const double left = nearView(columns[c], visible.left);
-                const double top = nearView(rows[r], visible.top);
-                const double right = std::min<double>(columns[c + 1], visible.right);
-                const double bottom = std::min<double>(rows[r + 1], visible.bottom);
-                if (!(left < right) || !(top < bottom)) {
-                    continue;
-                }
-                const D2D1_POINT_2F corner = D2D1::Point2F(static_cast<float>(left), static_cast<float>(top));
-                ComPtr<ID2D1BitmapBrush> pattern =
-                    MakeMaskBrush(target, brushes, grid.tile, firstDark, corner, toDevice);
-                drawn = pattern != nullptr;
-                if (pattern) {
-                    target->FillRectangle(D2D1::RectF(corner.x, corner.y, static_cast<float>(right),
-                                                      static_cast<float>(bottom)),
-                                          pattern.Get());
-                }
-            }
-        }
-        if (drawn) {
-            // The cut cells along the far edges end in an outline of their own.
-            target->DrawRectangle(box.ToD2D1(), brushes.outline.Get(), 0.5f);
-        }
-    }
-    if (!drawn) {
-        // A rotated or skewed view, or no room for the pattern: the region's cells one by one
-        // (only those in view), or one even shade when they are finer than the screen can show.
-        target->FillRectangle(box.ToD2D1(), brushes.base.Get());
+    const D2D1_MATRIX_3X2_F toDevice = transform * D2D1::Matrix3x2F::Scale(dpiX / 96.0f, dpiY / 96.0f);
+    const Rect2F visible = GetVisibleArea(target);
+    if (!DrawMaskByZones(target, brushes, border.Get(), box, m_blockSize, toDevice, visible)) {
+        // A rotated view: the cells in view one by one, or one even shade when they are finer
+        // than the screen can show.
         const float scale = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(toDevice._11) * toDevice._22 -
                                                                    static_cast<double>(toDevice._12) * toDevice._21)));
-        const BlurGrid view = ComputeBlurGrid(box, m_blockSize, GetVisibleArea(target), scale);
+        const BlurGrid view = ComputeBlurGrid(box, m_blockSize, visible, scale);
+        target->FillRectangle(box.ToD2D1(), brushes.base.Get());
         if (view.evenFill) {
             if (ComPtr<ID2D1SolidColorBrush> mean = CreateBrush(target, Faded(kBlurMean, o))) {
                 target->FillRectangle(box.ToD2D1(), mean.Get());
             }
         } else {
-            ForEachBlurCell(view, [&](const BlurCell& cell) { DrawMaskCell(target, brushes, cell.rect.ToD2D1(), cell.dark); });
+            ForEachBlurCell(view, [&](const BlurCell& cell) {
+                DrawMaskCell(target, brushes, cell.rect.ToD2D1(), cell.dark);
+            });
         }
-    }
-    if (ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, Faded(kBlurBorder, o))) {
         target->DrawRectangle(box.ToD2D1(), border.Get(), 1.0f);
     }
     if (m_selected) {
