@@ -1,9 +1,10 @@
 #pragma once
 
-// The growing image of a scrolling capture. Rows added at the bottom go into one contiguous
-// buffer; rows inserted at the top (under a fixed header) go into a second buffer, so that an
-// upward step costs only its own rows instead of moving everything below the header. The two
-// are joined once, when the image is handed over.
+// The growing image of a scrolling capture. Rows added at the bottom go into one store; rows
+// inserted at the top (under a fixed header) go into a second one, so that an upward step costs
+// only its own rows instead of moving everything below the header. Both keep their rows in
+// blocks of a fixed number of rows, so growing never copies the rows already stitched: a step
+// costs its own rows whatever the height of the image.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,31 @@ struct SliceLayout {
 // (frame untouched) when that range is empty, height <= 0 or the frame is too small.
 bool CropFrameColumns(std::vector<uint32_t>& frame, int width, int x0, int x1, int height);
 
+// Rows of one width in blocks of kChunkRows rows; adding rows allocates a new block when the
+// last one is full and never moves a row.
+class RowChunks {
+public:
+    static constexpr int kChunkRows = 128;
+
+    void Reset(int width);
+    int Rows() const { return m_rows; }
+    int Width() const { return m_width; }
+    // Adds `rows` rows at the end (their pixels unset); false, and nothing added, without memory.
+    bool Grow(int rows);
+    uint32_t* Row(int y) {
+        return m_chunks[static_cast<size_t>(y / kChunkRows)].data() +
+               static_cast<size_t>(y % kChunkRows) * static_cast<size_t>(m_width);
+    }
+    const uint32_t* Row(int y) const { return const_cast<RowChunks*>(this)->Row(y); }
+    // Keeps columns first..last of every row.
+    void CropColumns(int first, int last);
+
+private:
+    std::vector<std::vector<uint32_t>> m_chunks;
+    int m_width = 0;
+    int m_rows = 0;
+};
+
 class ScrollComposite {
 public:
     static constexpr int MAX_ROWS = 16000;
@@ -45,6 +71,11 @@ public:
     bool AppendRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows);
     // The `rows` rows just under the frame's header go in under the composite's header.
     bool PrependRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows);
+    // After a jump past everything the previous frame showed: the frame's whole content (every
+    // row between its header and footer) goes in, as the rows of a step would.
+    bool AppendContent(const std::vector<uint32_t>& frame, const SliceLayout& layout);
+    bool PrependContent(const std::vector<uint32_t>& frame, const SliceLayout& layout);
+    static int ContentRows(const SliceLayout& layout);
     // Every composite row gains `columns` pixels of the frame row at the same height (the frame's
     // last row below the frame): its last columns after the row, or its first ones before it.
     bool AppendColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns);
@@ -55,6 +86,8 @@ public:
     // The whole image, top-down, with every alpha byte 0xFF: grabbed pixels carry whatever the
     // screen read-back left there, and the hand-over must not depend on it.
     std::vector<uint32_t> OpaquePixels() const;
+    // The same into `target`, which holds Width() x Height() pixels.
+    void CopyOpaque(uint32_t* target) const;
 
 private:
     bool AddColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns, bool atRight);
@@ -68,11 +101,15 @@ private:
                     int& kept) const;
 
     // Rows 0..m_split-1 and m_split + m_insertedRows.. live in m_main; the rows in between live in
-    // m_inserted, bottom row first, so each new insertion is appended at its end.
-    std::vector<uint32_t> m_main;
-    std::vector<uint32_t> m_inserted;
+    // m_inserted, bottom row first, so each new insertion is added at its end.
+    RowChunks m_main;
+    RowChunks m_inserted;
     int m_insertedRows = 0;
     int m_split = 0;
+    // The composite row where the first frame's top row now is.
+    int m_firstFrameTop = 0;
+    // A whole frame's worth of rows is accepted only as a jump's content.
+    bool m_takingWholeContent = false;
     int m_width = 0;
     int m_height = 0;
 };
