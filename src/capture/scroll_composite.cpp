@@ -40,6 +40,21 @@ void RowChunks::Reset(int width) {
     m_rows = 0;
 }
 
+RowChunks::RowChunks(const RowChunks& other) { *this = other; }
+
+RowChunks& RowChunks::operator=(const RowChunks& other) {
+    if (this == &other) {
+        return *this;
+    }
+    Reset(other.m_width);
+    if (Grow(other.m_rows)) {
+        for (int y = 0; y < m_rows; ++y) {
+            std::memcpy(Row(y), other.Row(y), static_cast<size_t>(m_width) * sizeof(uint32_t));
+        }
+    }
+    return *this;
+}
+
 bool RowChunks::Grow(int rows) {
     if (rows <= 0) {
         return true;
@@ -48,7 +63,7 @@ bool RowChunks::Grow(int rows) {
     const size_t needed = static_cast<size_t>((m_rows + rows + kChunkRows - 1) / kChunkRows);
     try {
         while (m_chunks.size() < needed) {
-            m_chunks.emplace_back(Pixels(m_width, kChunkRows));
+            m_chunks.emplace_back(new uint32_t[Pixels(m_width, kChunkRows)]);
         }
     } catch (...) {
         m_chunks.resize(chunksBefore);
@@ -59,10 +74,15 @@ bool RowChunks::Grow(int rows) {
 }
 
 void RowChunks::CropColumns(int first, int last) {
-    for (std::vector<uint32_t>& chunk : m_chunks) {
-        CropFrameColumns(chunk, m_width, first, last, kChunkRows);
+    const int kept = last - first + 1;
+    // Rows shrink in place from the top of each block, so no row is overwritten before it is read.
+    for (std::unique_ptr<uint32_t[]>& chunk : m_chunks) {
+        for (int y = 0; y < kChunkRows; ++y) {
+            std::memmove(chunk.get() + Pixels(kept, y), chunk.get() + Pixels(m_width, y) + first,
+                         static_cast<size_t>(kept) * sizeof(uint32_t));
+        }
     }
-    m_width = last - first + 1;
+    m_width = kept;
 }
 
 bool ScrollComposite::Reset(const uint32_t* frame, int width, int height) {

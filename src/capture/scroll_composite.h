@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tesselora::capture::scroll {
@@ -32,13 +33,19 @@ class RowChunks {
 public:
     static constexpr int kChunkRows = 128;
 
+    RowChunks() = default;
+    RowChunks(const RowChunks& other);
+    RowChunks& operator=(const RowChunks& other);
+    RowChunks(RowChunks&&) noexcept = default;
+    RowChunks& operator=(RowChunks&&) noexcept = default;
+
     void Reset(int width);
     int Rows() const { return m_rows; }
     int Width() const { return m_width; }
     // Adds `rows` rows at the end (their pixels unset); false, and nothing added, without memory.
     bool Grow(int rows);
     uint32_t* Row(int y) {
-        return m_chunks[static_cast<size_t>(y / kChunkRows)].data() +
+        return m_chunks[static_cast<size_t>(y / kChunkRows)].get() +
                static_cast<size_t>(y % kChunkRows) * static_cast<size_t>(m_width);
     }
     const uint32_t* Row(int y) const { return const_cast<RowChunks*>(this)->Row(y); }
@@ -46,7 +53,8 @@ public:
     void CropColumns(int first, int last);
 
 private:
-    std::vector<std::vector<uint32_t>> m_chunks;
+    // Allocated without being cleared: every row is written before it is read.
+    std::vector<std::unique_ptr<uint32_t[]>> m_chunks;
     int m_width = 0;
     int m_rows = 0;
 };

@@ -35,6 +35,9 @@ constexpr int kMinVotes = 2;
 // matching row adds the cap, a clearly different one takes it away, and a row spoiled by an
 // overlay costs no more than one clear mismatch.
 constexpr int kProfileCap = 64;
+// The profile scores take at most this many changed rows, evenly spread: enough for the true
+// shift to stand out, while every row still counts in the exact stage.
+constexpr int kProfileRows = 256;
 // The exact score of a shift is the changed samples it explains, less kContradictionRows rows'
 // worth of samples for every row it contradicts (most of the row's change unexplained). Something
 // that stays put over the page (a floating button, the cursor) leaves part of some rows
@@ -60,6 +63,24 @@ inline int64_t SumBytes(__m128i counts) {
     return static_cast<int64_t>(_mm_cvtsi128_si64(sums)) + static_cast<int64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 #endif
+
+// The sum of `bytes` bytes (a multiple of 16).
+int64_t SumOfBytes(const uint8_t* bytes, int count) {
+#ifdef TESSELORA_SCROLL_SSE2
+    __m128i sums = _mm_setzero_si128();
+    for (int i = 0; i < count; i += 16) {
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
+                                                _mm_setzero_si128()));
+    }
+    return static_cast<int64_t>(_mm_cvtsi128_si64(sums)) + static_cast<int64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+    int64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum += bytes[i];
+    }
+    return sum;
+#endif
+}
 
 uint64_t HashRow(const uint8_t* row, int bytes) {
     uint64_t hash = 0xCBF29CE484222325ull;
@@ -279,11 +300,12 @@ void PackedFrame::Clear() {
 }
 
 void PackedFrame::Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
-    Clear();
     if (!frame || width <= 0 || height <= 0 || columns.count <= 0 || columns.start < 0 || columns.step <= 0 ||
         columns.start + (columns.count - 1) * columns.step >= width) {
+        Clear();
         return;
     }
+    // The buffers keep their size from frame to frame; every byte is written below.
     m_frame = frame;
     m_width = width;
     m_height = height;
@@ -292,8 +314,8 @@ void PackedFrame::Pack(const uint32_t* frame, int width, int height, const Sampl
     // One spare byte at the end: each pixel is stored with a 4-byte write whose last byte spills
     // into the next pixel, the padding, or that spare byte.
     m_bytes.resize(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(height) + 1);
-    m_profiles.assign(static_cast<size_t>(height) * kProfileBytes, 0);
-    m_hashes.assign(static_cast<size_t>(height), 0);
+    m_profiles.resize(static_cast<size_t>(height) * kProfileBytes);
+    m_hashes.resize(static_cast<size_t>(height));
     const size_t step = static_cast<size_t>(columns.step);
     const int chunks = m_rowBytes / 16;
     const int groups = std::min(kProfileBytes, chunks);
@@ -306,14 +328,11 @@ void PackedFrame::Pack(const uint32_t* frame, int width, int height, const Sampl
         }
         std::memset(target + columns.count * 3, 0, static_cast<size_t>(m_rowBytes - columns.count * 3));
         uint8_t* profile = m_profiles.data() + static_cast<size_t>(y) * kProfileBytes;
+        std::memset(profile, 0, kProfileBytes);
         for (int g = 0; g < groups; ++g) {
             const int first = g * chunks / groups * 16;
             const int last = (g + 1) * chunks / groups * 16;
-            int sum = 0;
-            for (int i = first; i < last; ++i) {
-                sum += target[i];
-            }
-            profile[g] = static_cast<uint8_t>(sum / (last - first));
+            profile[g] = static_cast<uint8_t>(SumOfBytes(target + first, last - first) / (last - first));
         }
         m_hashes[static_cast<size_t>(y)] = HashRow(target, m_rowBytes);
     }
@@ -438,7 +457,9 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     // shift within reach, and since each changed row votes, a band of look-alike rows cannot win
     // against the rest of the page.
     m_scores.assign(static_cast<size_t>(reach) + 1, 0);
-    for (const int r : m_changedRows) {
+    const size_t every = (m_changedRows.size() + kProfileRows - 1) / kProfileRows;
+    for (size_t i = 0; i < m_changedRows.size(); i += every) {
+        const int r = m_changedRows[i];
         const uint8_t* anchorProfile = anchor.Profile(r);
         const int last = std::min(reach, m_bottom - 1 - r);
         for (int k = 1; k <= last; ++k) {
@@ -487,8 +508,8 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
             }
         }
     };
-    takeBest(m_scores, int64_t{1});
     takeBest(m_votes, kMinVotes);
+    takeBest(m_scores, int64_t{1});
     // Moves below the smallest offset are always counted exactly, so that a tiny move is known
     // as such instead of passing for the nearest larger shift.
     for (int k = 1; k < minOffset && k <= reach; ++k) {

@@ -109,10 +109,19 @@ inline LiteralMatch LiteralVerticalMatch(const uint32_t* prev, const uint32_t* c
             movingProfiles[static_cast<size_t>(y) * 16 + g] = profile(moving, y, g);
         }
     }
+    // Profile scores over at most 256 of the changed rows, every s-th of them.
+    std::vector<int> changedRows;
+    for (int r = top; r < bottom; ++r) {
+        if (changedCount[static_cast<size_t>(r)] * 50 > samples) {
+            changedRows.push_back(r);
+        }
+    }
+    const size_t every = (changedRows.size() + 255) / 256;
     std::vector<int64_t> scores(static_cast<size_t>(reach) + 1, 0);
     for (int k = 1; k <= reach; ++k) {
-        for (int r = top; r < bottom - k; ++r) {
-            if (changedCount[static_cast<size_t>(r)] * 50 <= samples) {
+        for (size_t i = 0; i < changedRows.size(); i += every) {
+            const int r = changedRows[i];
+            if (r >= bottom - k) {
                 continue;
             }
             int difference = 0;
@@ -181,8 +190,8 @@ inline LiteralMatch LiteralVerticalMatch(const uint32_t* prev, const uint32_t* c
             }
         }
     };
-    takeBest(scores, 1);
     takeBest(votes, 2);
+    takeBest(scores, 1);
     for (int k = 1; k < minOffset && k <= reach; ++k) {
         if (std::find(candidates.begin(), candidates.end(), k) == candidates.end()) {
             candidates.push_back(k);
