@@ -234,6 +234,35 @@ TEST(ScrollOffsetSearch, ContentColumnsKeepSidebarsOutOfTheComparison) {
     EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 400, 300, 4, -1, 0, 0, 100, 399), 60);
 }
 
+TEST(ScrollOffsetSearch, SomethingFixedOverThePageSpoilsNoShift) {
+    // A round button and a cursor stay where they are on the screen while the page moves under
+    // them: the rows they cover match no shift, and every shift pays for them alike.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 400, 1600, 17);
+    auto frame = [&](int scroll) {
+        std::vector<uint32_t> pixels = CutRows(doc, scroll, 360);
+        for (int y = 0; y < 360; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const int dx = x - 250;
+                const int dy = y - 170;
+                if (dx * dx + dy * dy <= 26 * 26) {
+                    pixels[static_cast<size_t>(y) * 400 + x] = Rgb(30, 110, 220);  // the button
+                }
+                if (x >= 90 && x < 90 + (y - 60) / 2 && y >= 60 && y < 80) {
+                    pixels[static_cast<size_t>(y) * 400 + x] = Grey(0);  // the cursor's arrow
+                }
+            }
+        }
+        return pixels;
+    };
+    for (const int move : {6, 48, 120, 250, 310}) {
+        const std::vector<uint32_t> before = frame(500);
+        const std::vector<uint32_t> after = frame(500 + move);
+        EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 400, 360, 4, -1, 0, 0, 0, 399), move);
+        EXPECT_EQ(DetectVerticalOffsetUp(after.data(), before.data(), 400, 360, 4, -1, 0, 0, 0, 399), move);
+        EXPECT_EQ(DetectVerticalOffsetUp(before.data(), after.data(), 400, 360, 4, -1, 0, 0, 0, 399), 0);
+    }
+}
+
 TEST(ScrollOffsetSearch, HorizontalMovesAreFoundBothWays) {
     // A wide page moved sideways: cut the same rows at two column offsets.
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 900, 300, 9, 0, 0);
