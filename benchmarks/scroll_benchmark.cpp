@@ -140,7 +140,12 @@ bool BenchmarkSize(int width, int height, int runs, double target) {
         scroll::ScrollComposite composite;
         newPrev.Pack(prev.data(), width, height, columns);
         const Timing full = Time(
-            runs, [&] { composite.Reset(prev.data(), width, height); },
+            runs,
+            [&] {
+                // As Start leaves it: the first frame and a frame's height of row blocks ready.
+                composite.Reset(prev.data(), width, height);
+                composite.Reserve(height, height);
+            },
             [&] {
                 newCur.Pack(cur.data(), width, height, columns);
                 newAnswer = NewDecision(pair, newPrev, newCur, c.hint);
@@ -149,6 +154,7 @@ bool BenchmarkSize(int width, int height, int runs, double target) {
                 } else if (newAnswer < 0) {
                     composite.PrependRows(cur, layout, -newAnswer);
                 }
+                composite.Reserve(height, 2);  // the engine's top-up after a step
             });
         exact = exact && newAnswer == truth;
         previousWorst.push_back(previous.worst);
@@ -198,11 +204,16 @@ void BenchmarkGrowth(int width, int height) {
                                              return static_cast<int>(vector.size() / static_cast<size_t>(width));
                                          });
     scroll::ScrollComposite composite;
-    const double blocksWorst = worstStep([&] { composite.Reset(frame.data(), width, height); },
-                                         [&] {
-                                             composite.AppendRows(frame, layout, 120);
-                                             return composite.Height();
-                                         });
+    const double blocksWorst = worstStep(
+        [&] {
+            composite.Reset(frame.data(), width, height);
+            composite.Reserve(height, height);
+        },
+        [&] {
+            composite.AppendRows(frame, layout, 120);
+            composite.Reserve(height, 2);
+            return composite.Height();
+        });
     std::printf("\n%dx%d, 120-row appends up to %d rows: worst step %.2f ms in one growing vector, %.2f ms in row "
                 "blocks\n",
                 width, height, scroll::ScrollComposite::MAX_ROWS, vectorWorst, blocksWorst);

@@ -55,15 +55,21 @@ RowChunks& RowChunks::operator=(const RowChunks& other) {
     return *this;
 }
 
-bool RowChunks::Grow(int rows) {
+bool RowChunks::Grow(int rows, ChunkPool* pool) {
     if (rows <= 0) {
         return true;
     }
     const size_t chunksBefore = m_chunks.size();
     const size_t needed = static_cast<size_t>((m_rows + rows + kChunkRows - 1) / kChunkRows);
+    const size_t chunkPixels = Pixels(m_width, kChunkRows);
     try {
         while (m_chunks.size() < needed) {
-            m_chunks.emplace_back(new uint32_t[Pixels(m_width, kChunkRows)]);
+            if (pool && pool->pixelsPerChunk == chunkPixels && !pool->spare.empty()) {
+                m_chunks.push_back(std::move(pool->spare.back()));
+                pool->spare.pop_back();
+            } else {
+                m_chunks.emplace_back(new uint32_t[chunkPixels]);
+            }
         }
     } catch (...) {
         m_chunks.resize(chunksBefore);
@@ -103,7 +109,34 @@ bool ScrollComposite::Reset(const uint32_t* frame, int width, int height) {
     return true;
 }
 
+void ScrollComposite::Reserve(int rows, int maxNewChunks) {
+    if (Empty()) {
+        return;
+    }
+    const size_t chunkPixels = Pixels(m_width, RowChunks::kChunkRows);
+    if (m_pool.pixelsPerChunk != chunkPixels) {
+        m_pool.spare.clear();
+        m_pool.pixelsPerChunk = chunkPixels;
+    }
+    const size_t wanted = static_cast<size_t>((rows + RowChunks::kChunkRows - 1) / RowChunks::kChunkRows);
+    for (int added = 0; m_pool.spare.size() < wanted && added < maxNewChunks; ++added) {
+        try {
+            std::unique_ptr<uint32_t[]> chunk(new uint32_t[chunkPixels]);
+            // One write per page makes the system supply the page now rather than during a step.
+            constexpr size_t kPixelsPerPage = 4096 / sizeof(uint32_t);
+            for (size_t i = 0; i < chunkPixels; i += kPixelsPerPage) {
+                chunk[i] = 0;
+            }
+            m_pool.spare.push_back(std::move(chunk));
+        } catch (...) {
+            return;
+        }
+    }
+}
+
 void ScrollComposite::Clear() {
+    m_pool.spare.clear();
+    m_pool.pixelsPerChunk = 0;
     m_main.Reset(0);
     m_inserted.Reset(0);
     m_insertedRows = 0;
@@ -284,7 +317,7 @@ bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const Slice
         left = 0;
         right = std::min(m_width, layout.frameWidth) - 1;
     }
-    if (!m_main.Grow(kept)) {
+    if (!m_main.Grow(kept, &m_pool)) {
         return false;
     }
     // The footer sits at the bottom of the main store; it moves down by the new rows, bottom row
@@ -341,7 +374,7 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     if (m_inserted.Width() != m_width) {
         m_inserted.Reset(m_width);
     }
-    if (!m_inserted.Grow(kept)) {
+    if (!m_inserted.Grow(kept, &m_pool)) {
         return false;
     }
     m_split = header;

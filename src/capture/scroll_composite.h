@@ -27,8 +27,27 @@ struct SliceLayout {
 // (frame untouched) when that range is empty, height <= 0 or the frame is too small.
 bool CropFrameColumns(std::vector<uint32_t>& frame, int width, int x0, int x1, int height);
 
-// Rows of one width in blocks of kChunkRows rows; adding rows allocates a new block when the
-// last one is full and never moves a row.
+// Blocks of rows allocated, and their pages touched, ahead of the steps that fill them: a page
+// the system hands out for the first time costs about as much as copying it, and a page jump
+// would otherwise pay for a whole frame's worth at once.
+// A copy of an image starts without spare blocks.
+struct ChunkPool {
+    ChunkPool() = default;
+    ChunkPool(const ChunkPool&) {}
+    ChunkPool& operator=(const ChunkPool&) {
+        spare.clear();
+        pixelsPerChunk = 0;
+        return *this;
+    }
+    ChunkPool(ChunkPool&&) noexcept = default;
+    ChunkPool& operator=(ChunkPool&&) noexcept = default;
+
+    size_t pixelsPerChunk = 0;
+    std::vector<std::unique_ptr<uint32_t[]>> spare;
+};
+
+// Rows of one width in blocks of kChunkRows rows; adding rows takes a new block (from the pool
+// when it holds one of the right size) when the last one is full, and never moves a row.
 class RowChunks {
 public:
     static constexpr int kChunkRows = 128;
@@ -43,7 +62,7 @@ public:
     int Rows() const { return m_rows; }
     int Width() const { return m_width; }
     // Adds `rows` rows at the end (their pixels unset); false, and nothing added, without memory.
-    bool Grow(int rows);
+    bool Grow(int rows, ChunkPool* pool = nullptr);
     uint32_t* Row(int y) {
         return m_chunks[static_cast<size_t>(y / kChunkRows)].get() +
                static_cast<size_t>(y % kChunkRows) * static_cast<size_t>(m_width);
@@ -91,6 +110,9 @@ public:
     // Keeps columns max(0, x0) to min(x1, width - 1).
     bool CropColumns(int x0, int x1);
 
+    // Makes sure blocks for `rows` more rows are ready, allocating at most `maxNewChunks` now.
+    void Reserve(int rows, int maxNewChunks);
+
     // The whole image, top-down, with every alpha byte 0xFF: grabbed pixels carry whatever the
     // screen read-back left there, and the hand-over must not depend on it.
     std::vector<uint32_t> OpaquePixels() const;
@@ -112,6 +134,7 @@ private:
     // m_inserted, bottom row first, so each new insertion is added at its end.
     RowChunks m_main;
     RowChunks m_inserted;
+    ChunkPool m_pool;
     int m_insertedRows = 0;
     int m_split = 0;
     // The composite row where the first frame's top row now is.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "app/scoped_handles.h"
@@ -94,6 +95,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
         Cancel();
         return false;
     }
+    m_composite.Reserve(m_frameHeight, std::numeric_limits<int>::max());
     m_width = m_frameWidth;
     m_height = m_frameHeight;
     m_stepCount = 1;
@@ -510,6 +512,7 @@ bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const
 void ScrollingCaptureEngine::CommitStep(Step step) {
     if (LayoutSettled()) {
         ApplyStep(m_composite, CurrentLayout(), step);
+        m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();
         m_lastFrame = std::move(step.frame);

@@ -87,6 +87,9 @@ private:
     static constexpr int kLayoutDecisionPairs = 4;
     // Fixed bars must leave at least this many rows to scroll.
     static constexpr int kMinScrollingRows = 60;
+    // The image keeps a frame's height of row blocks ready (see ChunkPool) and tops it up by at
+    // most this many blocks a step, so that a page jump does not wait for fresh memory.
+    static constexpr int kReserveChunksPerStep = 2;
 
     // A stitched frame: its new rows (or, after a jump, its whole content) and the way they go.
     struct Step {
