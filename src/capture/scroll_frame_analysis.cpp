@@ -1,7 +1,6 @@
 #include "capture/scroll_frame_analysis.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 
@@ -95,24 +94,36 @@ uint64_t HashRow(const uint8_t* row, int bytes) {
 
 inline bool Differ(uint8_t a, uint8_t b) { return (a > b ? a - b : b - a) > kChannelTolerance; }
 
-// Marks the bytes of two packed rows that differ (0xFF) and returns how many do.
-int MarkChanged(const uint8_t* a, const uint8_t* b, uint8_t* mask, int bytes) {
 #ifdef TESSELORA_SCROLL_SSE2
+// The number of 0xFF bytes in the masks `maskAt(i)` gives for i = 0, 16, ... below `bytes`,
+// counted in byte lanes (a 0xFF byte is -1) and summed before a lane can overflow.
+template <typename MaskAt>
+int64_t CountMarkedBytes(int bytes, MaskAt maskAt) {
     int64_t count = 0;
     __m128i counts = _mm_setzero_si128();
     int pending = 0;
     for (int i = 0; i < bytes; i += 16) {
-        const __m128i differ = DifferMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), differ);
-        counts = _mm_sub_epi8(counts, differ);  // 0xFF is -1: one more per differing byte
+        counts = _mm_sub_epi8(counts, maskAt(i));
         if (++pending == 255) {
             count += SumBytes(counts);
             counts = _mm_setzero_si128();
             pending = 0;
         }
     }
-    return static_cast<int>(count + SumBytes(counts));
+    return count + SumBytes(counts);
+}
+
+inline __m128i Load(const uint8_t* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+#endif
+
+// Marks the bytes of two packed rows that differ (0xFF) and returns how many do.
+int MarkChanged(const uint8_t* a, const uint8_t* b, uint8_t* mask, int bytes) {
+#ifdef TESSELORA_SCROLL_SSE2
+    return static_cast<int>(CountMarkedBytes(bytes, [&](int i) {
+        const __m128i differ = DifferMask(Load(a + i), Load(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), differ);
+        return differ;
+    }));
 #else
     int count = 0;
     for (int i = 0; i < bytes; ++i) {
@@ -126,20 +137,9 @@ int MarkChanged(const uint8_t* a, const uint8_t* b, uint8_t* mask, int bytes) {
 // Bytes that changed (per `changed`) and differ between the anchor row and the moving row.
 int64_t UnexplainedInRow(const uint8_t* anchor, const uint8_t* moving, const uint8_t* changed, int bytes) {
 #ifdef TESSELORA_SCROLL_SSE2
-    int64_t count = 0;
-    __m128i counts = _mm_setzero_si128();
-    int pending = 0;
-    for (int i = 0; i < bytes; i += 16) {
-        const __m128i differ = DifferMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(anchor + i)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(moving + i)));
-        counts = _mm_sub_epi8(counts, _mm_and_si128(differ, _mm_loadu_si128(reinterpret_cast<const __m128i*>(changed + i))));
-        if (++pending == 255) {
-            count += SumBytes(counts);
-            counts = _mm_setzero_si128();
-            pending = 0;
-        }
-    }
-    return count + SumBytes(counts);
+    return CountMarkedBytes(bytes, [&](int i) {
+        return _mm_and_si128(DifferMask(Load(anchor + i), Load(moving + i)), Load(changed + i));
+    });
 #else
     int64_t count = 0;
     for (int i = 0; i < bytes; ++i) {

@@ -12,6 +12,17 @@ namespace tesselora::capture {
 
 namespace {
 
+// The target gets this long to come forward before the first grab.
+constexpr DWORD kActivationSettleMs = 60;
+// The automatic step: the cursor rests over the region before and after one wheel input of two
+// notches; the rest of the caller's wait follows.
+constexpr DWORD kCursorSettleMs = 25;
+constexpr DWORD kWheelSettleMs = 40;
+constexpr int kAutomaticWheelDelta = 2 * WHEEL_DELTA;
+// Scrollbar widths the engine cuts off.
+constexpr int kMinScrollbarWidth = 4;
+constexpr int kMaxStaticScrollbarWidth = 32;
+
 bool IsVertical(ScrollDirection direction) {
     return direction == ScrollDirection::Down || direction == ScrollDirection::Up;
 }
@@ -19,7 +30,7 @@ bool IsVertical(ScrollDirection direction) {
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
         SetForegroundWindow(target);
-        Sleep(60);
+        Sleep(kActivationSettleMs);
     }
 }
 
@@ -85,7 +96,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
         return false;
     }
     const int scrollbar = scroll::DetectStaticScrollbarWidth(m_lastFrame.data(), m_frameWidth, m_frameHeight);
-    if (scrollbar >= 4 && scrollbar <= 32) {
+    if (scrollbar >= kMinScrollbarWidth && scrollbar <= kMaxStaticScrollbarWidth) {
         m_scrollbarWidth = scrollbar;
         CropFrameHorizontally(m_lastFrame, m_frameWidth, 0, m_frameWidth - scrollbar - 1, m_frameHeight);
         m_frameWidth -= scrollbar;
@@ -194,12 +205,9 @@ void ScrollingCaptureEngine::Pack(const std::vector<uint32_t>& frame, scroll::Pa
 }
 
 StitchResult ScrollingCaptureEngine::NoMovementResult() const {
-    StitchResult result;
+    StitchResult result = StitchedResult(m_lastDirection, 0);
+    result.stitched = false;
     result.noMovement = true;
-    result.width = m_width;
-    result.height = m_height;
-    result.stepCount = m_stepCount;
-    result.direction = m_lastDirection;
     return result;
 }
 
@@ -387,7 +395,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
                                                            m_frameHeight, kMinOffset, kNoMaxOffset);
         m_nextPacked.Clear();
     }
-    if (offset <= 2) {
+    if (offset < kMinOffset) {
         return NoMovementResult();
     }
     return LearnAndStitch(frame, direction, offset);
@@ -404,19 +412,21 @@ StitchResult ScrollingCaptureEngine::ScrollAndCapture(ScrollDirection direction,
     POINT saved{};
     const bool haveCursor = GetCursorPos(&saved) != FALSE;
     SetCursorPos(m_region.left + (m_region.right - m_region.left) / 2, m_region.top + (m_region.bottom - m_region.top) / 2);
-    Sleep(25);
+    Sleep(kCursorSettleMs);
     INPUT input{};
     input.type = INPUT_MOUSE;
     const bool vertical = IsVertical(direction);
     input.mi.dwFlags = vertical ? MOUSEEVENTF_WHEEL : MOUSEEVENTF_HWHEEL;
-    const int delta = (direction == ScrollDirection::Down || direction == ScrollDirection::Left) ? -240 : 240;
+    const int delta = (direction == ScrollDirection::Down || direction == ScrollDirection::Left) ? -kAutomaticWheelDelta
+                                                                                                 : kAutomaticWheelDelta;
     input.mi.mouseData = static_cast<DWORD>(delta);
     SendInput(1, &input, sizeof(INPUT));
-    Sleep(40);
+    Sleep(kWheelSettleMs);
     if (haveCursor) {
         SetCursorPos(saved.x, saved.y);
     }
-    Sleep(static_cast<DWORD>(std::max(0, waitMs > 65 ? waitMs - 65 : waitMs)));
+    constexpr int kSettled = static_cast<int>(kCursorSettleMs + kWheelSettleMs);
+    Sleep(static_cast<DWORD>(std::max(0, waitMs > kSettled ? waitMs - kSettled : waitMs)));
     return CaptureAndStitchCurrent(direction);
 }
 
@@ -531,7 +541,7 @@ void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, Scroll
     const int width =
         scroll::DetectRightScrollbarWidth(Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset,
                                           direction == ScrollDirection::Down, m_pairHeader, m_pairFooter);
-    if (width <= 3 || width >= m_frameWidth) {
+    if (width < kMinScrollbarWidth || width >= m_frameWidth) {
         return;
     }
     m_scrollbarWidth = width;
