@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "capture/scroll_image_compare.h"
 #include "capture/scroll_synthetic_document.h"
 #include "capture/scrolling_capture_engine.h"
@@ -259,9 +260,15 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     const int top = std::min(first, stitchedAt);
     const int bottom = std::max(first, stitchedAt) + screen.View() - 1;
     const std::vector<uint32_t> expected = screen.Expected(top, bottom, c.down);
-    const std::vector<uint32_t> actual = engine.GetCompositePixels();
-    EXPECT_EQ(engine.GetWidth(), kDocWidth);
-    EXPECT_EQ(engine.GetHeight(), static_cast<int>(expected.size() / kDocWidth));
+    // The image as the capture hands it over.
+    const core::UniqueBitmap bitmap(engine.Finish());
+    ASSERT_TRUE(bitmap);
+    DIBSECTION section{};
+    ASSERT_EQ(GetObjectW(bitmap.get(), sizeof(section), &section), static_cast<int>(sizeof(section)));
+    ASSERT_EQ(section.dsBm.bmWidth, kDocWidth);
+    ASSERT_EQ(section.dsBm.bmHeight, static_cast<int>(expected.size() / kDocWidth));
+    const uint32_t* bits = static_cast<const uint32_t*>(section.dsBm.bmBits);
+    const std::vector<uint32_t> actual(bits, bits + expected.size());
     EXPECT_EQ(FirstDifferentRow(actual, expected, kDocWidth), -1);
 }
 
