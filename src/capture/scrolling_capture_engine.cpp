@@ -225,6 +225,7 @@ StitchResult ScrollingCaptureEngine::StitchedResult(ScrollDirection direction, i
 void ScrollingCaptureEngine::DropPending() {
     m_pendingFrame.clear();
     m_pendingPacked.Clear();
+    m_pendingAgainst = false;
 }
 
 StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
@@ -317,6 +318,15 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         return NoMovementResult();
     }
     const bool hinted = (way == ScrollDirection::Down && hint < 0) || (way == ScrollDirection::Up && hint > 0);
+    // Once the wheel has taken the page out of reach the other way, nothing is taken as a jump
+    // until a frame matches the reference again: the frames in between show rows the image may
+    // already hold.
+    m_pendingAgainst = m_pendingAgainst || (hint != 0 && !hinted);
+    if (m_pendingAgainst) {
+        m_pendingFrame = std::move(frame);
+        std::swap(m_pendingPacked, m_nextPacked);
+        return NoMovementResult();
+    }
     if (!m_pendingFrame.empty()) {
         Pack(m_pendingFrame, m_pendingPacked);
         m_pair.Compare(m_pendingPacked, m_nextPacked, m_headerHeight, m_footerHeight);

@@ -163,8 +163,10 @@ private:
     int m_pairHeader = 0;
     int m_pairFooter = 0;
     std::vector<Step> m_deferredSteps;
-    // The newest frame that matched nothing, while no later frame has settled what it shows.
+    // The newest frame that matched nothing, while no later frame has settled what it shows, and
+    // whether the wheel took the page that way against the locked direction.
     std::vector<uint32_t> m_pendingFrame;
+    bool m_pendingAgainst = false;
 
     // The reference frame's sampled columns, kept from the step that grabbed it, the new frame's,
     // and the pending frame's; they swap as frames change roles, so their buffers are reused.

@@ -167,6 +167,22 @@ TEST(ScrollRegression, AJumpWithoutAHintIsTakenOnceTheNextFrameFollowsIt) {
     EXPECT_EQ(capture.FirstWrongRow(0, 100 + kHeight, 1000, 120 + kHeight), -1);
 }
 
+TEST(ScrollRegression, ComingBackFromFarTheOtherWayRepeatsNothing) {
+    // Locked downward, the wheel takes the page far up and then partly back down: those frames
+    // show rows the image already holds, and none of them goes in again.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 15);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(2000));
+    ASSERT_EQ(capture.ScrollTo(2100, -120).offset, 100);
+    EXPECT_TRUE(capture.ScrollTo(1000, 120).noMovement);
+    EXPECT_TRUE(capture.ScrollTo(1150, -120).noMovement);
+    EXPECT_TRUE(capture.ScrollTo(1400, -120).noMovement);
+    // Back within reach of the last stitched frame: the capture goes on from it.
+    EXPECT_EQ(capture.ScrollTo(2050, -120).noMovement, true);
+    EXPECT_EQ(capture.ScrollTo(2250, -120).offset, 150);
+    EXPECT_EQ(capture.FirstWrongRow(2000, 250 + kHeight), -1);
+}
+
 TEST(ScrollRegression, GrowingTheImageNeverMovesTheRowsStitched) {
     // A step that moved every row already stitched would cost more the taller the image got.
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 800, 13);
