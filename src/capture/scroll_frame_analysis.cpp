@@ -537,6 +537,7 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     const int64_t samples = static_cast<int64_t>(anchor.Columns().count) * 3;
     if (!found || best.unexplained * kMaxUnexplainedDivisor > best.changed ||
         best.changed - best.unexplained < kMinExplainedRows * samples) {
+        match.partial = found && 2 * (best.changed - best.unexplained) >= best.changed;
         return match;
     }
     match.move = bestShift < minOffset ? VerticalMove::Tiny : VerticalMove::Moved;

@@ -94,6 +94,9 @@ enum class VerticalMove {
 struct VerticalMatch {
     VerticalMove move = VerticalMove::Unchanged;
     int offset = 0;
+    // NoMatch only: some shift explains at least half of the change, though not enough to be
+    // taken (an animation or a popup over the page, rather than a jump past everything).
+    bool partial = false;
 };
 
 // Two packed frames of one size, compared once and then asked about either direction. The move

@@ -269,6 +269,11 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     const bool upMoved = up.move == VerticalMove::Moved;
     if (!downMoved && !upMoved) {
         if (down.move == VerticalMove::NoMatch && up.move == VerticalMove::NoMatch) {
+            if (down.partial || up.partial) {
+                // Much of the page is where a move puts it: something over it changed (an
+                // animation, a popup), which is no jump; the reference stays.
+                return NoMovementResult();
+            }
             return Recover(frame, hint);
         }
         DropPending();  // back where the reference was, or nearly

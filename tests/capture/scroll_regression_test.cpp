@@ -183,6 +183,35 @@ TEST(ScrollRegression, ComingBackFromFarTheOtherWayRepeatsNothing) {
     EXPECT_EQ(capture.FirstWrongRow(2000, 250 + kHeight), -1);
 }
 
+TEST(ScrollRegression, APictureThatChangesAsThePageMovesIsNoJump) {
+    // A video scrolling with the page and playing: at the true shift its rows are new each time,
+    // too many to take the shift, but far from a page that matches nothing.
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 2000, 19);
+    uint32_t playing = 0;
+    ScrollingCaptureEngine engine;
+    int scroll = 0;
+    engine.SetTargetActivation([](HWND) {});
+    engine.SetFrameSource([&](const RECT&, std::vector<uint32_t>& pixels) {
+        pixels = testing_support::CutRows(doc, scroll, kHeight);
+        ++playing;
+        for (int y = 0; y < kHeight; ++y) {
+            const int row = scroll + y;
+            if (row < 200 || row >= 380) {
+                continue;
+            }
+            for (int x = 20; x < 260; ++x) {
+                pixels[static_cast<size_t>(y) * kWidth + x] = testing_support::MixBits(playing, static_cast<uint32_t>(row * kWidth + x)) & 0xFFFFFF;
+            }
+        }
+        return true;
+    });
+    ASSERT_TRUE(engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr));
+    scroll = 40;
+    const StitchResult step = engine.CaptureAndStitchAuto(-120);
+    EXPECT_TRUE(step.noMovement);
+    EXPECT_EQ(step.height, kHeight);
+}
+
 TEST(ScrollRegression, GrowingTheImageNeverMovesTheRowsStitched) {
     // A step that moved every row already stitched would cost more the taller the image got.
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 800, 13);
