@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/scroll_composite.h"
@@ -25,13 +27,19 @@ using testing_support::SyntheticDocument;
 constexpr int kWidth = 320;
 constexpr int kHeight = 360;
 
-// An engine looking at a window onto `doc` (no bars) at `scroll`.
+// An engine looking at a window onto `doc` (no bars) at `scroll`; `overlay` may paint over
+// each grab (given the scroll position).
 class Capture {
 public:
-    explicit Capture(const SyntheticDocument& doc) : m_doc(doc) {
+    using Overlay = std::function<void(int scroll, std::vector<uint32_t>& pixels)>;
+
+    explicit Capture(const SyntheticDocument& doc, Overlay overlay = {}) : m_doc(doc), m_overlay(std::move(overlay)) {
         m_engine.SetTargetActivation([](HWND) {});
         m_engine.SetFrameSource([this](const RECT&, std::vector<uint32_t>& pixels) {
             pixels = testing_support::CutRows(m_doc, m_scroll, kHeight);
+            if (m_overlay) {
+                m_overlay(m_scroll, pixels);
+            }
             return true;
         });
     }
@@ -57,6 +65,7 @@ public:
 
 private:
     const SyntheticDocument& m_doc;
+    Overlay m_overlay;
     ScrollingCaptureEngine m_engine;
     int m_scroll = 0;
 };
@@ -186,13 +195,9 @@ TEST(ScrollRegression, ComingBackFromFarTheOtherWayRepeatsNothing) {
 TEST(ScrollRegression, APictureThatChangesAsThePageMovesIsNoJump) {
     // A video scrolling with the page and playing: at the true shift its rows are new each time,
     // too many to take the shift, but far from a page that matches nothing.
-    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 2000, 19);
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 2000, 19);
     uint32_t playing = 0;
-    ScrollingCaptureEngine engine;
-    int scroll = 0;
-    engine.SetTargetActivation([](HWND) {});
-    engine.SetFrameSource([&](const RECT&, std::vector<uint32_t>& pixels) {
-        pixels = testing_support::CutRows(doc, scroll, kHeight);
+    Capture capture(doc, [&](int scroll, std::vector<uint32_t>& pixels) {
         ++playing;
         for (int y = 0; y < kHeight; ++y) {
             const int row = scroll + y;
@@ -200,14 +205,13 @@ TEST(ScrollRegression, APictureThatChangesAsThePageMovesIsNoJump) {
                 continue;
             }
             for (int x = 20; x < 260; ++x) {
-                pixels[static_cast<size_t>(y) * kWidth + x] = testing_support::MixBits(playing, static_cast<uint32_t>(row * kWidth + x)) & 0xFFFFFF;
+                pixels[static_cast<size_t>(y) * kWidth + x] =
+                    testing_support::MixBits(playing, static_cast<uint32_t>(row * kWidth + x)) & 0xFFFFFF;
             }
         }
-        return true;
     });
-    ASSERT_TRUE(engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr));
-    scroll = 40;
-    const StitchResult step = engine.CaptureAndStitchAuto(-120);
+    ASSERT_TRUE(capture.Start(0));
+    const StitchResult step = capture.ScrollTo(40, -120);
     EXPECT_TRUE(step.noMovement);
     EXPECT_EQ(step.height, kHeight);
 }
