@@ -1,8 +1,9 @@
-// Times one scrolling step's offset search, plain against packed and vectorised, on synthetic
-// text pages at 1920x1080 and 3840x2160, and checks that both give the same answers. Also times
-// inserting slices at the top of a composite close to the row cap.
+// Times one scrolling step, the offset decision plus the append of its new rows, on synthetic
+// text pages at 1920x1080 and 3840x2160: the full-overlap decision the program uses next to the
+// three-band search it used before (kept in scroll_previous_decision.h), each against the true
+// move. Also times growing the image to the row cap, in row blocks against one growing vector.
 //
-//   scroll_benchmark [runs]     (default 7; the median of the runs is printed)
+//   scroll_benchmark [runs]     (default 9; medians and worst of the runs are printed)
 
 #include <algorithm>
 #include <chrono>
@@ -11,132 +12,221 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "capture/scroll_composite.h"
 #include "capture/scroll_frame_analysis.h"
-#include "median_time.h"
-#include "test_support/scroll_literal_search.h"
 #include "test_support/scroll_synthetic_document.h"
+#include "scroll_previous_decision.h"
 
 namespace {
 
 using namespace tesselora;
 using testing_support::DocumentKind;
 using testing_support::SyntheticDocument;
-using benchmarks::MedianMilliseconds;
+namespace scroll = capture::scroll;
 
-struct StepAnswer {
-    int down = 0;
-    int up = 0;
+struct Timing {
+    double median = 0;
+    double worst = 0;
 };
 
-// The detectors one step of the engine runs: with a hint of a downward scroll, Down first and Up
-// only when Down found nothing; without a hint, both.
-StepAnswer PlainStep(const std::vector<uint32_t>& prev, const std::vector<uint32_t>& cur, int width, int height,
-                     bool hinted) {
-    StepAnswer answer;
-    answer.down = testing_support::LiteralVerticalOffset(prev.data(), cur.data(), width, height, 4, -1, 0, 0, 0,
-                                                         width - 1, true);
-    if (!hinted || answer.down <= 2) {
-        answer.up = testing_support::LiteralVerticalOffset(prev.data(), cur.data(), width, height, 4, -1, 0, 0, 0,
-                                                           width - 1, false);
+Timing Time(int runs, const std::function<void()>& setUp, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        setUp();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    return answer;
+    std::sort(times.begin(), times.end());
+    return Timing{times[times.size() / 2], times.back()};
 }
 
-// The same step with the product's search. Both frames are prepared afresh inside the timed step
-// (the engine would have packed some of the previous frame's rows already), and their rows are
-// packed as the search reaches them; the buffers are reused as the engine reuses its own.
-StepAnswer FastStep(capture::scroll::PackedFrame& prevPacked, capture::scroll::PackedFrame& curPacked,
-                    const std::vector<uint32_t>& prev, const std::vector<uint32_t>& cur, int width, int height,
-                    bool hinted) {
-    const capture::scroll::SampledColumns columns = capture::scroll::VerticalSearchColumns(width, 0, width - 1);
-    prevPacked.Reset(prev.data(), width, height, columns);
-    curPacked.Reset(cur.data(), width, height, columns);
-    StepAnswer answer;
-    answer.down = capture::scroll::SearchVerticalOffset(prevPacked, curPacked, width, height, 4, -1, 0, 0, true);
-    if (!hinted || answer.down <= 2) {
-        answer.up = capture::scroll::SearchVerticalOffset(prevPacked, curPacked, width, height, 4, -1, 0, 0, false);
+// One step as the engine runs it: the direction the wheel gave first, the other one only when
+// that found nothing (0: both). Returns the move found in the first direction that found one,
+// negative for upward.
+struct StepCase {
+    const char* name;
+    int from;
+    int to;
+    int hint;  // <0 down, >0 up, 0 none
+};
+
+int NewDecision(scroll::FramePair& pair, const scroll::PackedFrame& prev, const scroll::PackedFrame& cur, int hint) {
+    pair.Compare(prev, cur, 0, 0);
+    const bool downFirst = hint <= 0;
+    const scroll::VerticalMatch first = pair.Match(downFirst, 4, -1);
+    if (first.move == scroll::VerticalMove::Moved) {
+        return downFirst ? first.offset : -first.offset;
     }
-    return answer;
+    if (hint != 0 || first.move == scroll::VerticalMove::NoMatch) {
+        const scroll::VerticalMatch second = pair.Match(!downFirst, 4, -1);
+        if (second.move == scroll::VerticalMove::Moved) {
+            return downFirst ? -second.offset : second.offset;
+        }
+    }
+    return 0;
 }
 
-bool BenchmarkSize(int width, int height, int runs) {
-    std::printf("\n%dx%d, text page, no header or footer (median of %d runs)\n", width, height, runs);
-    std::printf("  %-26s %10s %10s %10s %8s %8s\n", "case", "plain ms", "fast ms", "ratio", "answer", "same");
-    const SyntheticDocument doc = testing_support::MakeDocument(DocumentKind::Text, width, height * 4, 2026);
-    struct Case {
-        const char* name;
-        int from;
-        int to;
-        bool hinted;
+int PreviousDecision(benchmarks::previous::PackedFrame& prev, benchmarks::previous::PackedFrame& cur, int width,
+                     int height, int hint) {
+    const bool downFirst = hint <= 0;
+    const int first = benchmarks::previous::SearchVerticalOffset(prev, cur, width, height, 4, -1, 0, 0, downFirst);
+    if (first > 2) {
+        return downFirst ? first : -first;
+    }
+    const int second = benchmarks::previous::SearchVerticalOffset(prev, cur, width, height, 4, -1, 0, 0, !downFirst);
+    return second > 2 ? (downFirst ? -second : second) : 0;
+}
+
+bool BenchmarkSize(int width, int height, int runs, double target) {
+    std::printf("\n%dx%d text page: one step = decision + append of its rows (ms, median / worst of %d runs)\n",
+                width, height, runs);
+    std::printf("  %-30s %7s | %17s %6s | %17s %6s\n", "case", "true", "previous", "answer", "full overlap", "answer");
+    const SyntheticDocument doc = testing_support::MakeDocument(DocumentKind::Text, width, height * 5, 2026);
+    const StepCase cases[] = {
+        {"identical frames (poll)", 900, 900, 0},
+        {"wheel 120 down", 900, 1020, -120},
+        {"wheel 120 up", 1020, 900, 120},
+        {"poll after 120 down", 900, 1020, 0},
+        {"half a view down", 900, 900 + height / 2, -120},
+        {"page jump 85 % down", 900, 900 + height * 85 / 100, -120},
+        {"page jump 90 % up", 900 + height * 90 / 100, 900, 120},
+        {"no overlap (miss, hinted)", 0, height * 2, -120},
+        {"no overlap (miss, poll)", 0, height * 2, 0},
     };
-    const Case cases[] = {
-        {"identical pair (no hint)", 500, 500, false},
-        {"hinted 120-row move", 500, 620, true},
-        {"hinted 600-row move", 500, 1100, true},
-        {"no-overlap pair (hinted)", 0, height * 2, true},
-        {"no-overlap pair (no hint)", 0, height * 2, false},
-    };
-    bool allSame = true;
-    double worstFast = 0;
-    for (const Case& c : cases) {
+    const scroll::SampledColumns columns = scroll::VerticalSearchColumns(width, 0, width - 1);
+    const scroll::SliceLayout layout{width, height, 0, 0, 0, width - 1};
+    std::vector<double> previousWorst;
+    std::vector<double> newWorst;
+    std::vector<double> previousMedian;
+    std::vector<double> newMedian;
+    bool exact = true;
+    for (const StepCase& c : cases) {
         const std::vector<uint32_t> prev = testing_support::CutRows(doc, c.from, height);
         const std::vector<uint32_t> cur = testing_support::CutRows(doc, c.to, height);
-        capture::scroll::PackedFrame prevPacked;
-        capture::scroll::PackedFrame curPacked;
-        StepAnswer plain;
-        StepAnswer fast;
-        const double plainMs = MedianMilliseconds(runs, [&] { plain = PlainStep(prev, cur, width, height, c.hinted); });
-        const double fastMs =
-            MedianMilliseconds(runs * 5, [&] { fast = FastStep(prevPacked, curPacked, prev, cur, width, height, c.hinted); });
-        const bool same = plain.down == fast.down && plain.up == fast.up;
-        allSame = allSame && same;
-        worstFast = std::max(worstFast, fastMs);
-        std::printf("  %-26s %10.2f %10.3f %9.1fx %4d/%-3d %8s\n", c.name, plainMs, fastMs, plainMs / fastMs, fast.down,
-                    fast.up, same ? "yes" : "NO");
+        const int truth = std::abs(c.to - c.from) < height * 9 / 10 + 1 ? c.to - c.from : 0;
+        // The reference's packing is kept from the step that grabbed it; the new frame is packed
+        // inside the timed step. Appends go to a composite of a few frames' height.
+        int previousAnswer = 0;
+        int newAnswer = 0;
+        benchmarks::previous::PackedFrame previousPrev;
+        benchmarks::previous::PackedFrame previousCur;
+        std::vector<uint32_t> previousComposite;
+        const Timing previous = Time(
+            runs,
+            [&] {
+                previousPrev.Reset(prev.data(), width, height, columns);
+                previousCur.Clear();
+                previousComposite.assign(prev.begin(), prev.end());  // one frame, as Start left it
+            },
+            [&] {
+                previousCur.Reset(cur.data(), width, height, columns);
+                previousAnswer = PreviousDecision(previousPrev, previousCur, width, height, c.hint);
+                const int rows = std::abs(previousAnswer);
+                if (rows > 0) {
+                    // The vector the image lived in grew by copying itself.
+                    previousComposite.resize(previousComposite.size() + static_cast<size_t>(rows) * width);
+                    std::memcpy(previousComposite.data() + previousComposite.size() - static_cast<size_t>(rows) * width,
+                                cur.data() + static_cast<size_t>(height - rows) * width,
+                                static_cast<size_t>(rows) * width * sizeof(uint32_t));
+                }
+            });
+        scroll::PackedFrame newPrev;
+        scroll::PackedFrame newCur;
+        scroll::FramePair pair;
+        scroll::ScrollComposite composite;
+        newPrev.Pack(prev.data(), width, height, columns);
+        const Timing full = Time(
+            runs,
+            [&] {
+                // As Start leaves it: the first frame and a frame's height of row blocks ready.
+                composite.Reset(prev.data(), width, height);
+                composite.Reserve(height, height);
+            },
+            [&] {
+                newCur.Pack(cur.data(), width, height, columns);
+                newAnswer = NewDecision(pair, newPrev, newCur, c.hint);
+                if (newAnswer > 0) {
+                    composite.AppendRows(cur, layout, newAnswer);
+                } else if (newAnswer < 0) {
+                    composite.PrependRows(cur, layout, -newAnswer);
+                }
+                composite.Reserve(height, 2);  // the engine's top-up after a step
+            });
+        exact = exact && newAnswer == truth;
+        previousWorst.push_back(previous.worst);
+        newWorst.push_back(full.worst);
+        previousMedian.push_back(previous.median);
+        newMedian.push_back(full.median);
+        std::printf("  %-30s %7d | %7.2f / %7.2f %6d | %7.2f / %7.2f %6d%s\n", c.name, truth, previous.median,
+                    previous.worst, previousAnswer, full.median, full.worst, newAnswer,
+                    newAnswer == truth ? "" : "  WRONG");
     }
-    // Packing a frame from scratch (the engine does this once per grabbed frame).
-    const std::vector<uint32_t> frame = testing_support::CutRows(doc, 0, height);
-    capture::scroll::PackedFrame packed;
-    const double packMs = MedianMilliseconds(runs * 5, [&] {
-        packed.Pack(frame.data(), width, height, capture::scroll::VerticalSearchColumns(width, 0, width - 1));
-    });
-    std::printf("  packing every row of one frame: %.3f ms; worst fast step %.3f ms\n", packMs,
-                worstFast);
-    return allSame;
+    const double newSlowestCase = *std::max_element(newMedian.begin(), newMedian.end());
+    std::sort(previousMedian.begin(), previousMedian.end());
+    std::sort(newMedian.begin(), newMedian.end());
+    std::printf("  over the cases: previous median %.2f, slowest case %.2f, worst run %.2f ms\n",
+                previousMedian[previousMedian.size() / 2], previousMedian.back(),
+                *std::max_element(previousWorst.begin(), previousWorst.end()));
+    std::printf("                  full overlap median %.2f, slowest case %.2f, worst run %.2f ms (target %.0f)\n",
+                newMedian[newMedian.size() / 2], newSlowestCase, *std::max_element(newWorst.begin(), newWorst.end()),
+                target);
+    return exact;
 }
 
-void BenchmarkPrependNearCap(int width, int height, int runs) {
-    // Inserted rows go into a buffer of their own, so a step near 16000 rows costs its own rows
-    // only; moving everything below the header instead would copy the whole image each time.
+void BenchmarkGrowth(int width, int height) {
+    // Appending 120-row steps from one frame up to the row cap: the worst single step of a
+    // vector that grows by copying itself against row blocks that never move a row.
     const SyntheticDocument doc = testing_support::MakeDocument(DocumentKind::Text, width, height + 200, 7);
     const std::vector<uint32_t> frame = testing_support::CutRows(doc, 0, height);
-    capture::scroll::SliceLayout layout{width, height, 0, 0, 0, width - 1};
-    capture::scroll::ScrollComposite composite;
-    composite.Reset(frame.data(), width, height);
-    while (composite.Height() + 120 < capture::scroll::ScrollComposite::MAX_ROWS - 120 * runs) {
-        composite.PrependRows(frame, layout, 120);
-    }
-    const int startHeight = composite.Height();
-    const double prependMs = MedianMilliseconds(runs, [&] { composite.PrependRows(frame, layout, 120); });
-    std::vector<uint32_t> whole(static_cast<size_t>(width) * static_cast<size_t>(startHeight));
-    const double moveMs = MedianMilliseconds(runs, [&] {
-        std::memmove(whole.data() + static_cast<size_t>(width) * 120, whole.data(),
-                     (whole.size() - static_cast<size_t>(width) * 120) * sizeof(uint32_t));
-    });
-    std::printf("\nInsert 120 rows at the top of a %dx%d composite: %.3f ms (moving the whole image once: %.2f ms)\n",
-                width, startHeight, prependMs, moveMs);
+    const scroll::SliceLayout layout{width, height, 0, 0, 0, width - 1};
+    auto worstStep = [&](const std::function<void()>& reset, const std::function<int()>& step) {
+        reset();
+        double worst = 0;
+        for (;;) {
+            const auto start = std::chrono::steady_clock::now();
+            const int height = step();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (height >= scroll::ScrollComposite::MAX_ROWS) {
+                return worst;
+            }
+        }
+    };
+    std::vector<uint32_t> vector;
+    const double vectorWorst = worstStep([&] { vector.assign(frame.begin(), frame.end()); },
+                                         [&] {
+                                             vector.resize(vector.size() + static_cast<size_t>(120) * width);
+                                             std::memcpy(vector.data() + vector.size() - static_cast<size_t>(120) * width,
+                                                         frame.data(), static_cast<size_t>(120) * width * sizeof(uint32_t));
+                                             return static_cast<int>(vector.size() / static_cast<size_t>(width));
+                                         });
+    scroll::ScrollComposite composite;
+    const double blocksWorst = worstStep(
+        [&] {
+            composite.Reset(frame.data(), width, height);
+            composite.Reserve(height, height);
+        },
+        [&] {
+            composite.AppendRows(frame, layout, 120);
+            composite.Reserve(height, 2);
+            return composite.Height();
+        });
+    std::printf("\n%dx%d, 120-row appends up to %d rows: worst step %.2f ms in one growing vector, %.2f ms in row "
+                "blocks\n",
+                width, height, scroll::ScrollComposite::MAX_ROWS, vectorWorst, blocksWorst);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    bool same = BenchmarkSize(1920, 1080, runs);
-    same = BenchmarkSize(3840, 2160, runs) && same;
-    BenchmarkPrependNearCap(1920, 1080, runs);
-    std::printf("\nfast and plain answers %s\n", same ? "agree" : "DIFFER");
-    return same ? 0 : 1;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    bool exact = BenchmarkSize(1920, 1080, runs, 5);
+    exact = BenchmarkSize(3840, 2160, runs, 15) && exact;
+    BenchmarkGrowth(1920, 1080);
+    BenchmarkGrowth(3840, 2160);
+    std::printf("\nfull-overlap answers %s the true moves\n", exact ? "equal" : "DIFFER FROM");
+    return exact ? 0 : 1;
 }

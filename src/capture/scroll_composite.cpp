@@ -33,38 +33,124 @@ bool CropFrameColumns(std::vector<uint32_t>& frame, int width, int x0, int x1, i
     return true;
 }
 
+void RowChunks::Reset(int width) {
+    m_chunks.clear();
+    m_chunks.shrink_to_fit();
+    m_width = std::max(width, 0);
+    m_rows = 0;
+}
+
+RowChunks::RowChunks(const RowChunks& other) { *this = other; }
+
+RowChunks& RowChunks::operator=(const RowChunks& other) {
+    if (this == &other) {
+        return *this;
+    }
+    Reset(other.m_width);
+    if (Grow(other.m_rows)) {
+        for (int y = 0; y < m_rows; ++y) {
+            std::memcpy(Row(y), other.Row(y), static_cast<size_t>(m_width) * sizeof(uint32_t));
+        }
+    }
+    return *this;
+}
+
+bool RowChunks::Grow(int rows, ChunkPool* pool) {
+    if (rows <= 0) {
+        return true;
+    }
+    const size_t chunksBefore = m_chunks.size();
+    const size_t needed = static_cast<size_t>((m_rows + rows + kChunkRows - 1) / kChunkRows);
+    const size_t chunkPixels = Pixels(m_width, kChunkRows);
+    try {
+        while (m_chunks.size() < needed) {
+            if (pool && pool->pixelsPerChunk == chunkPixels && !pool->spare.empty()) {
+                m_chunks.push_back(std::move(pool->spare.back()));
+                pool->spare.pop_back();
+            } else {
+                m_chunks.emplace_back(new uint32_t[chunkPixels]);
+            }
+        }
+    } catch (...) {
+        m_chunks.resize(chunksBefore);
+        return false;
+    }
+    m_rows += rows;
+    return true;
+}
+
+void RowChunks::CropColumns(int first, int last) {
+    const int kept = last - first + 1;
+    // Rows shrink in place from the top of each block, so no row is overwritten before it is read.
+    for (std::unique_ptr<uint32_t[]>& chunk : m_chunks) {
+        for (int y = 0; y < kChunkRows; ++y) {
+            std::memmove(chunk.get() + Pixels(kept, y), chunk.get() + Pixels(m_width, y) + first,
+                         static_cast<size_t>(kept) * sizeof(uint32_t));
+        }
+    }
+    m_width = kept;
+}
+
 bool ScrollComposite::Reset(const uint32_t* frame, int width, int height) {
     Clear();
     if (!frame || width <= 0 || height <= 0) {
         return false;
     }
-    try {
-        m_main.assign(frame, frame + Pixels(width, height));
-    } catch (...) {
+    m_main.Reset(width);
+    if (!m_main.Grow(height)) {
         Clear();
         return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(m_main.Row(y), frame + Pixels(width, y), static_cast<size_t>(width) * sizeof(uint32_t));
     }
     m_width = width;
     m_height = height;
     return true;
 }
 
+void ScrollComposite::Reserve(int rows, int maxNewChunks) {
+    if (Empty()) {
+        return;
+    }
+    const size_t chunkPixels = Pixels(m_width, RowChunks::kChunkRows);
+    if (m_pool.pixelsPerChunk != chunkPixels) {
+        m_pool.spare.clear();
+        m_pool.pixelsPerChunk = chunkPixels;
+    }
+    const size_t wanted = static_cast<size_t>((rows + RowChunks::kChunkRows - 1) / RowChunks::kChunkRows);
+    for (int added = 0; m_pool.spare.size() < wanted && added < maxNewChunks; ++added) {
+        try {
+            std::unique_ptr<uint32_t[]> chunk(new uint32_t[chunkPixels]);
+            // One write per page makes the system supply the page now rather than during a step.
+            constexpr size_t kPixelsPerPage = 4096 / sizeof(uint32_t);
+            for (size_t i = 0; i < chunkPixels; i += kPixelsPerPage) {
+                chunk[i] = 0;
+            }
+            m_pool.spare.push_back(std::move(chunk));
+        } catch (...) {
+            return;
+        }
+    }
+}
+
 void ScrollComposite::Clear() {
-    m_main.clear();
-    m_main.shrink_to_fit();
-    m_inserted.clear();
-    m_inserted.shrink_to_fit();
+    m_pool.spare.clear();
+    m_pool.pixelsPerChunk = 0;
+    m_main.Reset(0);
+    m_inserted.Reset(0);
     m_insertedRows = 0;
     m_split = 0;
+    m_firstFrameTop = 0;
     m_width = 0;
     m_height = 0;
 }
 
 const uint32_t* ScrollComposite::Row(int y) const {
     if (y >= m_split && y < m_split + m_insertedRows) {
-        return m_inserted.data() + Pixels(m_width, m_insertedRows - 1 - (y - m_split));
+        return m_inserted.Row(m_insertedRows - 1 - (y - m_split));
     }
-    return m_main.data() + Pixels(m_width, y >= m_split ? y - m_insertedRows : y);
+    return m_main.Row(y >= m_split ? y - m_insertedRows : y);
 }
 
 uint32_t* ScrollComposite::MutableRow(int y) { return const_cast<uint32_t*>(Row(y)); }
@@ -73,18 +159,16 @@ bool ScrollComposite::Flatten() {
     if (m_insertedRows == 0) {
         return true;
     }
-    std::vector<uint32_t> joined;
-    try {
-        joined.resize(Pixels(m_width, m_height));
-    } catch (...) {
+    RowChunks joined;
+    joined.Reset(m_width);
+    if (!joined.Grow(m_height)) {
         return false;
     }
     for (int y = 0; y < m_height; ++y) {
-        std::memcpy(joined.data() + Pixels(m_width, y), Row(y), static_cast<size_t>(m_width) * sizeof(uint32_t));
+        std::memcpy(joined.Row(y), Row(y), static_cast<size_t>(m_width) * sizeof(uint32_t));
     }
-    m_main.swap(joined);
-    m_inserted.clear();
-    m_inserted.shrink_to_fit();
+    m_main = std::move(joined);
+    m_inserted.Reset(m_width);
     m_insertedRows = 0;
     m_split = 0;
     return true;
@@ -93,7 +177,7 @@ bool ScrollComposite::Flatten() {
 bool ScrollComposite::CheckSlice(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows, int& wanted,
                                  int& kept) const {
     const int frameHeight = layout.frameHeight;
-    if (rows <= 0 || rows >= frameHeight || !FrameHolds(frame, layout.frameWidth, frameHeight) || Empty()) {
+    if (rows <= 0 || rows > frameHeight || (rows == frameHeight && !m_takingWholeContent) || !FrameHolds(frame, layout.frameWidth, frameHeight) || Empty()) {
         return false;
     }
     const int header = std::max(0, layout.headerHeight);
@@ -122,10 +206,12 @@ bool ScrollComposite::ChooseMarginFill(const SliceLayout& layout, int& left, int
     }
     const int header = std::max(0, layout.headerHeight);
     const int end = layout.frameHeight - std::max(0, layout.footerHeight);
-    // The composite rows at the frame's own row numbers just above the footer: still the first
-    // frame's rows, away from the rows about to be added.
-    const int reference = end - 1;
-    if (end > m_height) {
+    // The first frame's rows just above its footer, away from the rows about to be added. Rows
+    // inserted at the top push the first frame down, and the rows now at its old place may show
+    // anything (a floating button that would then be copied into every new row's margin).
+    const int base = m_firstFrameTop;
+    const int reference = base + end - 1;
+    if (base + end > m_height) {
         return false;
     }
     int firstRow = std::max(header, end - 10);
@@ -137,7 +223,7 @@ bool ScrollComposite::ChooseMarginFill(const SliceLayout& layout, int& left, int
         std::vector<uint32_t> block;
         block.reserve(Pixels(x1 - x0, end - header));
         for (int y = header; y < end; ++y) {
-            const uint32_t* row = Row(y);
+            const uint32_t* row = Row(base + y);
             block.insert(block.end(), row + x0, row + x1);
         }
         return FindDominantColor(block.data(), x1 - x0, 0, x1 - x0, 0, end - header);
@@ -154,7 +240,7 @@ bool ScrollComposite::ChooseMarginFill(const SliceLayout& layout, int& left, int
         }
         int largest = 0;
         for (int y = firstRow; y <= end - 2; ++y) {
-            largest = std::max(largest, PixelDistance(Row(y)[x], referenceRow[x]));
+            largest = std::max(largest, PixelDistance(Row(base + y)[x], referenceRow[x]));
         }
         if (largest <= 14) {
             fill[static_cast<size_t>(x)] = referenceRow[x];
@@ -188,6 +274,24 @@ void ScrollComposite::CopySliceRow(const uint32_t* frameRow, int frameWidth, int
     std::memcpy(target + left, frameRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
 }
 
+bool ScrollComposite::AppendContent(const std::vector<uint32_t>& frame, const SliceLayout& layout) {
+    m_takingWholeContent = true;
+    const bool added = AppendRows(frame, layout, ContentRows(layout));
+    m_takingWholeContent = false;
+    return added;
+}
+
+bool ScrollComposite::PrependContent(const std::vector<uint32_t>& frame, const SliceLayout& layout) {
+    m_takingWholeContent = true;
+    const bool added = PrependRows(frame, layout, ContentRows(layout));
+    m_takingWholeContent = false;
+    return added;
+}
+
+int ScrollComposite::ContentRows(const SliceLayout& layout) {
+    return layout.frameHeight - std::max(0, layout.headerHeight) - std::max(0, layout.footerHeight);
+}
+
 bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows) {
     int wanted = 0;
     int kept = 0;
@@ -213,25 +317,24 @@ bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const Slice
         left = 0;
         right = std::min(m_width, layout.frameWidth) - 1;
     }
-    try {
-        m_main.resize(m_main.size() + Pixels(m_width, kept));
-    } catch (...) {
+    if (!m_main.Grow(kept, &m_pool)) {
         return false;
     }
-    // The footer sits at the bottom of the main buffer; it moves down by the new rows.
+    // The footer sits at the bottom of the main store; it moves down by the new rows, bottom row
+    // first, so no row is overwritten before it has moved.
     const int mainRows = m_height - m_insertedRows;
     const int insertAt = m_height - footer;  // composite row of the first new row
     const int insertMain = mainRows - footer;
-    std::memmove(m_main.data() + Pixels(m_width, insertMain + kept), m_main.data() + Pixels(m_width, insertMain),
-                 Pixels(m_width, footer) * sizeof(uint32_t));
-    std::fill(m_main.begin() + static_cast<std::ptrdiff_t>(Pixels(m_width, insertMain)),
-              m_main.begin() + static_cast<std::ptrdiff_t>(Pixels(m_width, insertMain + kept)), 0u);
+    for (int i = footer - 1; i >= 0; --i) {
+        std::memcpy(m_main.Row(insertMain + kept + i), m_main.Row(insertMain + i),
+                    static_cast<size_t>(m_width) * sizeof(uint32_t));
+    }
     // The new content starts right under what the composite already shows: frame row end - wanted
     // is the first row the previous frame did not have.
     const int firstSource = end - wanted;
     for (int i = 0; i < kept; ++i) {
         CopySliceRow(frame.data() + Pixels(layout.frameWidth, firstSource + i), layout.frameWidth, left, right, fill,
-                     m_main.data() + Pixels(m_width, insertMain + i));
+                     m_main.Row(insertMain + i));
     }
     // Seam refresh: the rows just above the insertion point are taken again from this frame, so
     // the join shows one moment in time (a hover or caret that changed is not cut in half).
@@ -268,9 +371,10 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     if (m_insertedRows > 0 && m_split != header && !Flatten()) {
         return false;
     }
-    try {
-        m_inserted.resize(m_inserted.size() + Pixels(m_width, kept));
-    } catch (...) {
+    if (m_inserted.Width() != m_width) {
+        m_inserted.Reset(m_width);
+    }
+    if (!m_inserted.Grow(kept, &m_pool)) {
         return false;
     }
     m_split = header;
@@ -281,9 +385,10 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     for (int i = 0; i < kept; ++i) {
         const int source = firstSource + kept - 1 - i;
         CopySliceRow(frame.data() + Pixels(layout.frameWidth, source), layout.frameWidth, left, right, fill,
-                     m_inserted.data() + Pixels(m_width, m_insertedRows + i));
+                     m_inserted.Row(m_insertedRows + i));
     }
     m_insertedRows += kept;
+    m_firstFrameTop += kept;
     m_height += kept;
     return true;
 }
@@ -307,18 +412,17 @@ bool ScrollComposite::AddColumns(const std::vector<uint32_t>& frame, int frameWi
         return false;
     }
     const int width = m_width + columns;
-    std::vector<uint32_t> grown;
-    try {
-        grown.resize(Pixels(width, m_height));
-    } catch (...) {
+    RowChunks grown;
+    grown.Reset(width);
+    if (!grown.Grow(m_height)) {
         return false;
     }
     const size_t oldBytes = static_cast<size_t>(m_width) * sizeof(uint32_t);
     const size_t newBytes = static_cast<size_t>(columns) * sizeof(uint32_t);
     for (int y = 0; y < m_height; ++y) {
         const uint32_t* frameRow = frame.data() + Pixels(frameWidth, std::min(y, frameHeight - 1));
-        const uint32_t* oldRow = m_main.data() + Pixels(m_width, y);
-        uint32_t* target = grown.data() + Pixels(width, y);
+        const uint32_t* oldRow = m_main.Row(y);
+        uint32_t* target = grown.Row(y);
         if (atRight) {
             std::memcpy(target, oldRow, oldBytes);
             std::memcpy(target + m_width, frameRow + frameWidth - columns, newBytes);
@@ -327,7 +431,8 @@ bool ScrollComposite::AddColumns(const std::vector<uint32_t>& frame, int frameWi
             std::memcpy(target + columns, oldRow, oldBytes);
         }
     }
-    m_main.swap(grown);
+    m_main = std::move(grown);
+    m_inserted.Reset(width);
     m_width = width;
     return true;
 }
@@ -341,13 +446,8 @@ bool ScrollComposite::CropColumns(int x0, int x1) {
     if (last < first) {
         return false;
     }
-    const int mainRows = m_height - m_insertedRows;
-    if (!CropFrameColumns(m_main, m_width, first, last, mainRows)) {
-        return false;
-    }
-    if (m_insertedRows > 0) {
-        CropFrameColumns(m_inserted, m_width, first, last, m_insertedRows);
-    }
+    m_main.CropColumns(first, last);
+    m_inserted.CropColumns(first, last);
     m_width = last - first + 1;
     return true;
 }
@@ -358,14 +458,18 @@ std::vector<uint32_t> ScrollComposite::OpaquePixels() const {
         return pixels;
     }
     pixels.resize(Pixels(m_width, m_height));
+    CopyOpaque(pixels.data());
+    return pixels;
+}
+
+void ScrollComposite::CopyOpaque(uint32_t* target) const {
     for (int y = 0; y < m_height; ++y) {
         const uint32_t* row = Row(y);
-        uint32_t* target = pixels.data() + Pixels(m_width, y);
+        uint32_t* out = target + Pixels(m_width, y);
         for (int x = 0; x < m_width; ++x) {
-            target[x] = row[x] | 0xFF000000u;
+            out[x] = row[x] | 0xFF000000u;
         }
     }
-    return pixels;
 }
 
 }  // namespace tesselora::capture::scroll

@@ -1,12 +1,14 @@
 #pragma once
 
-// The growing image of a scrolling capture. Rows added at the bottom go into one contiguous
-// buffer; rows inserted at the top (under a fixed header) go into a second buffer, so that an
-// upward step costs only its own rows instead of moving everything below the header. The two
-// are joined once, when the image is handed over.
+// The growing image of a scrolling capture. Rows added at the bottom go into one store; rows
+// inserted at the top (under a fixed header) go into a second one, so that an upward step costs
+// only its own rows instead of moving everything below the header. Both keep their rows in
+// blocks of a fixed number of rows, so growing never copies the rows already stitched: a step
+// costs its own rows whatever the height of the image.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tesselora::capture::scroll {
@@ -24,6 +26,57 @@ struct SliceLayout {
 // Keeps columns max(0, x0) to min(x1, width - 1) of every row of a width x height frame; false
 // (frame untouched) when that range is empty, height <= 0 or the frame is too small.
 bool CropFrameColumns(std::vector<uint32_t>& frame, int width, int x0, int x1, int height);
+
+// Blocks of rows allocated, and their pages touched, ahead of the steps that fill them: a page
+// the system hands out for the first time costs about as much as copying it, and a page jump
+// would otherwise pay for a whole frame's worth at once.
+// A copy of an image starts without spare blocks.
+struct ChunkPool {
+    ChunkPool() = default;
+    ChunkPool(const ChunkPool&) {}
+    ChunkPool& operator=(const ChunkPool&) {
+        spare.clear();
+        pixelsPerChunk = 0;
+        return *this;
+    }
+    ChunkPool(ChunkPool&&) noexcept = default;
+    ChunkPool& operator=(ChunkPool&&) noexcept = default;
+
+    size_t pixelsPerChunk = 0;
+    std::vector<std::unique_ptr<uint32_t[]>> spare;
+};
+
+// Rows of one width in blocks of kChunkRows rows; adding rows takes a new block (from the pool
+// when it holds one of the right size) when the last one is full, and never moves a row.
+class RowChunks {
+public:
+    static constexpr int kChunkRows = 128;
+
+    RowChunks() = default;
+    RowChunks(const RowChunks& other);
+    RowChunks& operator=(const RowChunks& other);
+    RowChunks(RowChunks&&) noexcept = default;
+    RowChunks& operator=(RowChunks&&) noexcept = default;
+
+    void Reset(int width);
+    int Rows() const { return m_rows; }
+    int Width() const { return m_width; }
+    // Adds `rows` rows at the end (their pixels unset); false, and nothing added, without memory.
+    bool Grow(int rows, ChunkPool* pool = nullptr);
+    uint32_t* Row(int y) {
+        return m_chunks[static_cast<size_t>(y / kChunkRows)].get() +
+               static_cast<size_t>(y % kChunkRows) * static_cast<size_t>(m_width);
+    }
+    const uint32_t* Row(int y) const { return const_cast<RowChunks*>(this)->Row(y); }
+    // Keeps columns first..last of every row.
+    void CropColumns(int first, int last);
+
+private:
+    // Allocated without being cleared: every row is written before it is read.
+    std::vector<std::unique_ptr<uint32_t[]>> m_chunks;
+    int m_width = 0;
+    int m_rows = 0;
+};
 
 class ScrollComposite {
 public:
@@ -45,6 +98,11 @@ public:
     bool AppendRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows);
     // The `rows` rows just under the frame's header go in under the composite's header.
     bool PrependRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows);
+    // After a jump past everything the previous frame showed: the frame's whole content (every
+    // row between its header and footer) goes in, as the rows of a step would.
+    bool AppendContent(const std::vector<uint32_t>& frame, const SliceLayout& layout);
+    bool PrependContent(const std::vector<uint32_t>& frame, const SliceLayout& layout);
+    static int ContentRows(const SliceLayout& layout);
     // Every composite row gains `columns` pixels of the frame row at the same height (the frame's
     // last row below the frame): its last columns after the row, or its first ones before it.
     bool AppendColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns);
@@ -52,9 +110,14 @@ public:
     // Keeps columns max(0, x0) to min(x1, width - 1).
     bool CropColumns(int x0, int x1);
 
+    // Makes sure blocks for `rows` more rows are ready, allocating at most `maxNewChunks` now.
+    void Reserve(int rows, int maxNewChunks);
+
     // The whole image, top-down, with every alpha byte 0xFF: grabbed pixels carry whatever the
     // screen read-back left there, and the hand-over must not depend on it.
     std::vector<uint32_t> OpaquePixels() const;
+    // The same into `target`, which holds Width() x Height() pixels.
+    void CopyOpaque(uint32_t* target) const;
 
 private:
     bool AddColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns, bool atRight);
@@ -68,11 +131,16 @@ private:
                     int& kept) const;
 
     // Rows 0..m_split-1 and m_split + m_insertedRows.. live in m_main; the rows in between live in
-    // m_inserted, bottom row first, so each new insertion is appended at its end.
-    std::vector<uint32_t> m_main;
-    std::vector<uint32_t> m_inserted;
+    // m_inserted, bottom row first, so each new insertion is added at its end.
+    RowChunks m_main;
+    RowChunks m_inserted;
+    ChunkPool m_pool;
     int m_insertedRows = 0;
     int m_split = 0;
+    // The composite row where the first frame's top row now is.
+    int m_firstFrameTop = 0;
+    // A whole frame's worth of rows is accepted only as a jump's content.
+    bool m_takingWholeContent = false;
     int m_width = 0;
     int m_height = 0;
 };

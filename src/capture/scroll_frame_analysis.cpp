@@ -1,7 +1,6 @@
 #include "capture/scroll_frame_analysis.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 
@@ -14,49 +13,154 @@ namespace tesselora::capture::scroll {
 
 namespace {
 
-// Sum of byte-wise absolute differences of two packed rows (`bytes` is a multiple of 16).
-inline uint64_t RowDifference(const uint8_t* a, const uint8_t* b, int bytes) {
+// A colour channel that differs by more than this between two samples counts as a difference:
+// grabs of a still screen are exact, and the allowance absorbs dithering by a level or two.
+constexpr int kChannelTolerance = 2;
+// A row with at most 1/50 of its sampled channels changed counts as unchanged, so a blinking
+// caret or a cursor neither ends a fixed bar nor makes a still screen look moved.
+constexpr int kStaticRowDivisor = 50;
+// The overlap a shift must leave: a twelfth of the rows that changed (so moves reach beyond 90 %
+// of the content height even when its first or last rows happen to look the same in both
+// frames), and never fewer than this many rows.
+constexpr int kMinOverlapRows = 8;
+constexpr int kMinOverlapDivisor = 12;
+// Shifts whose whole-overlap profile score is best, and those that most rows occurring at most
+// kMaxHashRepeats times vote for, go on to the exact count. Profiles are blind to faint detail
+// (light grey text on white); hashes to dithering. Between them the true shift is a candidate.
+constexpr int kCandidateCount = 8;
+constexpr int kMaxHashRepeats = 4;
+constexpr int kMinVotes = 2;
+// A row's profile difference counts up to this much; a row pair scores cap - 2 x difference, so a
+// matching row adds the cap, a clearly different one takes it away, and a row spoiled by an
+// overlay costs no more than one clear mismatch.
+constexpr int kProfileCap = 64;
+// The profile scores take at most this many changed rows, evenly spread: enough for the true
+// shift to stand out, while every row still counts in the exact stage.
+constexpr int kProfileRows = 256;
+// The exact score of a shift is the changed samples it explains, less kContradictionRows rows'
+// worth of samples for every row it contradicts (most of the row's change unexplained). Something
+// that stays put over the page (a floating button, the cursor) leaves part of some rows
+// unexplained at every shift; a wrong shift leaves whole rows unexplained, so one contradicted
+// row outweighs several rows of look-alike content. A winner may leave at most
+// 1/kMaxUnexplainedDivisor of the changed samples of its overlap unexplained, and must explain at
+// least kMinExplainedRows rows' worth of samples.
+constexpr int64_t kContradictionRows = 8;
+constexpr int64_t kMaxUnexplainedDivisor = 5;
+constexpr int64_t kMinExplainedRows = 2;
+
 #ifdef TESSELORA_SCROLL_SSE2
-    __m128i acc0 = _mm_setzero_si128();
-    __m128i acc1 = _mm_setzero_si128();
-    int i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 16));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
-        acc0 = _mm_add_epi64(acc0, _mm_sad_epu8(a0, b0));
-        acc1 = _mm_add_epi64(acc1, _mm_sad_epu8(a1, b1));
+inline __m128i AbsoluteDifference(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+
+// 0xFF in each byte where the two differ by more than the tolerance.
+inline __m128i DifferMask(__m128i a, __m128i b) {
+    const __m128i over = _mm_subs_epu8(AbsoluteDifference(a, b), _mm_set1_epi8(static_cast<char>(kChannelTolerance)));
+    return _mm_xor_si128(_mm_cmpeq_epi8(over, _mm_setzero_si128()), _mm_set1_epi8(static_cast<char>(-1)));
+}
+
+inline int64_t SumBytes(__m128i counts) {
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return static_cast<int64_t>(_mm_cvtsi128_si64(sums)) + static_cast<int64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+#endif
+
+// The sum of `bytes` bytes (a multiple of 16).
+int64_t SumOfBytes(const uint8_t* bytes, int count) {
+#ifdef TESSELORA_SCROLL_SSE2
+    __m128i sums = _mm_setzero_si128();
+    for (int i = 0; i < count; i += 16) {
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)),
+                                                _mm_setzero_si128()));
     }
-    if (i < bytes) {
-        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        acc0 = _mm_add_epi64(acc0, _mm_sad_epu8(a0, b0));
-    }
-    acc0 = _mm_add_epi64(acc0, acc1);
-    const __m128i high = _mm_unpackhi_epi64(acc0, acc0);
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(acc0)) + static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+    return static_cast<int64_t>(_mm_cvtsi128_si64(sums)) + static_cast<int64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 #else
-    uint64_t sum = 0;
-    for (int i = 0; i < bytes; ++i) {
-        sum += static_cast<uint64_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+    int64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum += bytes[i];
     }
     return sum;
 #endif
 }
 
-// The smallest sum whose mean over `count` samples, computed in double precision, is not below
-// `threshold`: a sum under it has a mean under the threshold and one at or above it does not.
-uint64_t SmallestSumWithMeanAtLeast(double threshold, uint64_t count) {
-    const double divisor = static_cast<double>(count);
-    uint64_t sum = static_cast<uint64_t>(threshold * divisor);
-    while (sum > 0 && static_cast<double>(sum - 1) / divisor >= threshold) {
-        --sum;
+uint64_t HashRow(const uint8_t* row, int bytes) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int i = 0; i < bytes; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, row + i, sizeof(word));
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash ^= hash >> 29;
     }
-    while (static_cast<double>(sum) / divisor < threshold) {
-        ++sum;
+    return hash;
+}
+
+inline bool Differ(uint8_t a, uint8_t b) { return (a > b ? a - b : b - a) > kChannelTolerance; }
+
+#ifdef TESSELORA_SCROLL_SSE2
+// The number of 0xFF bytes in the masks `maskAt(i)` gives for i = 0, 16, ... below `bytes`,
+// counted in byte lanes (a 0xFF byte is -1) and summed before a lane can overflow.
+template <typename MaskAt>
+int64_t CountMarkedBytes(int bytes, MaskAt maskAt) {
+    int64_t count = 0;
+    __m128i counts = _mm_setzero_si128();
+    int pending = 0;
+    for (int i = 0; i < bytes; i += 16) {
+        counts = _mm_sub_epi8(counts, maskAt(i));
+        if (++pending == 255) {
+            count += SumBytes(counts);
+            counts = _mm_setzero_si128();
+            pending = 0;
+        }
+    }
+    return count + SumBytes(counts);
+}
+
+inline __m128i Load(const uint8_t* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+#endif
+
+// Marks the bytes of two packed rows that differ (0xFF) and returns how many do.
+int MarkChanged(const uint8_t* a, const uint8_t* b, uint8_t* mask, int bytes) {
+#ifdef TESSELORA_SCROLL_SSE2
+    return static_cast<int>(CountMarkedBytes(bytes, [&](int i) {
+        const __m128i differ = DifferMask(Load(a + i), Load(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), differ);
+        return differ;
+    }));
+#else
+    int count = 0;
+    for (int i = 0; i < bytes; ++i) {
+        mask[i] = Differ(a[i], b[i]) ? 0xFF : 0;
+        count += mask[i] ? 1 : 0;
+    }
+    return count;
+#endif
+}
+
+// Bytes that changed (per `changed`) and differ between the anchor row and the moving row.
+int64_t UnexplainedInRow(const uint8_t* anchor, const uint8_t* moving, const uint8_t* changed, int bytes) {
+#ifdef TESSELORA_SCROLL_SSE2
+    return CountMarkedBytes(bytes, [&](int i) {
+        return _mm_and_si128(DifferMask(Load(anchor + i), Load(moving + i)), Load(changed + i));
+    });
+#else
+    int64_t count = 0;
+    for (int i = 0; i < bytes; ++i) {
+        count += (changed[i] && Differ(anchor[i], moving[i])) ? 1 : 0;
+    }
+    return count;
+#endif
+}
+
+inline int ProfileDifference(const uint8_t* a, const uint8_t* b) {
+#ifdef TESSELORA_SCROLL_SSE2
+    const __m128i sums = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+#else
+    int sum = 0;
+    for (int i = 0; i < 16; ++i) {
+        sum += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
     }
     return sum;
+#endif
 }
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
@@ -187,19 +291,21 @@ SampledColumns VerticalSearchColumns(int width, int contentLeft, int contentRigh
 void PackedFrame::Clear() {
     m_frame = nullptr;
     m_bytes.clear();
-    m_packed.clear();
+    m_profiles.clear();
+    m_hashes.clear();
     m_width = 0;
     m_height = 0;
     m_rowBytes = 0;
     m_columns = SampledColumns{};
 }
 
-void PackedFrame::Reset(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
-    Clear();
+void PackedFrame::Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
     if (!frame || width <= 0 || height <= 0 || columns.count <= 0 || columns.start < 0 || columns.step <= 0 ||
         columns.start + (columns.count - 1) * columns.step >= width) {
+        Clear();
         return;
     }
+    // The buffers keep their size from frame to frame; every byte is written below.
     m_frame = frame;
     m_width = width;
     m_height = height;
@@ -208,133 +314,235 @@ void PackedFrame::Reset(const uint32_t* frame, int width, int height, const Samp
     // One spare byte at the end: each pixel is stored with a 4-byte write whose last byte spills
     // into the next pixel, the padding, or that spare byte.
     m_bytes.resize(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(height) + 1);
-    m_packed.assign(static_cast<size_t>(height), 0);
-}
-
-void PackedFrame::Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
-    Reset(frame, width, height, columns);
-    EnsureRows(0, height - 1);
-}
-
-void PackedFrame::PackRow(int y) {
-    const uint32_t* source = m_frame + static_cast<size_t>(y) * static_cast<size_t>(m_width) + m_columns.start;
-    uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes);
-    const size_t step = static_cast<size_t>(m_columns.step);
-    for (int i = 0; i < m_columns.count; ++i) {
-        const uint32_t colour = source[static_cast<size_t>(i) * step] & 0x00FFFFFFu;
-        std::memcpy(target + i * 3, &colour, sizeof(colour));
-    }
-    std::memset(target + m_columns.count * 3, 0, static_cast<size_t>(m_rowBytes - m_columns.count * 3));
-    m_packed[static_cast<size_t>(y)] = 1;
-}
-
-void PackedFrame::EnsureRows(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, m_height - 1);
-    for (int y = first; y <= last; ++y) {
-        if (!m_packed[static_cast<size_t>(y)]) {
-            PackRow(y);
+    m_profiles.resize(static_cast<size_t>(height) * kProfileBytes);
+    m_hashes.resize(static_cast<size_t>(height));
+    const size_t step = static_cast<size_t>(columns.step);
+    const int chunks = m_rowBytes / 16;
+    const int groups = std::min(kProfileBytes, chunks);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* source = frame + static_cast<size_t>(y) * static_cast<size_t>(width) + columns.start;
+        uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes);
+        for (int i = 0; i < columns.count; ++i) {
+            const uint32_t colour = source[static_cast<size_t>(i) * step] & 0x00FFFFFFu;
+            std::memcpy(target + i * 3, &colour, sizeof(colour));
         }
+        std::memset(target + columns.count * 3, 0, static_cast<size_t>(m_rowBytes - columns.count * 3));
+        uint8_t* profile = m_profiles.data() + static_cast<size_t>(y) * kProfileBytes;
+        std::memset(profile, 0, kProfileBytes);
+        for (int g = 0; g < groups; ++g) {
+            const int first = g * chunks / groups * 16;
+            const int last = (g + 1) * chunks / groups * 16;
+            profile[g] = static_cast<uint8_t>(SumOfBytes(target + first, last - first) / (last - first));
+        }
+        m_hashes[static_cast<size_t>(y)] = HashRow(target, m_rowBytes);
     }
 }
 
-int SearchVerticalOffset(PackedFrame& prev, PackedFrame& cur, int width, int height, int minOffset,
-                         int maxOffset, int headerHeight, int footerHeight, bool down) {
-    if (width <= 20 || height <= 20 || prev.Width() != width || cur.Width() != width || prev.Height() != height ||
-        cur.Height() != height || !(prev.Columns() == cur.Columns()) || prev.RowBytes() == 0) {
-        return 0;
+bool FramePair::Compare(const PackedFrame& prev, const PackedFrame& cur, int headerHeight, int footerHeight) {
+    m_prev = nullptr;
+    m_cur = nullptr;
+    m_top = 0;
+    m_bottom = 0;
+    m_contentRows = 0;
+    m_changedRows.clear();
+    const int width = cur.Width();
+    const int height = cur.Height();
+    if (prev.Empty() || cur.Empty() || width <= 20 || height <= 20 || prev.Width() != width ||
+        prev.Height() != height || !(prev.Columns() == cur.Columns()) || prev.RowBytes() != cur.RowBytes()) {
+        return false;
     }
-    // Down compares cur row r with prev row r + k; Up compares cur row r + k with prev row r.
-    // The distance is symmetric, so Up is Down with the frames' roles exchanged.
-    PackedFrame& anchor = down ? cur : prev;
-    PackedFrame& moving = down ? prev : cur;
-
-    minOffset = std::max(minOffset, 0);
+    m_prev = &prev;
+    m_cur = &cur;
     int header = std::max(headerHeight, 0);
     int footer = std::max(footerHeight, 0);
-    int usable = height - header - footer;
-    if (usable < 40) {
-        usable = height;
+    if (height - header - footer < 40) {
         header = 0;
         footer = 0;
     }
-    const int band = Clamp(usable / 10, 24, 60);
-    const int rows = (band + 1) / 2;
-    const int rowBytes = anchor.RowBytes();
-    const uint64_t count = static_cast<uint64_t>(rows) * static_cast<uint64_t>(anchor.Columns().count);
-    const double divisor = static_cast<double>(count);
-    const uint64_t acceptLimit = SmallestSumWithMeanAtLeast(28.0, count);
-    const uint64_t stopLimit = SmallestSumWithMeanAtLeast(0.8, count);
-
-    // The best accepted sum so far; every band shares the sample count, so comparing sums is
-    // comparing means.
-    uint64_t overallBest = acceptLimit;
-    int overallShift = 0;
-    static constexpr std::array<float, 3> FRACTIONS = {0.3f, 0.5f, 0.7f};
-    for (const float fraction : FRACTIONS) {
-        int top = header + static_cast<int>(static_cast<float>(usable - band) * fraction);
-        if (top + band >= height - footer - 4) {
-            top = height - footer - band - 4;
-        }
-        if (top < header) {
-            top = header;
-        }
-        const int room = height - footer - top - band;
-        const int maxShift = (maxOffset > 0 && maxOffset < room) ? maxOffset : room - 2;
-        if (!(minOffset < maxShift)) {
-            continue;
-        }
-        const int lastBandRow = top + 2 * (rows - 1);
-        anchor.EnsureRows(top, lastBandRow);
-        moving.EnsureRows(top, lastBandRow);
-        uint64_t baseline = 0;
-        for (int i = 0; i < rows; ++i) {
-            baseline += RowDifference(anchor.Row(top + 2 * i), moving.Row(top + 2 * i), rowBytes);
-        }
-        if (static_cast<double>(baseline) / divisor < 2.0) {
-            continue;
-        }
-        // A candidate is abandoned once its partial sum shows it can neither become the band's
-        // new best nor matter: at or above the band's best it is not a new best, and at or above
-        // both the acceptance limit and the early-stop limit it can neither be taken nor stop
-        // the band. Every decision about sums below that bound is the plain search's own.
-        const uint64_t relevant = std::max(overallBest, stopLimit);
-        uint64_t bandBest = std::numeric_limits<uint64_t>::max();
-        int bandShift = 0;
-        int movingPacked = lastBandRow;  // moving rows up to here are packed
-        for (int k = minOffset; k <= maxShift; ++k) {
-            if (lastBandRow + k > movingPacked) {
-                moving.EnsureRows(std::max(movingPacked + 1, top + k), lastBandRow + k);
-                movingPacked = lastBandRow + k;
-            }
-            const uint64_t bound = std::min(bandBest, relevant);
-            uint64_t sum = 0;
-            bool abandoned = false;
-            const uint8_t* anchorRow = anchor.Row(top);
-            const uint8_t* movingRow = moving.Row(top + k);
-            const size_t twoRows = static_cast<size_t>(rowBytes) * 2;
-            for (int i = 0; i < rows; ++i, anchorRow += twoRows, movingRow += twoRows) {
-                sum += RowDifference(anchorRow, movingRow, rowBytes);
-                if (sum >= bound) {
-                    abandoned = true;
-                    break;
-                }
-            }
-            if (abandoned) {
-                continue;
-            }
-            bandBest = sum;
-            bandShift = k;
-            if (static_cast<double>(sum) / divisor < 0.8) {
-                break;
-            }
-        }
-        if (bandBest < overallBest) {
-            overallBest = bandBest;
-            overallShift = bandShift;
+    const int end = height - footer;
+    m_contentTop = header;
+    m_contentRows = end - header;
+    const int rowBytes = cur.RowBytes();
+    const int samples = cur.Columns().count * 3;
+    // The change mask covers the content rows; rows without more than a caret's worth of change
+    // at the top and bottom are left out of every comparison: they cannot tell one shift from
+    // another (a fixed bar not known yet, a blank margin), and leaving them out lets a shift
+    // reach as far as the changed rows do.
+    m_changed.resize(static_cast<size_t>(m_contentRows) * static_cast<size_t>(rowBytes));
+    m_top = end;
+    m_bottom = header;
+    std::vector<int> counts(static_cast<size_t>(m_contentRows));
+    for (int y = header; y < end; ++y) {
+        const int count = MarkChanged(cur.Row(y), prev.Row(y),
+                                      m_changed.data() + static_cast<size_t>(y - header) * static_cast<size_t>(rowBytes),
+                                      rowBytes);
+        counts[static_cast<size_t>(y - header)] = count;
+        if (count * kStaticRowDivisor > samples) {
+            m_top = std::min(m_top, y);
+            m_bottom = y + 1;
+            m_changedRows.push_back(y);
         }
     }
-    return overallShift >= minOffset && overallBest < acceptLimit ? overallShift : 0;
+    if (m_top >= m_bottom) {
+        m_top = m_bottom = header;
+        return true;
+    }
+    m_changedBefore.assign(static_cast<size_t>(m_bottom - m_top + 1), 0);
+    for (int y = m_top; y < m_bottom; ++y) {
+        m_changedBefore[static_cast<size_t>(y - m_top + 1)] = m_changedBefore[static_cast<size_t>(y - m_top)] +
+                                                              counts[static_cast<size_t>(y - header)];
+    }
+    return true;
+}
+
+int64_t FramePair::ChangedInOverlap(int shift) const {
+    return m_changedBefore[static_cast<size_t>(m_bottom - shift - m_top)];
+}
+
+FramePair::ShiftCount FramePair::Count(bool down, int shift, int64_t giveUpBelow) const {
+    // Down: anchor (cur) row r against moving (prev) row r + shift; Up the frames' roles swap.
+    const PackedFrame& anchor = down ? *m_cur : *m_prev;
+    const PackedFrame& moving = down ? *m_prev : *m_cur;
+    const int rowBytes = anchor.RowBytes();
+    const int64_t rowCost = kContradictionRows * static_cast<int64_t>(anchor.Columns().count) * 3;
+    const int64_t caret = static_cast<int64_t>(anchor.Columns().count) * 3 / kStaticRowDivisor;
+    ShiftCount count;
+    count.changed = ChangedInOverlap(shift);
+    int64_t bound = count.changed;  // the score this shift can still reach
+    for (int r = m_top; r < m_bottom - shift; ++r) {
+        const int64_t unexplained = UnexplainedInRow(
+            anchor.Row(r), moving.Row(r + shift),
+            m_changed.data() + static_cast<size_t>(r - m_contentTop) * static_cast<size_t>(rowBytes), rowBytes);
+        const int64_t changed = m_changedBefore[static_cast<size_t>(r - m_top + 1)] - m_changedBefore[static_cast<size_t>(r - m_top)];
+        count.unexplained += unexplained;
+        bound -= unexplained;
+        if (unexplained > caret && 2 * unexplained > changed) {
+            ++count.contradicted;
+            bound -= rowCost;
+        }
+        if (bound < giveUpBelow) {
+            count.complete = false;
+            return count;
+        }
+    }
+    count.score = bound;
+    return count;
+}
+
+VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
+    VerticalMatch match;
+    if (!m_cur) {
+        match.move = VerticalMove::NoMatch;
+        return match;
+    }
+    if (m_top >= m_bottom) {
+        return match;  // Unchanged
+    }
+    match.move = VerticalMove::NoMatch;
+    // The overlap is measured on the rows that changed: fixed bars not known yet are unchanged
+    // rows and must not shorten the reach.
+    const int minOverlap =
+        std::max(kMinOverlapRows, (m_bottom - m_top + kMinOverlapDivisor - 1) / kMinOverlapDivisor);
+    int reach = m_bottom - m_top - minOverlap;
+    if (maxOffset > 0) {
+        reach = std::min(reach, maxOffset);
+    }
+    if (reach < 1) {
+        return match;
+    }
+    const PackedFrame& anchor = down ? *m_cur : *m_prev;
+    const PackedFrame& moving = down ? *m_prev : *m_cur;
+
+    // Every shift scored over its whole overlap from the row profiles: cheap enough to try every
+    // shift within reach, and since each changed row votes, a band of look-alike rows cannot win
+    // against the rest of the page.
+    m_scores.assign(static_cast<size_t>(reach) + 1, 0);
+    const size_t every = (m_changedRows.size() + kProfileRows - 1) / kProfileRows;
+    for (size_t i = 0; i < m_changedRows.size(); i += every) {
+        const int r = m_changedRows[i];
+        const uint8_t* anchorProfile = anchor.Profile(r);
+        const int last = std::min(reach, m_bottom - 1 - r);
+        for (int k = 1; k <= last; ++k) {
+            const int difference = std::min(ProfileDifference(anchorProfile, moving.Profile(r + k)), kProfileCap);
+            m_scores[static_cast<size_t>(k)] += kProfileCap - 2 * difference;
+        }
+    }
+    // Votes of the changed rows that occur only a few times in the other frame.
+    m_votes.assign(static_cast<size_t>(reach) + 1, 0);
+    m_movingHashes.clear();
+    for (int y = m_top; y < m_bottom; ++y) {
+        m_movingHashes.emplace_back(moving.Hash(y), y);
+    }
+    std::sort(m_movingHashes.begin(), m_movingHashes.end());
+    for (const int r : m_changedRows) {
+        const auto range = std::equal_range(m_movingHashes.begin(), m_movingHashes.end(), std::make_pair(anchor.Hash(r), 0),
+                                            [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (range.second - range.first > kMaxHashRepeats) {
+            continue;
+        }
+        for (auto it = range.first; it != range.second; ++it) {
+            const int k = it->second - r;
+            if (k >= 1 && k <= reach) {
+                ++m_votes[static_cast<size_t>(k)];
+            }
+        }
+    }
+    std::vector<int> shifts;
+    auto takeBest = [&](const auto& values, auto least) {
+        std::vector<int> ranked;
+        for (int k = 1; k <= reach; ++k) {
+            if (values[static_cast<size_t>(k)] >= least) {
+                ranked.push_back(k);
+            }
+        }
+        const auto better = [&values](int a, int b) {
+            const auto va = values[static_cast<size_t>(a)];
+            const auto vb = values[static_cast<size_t>(b)];
+            return va != vb ? va > vb : a < b;
+        };
+        const size_t kept = std::min(ranked.size(), static_cast<size_t>(kCandidateCount));
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end(), better);
+        for (size_t i = 0; i < kept; ++i) {
+            if (std::find(shifts.begin(), shifts.end(), ranked[i]) == shifts.end()) {
+                shifts.push_back(ranked[i]);
+            }
+        }
+    };
+    takeBest(m_votes, kMinVotes);
+    takeBest(m_scores, int64_t{1});
+    // Moves below the smallest offset are always counted exactly, so that a tiny move is known
+    // as such instead of passing for the nearest larger shift.
+    for (int k = 1; k < minOffset && k <= reach; ++k) {
+        if (std::find(shifts.begin(), shifts.end(), k) == shifts.end()) {
+            shifts.push_back(k);
+        }
+    }
+
+    // The exact count over every row and sampled column of each candidate's overlap. A candidate
+    // is given up as soon as its unexplained samples show it cannot beat the best so far.
+    bool found = false;
+    int bestShift = 0;
+    ShiftCount best;
+    for (const int k : shifts) {
+        const ShiftCount count = Count(down, k, found ? best.score : std::numeric_limits<int64_t>::min());
+        if (!count.complete) {
+            continue;
+        }
+        if (!found || count.score > best.score || (count.score == best.score && k < bestShift)) {
+            found = true;
+            bestShift = k;
+            best = count;
+        }
+    }
+    const int64_t samples = static_cast<int64_t>(anchor.Columns().count) * 3;
+    if (!found || best.unexplained * kMaxUnexplainedDivisor > best.changed ||
+        best.changed - best.unexplained < kMinExplainedRows * samples) {
+        match.partial = found && 2 * (best.changed - best.unexplained) >= best.changed;
+        return match;
+    }
+    match.move = bestShift < minOffset ? VerticalMove::Tiny : VerticalMove::Moved;
+    match.offset = bestShift;
+    return match;
 }
 
 namespace {
@@ -347,10 +555,31 @@ int VerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int hei
     const SampledColumns columns = VerticalSearchColumns(width, contentLeft, contentRight);
     PackedFrame packedPrev;
     PackedFrame packedCur;
-    packedPrev.Reset(prev, width, height, columns);
-    packedCur.Reset(cur, width, height, columns);
-    return SearchVerticalOffset(packedPrev, packedCur, width, height, minOffset, maxOffset, headerHeight, footerHeight,
-                                down);
+    packedPrev.Pack(prev, width, height, columns);
+    packedCur.Pack(cur, width, height, columns);
+    FramePair pair;
+    if (!pair.Compare(packedPrev, packedCur, headerHeight, footerHeight)) {
+        return 0;
+    }
+    const VerticalMatch match = pair.Match(down, minOffset, maxOffset);
+    return match.move == VerticalMove::Moved ? match.offset : 0;
+}
+
+constexpr int kPixelTolerance = 3 * kChannelTolerance;
+// A still row is evidence of a fixed bar when over a quarter of it differs from the content the
+// move would have brought there: a bar is drawn across its width, whereas something small that
+// stays put over the page (a floating button) covers only part of a row.
+constexpr int kBarEvidenceDivisor = 4;
+
+// Whether a row of two frames differs in more than 1/`divisor` of its sampled pixels.
+bool RowsDiffer(const uint32_t* a, const uint32_t* b, int x0, int x1, int step, int divisor) {
+    int samples = 0;
+    int different = 0;
+    for (int x = x0; x < x1; x += step) {
+        different += PixelDistance(a[x], b[x]) > kPixelTolerance ? 1 : 0;
+        ++samples;
+    }
+    return different * divisor > samples;
 }
 
 }  // namespace
@@ -367,9 +596,62 @@ int DetectVerticalOffsetUp(const uint32_t* prev, const uint32_t* cur, int width,
                           contentRight, false);
 }
 
-int DetectVerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,
-                         int maxOffset) {
-    return DetectVerticalOffsetDown(prev, cur, width, height, minOffset, maxOffset, 0, 0, 0, 0);
+FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
+                                   bool down) {
+    FixedBarEstimate estimate;
+    if (!prev || !cur || width <= 20 || height <= 60 || offset <= 0 || offset >= height) {
+        return estimate;
+    }
+    const int limit = std::min(height * 45 / 100, height <= 1200 ? 350 : 500);
+    const int x0 = std::min(16, width / 10);
+    const int x1 = std::max(width - 16, width * 9 / 10);
+    const int step = width <= 800 ? 2 : 4;
+    auto row = [width](const uint32_t* frame, int y) { return frame + static_cast<size_t>(y) * static_cast<size_t>(width); };
+    auto still = [&](int y) { return !RowsDiffer(row(prev, y), row(cur, y), x0, x1, step, kStaticRowDivisor); };
+    // A still row is evidence of a bar only when the move does not explain it: the frame that
+    // would show its content `offset` rows further on shows something else there. Rows near the
+    // top are checked against the rows below them, rows near the bottom against those above, so
+    // the partner lies inside the frame.
+    const uint32_t* upper = down ? cur : prev;  // row y here shows what row y + offset shows in `lower`
+    const uint32_t* lower = down ? prev : cur;
+    auto fixedAtTop = [&](int y) {
+        return y + offset < height && RowsDiffer(row(upper, y), row(lower, y + offset), x0, x1, step, kBarEvidenceDivisor);
+    };
+    auto fixedAtBottom = [&](int y) {
+        return y - offset >= 0 && RowsDiffer(row(lower, y), row(upper, y - offset), x0, x1, step, kBarEvidenceDivisor);
+    };
+    int run = 0;
+    while (run < limit && still(run)) {
+        ++run;
+    }
+    if (run == 0) {
+        estimate.header = 0;
+    } else {
+        for (int y = run - 1; y >= 0; --y) {
+            if (fixedAtTop(y)) {
+                estimate.header = y + 1;
+                break;
+            }
+        }
+    }
+    run = 0;
+    while (run < limit && still(height - 1 - run)) {
+        ++run;
+    }
+    if (run == 0) {
+        estimate.footer = 0;
+    } else {
+        for (int y = height - run; y < height; ++y) {
+            if (fixedAtBottom(y)) {
+                estimate.footer = height - y;
+                break;
+            }
+        }
+    }
+    if (estimate.header > 0 && estimate.footer > 0 && estimate.header + estimate.footer > height - 60) {
+        estimate = FixedBarEstimate{};
+    }
+    return estimate;
 }
 
 int DetectHorizontalOffsetRight(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,

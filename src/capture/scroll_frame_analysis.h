@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tesselora::capture::scroll {
@@ -43,56 +44,119 @@ SampledColumns VerticalSearchColumns(int width, int contentLeft, int contentRigh
 
 // The sampled columns of one frame's rows, blue, green and red bytes packed together (no alpha)
 // and each row padded with zeros to a multiple of 16 bytes, so that a row against a row is a run
-// of byte-wise absolute differences. Rows are packed when first asked for: a search that stops
-// early touches only the rows it compared. A frame is prepared once and serves both search
-// directions and, as the next step's reference, the following step too. The frame's pixels must
-// stay alive and unchanged while its packing is in use.
+// of byte-wise absolute differences. Each row also has a 16-byte profile, the mean byte of each of
+// up to 16 stretches of the packed row, which lets every shift be scored over the whole overlap
+// for the price of one 16-byte difference per row, and a hash, which lets rows that occur only
+// a few times vote for the shift that brings them together. A frame is packed once per grab and serves
+// both search directions and, as the next step's reference, the following step too. The frame's
+// pixels must stay alive and unchanged while its packing is in use.
 class PackedFrame {
 public:
-    // Starts packing `frame` (no row is packed yet); keeps the buffers' capacity.
-    void Reset(const uint32_t* frame, int width, int height, const SampledColumns& columns);
-    // Reset, then every row at once.
+    static constexpr int kProfileBytes = 16;
+
     void Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns);
     void Clear();
     bool IsPackedFor(const uint32_t* frame, int width, int height, const SampledColumns& columns) const {
         return m_frame != nullptr && m_frame == frame && m_width == width && m_height == height &&
                m_columns == columns;
     }
+    bool Empty() const { return m_frame == nullptr; }
     int Height() const { return m_height; }
     int Width() const { return m_width; }
     int RowBytes() const { return m_rowBytes; }
     const SampledColumns& Columns() const { return m_columns; }
-    // Packs rows first..last (clamped to the frame) that are not packed yet.
-    void EnsureRows(int first, int last);
-    // The row, which must have been packed.
     const uint8_t* Row(int y) const { return m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes); }
+    const uint8_t* Profile(int y) const {
+        return m_profiles.data() + static_cast<size_t>(y) * static_cast<size_t>(kProfileBytes);
+    }
+    // A hash of the packed row: equal rows have equal hashes.
+    uint64_t Hash(int y) const { return m_hashes[static_cast<size_t>(y)]; }
 
 private:
-    void PackRow(int y);
-
     const uint32_t* m_frame = nullptr;
     std::vector<uint8_t> m_bytes;
-    std::vector<uint8_t> m_packed;  // per row: packed yet
+    std::vector<uint8_t> m_profiles;
+    std::vector<uint64_t> m_hashes;
     int m_width = 0;
     int m_height = 0;
     int m_rowBytes = 0;
     SampledColumns m_columns;
 };
 
-// The vertical search on frames prepared for VerticalSearchColumns(width, contentLeft,
-// contentRight); it packs the rows it needs. `down` selects DetectVerticalOffsetDown, otherwise
-// Up. Packings of another size or column set give 0.
-int SearchVerticalOffset(PackedFrame& prev, PackedFrame& cur, int width, int height, int minOffset,
-                         int maxOffset, int headerHeight, int footerHeight, bool down);
+// What two frames say about a vertical move in one direction.
+enum class VerticalMove {
+    Unchanged,  // nothing between the header and footer changed (beyond a caret's worth per row)
+    Tiny,       // the content moved by fewer rows than the smallest offset asked for
+    Moved,      // the content moved by `offset` rows
+    NoMatch,    // something changed, but no shift within reach explains it
+};
 
-// Rows k by which the content moved up (row y of cur shows row y + k of prev), or 0.
+struct VerticalMatch {
+    VerticalMove move = VerticalMove::Unchanged;
+    int offset = 0;
+    // NoMatch only: some shift explains at least half of the change, though not enough to be
+    // taken (an animation or a popup over the page, rather than a jump past everything).
+    bool partial = false;
+};
+
+// Two packed frames of one size, compared once and then asked about either direction. The move
+// is decided over the whole overlap of the content rows: a shift wins by explaining the changed
+// samples of every overlapping row and sampled column, so one stretch that happens to look alike
+// at a wrong shift (a repeated table, rows of one parity) cannot outvote the rest, and a patch
+// that stays put over the content (a floating button, the cursor) costs every shift alike.
+class FramePair {
+public:
+    // False (and nothing to match) when the packings differ in size or columns. Rows above
+    // `headerHeight` and below `footerHeight` are left out, unless that leaves fewer than 40.
+    bool Compare(const PackedFrame& prev, const PackedFrame& cur, int headerHeight, int footerHeight);
+    // `down`: the content moved up (row y of cur shows row y + k of prev); otherwise down (row
+    // y + k of cur shows row y of prev). Shifts reach up to 90 % of the content height, or
+    // `maxOffset` rows when that is positive and smaller.
+    VerticalMatch Match(bool down, int minOffset, int maxOffset);
+
+private:
+    struct ShiftCount {
+        int64_t changed = 0;      // changed samples in the overlap
+        int64_t unexplained = 0;  // of those, samples the shift does not explain
+        int64_t contradicted = 0;  // rows whose change the shift mostly does not explain
+        int64_t score = 0;
+        bool complete = true;     // false: given up, the score would fall below the bound
+    };
+    // The exact count of one shift, given up once its score falls below `giveUpBelow`.
+    ShiftCount Count(bool down, int shift, int64_t giveUpBelow) const;
+    int64_t ChangedInOverlap(int shift) const;
+
+    const PackedFrame* m_prev = nullptr;
+    const PackedFrame* m_cur = nullptr;
+    int m_contentTop = 0;  // the first content row (below the header) and the count of them
+    int m_contentRows = 0;
+    int m_top = 0;  // the first and last + 1 rows that changed, between header and footer
+    int m_bottom = 0;
+    std::vector<uint8_t> m_changed;       // per packed byte of rows m_top..m_bottom-1: 0xFF when changed
+    std::vector<int64_t> m_changedBefore;  // changed bytes in rows m_top..y-1, for y up to m_bottom
+    std::vector<int> m_changedRows;        // the rows with more than a caret's worth of change
+    std::vector<int64_t> m_scores;
+    std::vector<int> m_votes;
+    std::vector<std::pair<uint64_t, int>> m_movingHashes;
+};
+
+// The content's move as a number: the offset of a Moved answer, otherwise 0.
 int DetectVerticalOffsetDown(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,
                              int maxOffset, int headerHeight, int footerHeight, int contentLeft, int contentRight);
-// Rows k by which the content moved down (row y + k of cur shows row y of prev), or 0.
 int DetectVerticalOffsetUp(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,
                            int maxOffset, int headerHeight, int footerHeight, int contentLeft, int contentRight);
-int DetectVerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,
-                         int maxOffset);
+
+// Fixed bars as one pair of frames shows them after a move of `offset` rows (`down` as in
+// FramePair::Match): a bar is a run of unchanged rows at the top (bottom) of the frame, and it
+// reaches down (up) to its last row that the move cannot explain, because that row's content
+// did not travel with the page. -1 when the pair cannot tell (unchanged rows that the move
+// explains as well, such as a blank margin or a table row that moved by its own pitch).
+struct FixedBarEstimate {
+    int header = -1;
+    int footer = -1;
+};
+FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
+                                   bool down);
 
 // Columns k by which the content moved left (column x of cur shows column x + k of prev), or 0.
 int DetectHorizontalOffsetRight(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,

@@ -2,13 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
+#include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
 
 namespace tesselora::capture {
 
 namespace {
+
+// The target gets this long to come forward before the first grab.
+constexpr DWORD kActivationSettleMs = 60;
+// The automatic step: the cursor rests over the region before and after one wheel input of two
+// notches; the rest of the caller's wait follows.
+constexpr DWORD kCursorSettleMs = 25;
+constexpr DWORD kWheelSettleMs = 40;
+constexpr int kAutomaticWheelDelta = 2 * WHEEL_DELTA;
+// Scrollbar widths the engine cuts off.
+constexpr int kMinScrollbarWidth = 4;
+constexpr int kMaxStaticScrollbarWidth = 32;
 
 bool IsVertical(ScrollDirection direction) {
     return direction == ScrollDirection::Down || direction == ScrollDirection::Up;
@@ -17,7 +30,7 @@ bool IsVertical(ScrollDirection direction) {
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
         SetForegroundWindow(target);
-        Sleep(60);
+        Sleep(kActivationSettleMs);
     }
 }
 
@@ -37,16 +50,14 @@ void ScrollingCaptureEngine::SetTargetActivation(TargetActivation activation) {
 }
 
 bool ScrollingCaptureEngine::GrabScreenFrame(const RECT& region, std::vector<uint32_t>& pixels) {
-    HBITMAP bitmap = GdiCapture::CaptureScreen(region);
+    const core::UniqueBitmap bitmap(GdiCapture::CaptureScreen(region));
     if (!bitmap) {
         pixels.clear();
         return false;
     }
     int width = 0;
     int height = 0;
-    const bool read = GdiCapture::ReadPixels(bitmap, pixels, width, height);
-    DeleteObject(bitmap);
-    return read;
+    return GdiCapture::ReadPixels(bitmap.get(), pixels, width, height);
 }
 
 bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) {
@@ -58,13 +69,11 @@ bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) 
     return frame.size() == static_cast<size_t>(m_frameWidth) * static_cast<size_t>(m_frameHeight);
 }
 
-bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame) { return CaptureFrameToBuffer(frame); }
-
 bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     Cancel();
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    if (width < 21 || height < 21) {
+    if (width < kMinRegionSide || height < kMinRegionSide) {
         return false;
     }
     m_region = rect;
@@ -86,8 +95,8 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
         Cancel();
         return false;
     }
-    const int scrollbar = DetectStaticScrollbarWidth(m_lastFrame.data(), m_frameWidth, m_frameHeight);
-    if (scrollbar >= 4 && scrollbar <= 32) {
+    const int scrollbar = scroll::DetectStaticScrollbarWidth(m_lastFrame.data(), m_frameWidth, m_frameHeight);
+    if (scrollbar >= kMinScrollbarWidth && scrollbar <= kMaxStaticScrollbarWidth) {
         m_scrollbarWidth = scrollbar;
         CropFrameHorizontally(m_lastFrame, m_frameWidth, 0, m_frameWidth - scrollbar - 1, m_frameHeight);
         m_frameWidth -= scrollbar;
@@ -97,19 +106,16 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
         Cancel();
         return false;
     }
+    m_composite.Reserve(m_frameHeight, std::numeric_limits<int>::max());
     m_width = m_frameWidth;
     m_height = m_frameHeight;
     m_stepCount = 1;
     m_lastDirection = ScrollDirection::Down;
     m_directionLocked = false;
     m_lockedDirection = ScrollDirection::Down;
-    m_headerHeight = 0;
-    m_footerHeight = 0;
-    m_headerFooterDetected = false;
     m_contentLeft = 0;
     m_contentRight = m_frameWidth - 1;
     m_contentBoundsDetected = false;
-    m_rowsStitched = false;
     m_active = true;
     return true;
 }
@@ -121,8 +127,13 @@ void ScrollingCaptureEngine::EndSession() {
     m_scrollbarWidth = 0;
     m_lastFrame.clear();
     m_lastFrame.shrink_to_fit();
+    m_deferredSteps.clear();
+    m_deferredSteps.shrink_to_fit();
+    m_pendingFrame.clear();
+    m_pendingFrame.shrink_to_fit();
     m_lastPacked.Clear();
     m_nextPacked.Clear();
+    m_pendingPacked.Clear();
     m_composite.Clear();
 }
 
@@ -136,67 +147,85 @@ void ScrollingCaptureEngine::Cancel() {
     m_headerHeight = 0;
     m_footerHeight = 0;
     m_headerFooterDetected = false;
+    m_headerConfirmed = false;
+    m_footerConfirmed = false;
+    m_headerSeen = -1;
+    m_footerSeen = -1;
+    m_layoutPairs = 0;
     m_contentBoundsDetected = false;
-    m_rowsStitched = false;
 }
 
 HBITMAP ScrollingCaptureEngine::Finish() {
+    if (m_active) {
+        SettleLayout();
+    }
     if (m_composite.Empty() || m_width <= 0 || m_height <= 0) {
         Cancel();
         return nullptr;
     }
-    HBITMAP bitmap = nullptr;
-    try {
-        const std::vector<uint32_t> pixels = m_composite.OpaquePixels();
-        const BITMAPINFO info = GdiCapture::TopDownBitmapInfo(m_width, m_height);
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (screen) {
-            ReleaseDC(nullptr, screen);
-        }
-        if (bitmap && bits) {
-            std::memcpy(bits, pixels.data(),
-                        std::min(pixels.size(), static_cast<size_t>(m_width) * static_cast<size_t>(m_height)) *
-                            sizeof(uint32_t));
-        } else if (bitmap) {
-            DeleteObject(bitmap);
-            bitmap = nullptr;
-        }
-    } catch (...) {
-        if (bitmap) {
-            DeleteObject(bitmap);
-        }
-        bitmap = nullptr;
+    const BITMAPINFO info = GdiCapture::TopDownBitmapInfo(m_width, m_height);
+    void* bits = nullptr;
+    core::UniqueBitmap bitmap;
+    {
+        const core::WindowDC screen(nullptr);
+        bitmap.reset(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    }
+    if (bitmap && bits) {
+        m_composite.CopyOpaque(static_cast<uint32_t*>(bits));
+    } else {
+        bitmap.reset();
     }
     // The sizes and the step count stay readable until the next Start.
     EndSession();
-    return bitmap;
+    return bitmap.release();
 }
 
-void ScrollingCaptureEngine::PackForSearch(const std::vector<uint32_t>& frame, scroll::PackedFrame& packed) const {
+std::vector<uint32_t> ScrollingCaptureEngine::GetCompositePixels() const {
+    if (m_deferredSteps.empty()) {
+        return m_composite.OpaquePixels();
+    }
+    // The steps still waiting for the bars, stitched as Finish would stitch them now.
+    scroll::ScrollComposite preview = m_composite;
+    scroll::SliceLayout layout = CurrentLayout();
+    for (const Step& step : m_deferredSteps) {
+        ApplyStep(preview, layout, step);
+    }
+    return preview.OpaquePixels();
+}
+
+const std::vector<uint32_t>& ScrollingCaptureEngine::Reference() const {
+    return m_deferredSteps.empty() ? m_lastFrame : m_deferredSteps.back().frame;
+}
+
+void ScrollingCaptureEngine::Pack(const std::vector<uint32_t>& frame, scroll::PackedFrame& packed) const {
     const scroll::SampledColumns columns = scroll::VerticalSearchColumns(m_frameWidth, m_contentLeft, m_contentRight);
     if (!packed.IsPackedFor(frame.data(), m_frameWidth, m_frameHeight, columns)) {
-        packed.Reset(frame.data(), m_frameWidth, m_frameHeight, columns);
+        packed.Pack(frame.data(), m_frameWidth, m_frameHeight, columns);
     }
 }
 
-int ScrollingCaptureEngine::SearchVertical(const std::vector<uint32_t>& frame, bool down) {
-    PackForSearch(m_lastFrame, m_lastPacked);
-    m_nextPacked.Clear();
-    PackForSearch(frame, m_nextPacked);
-    return scroll::SearchVerticalOffset(m_lastPacked, m_nextPacked, m_frameWidth, m_frameHeight, MIN_OFFSET,
-                                        NO_MAX_OFFSET, m_headerHeight, m_footerHeight, down);
+StitchResult ScrollingCaptureEngine::NoMovementResult() const {
+    StitchResult result = StitchedResult(m_lastDirection, 0);
+    result.stitched = false;
+    result.noMovement = true;
+    return result;
 }
 
-StitchResult ScrollingCaptureEngine::NoMovementResult() const {
+StitchResult ScrollingCaptureEngine::StitchedResult(ScrollDirection direction, int rows) const {
     StitchResult result;
-    result.noMovement = true;
+    result.stitched = true;
+    result.offset = rows;
     result.width = m_width;
     result.height = m_height;
     result.stepCount = m_stepCount;
-    result.direction = m_lastDirection;
+    result.direction = direction;
     return result;
+}
+
+void ScrollingCaptureEngine::DropPending() {
+    m_pendingFrame.clear();
+    m_pendingPacked.Clear();
+    m_pendingAgainst = false;
 }
 
 StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
@@ -207,39 +236,47 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (!CaptureFrameToBuffer(frame)) {
         return StitchResult{};
     }
-    // The previous frame keeps the rows packed by earlier searches; the new frame's packing serves
-    // both of this step's searches and, when the frame is stitched, the next step.
-    PackForSearch(m_lastFrame, m_lastPacked);
+    // The reference keeps the packing made when it was grabbed; the new frame's packing serves
+    // both directions and, when the frame is stitched, the next step.
+    Pack(Reference(), m_lastPacked);
+    // A frame dropped earlier may have left its packing behind at the address this one now has.
     m_nextPacked.Clear();
-    PackForSearch(frame, m_nextPacked);
-    auto search = [&](bool down) {
-        return scroll::SearchVerticalOffset(m_lastPacked, m_nextPacked, m_frameWidth, m_frameHeight, MIN_OFFSET,
-                                            NO_MAX_OFFSET, m_headerHeight, m_footerHeight, down);
-    };
-    int down = 0;
-    int up = 0;
-    if (m_directionLocked) {
-        if (m_lockedDirection == ScrollDirection::Down) {
-            down = search(true);
-        } else if (m_lockedDirection == ScrollDirection::Up) {
-            up = search(false);
-        }
-    } else if (hint < 0) {
+    Pack(frame, m_nextPacked);
+    m_pair.Compare(m_lastPacked, m_nextPacked, m_headerHeight, m_footerHeight);
+    using scroll::VerticalMove;
+    scroll::VerticalMatch down;
+    scroll::VerticalMatch up;
+    auto search = [&](bool downward) { return m_pair.Match(downward, kMinOffset, kNoMaxOffset); };
+    const bool downFirst = m_directionLocked ? m_lockedDirection == ScrollDirection::Down : hint < 0;
+    const bool upFirst = m_directionLocked ? m_lockedDirection == ScrollDirection::Up : hint > 0;
+    // The locked or hinted direction first; the other one only when that found nothing, which
+    // also tells a move the other way (no movement) from a frame that matches nothing (a miss).
+    if (downFirst) {
         down = search(true);
-        if (down <= 2) {
+        if (down.move != VerticalMove::Moved) {
             up = search(false);
         }
-    } else if (hint > 0) {
+    } else if (upFirst) {
         up = search(false);
-        if (up <= 2) {
+        if (up.move != VerticalMove::Moved) {
             down = search(true);
         }
     } else {
         down = search(true);
         up = search(false);
     }
-    if (down <= 2 && up <= 2) {
-        m_nextPacked.Clear();  // the frame is dropped; its packing must not outlive it
+    const bool downMoved = down.move == VerticalMove::Moved;
+    const bool upMoved = up.move == VerticalMove::Moved;
+    if (!downMoved && !upMoved) {
+        if (down.move == VerticalMove::NoMatch && up.move == VerticalMove::NoMatch) {
+            if (down.partial || up.partial) {
+                // Much of the page is where a move puts it: something over it changed (an
+                // animation, a popup), which is no jump; the reference stays.
+                return NoMovementResult();
+            }
+            return Recover(frame, hint);
+        }
+        DropPending();  // back where the reference was, or nearly
         return NoMovementResult();
     }
 
@@ -247,9 +284,9 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (m_directionLocked) {
         direction = m_lockedDirection;
     } else {
-        if (down > 2 && up <= 2) {
+        if (downMoved && !upMoved) {
             direction = ScrollDirection::Down;
-        } else if (up > 2 && down <= 2) {
+        } else if (upMoved && !downMoved) {
             direction = ScrollDirection::Up;
         } else if (hint < 0) {
             direction = ScrollDirection::Down;
@@ -261,18 +298,90 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         m_directionLocked = true;
         m_lockedDirection = direction;
     }
-    const int offset = direction == ScrollDirection::Down ? down : up;
-    if (offset <= 2) {
-        m_nextPacked.Clear();
+    DropPending();
+    const scroll::VerticalMatch& chosen = direction == ScrollDirection::Down ? down : up;
+    if (chosen.move != VerticalMove::Moved) {
+        return NoMovementResult();  // the locked direction, while the page moved the other way
+    }
+    return LearnAndStitch(frame, direction, chosen.offset);
+}
+
+StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int hint) {
+    // Which way a jump past the reference went: the locked direction, or before anything is
+    // locked, the wheel's.
+    ScrollDirection way = ScrollDirection::Down;
+    if (m_directionLocked) {
+        way = m_lockedDirection;
+    } else if (hint != 0) {
+        way = hint < 0 ? ScrollDirection::Down : ScrollDirection::Up;
+    } else {
+        m_pendingFrame = std::move(frame);
+        std::swap(m_pendingPacked, m_nextPacked);
         return NoMovementResult();
     }
-    // The frame's pixels move into m_lastFrame without being copied, so its packing stays valid;
-    // learning that changes the columns (a cut scrollbar, settled content columns) makes the next
-    // step start it again.
-    StitchResult result = LearnAndStitch(frame, direction, offset);
-    std::swap(m_lastPacked, m_nextPacked);
-    m_nextPacked.Clear();
-    return result;
+    if (!IsVertical(way)) {
+        return NoMovementResult();
+    }
+    const bool hinted = (way == ScrollDirection::Down && hint < 0) || (way == ScrollDirection::Up && hint > 0);
+    // Once the wheel has taken the page out of reach the other way, nothing is taken as a jump
+    // until a frame matches the reference again: the frames in between show rows the image may
+    // already hold.
+    m_pendingAgainst = m_pendingAgainst || (hint != 0 && !hinted);
+    if (m_pendingAgainst) {
+        m_pendingFrame = std::move(frame);
+        std::swap(m_pendingPacked, m_nextPacked);
+        return NoMovementResult();
+    }
+    if (!m_pendingFrame.empty()) {
+        Pack(m_pendingFrame, m_pendingPacked);
+        m_pair.Compare(m_pendingPacked, m_nextPacked, m_headerHeight, m_footerHeight);
+        const scroll::VerticalMatch match = m_pair.Match(way == ScrollDirection::Down, kMinOffset, kNoMaxOffset);
+        if (match.move == scroll::VerticalMove::Moved) {
+            // The frame that missed is where the page went: it goes in whole, and this one
+            // continues from it.
+            const int jumped = StitchJump(m_pendingFrame, way).offset;
+            StitchResult result = LearnAndStitch(frame, way, match.offset);
+            result.offset += jumped;
+            return result;
+        }
+        if (match.move != scroll::VerticalMove::NoMatch) {
+            // The page stays where it jumped to: the wheel says which way that was; without it,
+            // a later frame has to tell.
+            return hinted ? StitchJump(m_pendingFrame, way) : NoMovementResult();
+        }
+    }
+    if (hinted) {
+        return StitchJump(frame, way);
+    }
+    m_pendingFrame = std::move(frame);
+    std::swap(m_pendingPacked, m_nextPacked);
+    return NoMovementResult();
+}
+
+StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction) {
+    // The frame shares no row with the reference within reach: everything it shows is new, and
+    // the rows between were never on the screen.
+    const bool fromPending = &frame == &m_pendingFrame;
+    m_directionLocked = true;
+    m_lockedDirection = direction;
+    m_lastDirection = direction;
+    Step step;
+    step.direction = direction;
+    step.rows = scroll::ScrollComposite::ContentRows(CurrentLayout());
+    step.jump = true;
+    step.frame = std::move(frame);
+    const int rows = step.rows;
+    CommitStep(std::move(step));
+    ++m_stepCount;
+    if (fromPending) {
+        std::swap(m_lastPacked, m_pendingPacked);
+        DropPending();
+    } else {
+        std::swap(m_lastPacked, m_nextPacked);
+        m_nextPacked.Clear();
+        DropPending();
+    }
+    return StitchedResult(direction, rows);
 }
 
 StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection direction) {
@@ -284,34 +393,27 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
         return StitchResult{};
     }
     int offset = 0;
-    switch (direction) {
-        case ScrollDirection::Down:
-            offset = SearchVertical(frame, true);
-            break;
-        case ScrollDirection::Up:
-            offset = SearchVertical(frame, false);
-            break;
-        case ScrollDirection::Left:
-            offset = DetectHorizontalOffsetLeft(m_lastFrame.data(), frame.data(), m_frameWidth, m_frameHeight,
-                                                MIN_OFFSET, NO_MAX_OFFSET);
-            break;
-        case ScrollDirection::Right:
-            offset = DetectHorizontalOffsetRight(m_lastFrame.data(), frame.data(), m_frameWidth, m_frameHeight,
-                                                 MIN_OFFSET, NO_MAX_OFFSET);
-            break;
-    }
-    if (offset <= 2) {
+    if (IsVertical(direction)) {
+        Pack(Reference(), m_lastPacked);
         m_nextPacked.Clear();
+        Pack(frame, m_nextPacked);
+        m_pair.Compare(m_lastPacked, m_nextPacked, m_headerHeight, m_footerHeight);
+        const scroll::VerticalMatch match = m_pair.Match(direction == ScrollDirection::Down, kMinOffset, kNoMaxOffset);
+        offset = match.move == scroll::VerticalMove::Moved ? match.offset : 0;
+    } else {
+        // Columns are added whatever the bars are, so the rows kept for them go in first.
+        SettleLayout();
+        offset = direction == ScrollDirection::Left
+                     ? scroll::DetectHorizontalOffsetLeft(m_lastFrame.data(), frame.data(), m_frameWidth,
+                                                          m_frameHeight, kMinOffset, kNoMaxOffset)
+                     : scroll::DetectHorizontalOffsetRight(m_lastFrame.data(), frame.data(), m_frameWidth,
+                                                           m_frameHeight, kMinOffset, kNoMaxOffset);
+        m_nextPacked.Clear();
+    }
+    if (offset < kMinOffset) {
         return NoMovementResult();
     }
-    StitchResult result = LearnAndStitch(frame, direction, offset);
-    if (IsVertical(direction)) {
-        std::swap(m_lastPacked, m_nextPacked);
-    } else {
-        m_lastPacked.Clear();
-    }
-    m_nextPacked.Clear();
-    return result;
+    return LearnAndStitch(frame, direction, offset);
 }
 
 StitchResult ScrollingCaptureEngine::ScrollAndCapture(ScrollDirection direction, int waitMs) {
@@ -325,19 +427,21 @@ StitchResult ScrollingCaptureEngine::ScrollAndCapture(ScrollDirection direction,
     POINT saved{};
     const bool haveCursor = GetCursorPos(&saved) != FALSE;
     SetCursorPos(m_region.left + (m_region.right - m_region.left) / 2, m_region.top + (m_region.bottom - m_region.top) / 2);
-    Sleep(25);
+    Sleep(kCursorSettleMs);
     INPUT input{};
     input.type = INPUT_MOUSE;
     const bool vertical = IsVertical(direction);
     input.mi.dwFlags = vertical ? MOUSEEVENTF_WHEEL : MOUSEEVENTF_HWHEEL;
-    const int delta = (direction == ScrollDirection::Down || direction == ScrollDirection::Left) ? -240 : 240;
+    const int delta = (direction == ScrollDirection::Down || direction == ScrollDirection::Left) ? -kAutomaticWheelDelta
+                                                                                                 : kAutomaticWheelDelta;
     input.mi.mouseData = static_cast<DWORD>(delta);
     SendInput(1, &input, sizeof(INPUT));
-    Sleep(40);
+    Sleep(kWheelSettleMs);
     if (haveCursor) {
         SetCursorPos(saved.x, saved.y);
     }
-    Sleep(static_cast<DWORD>(std::max(0, waitMs > 65 ? waitMs - 65 : waitMs)));
+    constexpr int kSettled = static_cast<int>(kCursorSettleMs + kWheelSettleMs);
+    Sleep(static_cast<DWORD>(std::max(0, waitMs > kSettled ? waitMs - kSettled : waitMs)));
     return CaptureAndStitchCurrent(direction);
 }
 
@@ -354,36 +458,120 @@ scroll::SliceLayout ScrollingCaptureEngine::CurrentLayout() const {
 
 void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction,
                                                int offset) {
-    if (m_rowsStitched || (m_headerFooterDetected && m_headerHeight != 0)) {
+    m_pairHeader = m_headerHeight;
+    m_pairFooter = m_footerHeight;
+    if (LayoutSettled() || !IsVertical(direction)) {
         return;
     }
-    int header = 0;
-    int footer = 0;
-    DetectHeaderFooter(m_lastFrame.data(), frame.data(), m_frameWidth, m_frameHeight, offset,
-                       direction == ScrollDirection::Down, header, footer);
-    const int newHeader = header > 0 ? header : m_headerHeight;
-    const int newFooter = footer > 0 ? footer : m_footerHeight;
-    // A header found later must not combine with an older footer into more than the frame shows.
-    if (newHeader + newFooter <= m_frameHeight - 60) {
-        m_headerHeight = newHeader;
-        m_footerHeight = newFooter;
+    const scroll::FixedBarEstimate seen = scroll::EstimateFixedBars(
+        Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset, direction == ScrollDirection::Down);
+    m_pairHeader = std::max(seen.header, 0);
+    m_pairFooter = std::max(seen.footer, 0);
+    // A bar counts once two pairs agree on its height; a pair that cannot tell changes nothing.
+    auto confirm = [](int estimate, int& lastSeen, bool& confirmed, int32_t& height) {
+        if (confirmed || estimate < 0) {
+            return;
+        }
+        if (estimate == lastSeen) {
+            confirmed = true;
+            height = estimate;
+        }
+        lastSeen = estimate;
+    };
+    confirm(seen.header, m_headerSeen, m_headerConfirmed, m_headerHeight);
+    confirm(seen.footer, m_footerSeen, m_footerConfirmed, m_footerHeight);
+    ++m_layoutPairs;
+    if ((m_headerConfirmed && m_footerConfirmed) || m_layoutPairs >= kLayoutDecisionPairs) {
+        SettleLayout();
     }
+}
+
+void ScrollingCaptureEngine::SettleLayout() {
+    if (m_headerFooterDetected) {
+        return;
+    }
+    if (!m_headerConfirmed) {
+        m_headerHeight = 0;
+    }
+    if (!m_footerConfirmed) {
+        m_footerHeight = 0;
+    }
+    if (m_headerHeight + m_footerHeight > m_frameHeight - kMinScrollingRows) {
+        m_headerHeight = 0;
+        m_footerHeight = 0;
+    }
+    m_headerConfirmed = true;
+    m_footerConfirmed = true;
     m_headerFooterDetected = true;
+    if (m_deferredSteps.empty()) {
+        return;
+    }
+    const scroll::SliceLayout layout = CurrentLayout();
+    for (const Step& step : m_deferredSteps) {
+        ApplyStep(m_composite, layout, step);
+    }
+    // The last kept frame stays the reference; its buffer moves, so its packing stays valid.
+    m_lastFrame = std::move(m_deferredSteps.back().frame);
+    m_deferredSteps.clear();
+    m_width = m_composite.Width();
+    m_height = m_composite.Height();
+}
+
+bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout,
+                                       const Step& step) {
+    switch (step.direction) {
+        case ScrollDirection::Down:
+            return step.jump ? composite.AppendContent(step.frame, layout)
+                             : composite.AppendRows(step.frame, layout, step.rows);
+        case ScrollDirection::Up:
+            return step.jump ? composite.PrependContent(step.frame, layout)
+                             : composite.PrependRows(step.frame, layout, step.rows);
+        case ScrollDirection::Left:
+            return composite.PrependColumns(step.frame, layout.frameWidth, layout.frameHeight, step.rows);
+        case ScrollDirection::Right:
+            return composite.AppendColumns(step.frame, layout.frameWidth, layout.frameHeight, step.rows);
+    }
+    return false;
+}
+
+void ScrollingCaptureEngine::CommitStep(Step step) {
+    if (LayoutSettled()) {
+        ApplyStep(m_composite, CurrentLayout(), step);
+        m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
+        m_width = m_composite.Width();
+        m_height = m_composite.Height();
+        m_lastFrame = std::move(step.frame);
+        return;
+    }
+    // Kept until the bars are known; the height it will add does not depend on them.
+    m_height = std::min(m_height + step.rows, scroll::ScrollComposite::MAX_ROWS);
+    m_deferredSteps.push_back(std::move(step));
+    m_lastFrame.clear();
 }
 
 void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset) {
     if (m_scrollbarWidth != 0 || !IsVertical(direction)) {
         return;
     }
-    const int width = DetectRightScrollbarWidth(m_lastFrame.data(), frame.data(), m_frameWidth, m_frameHeight, offset,
-                                                direction == ScrollDirection::Down, m_headerHeight, m_footerHeight);
-    if (width <= 3 || width >= m_frameWidth) {
+    const int width =
+        scroll::DetectRightScrollbarWidth(Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset,
+                                          direction == ScrollDirection::Down, m_pairHeader, m_pairFooter);
+    if (width < kMinScrollbarWidth || width >= m_frameWidth) {
         return;
     }
     m_scrollbarWidth = width;
+    const int lastColumn = m_frameWidth - width - 1;
     CropCompositeHorizontally(0, m_width - width - 1);
-    CropFrameHorizontally(m_lastFrame, m_frameWidth, 0, m_frameWidth - width - 1, m_frameHeight);
-    CropFrameHorizontally(frame, m_frameWidth, 0, m_frameWidth - width - 1, m_frameHeight);
+    if (!m_lastFrame.empty()) {
+        CropFrameHorizontally(m_lastFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
+    }
+    for (Step& step : m_deferredSteps) {
+        CropFrameHorizontally(step.frame, m_frameWidth, 0, lastColumn, m_frameHeight);
+    }
+    if (!m_pendingFrame.empty()) {
+        CropFrameHorizontally(m_pendingFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
+    }
+    CropFrameHorizontally(frame, m_frameWidth, 0, lastColumn, m_frameHeight);
     m_frameWidth -= width;
     m_region.right -= width;
     if (m_contentRight >= m_frameWidth) {
@@ -398,7 +586,8 @@ void ScrollingCaptureEngine::LearnContentColumns(const std::vector<uint32_t>& fr
     if (m_contentBoundsDetected || !IsVertical(direction)) {
         return;
     }
-    const ScrollBounds bounds = DetectScrollBounds(m_lastFrame.data(), frame.data(), m_frameWidth, m_frameHeight);
+    const scroll::ScrollBounds bounds =
+        scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
     if (bounds.valid && bounds.narrowerThanFrame) {
         m_contentLeft = bounds.left;
         m_contentRight = std::min(m_frameWidth - 1, bounds.right);
@@ -417,35 +606,18 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     LearnContentColumns(frame, direction);
 
     m_lastDirection = direction;
-    bool added = false;
-    switch (direction) {
-        case ScrollDirection::Down:
-            added = AppendSlice(frame, offset);
-            break;
-        case ScrollDirection::Up:
-            added = PrependVerticalSlice(frame, offset);
-            break;
-        case ScrollDirection::Left:
-            added = PrependHorizontalSlice(frame, offset);
-            break;
-        case ScrollDirection::Right:
-            added = AppendHorizontalSlice(frame, offset);
-            break;
-    }
-    if (added && IsVertical(direction)) {
-        m_rowsStitched = true;
-    }
-    m_lastFrame = std::move(frame);
+    Step step;
+    step.direction = direction;
+    step.rows = offset;
+    step.frame = std::move(frame);
+    CommitStep(std::move(step));
     ++m_stepCount;
-
-    StitchResult result;
-    result.stitched = true;
-    result.offset = offset;
-    result.width = m_width;
-    result.height = m_height;
-    result.stepCount = m_stepCount;
-    result.direction = direction;
-    return result;
+    // The frame's pixels moved without being copied, so its packing stays valid; learning that
+    // changed the columns (a cut scrollbar, settled content columns) makes the next step pack
+    // it again.
+    std::swap(m_lastPacked, m_nextPacked);
+    m_nextPacked.Clear();
+    return StitchedResult(direction, offset);
 }
 
 void ScrollingCaptureEngine::CropFrameHorizontally(std::vector<uint32_t>& frame, int width, int x0, int x1,
@@ -457,85 +629,6 @@ void ScrollingCaptureEngine::CropCompositeHorizontally(int x0, int x1) {
     if (m_composite.CropColumns(x0, x1)) {
         m_width = m_composite.Width();
     }
-}
-
-bool ScrollingCaptureEngine::AppendSlice(const std::vector<uint32_t>& frame, int rows) {
-    const bool added = m_composite.AppendRows(frame, CurrentLayout(), rows);
-    m_height = m_composite.Height();
-    return added;
-}
-
-bool ScrollingCaptureEngine::PrependVerticalSlice(const std::vector<uint32_t>& frame, int rows) {
-    const bool added = m_composite.PrependRows(frame, CurrentLayout(), rows);
-    m_height = m_composite.Height();
-    return added;
-}
-
-bool ScrollingCaptureEngine::AppendHorizontalSlice(const std::vector<uint32_t>& frame, int columns) {
-    const bool added = m_composite.AppendColumns(frame, m_frameWidth, m_frameHeight, columns);
-    m_width = m_composite.Width();
-    return added;
-}
-
-bool ScrollingCaptureEngine::PrependHorizontalSlice(const std::vector<uint32_t>& frame, int columns) {
-    const bool added = m_composite.PrependColumns(frame, m_frameWidth, m_frameHeight, columns);
-    m_width = m_composite.Width();
-    return added;
-}
-
-int ScrollingCaptureEngine::DetectVerticalOffsetDown(const uint32_t* prev, const uint32_t* cur, int width, int height,
-                                                     int minOffset, int maxOffset, int headerHeight, int footerHeight,
-                                                     int contentLeft, int contentRight) {
-    return scroll::DetectVerticalOffsetDown(prev, cur, width, height, minOffset, maxOffset, headerHeight, footerHeight,
-                                            contentLeft, contentRight);
-}
-
-int ScrollingCaptureEngine::DetectVerticalOffsetUp(const uint32_t* prev, const uint32_t* cur, int width, int height,
-                                                   int minOffset, int maxOffset, int headerHeight, int footerHeight,
-                                                   int contentLeft, int contentRight) {
-    return scroll::DetectVerticalOffsetUp(prev, cur, width, height, minOffset, maxOffset, headerHeight, footerHeight,
-                                          contentLeft, contentRight);
-}
-
-int ScrollingCaptureEngine::DetectVerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int height,
-                                                 int minOffset, int maxOffset) {
-    return scroll::DetectVerticalOffset(prev, cur, width, height, minOffset, maxOffset);
-}
-
-int ScrollingCaptureEngine::DetectHorizontalOffsetRight(const uint32_t* prev, const uint32_t* cur, int width,
-                                                        int height, int minOffset, int maxOffset) {
-    return scroll::DetectHorizontalOffsetRight(prev, cur, width, height, minOffset, maxOffset);
-}
-
-int ScrollingCaptureEngine::DetectHorizontalOffsetLeft(const uint32_t* prev, const uint32_t* cur, int width,
-                                                       int height, int minOffset, int maxOffset) {
-    return scroll::DetectHorizontalOffsetLeft(prev, cur, width, height, minOffset, maxOffset);
-}
-
-ScrollingCaptureEngine::ScrollBounds ScrollingCaptureEngine::DetectScrollBounds(const uint32_t* prev,
-                                                                                const uint32_t* cur, int width,
-                                                                                int height) {
-    return scroll::DetectScrollBounds(prev, cur, width, height);
-}
-
-void ScrollingCaptureEngine::DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, int height,
-                                                int offset, bool isDown, int& headerHeight, int& footerHeight) {
-    scroll::DetectHeaderFooter(prev, cur, width, height, offset, isDown, headerHeight, footerHeight);
-}
-
-int ScrollingCaptureEngine::DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height) {
-    return scroll::DetectStaticScrollbarWidth(frame, width, height);
-}
-
-int ScrollingCaptureEngine::DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int width,
-                                                      int height, int offset, bool isDown, int headerHeight,
-                                                      int footerHeight) {
-    return scroll::DetectRightScrollbarWidth(prev, cur, width, height, offset, isDown, headerHeight, footerHeight);
-}
-
-uint32_t ScrollingCaptureEngine::FindDominantColor(const uint32_t* pixels, int stride, int x0, int x1, int y0,
-                                                   int y1) {
-    return scroll::FindDominantColor(pixels, stride, x0, x1, y0, y1);
 }
 
 }  // namespace tesselora::capture

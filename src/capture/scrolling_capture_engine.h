@@ -30,7 +30,6 @@ struct StitchResult {
 // revealed rows at the bottom or under the header.
 class ScrollingCaptureEngine {
 public:
-    using ScrollBounds = scroll::ScrollBounds;
     // Fills `pixels` with the region's current contents: width x height of the region, 32-bit
     // rows top-down. False when nothing could be read.
     using FrameSource = std::function<bool(const RECT& region, std::vector<uint32_t>& pixels)>;
@@ -66,65 +65,68 @@ public:
     int GetStepCount() const { return m_stepCount; }
     bool IsDirectionLocked() const { return m_directionLocked; }
     ScrollDirection GetLockedDirection() const { return m_lockedDirection; }
-    ScrollDirection GetLastDirection() const { return m_lastDirection; }
     int GetScrollbarWidth() const { return m_scrollbarWidth; }
+    // The fixed bars, 0 until confirmed.
     int GetHeaderHeight() const { return m_headerHeight; }
     int GetFooterHeight() const { return m_footerHeight; }
     int GetContentLeft() const { return m_contentLeft; }
     int GetContentRight() const { return m_contentRight; }
     bool AreContentBoundsDetected() const { return m_contentBoundsDetected; }
-    // The composite as Finish would hand it over (opaque), without ending the capture.
-    std::vector<uint32_t> GetCompositePixels() const { return m_composite.OpaquePixels(); }
-
-    // Frame analysis on two frames (previous first); see scroll_frame_analysis.h.
-    static int DetectVerticalOffsetDown(const uint32_t* prev, const uint32_t* cur, int width, int height,
-                                        int minOffset, int maxOffset, int headerHeight, int footerHeight,
-                                        int contentLeft, int contentRight);
-    static int DetectVerticalOffsetUp(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,
-                                      int maxOffset, int headerHeight, int footerHeight, int contentLeft,
-                                      int contentRight);
-    static int DetectVerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,
-                                    int maxOffset);
-    static int DetectHorizontalOffsetRight(const uint32_t* prev, const uint32_t* cur, int width, int height,
-                                           int minOffset, int maxOffset);
-    static int DetectHorizontalOffsetLeft(const uint32_t* prev, const uint32_t* cur, int width, int height,
-                                          int minOffset, int maxOffset);
-    static ScrollBounds DetectScrollBounds(const uint32_t* prev, const uint32_t* cur, int width, int height);
-    static void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
-                                   bool isDown, int& headerHeight, int& footerHeight);
-    static int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height);
-    static int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
-                                         bool isDown, int headerHeight, int footerHeight);
-    static uint32_t FindDominantColor(const uint32_t* pixels, int stride, int x0, int x1, int y0, int y1);
+    // The composite as Finish would hand it over now (opaque), without ending the capture.
+    std::vector<uint32_t> GetCompositePixels() const;
 
     // The default frame source: a GDI copy of the region read back as 32-bit top-down rows.
     static bool GrabScreenFrame(const RECT& region, std::vector<uint32_t>& pixels);
 
 private:
-    static constexpr int MIN_OFFSET = 4;
-    static constexpr int NO_MAX_OFFSET = -1;
+    // Moves of this many rows or fewer count as no movement.
+    static constexpr int kMinOffset = 4;
+    static constexpr int kNoMaxOffset = -1;
+    static constexpr int kMinRegionSide = 21;
+    // Fixed bars not confirmed by this many stitched pairs are taken to be absent.
+    static constexpr int kLayoutDecisionPairs = 4;
+    // Fixed bars must leave at least this many rows to scroll.
+    static constexpr int kMinScrollingRows = 60;
+    // The image keeps a frame's height of row blocks ready (see ChunkPool) and tops it up by at
+    // most this many blocks a step, so that a page jump does not wait for fresh memory.
+    static constexpr int kReserveChunksPerStep = 2;
+
+    // A stitched frame: its new rows (or, after a jump, its whole content) and the way they go.
+    struct Step {
+        std::vector<uint32_t> frame;
+        ScrollDirection direction = ScrollDirection::Down;
+        int rows = 0;
+        bool jump = false;
+    };
 
     bool CaptureFrameToBuffer(std::vector<uint32_t>& frame);
-    bool CaptureSettledFrame(std::vector<uint32_t>& frame);
     void CropFrameHorizontally(std::vector<uint32_t>& frame, int width, int x0, int x1, int height);
     void CropCompositeHorizontally(int x0, int x1);
-    bool AppendSlice(const std::vector<uint32_t>& frame, int rows);
-    bool PrependVerticalSlice(const std::vector<uint32_t>& frame, int rows);
-    bool AppendHorizontalSlice(const std::vector<uint32_t>& frame, int columns);
-    bool PrependHorizontalSlice(const std::vector<uint32_t>& frame, int columns);
 
-    // The vertical search against the previous frame, reusing the previous frame's packing.
-    int SearchVertical(const std::vector<uint32_t>& frame, bool down);
     // Stops the session and frees its frames; the sizes and counts are left as they are.
     void EndSession();
-    void PackForSearch(const std::vector<uint32_t>& frame, scroll::PackedFrame& packed) const;
+    // The frame the next one is compared with: the last stitched one.
+    const std::vector<uint32_t>& Reference() const;
+    void Pack(const std::vector<uint32_t>& frame, scroll::PackedFrame& packed) const;
     StitchResult NoMovementResult() const;
+    StitchResult StitchedResult(ScrollDirection direction, int rows) const;
+    // Nothing within reach matched: the frame is compared with the one that missed before it,
+    // and a jump the wheel (or a following frame) confirms is stitched as one.
+    StitchResult Recover(std::vector<uint32_t>& frame, int hint);
+    StitchResult StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction);
     // Learns what does not scroll, stitches the frame in `direction` and makes it the reference.
     StitchResult LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);
+    // Adds the step to the composite once the fixed bars are settled, or keeps it until then.
+    void CommitStep(Step step);
+    // Takes the bars not confirmed yet to be absent and adds the steps kept so far.
+    void SettleLayout();
+    bool LayoutSettled() const { return m_headerFooterDetected; }
     scroll::SliceLayout CurrentLayout() const;
+    static bool ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout, const Step& step);
+    void DropPending();
 
     bool m_active = false;
     RECT m_region{};
@@ -140,6 +142,7 @@ private:
     int32_t m_scrollbarWidth = 0;
     int32_t m_headerHeight = 0;
     int32_t m_footerHeight = 0;
+    // Both bars are settled (confirmed, or given up as absent) and the composite is up to date.
     bool m_headerFooterDetected = false;
     int32_t m_contentLeft = 0;
     int32_t m_contentRight = 0;
@@ -147,13 +150,30 @@ private:
     std::vector<uint32_t> m_lastFrame;
     scroll::ScrollComposite m_composite;
 
-    // Once rows have been stitched against a header and footer they stay as they are: moving the
-    // footer by a different count, or inserting under a different header, would tear the image.
-    bool m_rowsStitched = false;
-    // The previous frame's sampled columns, kept from the step that grabbed it, and the new
-    // frame's; the two swap when a frame is stitched, so their buffers are reused.
+    // A bar counts as fixed once two stitched pairs of frames show the same height for it; until
+    // then nothing is fixed, and stitched frames wait in m_deferredSteps (the last of them is the
+    // reference) so that they can be stitched against the bars once these are known.
+    bool m_headerConfirmed = false;
+    bool m_footerConfirmed = false;
+    int m_headerSeen = -1;
+    int m_footerSeen = -1;
+    int m_layoutPairs = 0;
+    // The bars as the step being stitched shows them, confirmed or not: the scrollbar search
+    // must not take rows of a bar for moving content.
+    int m_pairHeader = 0;
+    int m_pairFooter = 0;
+    std::vector<Step> m_deferredSteps;
+    // The newest frame that matched nothing, while no later frame has settled what it shows, and
+    // whether the wheel took the page that way against the locked direction.
+    std::vector<uint32_t> m_pendingFrame;
+    bool m_pendingAgainst = false;
+
+    // The reference frame's sampled columns, kept from the step that grabbed it, the new frame's,
+    // and the pending frame's; they swap as frames change roles, so their buffers are reused.
     scroll::PackedFrame m_lastPacked;
     scroll::PackedFrame m_nextPacked;
+    scroll::PackedFrame m_pendingPacked;
+    scroll::FramePair m_pair;
     FrameSource m_frameSource;
     TargetActivation m_targetActivation;
 };

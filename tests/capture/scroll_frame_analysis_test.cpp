@@ -92,19 +92,34 @@ TEST(ScrollOffsetSearch, EqualsThePlainSearchOnSeededRandomCases) {
         const int contentRight = pick(0, 2) == 0 ? width - 1 : pick(0, width);
         const int minOffset = pick(0, 3) == 0 ? pick(0, 12) : 4;
         const int maxOffset = pick(0, 3) == 0 ? pick(1, height) : -1;
+        const SampledColumns columns = VerticalSearchColumns(width, contentLeft, contentRight);
+        PackedFrame packedBefore;
+        PackedFrame packedAfter;
+        packedBefore.Pack(before.data(), width, height, columns);
+        packedAfter.Pack(after.data(), width, height, columns);
+        FramePair pair;
+        const bool compared = pair.Compare(packedBefore, packedAfter, header, footer);
         for (const bool down : {true, false}) {
-            const int fast = down ? DetectVerticalOffsetDown(before.data(), after.data(), width, height, minOffset,
-                                                             maxOffset, header, footer, contentLeft, contentRight)
-                                  : DetectVerticalOffsetUp(before.data(), after.data(), width, height, minOffset,
-                                                           maxOffset, header, footer, contentLeft, contentRight);
-            const int plain = testing_support::LiteralVerticalOffset(before.data(), after.data(), width, height,
-                                                                     minOffset, maxOffset, header, footer,
-                                                                     contentLeft, contentRight, down);
-            ASSERT_EQ(fast, plain) << "trial " << trial << (down ? " down" : " up") << ", " << width << "x" << height
-                                   << ", scroll " << from << " -> " << to << ", header " << header << ", footer "
-                                   << footer << ", columns " << contentLeft << ".." << contentRight << ", offsets "
-                                   << minOffset << ".." << maxOffset;
-            found += fast != 0 ? 1 : 0;
+            const VerticalMatch fast = compared ? pair.Match(down, minOffset, maxOffset) : VerticalMatch{VerticalMove::NoMatch, 0};
+            const testing_support::LiteralMatch plain = testing_support::LiteralVerticalMatch(
+                before.data(), after.data(), width, height, minOffset, maxOffset, header, footer, contentLeft,
+                contentRight, down);
+            const int detected = down ? DetectVerticalOffsetDown(before.data(), after.data(), width, height, minOffset,
+                                                                 maxOffset, header, footer, contentLeft, contentRight)
+                                      : DetectVerticalOffsetUp(before.data(), after.data(), width, height, minOffset,
+                                                               maxOffset, header, footer, contentLeft, contentRight);
+            const std::string where = "trial " + std::to_string(trial) + (down ? " down" : " up") + ", " +
+                                      std::to_string(width) + "x" + std::to_string(height) + ", scroll " +
+                                      std::to_string(from) + " -> " + std::to_string(to) + ", header " +
+                                      std::to_string(header) + ", footer " + std::to_string(footer) + ", columns " +
+                                      std::to_string(contentLeft) + ".." + std::to_string(contentRight) +
+                                      ", offsets " + std::to_string(minOffset) + ".." + std::to_string(maxOffset);
+            if (width > 20 && height > 20) {
+                ASSERT_EQ(static_cast<int>(fast.move), static_cast<int>(plain.move)) << where;
+                ASSERT_EQ(fast.offset, plain.offset) << where;
+            }
+            ASSERT_EQ(detected, plain.move == testing_support::LiteralMove::Moved ? plain.offset : 0) << where;
+            found += detected != 0 ? 1 : 0;
         }
         moved += from != to ? 1 : 0;
     }
@@ -149,7 +164,7 @@ TEST_P(ScrollOffsetTable, FindsTheMovement) {
     }
 }
 
-// With header 40 and footer 24 the usable height is 336: the bands allow shifts up to 211.
+// With header 40 and footer 24 the content height is 336: moves reach 90 % of it, 302 rows.
 INSTANTIATE_TEST_SUITE_P(
     Documents, ScrollOffsetTable,
     ::testing::Values(
@@ -159,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"Down57WithHeaderFooter", DocumentKind::Text, 40, 24, true, 300, 357, 57, 0},
         OffsetCase{"Up211WithHeaderFooter", DocumentKind::Text, 40, 24, true, 511, 300, 0, 211},
         OffsetCase{"Down200FixedRowsNotTold", DocumentKind::Text, 40, 24, false, 0, 200, 200, 0},
-        OffsetCase{"BeyondTheBandsIsNothing", DocumentKind::Text, 40, 24, true, 0, 240, 0, 0},
+        OffsetCase{"SeventyPercentDown", DocumentKind::Text, 40, 24, true, 0, 240, 240, 0},
+        OffsetCase{"NinetyPercentUp", DocumentKind::Text, 40, 24, true, 700, 398, 0, 302},
         OffsetCase{"NoOverlapIsNothing", DocumentKind::Text, 0, 0, false, 0, 900, 0, 0},
         OffsetCase{"IdenticalFrames", DocumentKind::Text, 40, 24, true, 500, 500, 0, 0},
         OffsetCase{"ThreeRowsIsNoMovement", DocumentKind::Text, 0, 0, false, 500, 503, 0, 0},
@@ -216,6 +232,35 @@ TEST(ScrollOffsetSearch, ContentColumnsKeepSidebarsOutOfTheComparison) {
     }
     EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 400, 300, 4, -1, 0, 0, 0, 399), 0);
     EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 400, 300, 4, -1, 0, 0, 100, 399), 60);
+}
+
+TEST(ScrollOffsetSearch, SomethingFixedOverThePageSpoilsNoShift) {
+    // A round button and a cursor stay where they are on the screen while the page moves under
+    // them: the rows they cover match no shift, and every shift pays for them alike.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 400, 1600, 17);
+    auto frame = [&](int scroll) {
+        std::vector<uint32_t> pixels = CutRows(doc, scroll, 360);
+        for (int y = 0; y < 360; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const int dx = x - 250;
+                const int dy = y - 170;
+                if (dx * dx + dy * dy <= 26 * 26) {
+                    pixels[static_cast<size_t>(y) * 400 + x] = Rgb(30, 110, 220);  // the button
+                }
+                if (x >= 90 && x < 90 + (y - 60) / 2 && y >= 60 && y < 80) {
+                    pixels[static_cast<size_t>(y) * 400 + x] = Grey(0);  // the cursor's arrow
+                }
+            }
+        }
+        return pixels;
+    };
+    for (const int move : {6, 48, 120, 250, 310}) {
+        const std::vector<uint32_t> before = frame(500);
+        const std::vector<uint32_t> after = frame(500 + move);
+        EXPECT_EQ(DetectVerticalOffsetDown(before.data(), after.data(), 400, 360, 4, -1, 0, 0, 0, 399), move);
+        EXPECT_EQ(DetectVerticalOffsetUp(after.data(), before.data(), 400, 360, 4, -1, 0, 0, 0, 399), move);
+        EXPECT_EQ(DetectVerticalOffsetUp(before.data(), after.data(), 400, 360, 4, -1, 0, 0, 0, 399), 0);
+    }
 }
 
 TEST(ScrollOffsetSearch, HorizontalMovesAreFoundBothWays) {

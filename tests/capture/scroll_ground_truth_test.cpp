@@ -1,0 +1,292 @@
+// Scrolling captures of tall documents whose every row is known: the finished image must be the
+// header once, each document row that was on the screen exactly once and in order, and the
+// footer once, whatever way the page was scrolled.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/scoped_handles.h"
+#include "capture/scroll_image_compare.h"
+#include "test_support/scroll_synthetic_document.h"
+#include "capture/scrolling_capture_engine.h"
+
+namespace tesselora::capture {
+namespace {
+
+using testing_support::FirstDifferentRow;
+using testing_support::MixBits;
+using testing_support::Rgb;
+
+constexpr int kDocWidth = 340;
+constexpr int kTextLeft = 24;
+constexpr int kTextRight = 290;  // columns from here on are the page's blank right margin
+constexpr uint32_t kPaper = 0xFFFFFF;
+
+// A page built from blocks that trouble an offset search: text lines of one even height, zebra
+// tables whose rows are all alike, the same table twice far apart, faint text, and a picture.
+class GroundTruthDocument {
+public:
+    // `tableRows`: rows in each of the two tables.
+    explicit GroundTruthDocument(int tableRows) {
+        AddText(30, 1, false);
+        AddTable(tableRows);
+        AddText(20, 2, false);
+        AddText(15, 3, true);
+        AddPicture(200);
+        AddText(20, 4, false);
+        AddTable(tableRows);
+        AddText(25, 5, false);
+    }
+
+    int Height() const { return static_cast<int>(m_pixels.size() / kDocWidth); }
+    const uint32_t* Row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * kDocWidth; }
+
+private:
+    uint32_t* NewRow() {
+        m_pixels.resize(m_pixels.size() + kDocWidth, kPaper);
+        return m_pixels.data() + m_pixels.size() - kDocWidth;
+    }
+    // Lines 20 rows high, ink in rows 4..15: every edge falls on an even row.
+    void AddText(int lines, uint32_t seed, bool faint) {
+        for (int line = 0; line < lines; ++line) {
+            for (int y = 0; y < 20; ++y) {
+                uint32_t* row = NewRow();
+                if (y < 4 || y >= 16) {
+                    continue;
+                }
+                for (int x = kTextLeft; x < kTextRight; ++x) {
+                    const uint32_t word = MixBits(seed * 977u + static_cast<uint32_t>(line), static_cast<uint32_t>(x / 18));
+                    const uint32_t glyph = MixBits(word, static_cast<uint32_t>((y / 2) * 31 + x / 2));
+                    if (word % 4 != 0 && x % 18 < 15 && glyph % 3 == 0) {
+                        row[x] = faint ? Rgb(246, 246, 247) : Rgb(30, 30, 40);
+                    }
+                }
+            }
+        }
+    }
+    // Rows 24 high, shaded every second one, each with the same cell borders and the same text.
+    void AddTable(int rows) {
+        for (int r = 0; r < rows; ++r) {
+            for (int y = 0; y < 24; ++y) {
+                uint32_t* row = NewRow();
+                const uint32_t shade = r % 2 ? Rgb(242, 244, 248) : kPaper;
+                for (int x = kTextLeft; x < kTextRight; ++x) {
+                    const bool border = y == 23 || x % 66 == 24;
+                    const bool text = y >= 8 && y < 16 && x % 66 > 30 && x % 66 < 56 && (x + y) % 3 == 0;
+                    row[x] = border ? Rgb(180, 184, 190) : text ? Rgb(60, 60, 70) : shade;
+                }
+            }
+        }
+    }
+    void AddPicture(int rows) {
+        const int top = Height();
+        for (int y = 0; y < rows; ++y) {
+            uint32_t* row = NewRow();
+            for (int x = kTextLeft; x < kTextRight; ++x) {
+                const int noise = static_cast<int>(MixBits(static_cast<uint32_t>(top + y), static_cast<uint32_t>(x)) % 24);
+                row[x] = Rgb(40 + y / 2 + noise, 90 + x / 4, 160 - y / 3 + noise);
+            }
+        }
+    }
+
+    std::vector<uint32_t> m_pixels;
+};
+
+// The screen around the page: fixed bars, a scrollbar whose thumb follows the page, and a round
+// button floating over the page's right margin.
+struct Screen {
+    const GroundTruthDocument* doc = nullptr;
+    int height = 360;
+    int header = 0;
+    int footer = 0;
+    static constexpr int kScrollbar = 12;
+    static constexpr int kWidth = kDocWidth + kScrollbar;
+    static constexpr int kButtonLeft = 300;
+    static constexpr int kButtonTop = 140;
+    static constexpr int kButtonSize = 30;
+
+    int View() const { return height - header - footer; }
+    int MaxScroll() const { return doc->Height() - View(); }
+
+    static uint32_t HeaderPixel(int x, int y) {
+        const bool button = x % 40 > 6 && x % 40 < 34 && y > 8 && y < 30;
+        return y == 39 ? Rgb(150, 150, 160) : button ? Rgb(70 + x / 40 * 13, 110, 190) : Rgb(236, 238, 242);
+    }
+    static uint32_t FooterPixel(int x, int y) { return (x / 5 + y) % 4 == 0 && x < 200 ? Rgb(40, 40, 40) : Rgb(210, 220, 235); }
+    static bool InButton(int x, int y) {
+        const int dx = 2 * (x - kButtonLeft) - kButtonSize;
+        const int dy = 2 * (y - kButtonTop) - kButtonSize;
+        return dx * dx + dy * dy <= kButtonSize * kButtonSize;
+    }
+
+    std::vector<uint32_t> Frame(int scroll) const {
+        std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * static_cast<size_t>(height));
+        const int thumb = std::max(20, View() * View() / doc->Height());
+        const int thumbTop = header + (View() - thumb) * scroll / std::max(1, MaxScroll());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                uint32_t p = 0;
+                if (y < header) {
+                    p = HeaderPixel(x, y);
+                } else if (y >= height - footer) {
+                    p = FooterPixel(x, y - (height - footer));
+                } else if (x >= kDocWidth) {
+                    p = y >= thumbTop && y < thumbTop + thumb && x > kDocWidth ? Rgb(120, 120, 120) : Rgb(212, 212, 212);
+                } else if (InButton(x, y)) {
+                    p = Rgb(30, 110, 220);
+                } else {
+                    p = doc->Row(scroll + y - header)[x];
+                }
+                frame[static_cast<size_t>(y) * kWidth + x] = p;
+            }
+        }
+        return frame;
+    }
+
+    // Header, document rows first..last, footer, with the button where the first frame showed
+    // it (at the image's top for a downward capture, at its bottom for an upward one).
+    std::vector<uint32_t> Expected(int first, int last, bool down) const {
+        std::vector<uint32_t> image;
+        for (int y = 0; y < header; ++y) {
+            for (int x = 0; x < kDocWidth; ++x) image.push_back(HeaderPixel(x, y));
+        }
+        for (int r = first; r <= last; ++r) {
+            image.insert(image.end(), doc->Row(r), doc->Row(r) + kDocWidth);
+        }
+        for (int y = 0; y < footer; ++y) {
+            for (int x = 0; x < kDocWidth; ++x) image.push_back(FooterPixel(x, y));
+        }
+        const int total = static_cast<int>(image.size() / kDocWidth);
+        const int firstFrameRow = down ? 0 : total - height;
+        for (int y = kButtonTop; y < kButtonTop + kButtonSize + 1; ++y) {
+            for (int x = kButtonLeft; x < kButtonLeft + kButtonSize + 1; ++x) {
+                if (InButton(x, y) && y >= header && y < height - footer) {
+                    image[static_cast<size_t>(firstFrameRow + y) * kDocWidth + x] = Rgb(30, 110, 220);
+                }
+            }
+        }
+        for (uint32_t& p : image) {
+            p |= 0xFF000000u;
+        }
+        return image;
+    }
+};
+
+enum class Moves { Wheel, Tiny, Pages, Mixed };
+
+// Rows of identical table rows give no clue to a move that stays within them: a move that
+// leaves less overlap than the table's length minus its period of two rows cannot be told from
+// a smaller one by any comparison of the two frames. Page jumps therefore scroll past tables of
+// three rows (72 px); the other moves past tables of twelve.
+constexpr int kLongTable = 12;
+constexpr int kShortTable = 3;
+
+struct GroundTruthCase {
+    std::string name;
+    int header;
+    int footer;
+    bool down;
+    Moves moves;
+    int tableRows = kLongTable;
+};
+
+void PrintTo(const GroundTruthCase& c, std::ostream* os) { *os << c.name; }
+
+// Step sizes in rows, repeated until the page ends: wheel notches of three lines, moves of a few
+// rows (those of 3 or fewer are not moves yet, and add up), page jumps of 80 to 90 % of the view.
+std::vector<int> StepSizes(Moves moves, int view) {
+    switch (moves) {
+        case Moves::Wheel:
+            return {60, 100, 120, 100, 40, 100};
+        case Moves::Tiny:
+            return {2, 2, 3, 1, 6, 3, 9, 2, 5};
+        case Moves::Pages:
+            return {view * 80 / 100, view * 90 / 100, view * 85 / 100, view * 88 / 100};
+        case Moves::Mixed:
+            return {100, 3, view * 87 / 100, 20, 240, 4, 120, view * 90 / 100};
+    }
+    return {};
+}
+
+class ScrollGroundTruth : public ::testing::TestWithParam<GroundTruthCase> {};
+
+TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
+    const GroundTruthCase& c = GetParam();
+    const GroundTruthDocument doc(c.tableRows);
+    Screen screen;
+    screen.doc = &doc;
+    screen.header = c.header;
+    screen.footer = c.footer;
+    int scroll = c.down ? 0 : screen.MaxScroll();
+    ScrollingCaptureEngine engine;
+    engine.SetTargetActivation([](HWND) {});
+    engine.SetFrameSource([&](const RECT& region, std::vector<uint32_t>& pixels) {
+        const std::vector<uint32_t> full = screen.Frame(scroll);
+        pixels.clear();
+        for (int y = region.top; y < region.bottom; ++y) {
+            const uint32_t* row = full.data() + static_cast<size_t>(y) * Screen::kWidth;
+            pixels.insert(pixels.end(), row + region.left, row + region.right);
+        }
+        return true;
+    });
+    ASSERT_TRUE(engine.Start(RECT{0, 0, Screen::kWidth, screen.height}, nullptr));
+    const int first = scroll;
+    int stitchedAt = scroll;
+    const std::vector<int> steps = StepSizes(c.moves, screen.View());
+    const int hint = c.down ? -120 : 120;
+    for (size_t i = 0; scroll != (c.down ? screen.MaxScroll() : 0); ++i) {
+        const int step = steps[i % steps.size()];
+        scroll = c.down ? std::min(screen.MaxScroll(), scroll + step) : std::max(0, scroll - step);
+        const StitchResult result = engine.CaptureAndStitchAuto(i % 3 == 2 ? 0 : hint);
+        const int moved = c.down ? scroll - stitchedAt : stitchedAt - scroll;
+        if (moved <= 3) {
+            ASSERT_TRUE(result.noMovement) << "step " << i << " moved " << moved;
+            continue;
+        }
+        ASSERT_TRUE(result.stitched) << "step " << i << ": " << stitchedAt << " -> " << scroll;
+        ASSERT_EQ(result.offset, moved) << "step " << i << ": " << stitchedAt << " -> " << scroll;
+        stitchedAt = scroll;
+    }
+    if (stitchedAt != scroll) {
+        // A last move of a few rows is not taken; the image ends where the capture stood.
+        scroll = stitchedAt;
+    }
+    EXPECT_EQ(engine.GetHeaderHeight(), c.header);
+    EXPECT_EQ(engine.GetFooterHeight(), c.footer);
+    const int top = std::min(first, stitchedAt);
+    const int bottom = std::max(first, stitchedAt) + screen.View() - 1;
+    const std::vector<uint32_t> expected = screen.Expected(top, bottom, c.down);
+    // The image as the capture hands it over.
+    const core::UniqueBitmap bitmap(engine.Finish());
+    ASSERT_TRUE(bitmap);
+    DIBSECTION section{};
+    ASSERT_EQ(GetObjectW(bitmap.get(), sizeof(section), &section), static_cast<int>(sizeof(section)));
+    ASSERT_EQ(section.dsBm.bmWidth, kDocWidth);
+    ASSERT_EQ(section.dsBm.bmHeight, static_cast<int>(expected.size() / kDocWidth));
+    const uint32_t* bits = static_cast<const uint32_t*>(section.dsBm.bmBits);
+    const std::vector<uint32_t> actual(bits, bits + expected.size());
+    EXPECT_EQ(FirstDifferentRow(actual, expected, kDocWidth), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ScrollGroundTruth,
+    ::testing::Values(GroundTruthCase{"WheelDown", 0, 0, true, Moves::Wheel},
+                      GroundTruthCase{"WheelUp", 0, 0, false, Moves::Wheel},
+                      GroundTruthCase{"WheelDownBars", 40, 24, true, Moves::Wheel},
+                      GroundTruthCase{"WheelUpBars", 40, 24, false, Moves::Wheel},
+                      GroundTruthCase{"TinyDown", 0, 0, true, Moves::Tiny},
+                      GroundTruthCase{"TinyUpBars", 40, 24, false, Moves::Tiny},
+                      GroundTruthCase{"PagesDown", 0, 0, true, Moves::Pages, kShortTable},
+                      GroundTruthCase{"PagesDownBars", 40, 24, true, Moves::Pages, kShortTable},
+                      GroundTruthCase{"PagesUpBars", 40, 24, false, Moves::Pages, kShortTable},
+                      GroundTruthCase{"PagesUp", 0, 0, false, Moves::Pages, kShortTable},
+                      GroundTruthCase{"MixedDownHeader", 40, 0, true, Moves::Mixed, kShortTable},
+                      GroundTruthCase{"MixedUpFooter", 0, 24, false, Moves::Mixed, kShortTable}),
+    [](const ::testing::TestParamInfo<GroundTruthCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tesselora::capture

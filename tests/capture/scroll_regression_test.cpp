@@ -1,0 +1,237 @@
+// One case for each way the scrolling capture used to lose, repeat or invent rows: content drawn
+// on an even grid, look-alike stretches, bars learned from one pair of frames, moves beyond the
+// old search's reach, and an image that copied itself to grow.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/scroll_composite.h"
+#include "capture/scroll_image_compare.h"
+#include "test_support/scroll_synthetic_document.h"
+#include "capture/scrolling_capture_engine.h"
+
+namespace tesselora::capture {
+namespace {
+
+using testing_support::DocumentKind;
+using testing_support::FirstDifferentRow;
+using testing_support::Grey;
+using testing_support::MakeDocument;
+using testing_support::SyntheticDocument;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 360;
+
+// An engine looking at a window onto `doc` (no bars) at `scroll`; `overlay` may paint over
+// each grab (given the scroll position).
+class Capture {
+public:
+    using Overlay = std::function<void(int scroll, std::vector<uint32_t>& pixels)>;
+
+    explicit Capture(const SyntheticDocument& doc, Overlay overlay = {}) : m_doc(doc), m_overlay(std::move(overlay)) {
+        m_engine.SetTargetActivation([](HWND) {});
+        m_engine.SetFrameSource([this](const RECT&, std::vector<uint32_t>& pixels) {
+            pixels = testing_support::CutRows(m_doc, m_scroll, kHeight);
+            if (m_overlay) {
+                m_overlay(m_scroll, pixels);
+            }
+            return true;
+        });
+    }
+    bool Start(int scroll) {
+        m_scroll = scroll;
+        return m_engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr);
+    }
+    StitchResult ScrollTo(int scroll, int hint) {
+        m_scroll = scroll;
+        return m_engine.CaptureAndStitchAuto(hint);
+    }
+    // The image against document rows first..first+rows-1 followed by the rows of `more`.
+    int FirstWrongRow(int first, int rows, int moreFirst = 0, int moreRows = 0) const {
+        std::vector<uint32_t> expected;
+        for (const auto& [from, count] : {std::pair{first, rows}, std::pair{moreFirst, moreRows}}) {
+            for (int y = from; y < from + count; ++y) {
+                for (int x = 0; x < kWidth; ++x) expected.push_back(m_doc.At(x, y) | 0xFF000000u);
+            }
+        }
+        return FirstDifferentRow(m_engine.GetCompositePixels(), expected, kWidth);
+    }
+    ScrollingCaptureEngine& Engine() { return m_engine; }
+
+private:
+    const SyntheticDocument& m_doc;
+    Overlay m_overlay;
+    ScrollingCaptureEngine m_engine;
+    int m_scroll = 0;
+};
+
+// Every row drawn twice, as a page shown at 200 % is: every edge falls on an even row.
+SyntheticDocument DoubledRows(const SyntheticDocument& source) {
+    SyntheticDocument doc;
+    doc.width = source.width;
+    doc.height = source.height * 2;
+    for (int y = 0; y < doc.height; ++y) {
+        doc.pixels.insert(doc.pixels.end(), source.Row(y / 2), source.Row(y / 2) + source.width);
+    }
+    return doc;
+}
+
+void Blank(SyntheticDocument& doc, int first, int rows) {
+    std::fill(doc.pixels.begin() + static_cast<std::ptrdiff_t>(first) * doc.width,
+              doc.pixels.begin() + static_cast<std::ptrdiff_t>(first + rows) * doc.width, Grey(255));
+}
+
+TEST(ScrollRegression, ContentOnAnEvenGridLosesNoRow) {
+    // Moves of an odd number of rows: the shift one smaller matches every second row as well.
+    const SyntheticDocument doc = DoubledRows(MakeDocument(DocumentKind::Text, kWidth, 1200, 3));
+    for (const bool down : {true, false}) {
+        Capture capture(doc);
+        int scroll = down ? 0 : doc.height - kHeight;
+        ASSERT_TRUE(capture.Start(scroll));
+        const int first = scroll;
+        for (const int move : {37, 101, 59, 121}) {
+            scroll += down ? move : -move;
+            const StitchResult result = capture.ScrollTo(scroll, down ? -120 : 120);
+            ASSERT_TRUE(result.stitched) << (down ? "down " : "up ") << move;
+            EXPECT_EQ(result.offset, move) << (down ? "down" : "up");
+        }
+        const int top = std::min(first, scroll);
+        EXPECT_EQ(capture.FirstWrongRow(top, std::max(first, scroll) - top + kHeight), -1) << (down ? "down" : "up");
+    }
+}
+
+TEST(ScrollRegression, ALookAlikeStretchDoesNotOutvoteThePage) {
+    // A 60-row block appears twice, 150 rows apart. Moved 200 rows, a stretch of the new frame
+    // inside the second copy also matches the first copy 150 rows earlier: at a shift of 50.
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 1600, 5);
+    const int copyAt = 600;
+    std::copy(doc.pixels.begin() + static_cast<std::ptrdiff_t>(copyAt) * kWidth,
+              doc.pixels.begin() + static_cast<std::ptrdiff_t>(copyAt + 60) * kWidth,
+              doc.pixels.begin() + static_cast<std::ptrdiff_t>(copyAt + 150) * kWidth);
+    const int to = copyAt + 150 + 10 - 97;  // the new frame's row 97 shows the second copy's row 10
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(to - 200));
+    const StitchResult result = capture.ScrollTo(to, -120);
+    ASSERT_TRUE(result.stitched);
+    EXPECT_EQ(result.offset, 200);
+    EXPECT_EQ(capture.FirstWrongRow(to - 200, 200 + kHeight), -1);
+}
+
+TEST(ScrollRegression, RowsThatLookStillInOnePairAreNoBar) {
+    // A blank stretch sits at the bottom of the first two frames (down) or the top (up): from
+    // that one pair it looks like a footer or header, but it is page.
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 1600, 7);
+    Blank(doc, 320, 80);   // under the first frames of a downward capture from 0
+    Blank(doc, 1200, 80);  // over the first frames of an upward capture from 1200
+    for (const bool down : {true, false}) {
+        Capture capture(doc);
+        int scroll = down ? 0 : 1200;
+        ASSERT_TRUE(capture.Start(scroll));
+        const int first = scroll;
+        for (const int move : {20, 90, 120, 60, 110, 100}) {
+            scroll += down ? move : -move;
+            ASSERT_TRUE(capture.ScrollTo(scroll, down ? -120 : 120).stitched) << move;
+        }
+        EXPECT_EQ(capture.Engine().GetHeaderHeight(), 0);
+        EXPECT_EQ(capture.Engine().GetFooterHeight(), 0);
+        const int top = std::min(first, scroll);
+        EXPECT_EQ(capture.FirstWrongRow(top, std::max(first, scroll) - top + kHeight), -1) << (down ? "down" : "up");
+    }
+}
+
+TEST(ScrollRegression, LongMovesAndJumpsKeepTheCaptureGoing) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 9);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    // 75 % and 88 % of the view: beyond the three bands' reach.
+    EXPECT_EQ(capture.ScrollTo(270, -120).offset, 270);
+    EXPECT_EQ(capture.ScrollTo(587, -120).offset, 317);
+    EXPECT_EQ(capture.FirstWrongRow(0, 587 + kHeight), -1);
+    // A jump past everything on the screen, then ordinary steps: the capture takes the view it
+    // jumped to whole and goes on from there (the rows in between were never shown).
+    const StitchResult jump = capture.ScrollTo(1500, -120);
+    EXPECT_TRUE(jump.stitched);
+    EXPECT_EQ(jump.offset, kHeight);
+    EXPECT_EQ(capture.ScrollTo(1600, -120).offset, 100);
+    EXPECT_EQ(capture.ScrollTo(1700, 0).offset, 100);
+    EXPECT_EQ(capture.FirstWrongRow(0, 587 + kHeight, 1500, 200 + kHeight), -1);
+}
+
+TEST(ScrollRegression, AJumpWithoutAHintIsTakenOnceTheNextFrameFollowsIt) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 11);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    ASSERT_EQ(capture.ScrollTo(100, -120).offset, 100);
+    // A keyboard jump (no wheel) past the view: nothing to go by yet.
+    EXPECT_TRUE(capture.ScrollTo(1000, 0).noMovement);
+    // The next frame continues from the one that matched nothing: both go in.
+    const StitchResult next = capture.ScrollTo(1120, 0);
+    EXPECT_TRUE(next.stitched);
+    EXPECT_EQ(next.offset, kHeight + 120);
+    EXPECT_EQ(capture.FirstWrongRow(0, 100 + kHeight, 1000, 120 + kHeight), -1);
+}
+
+TEST(ScrollRegression, ComingBackFromFarTheOtherWayRepeatsNothing) {
+    // Locked downward, the wheel takes the page far up and then partly back down: those frames
+    // show rows the image already holds, and none of them goes in again.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 15);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(2000));
+    ASSERT_EQ(capture.ScrollTo(2100, -120).offset, 100);
+    EXPECT_TRUE(capture.ScrollTo(1000, 120).noMovement);
+    EXPECT_TRUE(capture.ScrollTo(1150, -120).noMovement);
+    EXPECT_TRUE(capture.ScrollTo(1400, -120).noMovement);
+    // Back within reach of the last stitched frame: the capture goes on from it.
+    EXPECT_EQ(capture.ScrollTo(2050, -120).noMovement, true);
+    EXPECT_EQ(capture.ScrollTo(2250, -120).offset, 150);
+    EXPECT_EQ(capture.FirstWrongRow(2000, 250 + kHeight), -1);
+}
+
+TEST(ScrollRegression, APictureThatChangesAsThePageMovesIsNoJump) {
+    // A video scrolling with the page and playing: at the true shift its rows are new each time,
+    // too many to take the shift, but far from a page that matches nothing.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 2000, 19);
+    uint32_t playing = 0;
+    Capture capture(doc, [&](int scroll, std::vector<uint32_t>& pixels) {
+        ++playing;
+        for (int y = 0; y < kHeight; ++y) {
+            const int row = scroll + y;
+            if (row < 200 || row >= 380) {
+                continue;
+            }
+            for (int x = 20; x < 260; ++x) {
+                pixels[static_cast<size_t>(y) * kWidth + x] =
+                    testing_support::MixBits(playing, static_cast<uint32_t>(row * kWidth + x)) & 0xFFFFFF;
+            }
+        }
+    });
+    ASSERT_TRUE(capture.Start(0));
+    const StitchResult step = capture.ScrollTo(40, -120);
+    EXPECT_TRUE(step.noMovement);
+    EXPECT_EQ(step.height, kHeight);
+}
+
+TEST(ScrollRegression, GrowingTheImageNeverMovesTheRowsStitched) {
+    // A step that moved every row already stitched would cost more the taller the image got.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 800, 13);
+    const std::vector<uint32_t> frame = testing_support::CutRows(doc, 0, kHeight);
+    scroll::ScrollComposite composite;
+    ASSERT_TRUE(composite.Reset(frame.data(), kWidth, kHeight));
+    const uint32_t* first = composite.Row(0);
+    const uint32_t* middle = composite.Row(kHeight / 2);
+    const scroll::SliceLayout layout{kWidth, kHeight, 0, 0, 0, kWidth - 1};
+    for (int step = 0; step < 60; ++step) {
+        ASSERT_TRUE(composite.AppendRows(frame, layout, 120));
+        ASSERT_EQ(composite.Row(0), first) << step;
+        ASSERT_EQ(composite.Row(kHeight / 2), middle) << step;
+    }
+    EXPECT_EQ(composite.Height(), kHeight + 60 * 120);
+}
+
+}  // namespace
+}  // namespace tesselora::capture
