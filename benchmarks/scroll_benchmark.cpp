@@ -190,7 +190,7 @@ void BenchmarkGrowth(int width, int height) {
             const auto start = std::chrono::steady_clock::now();
             const int height = step();
             worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            if (height >= scroll::ScrollComposite::MAX_ROWS) {
+            if (height >= scroll::ScrollComposite::kMaxRows) {
                 return worst;
             }
         }
@@ -216,7 +216,7 @@ void BenchmarkGrowth(int width, int height) {
         });
     std::printf("\n%dx%d, 120-row appends up to %d rows: worst step %.2f ms in one growing vector, %.2f ms in row "
                 "blocks\n",
-                width, height, scroll::ScrollComposite::MAX_ROWS, vectorWorst, blocksWorst);
+                width, height, scroll::ScrollComposite::kMaxRows, vectorWorst, blocksWorst);
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ bool ScrollComposite::CheckSlice(const std::vector<uint32_t>& frame, const Slice
     // More new rows than the frame shows between header and footer would mean reading header
     // rows (or rows above the frame); only the content rows are taken.
     wanted = std::min(rows, end - header);
-    kept = std::min(wanted, MAX_ROWS - m_height);
+    kept = std::min(wanted, kMaxRows - m_height);
     return kept >= 1;
 }
 
@@ -407,7 +407,7 @@ bool ScrollComposite::PrependColumns(const std::vector<uint32_t>& frame, int fra
 // prepended; rows below the frame repeat its last row.
 bool ScrollComposite::AddColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns,
                                  bool atRight) {
-    if (columns <= 0 || columns >= frameWidth || m_width + columns > MAX_COLUMNS || Empty() ||
+    if (columns <= 0 || columns >= frameWidth || m_width + columns > kMaxColumns || Empty() ||
         !FrameHolds(frame, frameWidth, frameHeight) || !Flatten()) {
         return false;
     }

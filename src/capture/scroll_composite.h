@@ -80,8 +80,8 @@ private:
 
 class ScrollComposite {
 public:
-    static constexpr int MAX_ROWS = 16000;
-    static constexpr int MAX_COLUMNS = 32000;
+    static constexpr int kMaxRows = 16000;
+    static constexpr int kMaxColumns = 32000;
 
     // Becomes a copy of the frame; false (and empty) when it cannot.
     bool Reset(const uint32_t* frame, int width, int height);

@@ -544,7 +544,7 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
         return;
     }
     // Kept until the bars are known; the height it will add does not depend on them.
-    m_height = std::min(m_height + step.rows, scroll::ScrollComposite::MAX_ROWS);
+    m_height = std::min(m_height + step.rows, scroll::ScrollComposite::kMaxRows);
     m_deferredSteps.push_back(std::move(step));
     m_lastFrame.clear();
 }

@@ -57,7 +57,7 @@ struct Page {
 TEST(ScrollComposite, AtTheRowCapKeepsTheRowsNextToTheStitchedContent) {
     // 20 rows short of the cap, a 100-row step adds 20 rows: those that join the content already
     // there, with the seam refreshed from the same place. Then nothing more is added.
-    const Page page{16, ScrollComposite::MAX_ROWS - 20, 6, 4};
+    const Page page{16, ScrollComposite::kMaxRows - 20, 6, 4};
     const int view = page.height - page.header - page.footer;
     for (const bool down : {true, false}) {
         ScrollComposite composite;
@@ -68,13 +68,13 @@ TEST(ScrollComposite, AtTheRowCapKeepsTheRowsNextToTheStitchedContent) {
         const bool added = down ? composite.AppendRows(page.Frame(next), page.Layout(), 100)
                                 : composite.PrependRows(page.Frame(next), page.Layout(), 100);
         ASSERT_TRUE(added);
-        EXPECT_EQ(composite.Height(), ScrollComposite::MAX_ROWS);
+        EXPECT_EQ(composite.Height(), ScrollComposite::kMaxRows);
         const std::vector<uint32_t> expected = down ? page.Expected(0, view + 20) : page.Expected(180, view + 20);
         EXPECT_EQ(FirstDifferentRow(composite.OpaquePixels(), expected, page.width), -1) << (down ? "down" : "up");
         const int further = down ? next + 100 : next - 100;
         EXPECT_FALSE(down ? composite.AppendRows(page.Frame(further), page.Layout(), 100)
                           : composite.PrependRows(page.Frame(further), page.Layout(), 100));
-        EXPECT_EQ(composite.Height(), ScrollComposite::MAX_ROWS);
+        EXPECT_EQ(composite.Height(), ScrollComposite::kMaxRows);
     }
 }
 

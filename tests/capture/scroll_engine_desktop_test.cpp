@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "test_support/scroll_synthetic_document.h"
 #include "capture/scrolling_capture_engine.h"
 #include "test_support/image_support.h"
@@ -76,7 +77,8 @@ TEST(ScrollEngineDesktop, StitchesAWindowScrolledOnTheScreen) {
         ASSERT_TRUE(result.stitched) << scroll;
         stitched = scroll;
     }
-    HBITMAP bitmap = engine.Finish();
+    const core::UniqueBitmap finished(engine.Finish());
+    HBITMAP bitmap = finished.get();
     ASSERT_NE(bitmap, nullptr);
     DIBSECTION section{};
     ASSERT_EQ(GetObjectW(bitmap, sizeof(section), &section), static_cast<int>(sizeof(section)));
@@ -94,7 +96,6 @@ TEST(ScrollEngineDesktop, StitchesAWindowScrolledOnTheScreen) {
         }
     }
     EXPECT_EQ(wrongRows, 0);
-    DeleteObject(bitmap);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "app/scoped_handles.h"
 #include "capture/scrolling_capture_engine.h"
 
 #include <gtest/gtest.h>
@@ -339,7 +340,8 @@ TEST_F(ScrollEngineTest, FinishRightAfterStartGivesTheFirstFrameOpaque) {
     EXPECT_TRUE(m_engine.IsActive());
     EXPECT_EQ(m_engine.GetStepCount(), 1);
     EXPECT_EQ(m_engine.GetRegion().right, 320);
-    HBITMAP bitmap = m_engine.Finish();
+    const core::UniqueBitmap finished(m_engine.Finish());
+    HBITMAP bitmap = finished.get();
     ASSERT_NE(bitmap, nullptr);
     EXPECT_FALSE(m_engine.IsActive());
     EXPECT_EQ(m_engine.GetWidth(), 320);
@@ -355,7 +357,6 @@ TEST_F(ScrollEngineTest, FinishRightAfterStartGivesTheFirstFrameOpaque) {
     // Row 0 of the bits is the image's top row (Wine reports the height of a top-down section as
     // positive, so the rows themselves show the order), and the grab's stray alpha is gone.
     EXPECT_EQ(FirstDifferentRow(actual, Opaque(m_screen.Expected(0, m_screen.ViewHeight())), 320), -1);
-    DeleteObject(bitmap);
     // Nothing more to give.
     EXPECT_EQ(m_engine.Finish(), nullptr);
     EXPECT_FALSE(m_engine.CaptureAndStitchAuto(-120).stitched);

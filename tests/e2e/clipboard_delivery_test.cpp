@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <thread>
 
 #include "app/app.h"
 #include "app/scoped_handles.h"
 #include "e2e/driver.h"
+#include "test_support/clipboard_holder.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
 
@@ -32,44 +32,6 @@ std::string ClipboardBlock(UINT format) {
     }
     return bytes;
 }
-
-// Another program holding the clipboard open, with a window of its own as real programs do,
-// until it is let go.
-class ClipboardHolder {
-public:
-    ClipboardHolder() {
-        m_thread = std::thread([this] {
-            HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                          nullptr);
-            m_opened = OpenClipboard(window) != FALSE;
-            m_ready = true;
-            while (!m_release) {
-                Sleep(5);
-            }
-            if (m_opened) {
-                CloseClipboard();
-            }
-            DestroyWindow(window);
-        });
-        while (!m_ready) {
-            Sleep(5);
-        }
-    }
-    ~ClipboardHolder() { Release(); }
-    void Release() {
-        m_release = true;
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
-    bool Opened() const { return m_opened; }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_ready{false};
-    std::atomic<bool> m_release{false};
-    std::atomic<bool> m_opened{false};
-};
 
 bool ClipboardHoldsTheScreen() {
     const SIZE size = ClipboardDibSize();
@@ -101,20 +63,7 @@ TEST_F(ClipboardDeliveryTest, APasteAfterTheProgramHasEndedGetsEveryFormat) {
     int bitmapWidth = 0;
     int bitmapHeight = 0;
     if (HBITMAP bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP))) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        BITMAP description{};
-        GetObjectW(bitmap, sizeof(description), &description);
-        bitmapWidth = description.bmWidth;
-        bitmapHeight = description.bmHeight;
-        info.bmiHeader.biWidth = bitmapWidth;
-        info.bmiHeader.biHeight = -bitmapHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmapPixels.resize(static_cast<size_t>(bitmapWidth) * bitmapHeight);
-        HDC screenDc = GetDC(nullptr);
-        GetDIBits(screenDc, bitmap, 0, bitmapHeight, bitmapPixels.data(), &info, DIB_RGB_COLORS);
-        ReleaseDC(nullptr, screenDc);
+        bitmapPixels = ReadBitmapPixels(bitmap, &bitmapWidth, &bitmapHeight);
     }
     wchar_t dropped[MAX_PATH] = {};
     UINT dropCount = 0;

@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <thread>
 
+#include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
 #include "export_pipeline/clipboard_manager.h"
 #include "export_pipeline/image_encoder.h"
+#include "test_support/clipboard_holder.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
 
@@ -75,11 +76,11 @@ protected:
         const std::wstring tmp = m_temp.Path().wstring() + L"\\";
         SetEnvironmentVariableW(L"TMP", tmp.c_str());
         m_clipboardFolder = m_temp.Path() / L"Tesselora" / L"Clipboard";
-        m_bitmap = MakeScreenCompatibleBitmap(kWidth, kHeight, TestPattern);
+        m_bitmapOwner.reset(MakeScreenCompatibleBitmap(kWidth, kHeight, TestPattern));
+        m_bitmap = m_bitmapOwner.get();
         ASSERT_NE(m_bitmap, nullptr);
     }
     void TearDown() override {
-        DeleteObject(m_bitmap);
         SetEnvironmentVariableW(L"TMP", m_previousTmp.empty() ? nullptr : m_previousTmp.c_str());
     }
 
@@ -100,6 +101,7 @@ protected:
     TempFolder m_temp;
     std::wstring m_previousTmp;
     fs::path m_clipboardFolder;
+    core::UniqueBitmap m_bitmapOwner;
     HBITMAP m_bitmap = nullptr;
 };
 
@@ -231,40 +233,6 @@ TEST_F(ClipboardManagerTest, WritingATemporaryFilePurgesOldOnes) {
     EXPECT_FALSE(fs::exists(m_clipboardFolder / L"old.png"));
     EXPECT_TRUE(fs::exists(m_clipboardFolder / L"recent.png"));
 }
-
-// Another program holding the clipboard open (with a window of its own, as real programs do).
-class ClipboardHolder {
-public:
-    ClipboardHolder() {
-        m_thread = std::thread([this] {
-            HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                          nullptr);
-            m_opened = OpenClipboard(window) != FALSE;
-            m_ready = true;
-            while (!m_release) {
-                Sleep(5);
-            }
-            if (m_opened) {
-                CloseClipboard();
-            }
-            DestroyWindow(window);
-        });
-        while (!m_ready) {
-            Sleep(5);
-        }
-    }
-    ~ClipboardHolder() {
-        m_release = true;
-        m_thread.join();
-    }
-    bool Opened() const { return m_opened; }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_ready{false};
-    std::atomic<bool> m_release{false};
-    std::atomic<bool> m_opened{false};
-};
 
 void PutText(const wchar_t* text) {
     ASSERT_TRUE(OpenClipboard(nullptr));

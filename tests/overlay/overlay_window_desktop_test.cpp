@@ -70,7 +70,7 @@ TEST(OverlayWindowTest, ShowingTwiceKeepsTheFirstImageAndHidingFreesIt) {
     int calls = 0;
     overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT, const std::wstring&) {
         ++calls;
-        DeleteObject(bitmap);
+        core::UniqueBitmap owned(bitmap);
     });
     Key(window, VK_ESCAPE);
     EXPECT_EQ(overlay.GetHwnd(), nullptr);
@@ -108,7 +108,7 @@ TEST(OverlayWindowTest, EachShowingOfTheKeptWindowPresentsItsOwnFrozenImage) {
     HWND first = nullptr;
     for (uint32_t seed : {7u, 0x5A5A5Au}) {
         HBITMAP image = MakeFrozenImage(seed);
-        HBITMAP reference = MakeFrozenImage(seed);
+        const core::UniqueBitmap reference(MakeFrozenImage(seed));
         ASSERT_TRUE(overlay.ShowWithBitmap(image, kFrozenRect));
         // The window, its factories and render target are made once and kept hidden between
         // showings; the first frame is drawn as the window appears, and once the display has
@@ -116,11 +116,10 @@ TEST(OverlayWindowTest, EachShowingOfTheKeptWindowPresentsItsOwnFrozenImage) {
         if (!first) first = overlay.GetHwnd();
         EXPECT_EQ(overlay.GetHwnd(), first);
         testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
-        EXPECT_EQ(PixelsNotShowingDimmed(reference), 0) << "showing with seed " << seed;
+        EXPECT_EQ(PixelsNotShowingDimmed(reference.get()), 0) << "showing with seed " << seed;
         overlay.Hide();
         EXPECT_EQ(overlay.GetHwnd(), nullptr);
         EXPECT_FALSE(IsWindowVisible(first));
-        DeleteObject(reference);
     }
 }
 
@@ -175,7 +174,7 @@ TEST(OverlayWindowTest, EnterWithoutSelectionDeliversTheWholeFrozenImageAfterHid
     EXPECT_EQ(Pixels(delivered.bitmap, &size), expected);
     EXPECT_EQ(size.cx, frozenSize.cx);
     EXPECT_EQ(size.cy, frozenSize.cy);
-    DeleteObject(delivered.bitmap);
+    core::UniqueBitmap owned(delivered.bitmap);
 }
 
 TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {
@@ -185,7 +184,7 @@ TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {
     RECT scrolled{};
     overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT) {  // the form without a title
         ++captures;
-        DeleteObject(bitmap);
+        core::UniqueBitmap owned(bitmap);
     });
     overlay.SetScrollingCallback([&](RECT rect, HWND) {
         ++scrolls;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+namespace tesselora::testing_support {
+
+// Another program holding the clipboard open, with a window of its own as real programs do,
+// until it is let go.
+class ClipboardHolder {
+public:
+    ClipboardHolder() {
+        m_thread = std::thread([this] {
+            HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                          nullptr);
+            m_opened = OpenClipboard(window) != FALSE;
+            m_ready = true;
+            while (!m_release) {
+                Sleep(5);
+            }
+            if (m_opened) {
+                CloseClipboard();
+            }
+            DestroyWindow(window);
+        });
+        while (!m_ready) {
+            Sleep(5);
+        }
+    }
+    ~ClipboardHolder() { Release(); }
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+    void Release() {
+        m_release = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    bool Opened() const { return m_opened; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_release{false};
+    std::atomic<bool> m_opened{false};
+};
+
+}  // namespace tesselora::testing_support
