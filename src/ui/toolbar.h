@@ -209,7 +209,8 @@ private:
     RandomSource m_random;
     // The last layout's geometry that is not in the button lists (separators, swatch circles).
     ToolbarLayout m_layout;
-    float m_scale = 1.0f;
+    // Before the first layout every rectangle is empty at the origin; nothing is hit then.
+    bool m_laidOut = false;
 };
 
 }  // namespace tesselora::ui
