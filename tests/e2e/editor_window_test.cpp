@@ -1,0 +1,308 @@
+// The editor end to end: a full-screen capture opens it, real input draws on it, a digit key
+// saves through a BMP profile, and the saved pixels are checked against the capture.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "e2e/driver.h"
+#include "editor/editor_view.h"
+#include "test_support/image_support.h"
+#include "test_support/test_files.h"
+#include "test_support/test_window.h"
+
+namespace tesselora::e2e {
+namespace {
+
+using namespace testing_support;
+
+constexpr WPARAM kFullScreenMode = static_cast<WPARAM>(AppCaptureMode::FullScreen);
+// The toolbar's default colour and the selection marks' accent, as 8-bit RGB.
+constexpr uint32_t kAnnotationRed = 0xDC2626;
+constexpr uint32_t kSelectionBlue = 0x2563EB;
+
+bool Near(uint32_t pixel, uint32_t rgb, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Utf8Json(const std::filesystem::path& path) {
+    std::string text;
+    for (char c : path.string()) {
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return text;
+}
+
+std::string ProfileJson(const char* shortcut, const std::filesystem::path& folder, bool closeAfter) {
+    return std::string("{\"name\":\"E2E ") + shortcut + "\",\"shortcut\":\"" + shortcut + "\",\"target_folder\":\"" +
+           Utf8Json(folder) + "\",\"format\":\"bmp\",\"filename_template\":\"e2e_{seq:3}\"," +
+           "\"copy_to_clipboard\":false,\"open_folder_after\":false,\"close_editor_after\":" +
+           (closeAfter ? "true" : "false") + "}";
+}
+
+// Screen pixels (0x00RRGGBB) of a rectangle, read from the screen's device context.
+std::vector<uint32_t> ScreenPixels(const RECT& r) {
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(width, height);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t& pixel : pixels) {
+        pixel &= 0xFFFFFFu;
+    }
+    return pixels;
+}
+
+// The editor's view, derived as the program derives it: client size, fit zoom, centred.
+struct EditorGeometry {
+    HWND hwnd = nullptr;
+    editor::ViewTransform view;
+
+    POINT ScreenOfClient(float x, float y) const {
+        POINT p{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+        ClientToScreen(hwnd, &p);
+        return p;
+    }
+    POINT ScreenOfImage(float x, float y) const {
+        const Point2F dip = view.ToView(Point2F(x, y));
+        return ScreenOfClient(dip.x, dip.y);
+    }
+    // Centre of toolbar slot k (0 Select, 1 arrow variant, 2 shape variant, 4 Text).
+    POINT ToolSlot(int k) const {
+        const float left = std::max((view.viewWidth - 904.0f) / 2.0f, 12.0f);
+        return ScreenOfClient(left + 149.0f + 37.0f * static_cast<float>(k), 38.0f);
+    }
+};
+
+EditorGeometry Measure(HWND editor, int imageWidth, int imageHeight) {
+    EditorGeometry g;
+    g.hwnd = editor;
+    RECT client{};
+    GetClientRect(editor, &client);
+    RECT outer{};
+    GetWindowRect(editor, &outer);
+    g.view.viewWidth = static_cast<float>(client.right);
+    g.view.viewHeight = static_cast<float>(client.bottom);
+    g.view.imageWidth = static_cast<float>(imageWidth);
+    g.view.imageHeight = static_cast<float>(imageHeight);
+    const float availableWidth = static_cast<float>(outer.right - outer.left - 80);
+    const float availableHeight = static_cast<float>(outer.bottom - outer.top - 140);
+    if (imageWidth > availableWidth || imageHeight > availableHeight) {
+        g.view.zoom = std::clamp(std::min(availableWidth / imageWidth, availableHeight / imageHeight), 0.1f, 1.0f);
+    }
+    return g;
+}
+
+struct Box {
+    float left, top, right, bottom;
+    bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+class EditorWindowTest : public FreshStartTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(FreshStartTest::SetUp());
+        m_out = std::filesystem::temp_directory_path() / L"tesselora_e2e_editor";
+        std::error_code ignored;
+        std::filesystem::remove_all(m_out, ignored);
+        std::filesystem::create_directories(m_out / L"saved");
+        // A file where a folder should be: nothing can be written below it.
+        WriteBytes(m_out / L"blocker", "not a folder");
+        WriteConfig(R"({"showEditorAfterCapture": true})");
+        std::string profiles("[");
+        profiles += ProfileJson("1", m_out / L"saved", false);
+        profiles += ",";
+        profiles += ProfileJson("2", m_out / L"blocker" / L"sub", true);
+        profiles += "]";
+        WriteBytes(AppDataFolder() / L"profiles.json", profiles);
+        ClearClipboard();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_out, ignored);
+    }
+
+    std::filesystem::path m_out;
+};
+
+TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorOpen) {
+    ComScope com;
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    // Known pixels under the capture; the window goes before the editor is drawn on.
+    std::optional<TestWindow> pattern;
+    pattern.emplace(TestWindowOptions{.className = L"TesseloraE2EEditorPattern",
+                                      .rect = RECT{0, 0, screenWidth, screenHeight},
+                                      .exStyle = WS_EX_TOOLWINDOW,
+                                      .paint = PaintingPixels(TestPattern)});
+    PumpMessagesFor(300ms);
+
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND hidden = WaitForStartup();
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreenMode, 0));
+
+    // The editor opens and the capture is on the clipboard at once.
+    HWND editor = nullptr;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            editor = FindWindowW(L"TesseloraEditorWindow", nullptr);
+            return editor && IsWindowVisible(editor);
+        },
+        20s));
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            const SIZE size = ClipboardDibSize();
+            return size.cx == screenWidth && size.cy == screenHeight;
+        },
+        10s));
+    SIZE clipSize{};
+    const std::vector<uint32_t> capture = ClipboardDibPixels(&clipSize);
+    ASSERT_EQ(capture.size(), static_cast<size_t>(screenWidth) * screenHeight);
+    // The capture shows the pattern window.
+    EXPECT_EQ(capture[static_cast<size_t>(500) * screenWidth + 700] & 0xFFFFFFu, TestPattern(700, 500));
+    pattern.reset();
+    PumpMessagesFor(300ms);
+
+    const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
+    SetForegroundWindow(editor);
+
+    // An arrow.
+    ClickAt(g.ToolSlot(1), 100ms);
+    PumpMessagesFor(150ms);
+    DragMouse(g.ScreenOfImage(300, 300), g.ScreenOfImage(600, 450));
+    PumpMessagesFor(200ms);
+    // A rectangle.
+    ClickAt(g.ToolSlot(2), 100ms);
+    PumpMessagesFor(150ms);
+    DragMouse(g.ScreenOfImage(900, 250), g.ScreenOfImage(1200, 500));
+    PumpMessagesFor(200ms);
+    // A text: click with the Text tool, type, Enter.
+    ClickAt(g.ToolSlot(4), 100ms);
+    PumpMessagesFor(150ms);
+    ClickAt(g.ScreenOfImage(400, 650), 100ms);
+    PumpMessagesFor(200ms);
+    SendKeyPress('H', {VK_SHIFT});
+    SendKeyPress('I');
+    SendKeyPress(VK_RETURN);
+    PumpMessagesFor(300ms);
+
+    // Undo takes the text away, redo brings it back: the screen around it says so.
+    const POINT textTopLeft = g.ScreenOfImage(390, 640);
+    const POINT textBottomRight = g.ScreenOfImage(520, 720);
+    const RECT textArea{textTopLeft.x, textTopLeft.y, textBottomRight.x, textBottomRight.y};
+    const std::vector<uint32_t> withText = ScreenPixels(textArea);
+    SendKeyPress('Z', {VK_CONTROL});
+    PumpMessagesFor(400ms);
+    const std::vector<uint32_t> undone = ScreenPixels(textArea);
+    SendKeyPress('Y', {VK_CONTROL});
+    PumpMessagesFor(400ms);
+    const std::vector<uint32_t> redone = ScreenPixels(textArea);
+    EXPECT_NE(withText, undone);
+    EXPECT_EQ(withText, redone);
+
+    // Select the rectangle: its marks show on screen and must not reach the file.
+    ClickAt(g.ToolSlot(0), 100ms);
+    PumpMessagesFor(150ms);
+    ClickAt(g.ScreenOfImage(900, 375), 100ms);
+    PumpMessagesFor(400ms);
+    const POINT rectTopLeft = g.ScreenOfImage(880, 230);
+    const POINT rectBottomRight = g.ScreenOfImage(1220, 520);
+    const std::vector<uint32_t> selectedOnScreen =
+        ScreenPixels(RECT{rectTopLeft.x, rectTopLeft.y, rectBottomRight.x, rectBottomRight.y});
+    EXPECT_GT(std::count_if(selectedOnScreen.begin(), selectedOnScreen.end(),
+                            [](uint32_t p) { return Near(p, kSelectionBlue, 40); }),
+              10);
+
+    // Save with the digit key: one file, a history entry, the editor stays (the profile keeps it).
+    SendKeyPress('1');
+    const std::filesystem::path saved = m_out / L"saved" / L"e2e_001.bmp";
+    ASSERT_TRUE(WaitUntilPumping([&] { return std::filesystem::exists(saved); }, 10s));
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] { return ReadBytes(AppDataFolder() / L"history.json").find("e2e_001.bmp") != std::string::npos; }, 5s));
+
+    PumpMessagesFor(300ms);
+    DecodedImage image;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            image = DecodeImageFile(saved);
+            return image.ok;
+        },
+        5s));
+    ASSERT_EQ(image.width, static_cast<UINT>(screenWidth));
+    ASSERT_EQ(image.height, static_cast<UINT>(screenHeight));
+
+    const Box arrowBox{270, 270, 630, 480};
+    const Box rectBox{870, 220, 1230, 530};
+    const Box textBox{380, 630, 650, 740};
+    size_t arrowRed = 0;
+    size_t rectRed = 0;
+    size_t textRed = 0;
+    size_t changedOutside = 0;
+    size_t selectionMarks = 0;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            const uint32_t got = image.At(static_cast<UINT>(x), static_cast<UINT>(y)) & 0xFFFFFFu;
+            const uint32_t want = capture[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu;
+            const bool red = got != want && Near(got, kAnnotationRed, 30);
+            if (arrowBox.Contains(x, y)) {
+                arrowRed += red;
+            } else if (rectBox.Contains(x, y)) {
+                rectRed += red;
+            } else if (textBox.Contains(x, y)) {
+                textRed += red;
+            } else if (got != want) {
+                ++changedOutside;
+            }
+            // The selected rectangle's marks would be accent blue around it (text edges over the
+            // pattern may blend into something bluish, so only its box is searched).
+            if (rectBox.Contains(x, y) && got != want && Near(got, kSelectionBlue, 40)) {
+                ++selectionMarks;
+            }
+        }
+    }
+    EXPECT_GT(arrowRed, 200u);
+    EXPECT_GT(rectRed, 300u);
+    EXPECT_GT(textRed, 20u);
+    EXPECT_EQ(changedOutside, 0u) << "pixels away from the annotations must be the capture's";
+    EXPECT_EQ(selectionMarks, 0u);
+    EXPECT_TRUE(IsWindowVisible(editor));
+
+    // A save into a folder that cannot be written: the editor stays open although the profile
+    // asks to close, and the history gains nothing.
+    const std::string historyBefore = ReadBytes(AppDataFolder() / L"history.json");
+    SetForegroundWindow(editor);
+    SendKeyPress('2');
+    ASSERT_TRUE(WaitUntilPumping([] { return LogContains("Editor: save failed"); }, 10s));
+    PumpMessagesFor(500ms);
+    EXPECT_TRUE(IsWindow(editor) && IsWindowVisible(editor));
+    EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json"), historyBefore);
+}
+
+}  // namespace
+}  // namespace tesselora::e2e
