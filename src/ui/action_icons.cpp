@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "editor/annotations/annotation.h"
 #include "ui/icon_canvas.h"
 
 namespace tesselora::ui {
@@ -54,10 +55,7 @@ void GearFigure(const IconCanvas& c, Sink* sink) {
 }
 
 void DrawCopiedCheck(const IconCanvas& c, ID2D1RenderTarget* target, ID2D1Brush* brush) {
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> green;
-    if (FAILED(target->CreateSolidColorBrush(D2D1::ColorF(0.18f, 0.8f, 0.44f, 1.0f), &green))) {
-        green.Reset();
-    }
+    const auto green = editor::CreateBrush(target, D2D1::ColorF(0.18f, 0.8f, 0.44f, 1.0f));
     c.OutlinePath(
         [&](Sink* sink) {
             c.Begin(sink, -4.2f, 0.5f, false);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "editor/annotations/annotation.h"
+#include "ui/text_format.h"
+
 namespace tesselora::ui {
 
 namespace {
@@ -33,23 +36,6 @@ constexpr float kBadgeRadius = 4.0f;
 // Names are measured in a box this large; longer ones are cut off there.
 constexpr float kMeasureWidth = 500.0f;
 constexpr float kMeasureHeight = 100.0f;
-
-ComPtr<IDWriteTextFormat> MakeFormat(IDWriteFactory* factory, DWRITE_FONT_WEIGHT weight, float size) {
-    ComPtr<IDWriteTextFormat> format;
-    if (FAILED(factory->CreateTextFormat(L"Segoe UI", nullptr, weight, DWRITE_FONT_STYLE_NORMAL,
-                                         DWRITE_FONT_STRETCH_NORMAL, size, L"en-us", &format))) {
-        format.Reset();
-    }
-    return format;
-}
-
-ComPtr<ID2D1SolidColorBrush> SolidBrush(ID2D1RenderTarget* target, const D2D1_COLOR_F& color) {
-    ComPtr<ID2D1SolidColorBrush> brush;
-    if (FAILED(target->CreateSolidColorBrush(color, &brush))) {
-        brush.Reset();
-    }
-    return brush;
-}
 
 // The drawn width of `name` without trailing white space; 0 when it cannot be measured.
 float MeasureName(IDWriteFactory* factory, IDWriteTextFormat* format, const std::wstring& name) {
@@ -126,21 +112,17 @@ void SaveTargetsBar::Render(ID2D1RenderTarget* target, IDWriteFactory* writeFact
         return;
     }
     const float s = scale;
-    const auto nameFormat = MakeFormat(writeFactory, DWRITE_FONT_WEIGHT_SEMI_BOLD, 13.0f * s);
-    const auto shortcutFormat = MakeFormat(writeFactory, DWRITE_FONT_WEIGHT_BOLD, 11.0f * s);
-    if (shortcutFormat) {
-        shortcutFormat->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        shortcutFormat->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-    }
+    const auto nameFormat = CreateBarTextFormat(writeFactory, DWRITE_FONT_WEIGHT_SEMI_BOLD, 13.0f * s, false);
+    const auto shortcutFormat = CreateBarTextFormat(writeFactory, DWRITE_FONT_WEIGHT_BOLD, 11.0f * s, true);
     Layout([&](const std::wstring& name) { return MeasureName(writeFactory, nameFormat.Get(), name); }, width,
            height, scale);
 
-    const auto panelFill = SolidBrush(target, D2D1::ColorF(0.08f, 0.08f, 0.1f, 0.88f));
-    const auto panelOutline = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.12f));
-    const auto hoverFill = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.22f));
-    const auto buttonFill = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.08f));
-    const auto badgeFill = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.18f));
-    const auto textBrush = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f));
+    const auto panelFill = editor::CreateBrush(target, D2D1::ColorF(0.08f, 0.08f, 0.1f, 0.88f));
+    const auto panelOutline = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.12f));
+    const auto hoverFill = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.22f));
+    const auto buttonFill = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.08f));
+    const auto badgeFill = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.18f));
+    const auto textBrush = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f));
 
     const D2D1_ROUNDED_RECT panel = D2D1::RoundedRect(m_barRect.ToD2D1(), kPanelRadius * s, kPanelRadius * s);
     if (panelFill) {
@@ -157,7 +139,7 @@ void SaveTargetsBar::Render(ID2D1RenderTarget* target, IDWriteFactory* writeFact
         if (fill) {
             target->FillRoundedRectangle(D2D1::RoundedRect(r.ToD2D1(), kButtonRadius * s, kButtonRadius * s), fill);
         }
-        if (const auto dot = SolidBrush(target, button.profile.color.ToD2D1())) {
+        if (const auto dot = editor::CreateBrush(target, button.profile.color.ToD2D1())) {
             target->FillEllipse(
                 D2D1::Ellipse(D2D1::Point2F(r.left + kDotCenterX * s, r.top + kButtonHeight * s * 0.5f),
                               kDotRadius * s, kDotRadius * s),

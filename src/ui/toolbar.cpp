@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editor/annotations/annotation.h"
 #include "ui/action_icons.h"
+#include "ui/text_format.h"
 #include "ui/tool_icons.h"
 
 namespace tesselora::ui {
@@ -64,14 +66,6 @@ int SystemRandom() {
         seeded = true;
     }
     return rand();
-}
-
-ComPtr<ID2D1SolidColorBrush> SolidBrush(ID2D1RenderTarget* target, const D2D1_COLOR_F& color) {
-    ComPtr<ID2D1SolidColorBrush> brush;
-    if (FAILED(target->CreateSolidColorBrush(color, &brush))) {
-        brush.Reset();
-    }
-    return brush;
 }
 
 void FillHighlight(ID2D1RenderTarget* target, const Rect2F& rect, float s, ID2D1Brush* brush) {
@@ -246,15 +240,14 @@ void Toolbar::Render(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, fl
 }
 
 void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float s) const {
-    ComPtr<ID2D1Factory> factory;
-    target->GetFactory(&factory);
+    const ComPtr<ID2D1Factory> factory = editor::GetTargetFactory(target);
 
-    const auto panelBrush = SolidBrush(target, D2D1::ColorF(0.09f, 0.09f, 0.11f, 0.9f));
-    const auto borderBrush = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.14f));
-    const auto iconBrush = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f));
-    const auto disabledBrush = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.22f));
-    const auto activeBrush = SolidBrush(target, D2D1::ColorF(0.145f, 0.388f, 0.922f, 0.9f));
-    const auto hoverBrush = SolidBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.15f));
+    const auto panelBrush = editor::CreateBrush(target, D2D1::ColorF(0.09f, 0.09f, 0.11f, 0.9f));
+    const auto borderBrush = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.14f));
+    const auto iconBrush = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f));
+    const auto disabledBrush = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.22f));
+    const auto activeBrush = editor::CreateBrush(target, D2D1::ColorF(0.145f, 0.388f, 0.922f, 0.9f));
+    const auto hoverBrush = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.15f));
 
     const D2D1_ROUNDED_RECT panel = D2D1::RoundedRect(m_bounds.ToD2D1(), kPanelRadius * s, kPanelRadius * s);
     if (panelBrush) {
@@ -264,15 +257,8 @@ void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, flo
         target->DrawRoundedRectangle(panel, borderBrush.Get(), 1.0f, nullptr);
     }
 
-    ComPtr<IDWriteTextFormat> textFormat;
-    if (SUCCEEDED(writeFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_BOLD,
-                                                 DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 13.0f * s,
-                                                 L"en-us", &textFormat))) {
-        textFormat->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        textFormat->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-    } else {
-        textFormat.Reset();
-    }
+    // Only the StepNumber icon writes text.
+    const auto textFormat = CreateBarTextFormat(writeFactory, DWRITE_FONT_WEIGHT_BOLD, 13.0f * s, true);
 
     const bool copied = IsCopyFeedbackShown();
     auto drawActions = [&](const std::vector<ActionButton>& buttons, int hovered, bool withMarkers) {
@@ -326,7 +312,7 @@ void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, flo
                     stops.Get(), &gradient))) {
                 target->FillEllipse(circle, gradient.Get());
             }
-        } else if (const auto fill = SolidBrush(target, swatch.color.ToD2D1())) {
+        } else if (const auto fill = editor::CreateBrush(target, swatch.color.ToD2D1())) {
             target->FillEllipse(circle, fill.Get());
         }
         if (IsSwatchSelected(swatch)) {
@@ -430,21 +416,16 @@ ToolType Toolbar::GetToolAtPoint(Point2F point) const {
 
 bool Toolbar::ContainsPoint(Point2F point) const { return m_laidOut && m_bounds.Contains(point); }
 
-void Toolbar::SetShapeTool(ToolType shape) {
-    for (ToolButton& slot : m_tools) {
-        if (IsShapeTool(slot.type)) {
-            slot.type = shape;
-            m_activeTool = shape;
-            return;
-        }
-    }
-}
+void Toolbar::SetShapeTool(ToolType shape) { SetVariant(IsShapeTool, shape); }
 
-void Toolbar::SetArrowTool(ToolType arrow) {
+void Toolbar::SetArrowTool(ToolType arrow) { SetVariant(IsArrowTool, arrow); }
+
+void Toolbar::SetVariant(bool (*isVariant)(ToolType), ToolType tool) {
+    // The one slot that holds this family; it shows the variant chosen last.
     for (ToolButton& slot : m_tools) {
-        if (IsArrowTool(slot.type)) {
-            slot.type = arrow;
-            m_activeTool = arrow;
+        if (isVariant(slot.type)) {
+            slot.type = tool;
+            m_activeTool = tool;
             return;
         }
     }

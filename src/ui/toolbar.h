@@ -178,6 +178,7 @@ public:
 
 private:
     Rect2F CaptureRect(size_t index) const;
+    void SetVariant(bool (*isVariant)(ToolType), ToolType tool);
     void Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float scale) const;
     bool IsSwatchSelected(const ColorSwatch& swatch) const;
 

@@ -8,6 +8,7 @@
 
 #include "editor/annotations/offscreen_target.h"
 #include "ui/action_icons.h"
+#include "ui/text_format.h"
 #include "ui/tool_icons.h"
 
 namespace tesselora::ui {
@@ -129,12 +130,8 @@ protected:
                 target->GetFactory(&factory);
                 ComPtr<ID2D1SolidColorBrush> brush;
                 ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(color, &brush)));
-                ComPtr<IDWriteTextFormat> format;
-                ASSERT_TRUE(SUCCEEDED(m_canvas.DWrite()->CreateTextFormat(
-                    L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
-                    DWRITE_FONT_STRETCH_NORMAL, 13.0f * scale, L"en-us", &format)));
-                format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-                format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+                const auto format = CreateBarTextFormat(m_canvas.DWrite(), DWRITE_FONT_WEIGHT_BOLD, 13.0f * scale, true);
+                ASSERT_TRUE(format);
                 paint(target, withFactory ? factory.Get() : nullptr, Box(scale), brush.Get(), scale, format.Get());
                 if (transformAfter) {
                     target->GetTransform(transformAfter);

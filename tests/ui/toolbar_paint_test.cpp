@@ -7,6 +7,7 @@
 #include "editor/annotations/offscreen_target.h"
 #include "ui/action_icons.h"
 #include "ui/save_targets_bar.h"
+#include "ui/text_format.h"
 #include "ui/tool_icons.h"
 #include "ui/toolbar.h"
 
@@ -226,11 +227,7 @@ TEST_F(BarsFixture, Snapshots) {
         ComPtr<ID2D1SolidColorBrush> frame;
         target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &white);
         target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 0.15f), &frame);
-        ComPtr<IDWriteTextFormat> format;
-        sheet.DWrite()->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STYLE_NORMAL,
-                                         DWRITE_FONT_STRETCH_NORMAL, 13.0f * kScale, L"en-us", &format);
-        format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+        const auto format = CreateBarTextFormat(sheet.DWrite(), DWRITE_FONT_WEIGHT_BOLD, 13.0f * kScale, true);
         for (int i = 0; i < 34; ++i) {
             const float x = static_cast<float>(i % 9) * kCell + 4.0f;
             const float y = static_cast<float>(i / 9) * kCell + 4.0f;
