@@ -132,6 +132,17 @@ std::optional<ToolType> ToolForVariantMenuCommand(int commandId) {
     return std::nullopt;
 }
 
+namespace {
+
+// An answer that leaves the message to the window's next step or its default processing.
+EditorAction NotConsumed() {
+    EditorAction action;
+    action.consumed = false;
+    return action;
+}
+
+}  // namespace
+
 EditorAction& EditorAction::Merge(const EditorAction& other) {
     repaint = repaint || other.repaint;
     captureMouse = captureMouse || other.captureMouse;
@@ -774,11 +785,10 @@ EditorAction EditorController::ApplyTextResult(const TextEditResult& result) {
 }
 
 EditorAction EditorController::OnTextEditPress(const PointerInput& input) {
-    EditorAction action;
     if (!m_editing) {
-        action.consumed = false;
-        return action;
+        return NotConsumed();
     }
+    EditorAction action;
     if (m_editTarget && m_editTarget->HitTest(input.point)) {
         const size_t pos = m_editTarget->GetTextPositionFromPoint(input.point, m_textFactory.Get());
         m_text.PlaceCaret(pos, input.shift);
@@ -795,9 +805,7 @@ EditorAction EditorController::OnTextEditPress(const PointerInput& input) {
 
 EditorAction EditorController::OnKeyDown(unsigned virtualKey, bool ctrl, bool shift) {
     if (!m_editing) {
-        EditorAction action;
-        action.consumed = false;
-        return action;
+        return NotConsumed();
     }
     EditorAction action = ApplyTextResult(m_text.OnKeyDown(virtualKey, ctrl, shift));
     action.consumed = true;
@@ -806,9 +814,7 @@ EditorAction EditorController::OnKeyDown(unsigned virtualKey, bool ctrl, bool sh
 
 EditorAction EditorController::OnChar(wchar_t code, bool ctrl, bool shift) {
     if (!m_editing) {
-        EditorAction action;
-        action.consumed = false;
-        return action;
+        return NotConsumed();
     }
     return ApplyTextResult(m_text.OnChar(code, ctrl, shift));
 }
@@ -877,11 +883,10 @@ EditorAction EditorController::Redo() {
 }
 
 EditorAction EditorController::DeleteSelected() {
-    EditorAction action;
     if (!AnySelected()) {
-        action.consumed = false;
-        return action;
+        return NotConsumed();
     }
+    EditorAction action;
     if (m_drawing) {
         action.releaseMouse = true;
     }

@@ -244,27 +244,18 @@ TextEditResult TextEditModel::OnKeyDown(unsigned virtualKey, bool ctrl, bool shi
             result.textChanged = true;
         }
         break;
-    case VK_LEFT: {
-        size_t target = m_caret;
-        if (ctrl) {
-            target = FindWordStart(m_text, m_caret);
-        } else if (!shift && HasSelection()) {
-            target = SelectionStart();
-        } else {
-            target = PreviousPosition(m_caret);
-        }
-        MoveCaret(target, shift);
-        result.caretChanged = true;
-        break;
-    }
+    case VK_LEFT:
     case VK_RIGHT: {
+        // By word with Ctrl; without Shift a selection collapses to its near edge; else one
+        // character. Shift keeps the anchor, so the selection grows or shrinks.
+        const bool forward = virtualKey == VK_RIGHT;
         size_t target = m_caret;
         if (ctrl) {
-            target = FindWordEnd(m_text, m_caret);
+            target = forward ? FindWordEnd(m_text, m_caret) : FindWordStart(m_text, m_caret);
         } else if (!shift && HasSelection()) {
-            target = SelectionEnd();
+            target = forward ? SelectionEnd() : SelectionStart();
         } else {
-            target = NextPosition(m_caret);
+            target = forward ? NextPosition(m_caret) : PreviousPosition(m_caret);
         }
         MoveCaret(target, shift);
         result.caretChanged = true;
