@@ -803,11 +803,11 @@ EditorAction EditorController::OnTextEditPress(const PointerInput& input) {
     return action;
 }
 
-EditorAction EditorController::OnKeyDown(unsigned virtualKey, bool ctrl, bool shift) {
+EditorAction EditorController::OnKeyDown(unsigned virtualKey, bool ctrl, bool shift, bool alt) {
     if (!m_editing) {
         return NotConsumed();
     }
-    EditorAction action = ApplyTextResult(m_text.OnKeyDown(virtualKey, ctrl, shift));
+    EditorAction action = ApplyTextResult(m_text.OnKeyDown(virtualKey, ctrl && !alt, shift));
     action.consumed = true;
     return action;
 }

@@ -143,7 +143,10 @@ public:
     EditorAction OnCaptureLost();
 
     // ---- keys while an edit runs (the window calls these only when IsEditing()) ----
-    EditorAction OnKeyDown(unsigned virtualKey, bool ctrl, bool shift);
+    // `alt`: Alt is held too. Ctrl with Alt is AltGr, which types characters (AltGr+A gives a
+    // letter on many layouts), so it never counts as Ctrl here: the letter must not select all,
+    // copy or cut first.
+    EditorAction OnKeyDown(unsigned virtualKey, bool ctrl, bool shift, bool alt = false);
     EditorAction OnChar(wchar_t code, bool ctrl, bool shift);
     // The clipboard's text after a pasteRequested action; nullopt when there was none.
     EditorAction PasteText(const std::optional<std::wstring>& clipboardText);

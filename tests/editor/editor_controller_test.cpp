@@ -702,9 +702,18 @@ TEST_F(ControllerTest, BlinkRecolourFocusLossAndClipboardText) {
     m_ctl.PasteText(L"x\r\ny");
     EXPECT_EQ(text->GetText(), L"x\ny");
 
+    // AltGr (Ctrl and Alt) types letters: AltGr+A, +C, +X are not select all, copy and cut.
+    m_ctl.OnKeyDown('A', true, false, true);
+    EXPECT_FALSE(m_ctl.TextEdit().HasSelection());
+    m_ctl.OnKeyDown(VK_LEFT, false, true);
+    EXPECT_FALSE(m_ctl.OnKeyDown('C', true, false, true).copyText.has_value());
+    EXPECT_FALSE(m_ctl.OnKeyDown('X', true, false, true).copyText.has_value());
+    m_ctl.OnChar(L'\x0105', true, false);  // the letter AltGr+A gives on a Polish layout
+    EXPECT_EQ(text->GetText(), L"x\n\x0105");
+
     EXPECT_FALSE(m_ctl.OnFocusLost().consumed);  // default processing follows
     EXPECT_FALSE(m_ctl.IsEditing());
-    EXPECT_EQ(text->GetText(), L"x\ny");
+    EXPECT_EQ(text->GetText(), L"x\n\x0105");
     EXPECT_FALSE(m_ctl.OnKeyDown('A', true, false).consumed);  // no edit: the shortcuts have the key
 }
 
