@@ -610,8 +610,16 @@ void EditorWindow::OnMouseMove(Point2F q) {
     }
 }
 
+void EditorWindow::RefreshToolbarLayout() {
+    // The bar hit-tests what it last laid out; a press that comes before the next paint must
+    // still see the current Undo and Redo state.
+    const CommandHistory& history = m_controller.History();
+    m_toolbar.Layout(m_view.viewWidth, 1.0f, history.CanUndo(), history.CanRedo());
+}
+
 void EditorWindow::OnLeftButtonDown(Point2F q) {
     BumpScene();
+    RefreshToolbarLayout();
     if (m_controller.IsEditing()) {
         if (m_toolbar.HandleMouseDown(q) || m_toolbar.ContainsPoint(q)) {
             // A swatch recolours the text being edited; the edit goes on.
@@ -661,6 +669,7 @@ void EditorWindow::OnLeftButtonDown(Point2F q) {
 }
 
 void EditorWindow::OnRightButtonDown(Point2F q) {
+    RefreshToolbarLayout();
     const ui::ToolType slot = m_toolbar.GetToolAtPoint(q);
     if (slot != ui::kNoTool) {
         if (ui::IsShapeTool(slot) || ui::IsArrowTool(slot)) {

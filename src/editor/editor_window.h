@@ -87,6 +87,7 @@ private:
     void ResetInteraction();
     void Apply(const EditorAction& action);
     void SyncToolState();
+    void RefreshToolbarLayout();
     float MessageScale() const;
     float DeviceScale() const;
     Point2F MessagePoint(LPARAM lParam) const;

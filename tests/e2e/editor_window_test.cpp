@@ -53,6 +53,14 @@ std::string ProfileJson(const char* shortcut, const std::filesystem::path& folde
            (closeAfter ? "true" : "false") + "}";
 }
 
+void SendKey(WORD key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
 // Screen pixels (0x00RRGGBB) of a rectangle, read from the screen's device context.
 std::vector<uint32_t> ScreenPixels(const RECT& r) {
     const int width = r.right - r.left;
@@ -292,6 +300,18 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     EXPECT_EQ(changedOutside, 0u) << "pixels away from the annotations must be the capture's";
     EXPECT_EQ(selectionMarks, 0u);
     EXPECT_TRUE(IsWindowVisible(editor));
+
+    // A held digit key (its auto-repeat arrives as further presses with the repeat bit) saves once.
+    SetForegroundWindow(editor);
+    for (int i = 0; i < 4; ++i) {
+        SendKey('1', true);
+        PumpMessagesFor(60ms);
+    }
+    SendKey('1', false);
+    const std::filesystem::path second = m_out / L"saved" / L"e2e_002.bmp";
+    ASSERT_TRUE(WaitUntilPumping([&] { return std::filesystem::exists(second); }, 10s));
+    PumpMessagesFor(1500ms);
+    EXPECT_FALSE(std::filesystem::exists(m_out / L"saved" / L"e2e_003.bmp"));
 
     // A save into a folder that cannot be written: the editor stays open although the profile
     // asks to close, and the history gains nothing.
