@@ -175,6 +175,9 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
     SetForegroundWindow(m_hwnd);
     SetFocus(m_hwnd);
     CopyAnnotatedToClipboard(L"");
+    // Once more when the queue is idle: a frame presented while the system was still mapping
+    // the new window can be lost, leaving it black until the mouse moves.
+    Repaint();
     return true;
 }
 
