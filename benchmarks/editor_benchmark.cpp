@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/system_libraries.h"
+#include "benchmark_timing.h"
 #include "editor/annotations/arrow_annotation.h"
 #include "editor/editor_scene.h"
 #include "export_pipeline/image_encoder.h"
@@ -24,6 +25,7 @@
 
 using namespace tesselora;
 using Microsoft::WRL::ComPtr;
+using tesselora::benchmarks::MedianMilliseconds;
 
 namespace {
 
@@ -31,17 +33,6 @@ constexpr int kCaptureWidth = 3840;
 constexpr int kCaptureHeight = 2160;
 constexpr UINT kViewWidth = 1840;   // the editor on a 1920x1080 monitor
 constexpr UINT kViewHeight = 900;
-
-double MedianMilliseconds(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 uint32_t CapturePixel(int x, int y) {
     return ((x / 480 + y / 270) % 2) ? 0xFFF3F3F3u : 0xFFFFFFFFu;
