@@ -499,7 +499,8 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_KEYDOWN:
         BumpScene();
         if (m_controller.IsEditing()) {
-            Apply(m_controller.OnKeyDown(static_cast<unsigned>(wParam), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT)));
+            Apply(m_controller.OnKeyDown(static_cast<unsigned>(wParam), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT),
+                                        KeyHeld(VK_MENU)));
             return 0;
         }
         if (OnKeyDown(wParam, lParam)) {
