@@ -574,10 +574,15 @@ EditorAction EditorController::FinishGesture() {
         if (m_resizing) {
             if (m_resizeTarget) {
                 const Rect2F normalized = NormalizeRect(m_resizeTarget->GetRect());
-                m_resizeTarget->SetRect(normalized);
-                const Rect2F& o = m_resizeOriginalRect;
-                if (normalized.left != o.left || normalized.top != o.top || normalized.right != o.right ||
-                    normalized.bottom != o.bottom) {
+                // Compared with the start normalised too: a shape drawn right to left keeps its
+                // edges reversed, and a click on its handle (or a drag back) must change nothing
+                // and leave no empty undo step.
+                const Rect2F start = NormalizeRect(m_resizeOriginalRect);
+                if (normalized.left == start.left && normalized.top == start.top && normalized.right == start.right &&
+                    normalized.bottom == start.bottom) {
+                    m_resizeTarget->SetRect(m_resizeOriginalRect);
+                } else {
+                    m_resizeTarget->SetRect(normalized);
                     m_history.PushAndExecute(
                         std::make_unique<ResizeAnnotationCommand>(m_resizeTarget, m_resizeOriginalRect, normalized));
                 }

@@ -417,6 +417,28 @@ TEST_F(ControllerTest, HandlesResizeAndAResizeBackToTheStartPushesNothing) {
     EXPECT_TRUE(RectIs(box->GetRect(), 100, 100, 200, 200));
 }
 
+TEST_F(ControllerTest, AClickOnAHandleOfAShapeDrawnBackwardsChangesNothing) {
+    Use(ToolType::Rectangle);
+    Drag(Point2F(200, 200), Point2F(100, 150));
+    Use(ToolType::Select);
+    Press(150, 175);
+    Release(150, 175);
+    ASSERT_EQ(m_ctl.History().UndoDepth(), 1u);
+    Press(100, 150);  // the top-left handle of the normalised box
+    ASSERT_TRUE(m_ctl.IsResizing());
+    Release(100, 150);
+    EXPECT_EQ(m_ctl.History().UndoDepth(), 1u);
+    EXPECT_TRUE(RectIs(m_ctl.Annotations()[0]->GetRect(), 200, 200, 100, 150));
+
+    Press(100, 150);
+    Move(90, 140);
+    Release(90, 140);
+    EXPECT_EQ(m_ctl.History().UndoDepth(), 2u);
+    EXPECT_TRUE(RectIs(m_ctl.Annotations()[0]->GetRect(), 90, 140, 200, 200));
+    m_ctl.Undo();
+    EXPECT_TRUE(RectIs(m_ctl.Annotations()[0]->GetRect(), 200, 200, 100, 150));
+}
+
 TEST_F(ControllerTest, HandleHoverRadiusFollowsTheZoom) {
     Box(100, 100, 200, 200);
     Press(150, 150);
