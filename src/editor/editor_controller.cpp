@@ -323,6 +323,15 @@ EditorAction EditorController::AddAnnotation(std::unique_ptr<Annotation> annotat
     return action;
 }
 
+EditorAction EditorController::PlaceForEditing(std::unique_ptr<Annotation> annotation) {
+    Annotation* placed = annotation.get();
+    EditorAction action = AddAnnotation(std::move(annotation));
+    // The gesture ends at the press: typing follows, not a drag.
+    m_drawing = false;
+    action.Merge(StartTextEditing(placed, true));
+    return action;
+}
+
 void EditorController::UpdatePending(ToolType tool) {
     const Rect2F dragged(m_dragStart.x, m_dragStart.y, m_dragEnd.x, m_dragEnd.y);
     std::unique_ptr<Annotation> pending;
@@ -399,10 +408,7 @@ EditorAction EditorController::OnLeftButtonDown(const PointerInput& input) {
     case ToolType::Text: {
         auto text = std::make_unique<TextBlockAnnotation>(p, std::wstring());
         StyleNew(*text, false);
-        Annotation* placed = text.get();
-        action.Merge(AddAnnotation(std::move(text)));
-        m_drawing = false;
-        action.Merge(StartTextEditing(placed, true));
+        action.Merge(PlaceForEditing(std::move(text)));
         break;
     }
     case ToolType::StepNumber: {
@@ -415,10 +421,7 @@ EditorAction EditorController::OnLeftButtonDown(const PointerInput& input) {
     case ToolType::Callout: {
         auto callout = std::make_unique<CalloutAnnotation>(p, p.Offset(kCalloutOffsetX, kCalloutOffsetY), std::wstring());
         StyleNew(*callout, true);
-        Annotation* placed = callout.get();
-        action.Merge(AddAnnotation(std::move(callout)));
-        m_drawing = false;
-        action.Merge(StartTextEditing(placed, true));
+        action.Merge(PlaceForEditing(std::move(callout)));
         break;
     }
     case ToolType::Eraser:

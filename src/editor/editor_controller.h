@@ -218,6 +218,8 @@ private:
     void RemoveFromList(const Annotation* annotation);
     EditorAction RunHistory(bool undo);
     EditorAction AddAnnotation(std::unique_ptr<Annotation> annotation);
+    // Adds a new text or callout and starts editing it.
+    EditorAction PlaceForEditing(std::unique_ptr<Annotation> annotation);
     EditorAction TakeHistoryChange();
     void StyleNew(Annotation& annotation, bool withThickness) const;
 

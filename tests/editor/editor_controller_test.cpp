@@ -93,6 +93,15 @@ protected:
         m_ctl.Annotations().push_back(std::move(annotation));
         return raw;
     }
+    // A shape drawn with the Rectangle tool from `from` to `to`, then clicked with Select at `at`.
+    Annotation* DrawAndSelectShape(Point2F from, Point2F to, Point2F at) {
+        Use(ToolType::Rectangle);
+        Drag(from, to);
+        Use(ToolType::Select);
+        Press(at.x, at.y);
+        Release(at.x, at.y);
+        return m_ctl.Annotations().back().get();
+    }
     HighlightAnnotation* Box(float l, float t, float r, float b) {
         return Put(std::make_unique<HighlightAnnotation>(Rect2F(l, t, r, b)));
     }
@@ -418,11 +427,7 @@ TEST_F(ControllerTest, HandlesResizeAndAResizeBackToTheStartPushesNothing) {
 }
 
 TEST_F(ControllerTest, AClickOnAHandleOfAShapeDrawnBackwardsChangesNothing) {
-    Use(ToolType::Rectangle);
-    Drag(Point2F(200, 200), Point2F(100, 150));
-    Use(ToolType::Select);
-    Press(150, 175);
-    Release(150, 175);
+    DrawAndSelectShape(Point2F(200, 200), Point2F(100, 150), Point2F(150, 175));
     ASSERT_EQ(m_ctl.History().UndoDepth(), 1u);
     Press(100, 150);  // the top-left handle of the normalised box
     ASSERT_TRUE(m_ctl.IsResizing());
@@ -784,12 +789,7 @@ TEST_F(ControllerTest, ResetMidGestureLeavesNoPointerAndNoGhost) {
 }
 
 TEST_F(ControllerTest, UndoAndRedoClearTheSelectionSoAnOldHandleIsHarmless) {
-    Use(ToolType::Rectangle);
-    Drag(Point2F(100, 100), Point2F(200, 200));
-    Use(ToolType::Select);
-    Press(150, 150);
-    Release(150, 150);
-    Annotation* shape = m_ctl.Annotations()[0].get();
+    Annotation* shape = DrawAndSelectShape(Point2F(100, 100), Point2F(200, 200), Point2F(150, 150));
     ASSERT_EQ(m_ctl.PrimarySelection(), shape);
 
     const EditorAction undone = m_ctl.Undo();
