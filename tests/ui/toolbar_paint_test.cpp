@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,8 +42,9 @@ int MaxBrightness(const OffscreenTarget& canvas, const Rect2F& r) {
 }
 
 void SaveSnapshot(const OffscreenTarget& canvas, const std::wstring& name) {
-    const wchar_t* folder = _wgetenv(L"TESSELORA_SNAPSHOT_DIR");
-    if (folder && *folder) {
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"TESSELORA_SNAPSHOT_DIR", folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
         EXPECT_TRUE(canvas.SavePng(std::wstring(folder) + L"\\" + name));
     }
 }
@@ -169,6 +169,40 @@ TEST_F(BarsFixture, MenusAreMarkedWithATriangle) {
     EXPECT_GT(marker(m_toolbar.GetNewCaptureButtonRect()), 700);
     EXPECT_GT(marker(m_toolbar.GetDelayedCaptureButtonRect()), 700);
     EXPECT_LT(marker(m_toolbar.GetScrollingCaptureButtonRect()), 200);
+}
+
+// A variant slot draws the variant chosen last: the shape slot's white pixels are exactly the
+// heart's once the shape menu chose it (apart from the drop-down corner).
+TEST_F(BarsFixture, TheShapeSlotShowsTheChosenVariant) {
+    m_toolbar.SetShapeTool(ToolType::Heart);
+    ASSERT_TRUE(Frame(false, false));  // lays out
+    m_toolbar.HandleMouseDown(Point2F(m_toolbar.GetToolSlots()[0].rect.left + 16, 38));  // Select: no fill on slot 2
+    ASSERT_TRUE(Frame(false, false));
+    const Rect2F slot = m_toolbar.GetToolSlots()[2].rect;
+    auto whitePixels = [&](const OffscreenTarget& canvas) {
+        std::vector<std::pair<int, int>> white;
+        for (int y = static_cast<int>(slot.top); y < static_cast<int>(slot.bottom); ++y) {
+            for (int x = static_cast<int>(slot.left); x < static_cast<int>(slot.right); ++x) {
+                const bool marker = x >= slot.right - 7 && y >= slot.bottom - 7;
+                if (!marker && Brightness(canvas.At(x, y)) > 600) {
+                    white.emplace_back(x, y);
+                }
+            }
+        }
+        return white;
+    };
+    const auto inToolbar = whitePixels(m_canvas);
+
+    OffscreenTarget reference(static_cast<UINT>(kWidth), static_cast<UINT>(kHeight), DARK_CANVAS);
+    ASSERT_TRUE(reference.DrawWith([&](ID2D1RenderTarget* target) {
+        ComPtr<ID2D1Factory> factory;
+        target->GetFactory(&factory);
+        ComPtr<ID2D1SolidColorBrush> white;
+        ASSERT_TRUE(SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &white)));
+        DrawToolVectorIcon(target, factory.Get(), ToolType::Heart, slot.ToD2D1(), white.Get(), 1.0f, nullptr);
+    }));
+    EXPECT_GT(inToolbar.size(), 20u);
+    EXPECT_EQ(inToolbar, whitePixels(reference));
 }
 
 TEST_F(BarsFixture, SaveBarShowsOneButtonPerProfileWithAFolder) {
