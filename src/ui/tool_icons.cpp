@@ -71,6 +71,16 @@ void CalloutFigure(const IconCanvas& c, Sink* sink) {
     IconCanvas::End(sink, true);
 }
 
+// The outline and the filled variant of a shape are one figure; the filled one has no outline.
+void OutlineOrFill(const IconCanvas& c, void (*figure)(const IconCanvas&, Sink*), bool filled) {
+    const auto build = [&](Sink* sink) { figure(c, sink); };
+    if (filled) {
+        c.FillPath(build);
+    } else {
+        c.OutlinePath(build, c.Stroke(), c.Round());
+    }
+}
+
 void DrawStepNumber(ID2D1RenderTarget* target, const D2D_RECT_F& rect, ID2D1Brush* brush,
                     IDWriteTextFormat* textFormat) {
     if (!textFormat) {
@@ -131,22 +141,16 @@ void DrawToolVectorIcon(ID2D1RenderTarget* target, ID2D1Factory* factory, ToolTy
             c.EllipseFill(0.0f, 0.0f, 6.0f, 4.8f);
             break;
         case ToolType::Triangle:
-            c.OutlinePath([&](Sink* sink) { TriangleFigure(c, sink); }, w, round);
-            break;
         case ToolType::FilledTriangle:
-            c.FillPath([&](Sink* sink) { TriangleFigure(c, sink); });
+            OutlineOrFill(c, TriangleFigure, tool == ToolType::FilledTriangle);
             break;
         case ToolType::Diamond:
-            c.OutlinePath([&](Sink* sink) { DiamondFigure(c, sink); }, w, round);
-            break;
         case ToolType::FilledDiamond:
-            c.FillPath([&](Sink* sink) { DiamondFigure(c, sink); });
+            OutlineOrFill(c, DiamondFigure, tool == ToolType::FilledDiamond);
             break;
         case ToolType::Star:
-            c.OutlinePath([&](Sink* sink) { StarFigure(c, sink); }, w, round);
-            break;
         case ToolType::FilledStar:
-            c.FillPath([&](Sink* sink) { StarFigure(c, sink); });
+            OutlineOrFill(c, StarFigure, tool == ToolType::FilledStar);
             break;
         case ToolType::Heart:
             c.OutlinePath([&](Sink* sink) { HeartFigure(c, sink); }, w, round);
