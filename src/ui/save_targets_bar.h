@@ -4,6 +4,8 @@
 #include <dwrite.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/geometry.h"
