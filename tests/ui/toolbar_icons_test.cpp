@@ -110,6 +110,19 @@ InkBox FindInk(const OffscreenTarget& canvas) {
     return box;
 }
 
+// The inked area in pixels, a partly covered pixel counting by its share (black on white), so
+// anti-aliased edges weigh what they cover.
+double InkArea(const OffscreenTarget& canvas) {
+    double area = 0.0;
+    for (int y = 0; y < static_cast<int>(canvas.Height()); ++y) {
+        for (int x = 0; x < static_cast<int>(canvas.Width()); ++x) {
+            const Rgb p = canvas.At(x, y);
+            area += (765.0 - p.r - p.g - p.b) / 765.0;
+        }
+    }
+    return area;
+}
+
 // One icon in the middle of a white canvas twice its box's size, in black (the dimmed brush and
 // the check's green are given separately).
 class IconCanvasFixture : public ::testing::Test {
@@ -201,13 +214,14 @@ TEST_F(IconCanvasFixture, FilledShapesCoverTheirMiddleAndMoreThanTheirOutlines) 
     for (const auto& [outline, filled] : pairs) {
         ASSERT_TRUE(Paint(ToolIcon("outline", outline).paint, 2.0f));
         const InkBox outlineInk = FindInk(m_canvas);
+        const double outlineArea = InkArea(m_canvas);
         const bool outlineCentre = Ink(m_canvas.At(64, 64));
         ASSERT_TRUE(Paint(ToolIcon("filled", filled).paint, 2.0f));
         const InkBox filledInk = FindInk(m_canvas);
         // A star's thin points hold less area than its outline's stroke; every other figure's
         // fill outweighs its outline.
         if (filled != ToolType::FilledStar) {
-            EXPECT_GT(filledInk.count, outlineInk.count) << static_cast<int>(filled);
+            EXPECT_GT(InkArea(m_canvas), outlineArea) << static_cast<int>(filled);
         }
         // The middle is ink only when filled, and the fill stays within the outline's box.
         EXPECT_FALSE(outlineCentre) << static_cast<int>(outline);
