@@ -210,6 +210,17 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     PumpMessagesFor(150ms);
     DragMouse(g.ScreenOfImage(900, 250), g.ScreenOfImage(1200, 500));
     PumpMessagesFor(200ms);
+    // Undo takes the text away, redo brings it back: the screen around it says so. The pattern
+    // has reddish pixels of its own, so they are counted before the text is there.
+    const POINT textTopLeft = g.ScreenOfImage(390, 640);
+    const POINT textBottomRight = g.ScreenOfImage(520, 720);
+    const RECT textArea{textTopLeft.x, textTopLeft.y, textBottomRight.x, textBottomRight.y};
+    // The text's red letters on screen, counted where no other annotation is.
+    const auto redOnScreen = [&] {
+        const std::vector<uint32_t> pixels = ScreenPixels(textArea);
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
+    };
+    const std::ptrdiff_t redOfThePattern = redOnScreen();
     // A text: click with the Text tool, type, Enter.
     ClickAt(g.ToolSlot(4), 100ms);
     PumpMessagesFor(150ms);
@@ -220,19 +231,12 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     SendKeyPress(VK_RETURN);
     PumpMessagesFor(300ms);
 
-    // Undo takes the text away, redo brings it back: the screen around it says so.
-    const POINT textTopLeft = g.ScreenOfImage(390, 640);
-    const POINT textBottomRight = g.ScreenOfImage(520, 720);
-    const RECT textArea{textTopLeft.x, textTopLeft.y, textBottomRight.x, textBottomRight.y};
-    const std::vector<uint32_t> withText = ScreenPixels(textArea);
+    constexpr std::ptrdiff_t kSomeLetters = 15;
+    ASSERT_TRUE(WaitUntilPumping([&] { return redOnScreen() > redOfThePattern + kSomeLetters; }, 5s));
     SendKeyPress('Z', {VK_CONTROL});
-    PumpMessagesFor(400ms);
-    const std::vector<uint32_t> undone = ScreenPixels(textArea);
+    EXPECT_TRUE(WaitUntilPumping([&] { return redOnScreen() <= redOfThePattern; }, 5s)) << "undo leaves the text on screen";
     SendKeyPress('Y', {VK_CONTROL});
-    PumpMessagesFor(400ms);
-    const std::vector<uint32_t> redone = ScreenPixels(textArea);
-    EXPECT_NE(withText, undone);
-    EXPECT_EQ(withText, redone);
+    EXPECT_TRUE(WaitUntilPumping([&] { return redOnScreen() > redOfThePattern + kSomeLetters; }, 5s)) << "redo does not bring it back";
 
     // Select the rectangle: its marks show on screen and must not reach the file.
     ClickAt(g.ToolSlot(0), 100ms);

@@ -261,6 +261,31 @@ TEST_F(EditorWindowDesktopTest, ViewGesturesWheelMiddleAndRightDrag) {
     EXPECT_FLOAT_EQ(m_editor.View().pan.y, 0.0f);
 }
 
+TEST_F(EditorWindowDesktopTest, TheCanvasShowsTheCapturesOwnPixelsAtFullSize) {
+    // The capture is read for Direct2D without being selected into any device context; what
+    // the window shows at 100 % is the capture, pixel for pixel.
+    ASSERT_FLOAT_EQ(m_editor.View().zoom, 1.0f);
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    UpdateWindow(Hwnd());
+    PumpMessagesFor(200ms);
+    HDC screen = GetDC(nullptr);
+    int matches = 0;
+    const POINT samples[] = {{40, 150}, {320, 200}, {600, 380}, {5, 395}, {633, 160}};
+    for (const POINT& sample : samples) {
+        const Point2F dip = Dip(static_cast<float>(sample.x) + 0.5f, static_cast<float>(sample.y) + 0.5f);
+        POINT onScreen{static_cast<LONG>(dip.x), static_cast<LONG>(dip.y)};
+        ClientToScreen(Hwnd(), &onScreen);
+        const COLORREF shown = GetPixel(screen, onScreen.x, onScreen.y);
+        const uint32_t rgb = (static_cast<uint32_t>(GetRValue(shown)) << 16) |
+                             (static_cast<uint32_t>(GetGValue(shown)) << 8) | GetBValue(shown);
+        EXPECT_EQ(rgb, testing_support::TestPattern(sample.x, sample.y)) << sample.x << "," << sample.y;
+        matches += rgb == testing_support::TestPattern(sample.x, sample.y);
+    }
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(matches, 5);
+}
+
 TEST_F(EditorWindowDesktopTest, EscapeDeselectsThenCloses) {
     ChooseTool(ui::ToolType::Rectangle);
     Drag(Dip(100, 100), Dip(220, 200));
