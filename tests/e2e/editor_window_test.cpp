@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +150,25 @@ protected:
         WriteBytes(AppDataFolder() / L"profiles.json", profiles);
         ClearClipboard();
     }
+    // Starts the program, asks for a full-screen capture and waits for the editor; null on failure.
+    HWND OpenEditorOnFullScreenCapture(AppProcess& app) {
+        if (!app.Started()) {
+            return nullptr;
+        }
+        HWND hidden = WaitForStartup();
+        if (!hidden || !PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreenMode, 0)) {
+            return nullptr;
+        }
+        HWND editor = nullptr;
+        WaitUntilPumping(
+            [&] {
+                editor = FindWindowW(L"TesseloraEditorWindow", nullptr);
+                return editor && IsWindowVisible(editor);
+            },
+            20s);
+        return editor && IsWindowVisible(editor) ? editor : nullptr;
+    }
+
     void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(m_out, ignored);
@@ -169,20 +189,10 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
                                       .paint = PaintingPixels(TestPattern)});
     PumpMessagesFor(300ms);
 
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    HWND hidden = WaitForStartup();
-    ASSERT_NE(hidden, nullptr);
-    ASSERT_TRUE(PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreenMode, 0));
-
     // The editor opens and the capture is on the clipboard at once.
-    HWND editor = nullptr;
-    ASSERT_TRUE(WaitUntilPumping(
-        [&] {
-            editor = FindWindowW(L"TesseloraEditorWindow", nullptr);
-            return editor && IsWindowVisible(editor);
-        },
-        20s));
+    AppProcess app(L"--silent");
+    HWND editor = OpenEditorOnFullScreenCapture(app);
+    ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(WaitUntilPumping(
         [&] {
             const SIZE size = ClipboardDibSize();
@@ -326,6 +336,62 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     PumpMessagesFor(500ms);
     EXPECT_TRUE(IsWindow(editor) && IsWindowVisible(editor));
     EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json"), historyBefore);
+}
+
+TEST_F(EditorWindowTest, CopyButtonCopiesTheAnnotationsAndTheDelayMenuClosesAndCapturesLater) {
+    ComScope com;
+    AppProcess app(L"--silent");
+    HWND editor = OpenEditorOnFullScreenCapture(app);
+    ASSERT_NE(editor, nullptr);
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s));
+    const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
+    SetForegroundWindow(editor);
+
+    ClickAt(g.ToolSlot(1), 100ms);
+    PumpMessagesFor(150ms);
+    DragMouse(g.ScreenOfImage(300, 300), g.ScreenOfImage(700, 500));
+    PumpMessagesFor(200ms);
+
+    // The Copy button: the third command button (Undo, Redo, Copy, Settings).
+    const float left = std::max((g.view.viewWidth - 904.0f) / 2.0f, 12.0f);
+    const DWORD before = GetClipboardSequenceNumber();
+    ClickAt(g.ScreenOfClient(left + 823.0f + 16.0f, 38.0f), 100ms);
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetClipboardSequenceNumber() != before && ClipboardDibSize().cx > 0; }, 10s));
+    PumpMessagesFor(300ms);
+    SIZE size{};
+    const std::vector<uint32_t> copied = ClipboardDibPixels(&size);
+    ASSERT_EQ(size.cx, screenWidth);
+    const auto redAt = [&](int x, int y) {
+        return Near(copied[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu, kAnnotationRed, 30);
+    };
+    EXPECT_TRUE(redAt(500, 400) || redAt(500, 401) || redAt(501, 400)) << "the arrow's middle is in the copy";
+
+    // A right press on the Delay button opens its menu; the third entry is 5 seconds.
+    MoveMouseTo(g.ScreenOfClient(left + 49.0f + 16.0f, 38.0f));
+    PumpMessagesFor(100ms);
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, press, sizeof(INPUT));
+    ASSERT_TRUE(WaitUntilPumping([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5s));
+    PumpMessagesFor(200ms);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_RETURN);
+    const auto chosen = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(editor) || !IsWindowVisible(editor); }, 3s));
+    // The region capture comes about five seconds later, not at once.
+    HWND overlay = nullptr;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] { return (overlay = FindWindowW(L"TesseloraOverlayWindow", nullptr)) && IsWindowVisible(overlay); }, 12s));
+    EXPECT_GE(std::chrono::steady_clock::now() - chosen, 4s);
+    SendKeyPress(VK_ESCAPE);
+    PumpMessagesFor(200ms);
+    SendKeyPress(VK_ESCAPE);
 }
 
 }  // namespace
