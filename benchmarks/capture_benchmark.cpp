@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "benchmark_timing.h"
 #include "capture/gdi_capture.h"
 #include "editor/annotations/annotation.h"
 #include "export_pipeline/image_encoder.h"
@@ -21,16 +22,7 @@ using namespace tesselora;
 
 namespace {
 
-double MedianMilliseconds(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using tesselora::benchmarks::MedianMilliseconds;
 
 // Something like a desktop: flat panels, a few gradients and rows of small "text" marks, so that
 // PNG compression meets what it meets on a real screen.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchmark_timing.h"
 #include "capture/scroll_composite.h"
 #include "capture/scroll_frame_analysis.h"
 #include "capture/scroll_literal_search.h"
@@ -21,19 +22,9 @@
 namespace {
 
 using namespace tesselora;
+using benchmarks::MedianMilliseconds;
 using testing_support::DocumentKind;
 using testing_support::SyntheticDocument;
-
-double MedianMilliseconds(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 struct StepAnswer {
     int down = 0;

@@ -105,6 +105,16 @@ struct EditorGeometry {
         const float left = std::max((view.viewWidth - 904.0f) / 2.0f, 12.0f);
         return ScreenOfClient(left + 149.0f + 37.0f * static_cast<float>(k), 38.0f);
     }
+    void ChooseTool(int slot) const {
+        ClickAt(ToolSlot(slot), 100ms);
+        PumpMessagesFor(150ms);
+    }
+    // Chooses the tool of `slot` and drags it between two capture points.
+    void DrawWith(int slot, Point2F from, Point2F to) const {
+        ChooseTool(slot);
+        DragMouse(ScreenOfImage(from.x, from.y), ScreenOfImage(to.x, to.y));
+        PumpMessagesFor(200ms);
+    }
 };
 
 EditorGeometry Measure(HWND editor, int imageWidth, int imageHeight) {
@@ -210,16 +220,8 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
     SetForegroundWindow(editor);
 
-    // An arrow.
-    ClickAt(g.ToolSlot(1), 100ms);
-    PumpMessagesFor(150ms);
-    DragMouse(g.ScreenOfImage(300, 300), g.ScreenOfImage(600, 450));
-    PumpMessagesFor(200ms);
-    // A rectangle.
-    ClickAt(g.ToolSlot(2), 100ms);
-    PumpMessagesFor(150ms);
-    DragMouse(g.ScreenOfImage(900, 250), g.ScreenOfImage(1200, 500));
-    PumpMessagesFor(200ms);
+    g.DrawWith(1, Point2F(300, 300), Point2F(600, 450));   // an arrow
+    g.DrawWith(2, Point2F(900, 250), Point2F(1200, 500));  // a rectangle
     // Undo takes the text away, redo brings it back: the screen around it says so. The pattern
     // has reddish pixels of its own, so they are counted before the text is there.
     const POINT textTopLeft = g.ScreenOfImage(390, 640);
@@ -232,8 +234,7 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     };
     const std::ptrdiff_t redOfThePattern = redOnScreen();
     // A text: click with the Text tool, type, Enter.
-    ClickAt(g.ToolSlot(4), 100ms);
-    PumpMessagesFor(150ms);
+    g.ChooseTool(4);
     ClickAt(g.ScreenOfImage(400, 650), 100ms);
     PumpMessagesFor(200ms);
     SendKeyPress('H', {VK_SHIFT});
@@ -249,8 +250,7 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     EXPECT_TRUE(WaitUntilPumping([&] { return redOnScreen() > redOfThePattern + kSomeLetters; }, 5s)) << "redo does not bring it back";
 
     // Select the rectangle: its marks show on screen and must not reach the file.
-    ClickAt(g.ToolSlot(0), 100ms);
-    PumpMessagesFor(150ms);
+    g.ChooseTool(0);
     ClickAt(g.ScreenOfImage(900, 375), 100ms);
     PumpMessagesFor(400ms);
     const POINT rectTopLeft = g.ScreenOfImage(880, 230);
@@ -349,10 +349,7 @@ TEST_F(EditorWindowTest, CopyButtonCopiesTheAnnotationsAndTheDelayMenuClosesAndC
     const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
     SetForegroundWindow(editor);
 
-    ClickAt(g.ToolSlot(1), 100ms);
-    PumpMessagesFor(150ms);
-    DragMouse(g.ScreenOfImage(300, 300), g.ScreenOfImage(700, 500));
-    PumpMessagesFor(200ms);
+    g.DrawWith(1, Point2F(300, 300), Point2F(700, 500));  // an arrow
 
     // The Copy button: the third command button (Undo, Redo, Copy, Settings).
     const float left = std::max((g.view.viewWidth - 904.0f) / 2.0f, 12.0f);
