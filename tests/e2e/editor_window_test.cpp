@@ -338,7 +338,7 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json"), historyBefore);
 }
 
-TEST_F(EditorWindowTest, CopyButtonCopiesTheAnnotationsAndTheDelayMenuClosesAndCapturesLater) {
+TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDelayMenuCapturesLater) {
     ComScope com;
     AppProcess app(L"--silent");
     HWND editor = OpenEditorOnFullScreenCapture(app);
@@ -349,21 +349,44 @@ TEST_F(EditorWindowTest, CopyButtonCopiesTheAnnotationsAndTheDelayMenuClosesAndC
     const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
     SetForegroundWindow(editor);
 
+    const auto arrowOnClipboard = [&] {
+        SIZE size{};
+        const std::vector<uint32_t> copied = ClipboardDibPixels(&size);
+        if (size.cx != screenWidth || size.cy != screenHeight) {
+            return false;
+        }
+        const auto redAt = [&](int x, int y) {
+            return Near(copied[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu, kAnnotationRed, 30);
+        };
+        return redAt(500, 400) || redAt(500, 401) || redAt(501, 400);  // the arrow's middle
+    };
     g.DrawWith(1, Point2F(300, 300), Point2F(700, 500));  // an arrow
+    EXPECT_FALSE(arrowOnClipboard());
+
+    // Switching to another window after a change copies the annotated capture, once.
+    const TestWindow elsewhere({.className = L"TesseloraE2EElsewhere", .rect = RECT{0, 0, 160, 120}});
+    DWORD before = GetClipboardSequenceNumber();
+    SetForegroundWindow(elsewhere.Handle());
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetClipboardSequenceNumber() != before; }, 10s));
+    PumpMessagesFor(300ms);
+    EXPECT_TRUE(arrowOnClipboard());
+    SetForegroundWindow(editor);
+    PumpMessagesFor(300ms);
+    before = GetClipboardSequenceNumber();
+    SetForegroundWindow(elsewhere.Handle());
+    PumpMessagesFor(800ms);
+    EXPECT_EQ(GetClipboardSequenceNumber(), before) << "nothing changed, nothing is copied again";
+    SetForegroundWindow(editor);
+    PumpMessagesFor(200ms);
 
     // The Copy button: the third command button (Undo, Redo, Copy, Settings).
+    ClearClipboard();
     const float left = std::max((g.view.viewWidth - 904.0f) / 2.0f, 12.0f);
-    const DWORD before = GetClipboardSequenceNumber();
+    before = GetClipboardSequenceNumber();
     ClickAt(g.ScreenOfClient(left + 823.0f + 16.0f, 38.0f), 100ms);
     ASSERT_TRUE(WaitUntilPumping([&] { return GetClipboardSequenceNumber() != before && ClipboardDibSize().cx > 0; }, 10s));
     PumpMessagesFor(300ms);
-    SIZE size{};
-    const std::vector<uint32_t> copied = ClipboardDibPixels(&size);
-    ASSERT_EQ(size.cx, screenWidth);
-    const auto redAt = [&](int x, int y) {
-        return Near(copied[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu, kAnnotationRed, 30);
-    };
-    EXPECT_TRUE(redAt(500, 400) || redAt(500, 401) || redAt(501, 400)) << "the arrow's middle is in the copy";
+    EXPECT_TRUE(arrowOnClipboard());
 
     // A right press on the Delay button opens its menu; the third entry is 5 seconds.
     MoveMouseTo(g.ScreenOfClient(left + 49.0f + 16.0f, 38.0f));
