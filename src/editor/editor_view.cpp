@@ -66,14 +66,19 @@ std::wstring FormatZoomPercent(float zoom) {
     return std::to_wstring(static_cast<long>(std::lround(zoom * 100.0f))) + L"%";
 }
 
+SIZE MinimumClientSize(float scale, float toolbarWidthAtScale) {
+    return SIZE{static_cast<LONG>(std::ceil(kMinClientPadding * scale + toolbarWidthAtScale)),
+                static_cast<LONG>(std::ceil(kMinClientHeight * scale))};
+}
+
 Placement ComputeEditorPlacement(const PlacementInput& input) {
     const float scale = input.dpi > 0 ? static_cast<float>(input.dpi) / 96.0f : 1.0f;
     const int workWidth = input.workArea.right - input.workArea.left;
     const int workHeight = input.workArea.bottom - input.workArea.top;
 
-    int minWidth = static_cast<int>(std::ceil(kMinClientPadding * scale + input.toolbarWidthAtScale)) +
-                   input.frameExtraWidth;
-    int minHeight = static_cast<int>(std::ceil(kMinClientHeight * scale)) + input.frameExtraHeight;
+    const SIZE minClient = MinimumClientSize(scale, input.toolbarWidthAtScale);
+    int minWidth = static_cast<int>(minClient.cx) + input.frameExtraWidth;
+    int minHeight = static_cast<int>(minClient.cy) + input.frameExtraHeight;
     const int maxWidth = workWidth - kWorkAreaMarginWidth;
     const int maxHeight = workHeight - kWorkAreaMarginHeight;
     minWidth = std::min(minWidth, maxWidth);

@@ -75,6 +75,10 @@ struct Placement {
     int minTrackHeight = 0;
 };
 
+// The smallest client area that holds the toolbar and the save bar: (ceil(36 s + toolbar width
+// at s), ceil(520 s)) pixels.
+SIZE MinimumClientSize(float scale, float toolbarWidthAtScale);
+
 // Minimum client = (ceil(36 s + toolbar), ceil(520 s)) grown by the frame; maximum = work area
 // less (40, 60), which lowers the minimum where it is smaller; outer = capture + (80, 140)
 // between the two; the fit zoom leaves those margins around the capture; centred in the work

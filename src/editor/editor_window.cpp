@@ -4,7 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -44,10 +44,10 @@ void SetDwmFlag(HWND hwnd, DWORD attribute) {
     core::DwmSetWindowAttribute(hwnd, attribute, &on, sizeof(on));
 }
 
-SIZE FrameExtra(float scale) {
+// What the frame of the editor's window styles adds to a client size.
+SIZE FrameExtra() {
     RECT frame{0, 0, 100, 100};
     AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
-    (void)scale;
     return SIZE{frame.right - frame.left - 100, frame.bottom - frame.top - 100};
 }
 
@@ -142,7 +142,7 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
     placementInput.workArea = monitor.workArea;
     placementInput.dpi = monitor.dpi;
     const float scale = monitor.dpi > 0 ? static_cast<float>(monitor.dpi) / 96.0f : 1.0f;
-    const SIZE frame = FrameExtra(scale);
+    const SIZE frame = FrameExtra();
     placementInput.frameExtraWidth = frame.cx;
     placementInput.frameExtraHeight = frame.cy;
     placementInput.toolbarWidthAtScale = m_toolbar.GetRequiredWidth(scale);
@@ -489,8 +489,8 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         const float scale = DeviceScale();
-        RECT frame{0, 0, static_cast<LONG>(std::ceil(36.0f * scale + m_toolbar.GetRequiredWidth(scale))),
-                   static_cast<LONG>(std::ceil(520.0f * scale))};
+        const SIZE minClient = MinimumClientSize(scale, m_toolbar.GetRequiredWidth(scale));
+        RECT frame{0, 0, minClient.cx, minClient.cy};
         AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
         info->ptMinTrackSize.x = frame.right - frame.left;
         info->ptMinTrackSize.y = frame.bottom - frame.top;

@@ -363,25 +363,30 @@ TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDel
     g.DrawWith(1, Point2F(300, 300), Point2F(700, 500));  // an arrow
     EXPECT_FALSE(arrowOnClipboard());
 
-    // Switching to another window after a change copies the annotated capture, once.
+    // Switching to another window after a change copies the annotated capture, once. Windows are
+    // activated by clicks, as a user does: on the other window, and on the toolbar's separator
+    // (which does nothing else).
     const TestWindow elsewhere({.className = L"TesseloraE2EElsewhere", .rect = RECT{0, 0, 160, 120}});
+    const float left = std::max((g.view.viewWidth - 904.0f) / 2.0f, 12.0f);
+    const auto activate = [](HWND window, POINT at) {
+        ClickAt(at, 50ms);
+        return WaitUntilPumping([&] { return GetForegroundWindow() == window; }, 5s);
+    };
     DWORD before = GetClipboardSequenceNumber();
-    SetForegroundWindow(elsewhere.Handle());
+    ASSERT_TRUE(activate(elsewhere.Handle(), POINT{8, 8}));
     ASSERT_TRUE(WaitUntilPumping([&] { return GetClipboardSequenceNumber() != before; }, 10s));
     PumpMessagesFor(300ms);
     EXPECT_TRUE(arrowOnClipboard());
-    SetForegroundWindow(editor);
+    ASSERT_TRUE(activate(editor, g.ScreenOfClient(left + 125.0f, 38.0f)));
     PumpMessagesFor(300ms);
     before = GetClipboardSequenceNumber();
-    SetForegroundWindow(elsewhere.Handle());
+    ASSERT_TRUE(activate(elsewhere.Handle(), POINT{8, 8}));
     PumpMessagesFor(800ms);
     EXPECT_EQ(GetClipboardSequenceNumber(), before) << "nothing changed, nothing is copied again";
-    SetForegroundWindow(editor);
-    PumpMessagesFor(200ms);
+    ASSERT_TRUE(activate(editor, g.ScreenOfClient(left + 125.0f, 38.0f)));
 
     // The Copy button: the third command button (Undo, Redo, Copy, Settings).
     ClearClipboard();
-    const float left = std::max((g.view.viewWidth - 904.0f) / 2.0f, 12.0f);
     before = GetClipboardSequenceNumber();
     ClickAt(g.ScreenOfClient(left + 823.0f + 16.0f, 38.0f), 100ms);
     ASSERT_TRUE(WaitUntilPumping([&] { return GetClipboardSequenceNumber() != before && ClipboardDibSize().cx > 0; }, 10s));
