@@ -361,6 +361,15 @@ TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDel
         return redAt(500, 400) || redAt(500, 401) || redAt(501, 400);  // the arrow's middle
     };
     g.DrawWith(1, Point2F(300, 300), Point2F(700, 500));  // an arrow
+    // The arrow is on screen before anything else happens: a slow start may still be working
+    // through the drag.
+    const POINT middle = g.ScreenOfImage(500, 400);
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            const std::vector<uint32_t> around = ScreenPixels(RECT{middle.x - 3, middle.y - 3, middle.x + 4, middle.y + 4});
+            return std::any_of(around.begin(), around.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
+        },
+        10s));
     EXPECT_FALSE(arrowOnClipboard());
 
     // Switching to another window after a change copies the annotated capture, once. Windows are
