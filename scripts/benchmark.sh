@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds one benchmark program (scroll_benchmark, capture_benchmark) and runs it under Wine on a
+# Builds one benchmark program (scroll_benchmark, capture_benchmark, editor_benchmark) and runs it under Wine on a
 # private virtual display. Prints its figures; asserts nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,26 +1,1021 @@
 #include "editor/editor_window.h"
 
+#include <windowsx.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "app/history_manager.h"
+#include "app/log.h"
+#include "app/system_libraries.h"
+#include "capture/gdi_capture.h"
+#include "capture/monitor_enumerator.h"
+#include "editor/editor_export.h"
+#include "editor/editor_shortcuts.h"
 #include "export_pipeline/clipboard_manager.h"
+#include "export_pipeline/image_encoder.h"
+#include "i18n/i18n.h"
+#include "export_pipeline/file_namer.h"
+#include "profiles/profile_manager.h"
+#include "ui/settings_dialog.h"
 
 namespace tesselora::editor {
 
-// Not yet: the editor opens no window. A capture handed to it goes to the clipboard (the first
-// thing the editor does with a capture) and is freed.
+namespace {
 
-EditorWindow::EditorWindow() = default;
+using Microsoft::WRL::ComPtr;
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
+constexpr DWORD kDwmUseImmersiveDarkMode = 20;
+constexpr DWORD kDwmTransitionsForceDisabled = 3;
+constexpr float kWheelDelta = 120.0f;
+
+bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+std::wstring Text(const char* key) { return i18n::I18n::Instance().Get(key); }
+
+void SetDwmFlag(HWND hwnd, DWORD attribute) {
+    const BOOL on = TRUE;
+    core::DwmSetWindowAttribute(hwnd, attribute, &on, sizeof(on));
+}
+
+// What the frame of the editor's window styles adds to a client size.
+SIZE FrameExtra() {
+    RECT frame{0, 0, 100, 100};
+    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+    return SIZE{frame.right - frame.left - 100, frame.bottom - frame.top - 100};
+}
+
+int DpiOf(HWND hwnd) {
+    const core::WindowDC dc(hwnd);
+    const int dpi = dc ? GetDeviceCaps(dc.get(), LOGPIXELSX) : 0;
+    return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+std::wstring JoinSavePath(const std::wstring& folder, const std::wstring& name) {
+    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) {
+        return folder + name;
+    }
+    return folder + L"\\" + name;
+}
+
+SaveOutcome DecideSaveOutcome(bool saved, bool closeEditorAfter) {
+    // A failed save keeps the editor open even when the profile closes it: closing would throw
+    // away annotations that exist nowhere else.
+    return SaveOutcome{saved, saved ? static_cast<UINT>(MB_OK) : static_cast<UINT>(MB_ICONHAND),
+                       saved && closeEditorAfter};
+}
+
+// ---- lifetime ------------------------------------------------------------------------------------
+
+EditorWindow::EditorWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &EditorWindow::WindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kEditorWindowClass;
+    RegisterClassExW(&wc);
+
+    m_toolbar.SetOnNewCaptureClicked([this] { ShowCaptureMenu(); });
+    m_toolbar.SetOnDelayedCaptureClicked([this](int) { ShowDelayMenu(); });
+    m_toolbar.SetOnScrollingCaptureClicked(
+        [this] { RequestCaptureAndHide(static_cast<int>(AppCaptureMode::Scrolling), 0, false); });
+    m_toolbar.SetOnUndoClicked([this] { RunHistory(true); });
+    m_toolbar.SetOnRedoClicked([this] { RunHistory(false); });
+    m_toolbar.SetOnCopyClicked([this] { OnCopyButton(); });
+    m_toolbar.SetOnSettingsClicked([this] { OpenSettings(); });
+    m_saveTargetsBar.SetOnProfileClicked([this](const profiles::Profile& profile) { ExecuteSaveProfile(profile); });
+}
 
 EditorWindow::~EditorWindow() { Hide(); }
 
-bool EditorWindow::Show(HBITMAP bitmap, const RECT&, const std::wstring&) {
-    if (bitmap) {
-        export_pipeline::ClipboardManager::CopyBitmapToClipboard(bitmap, L"");
-        DeleteObject(bitmap);
+void EditorWindow::ResetInteraction() {
+    // Nothing of a gesture may outlive its window: a drag cut short by a save that closes or by
+    // Ctrl+N would otherwise point into freed annotations or add a ghost in the next window.
+    m_controller.Reset();
+    m_panning = false;
+    m_zoomBadgeHover = false;
+    BumpScene();
+}
+
+bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstring& sourceTitle) {
+    if (!bitmap) {
+        return false;
+    }
+    if (m_hwnd || m_bitmap) {
+        Hide();  // never leak a previous window or capture
+    }
+    m_bitmap.reset(bitmap);
+    m_sourceTitle = sourceTitle;
+    ResetInteraction();
+    m_controller.ClearAnnotations();
+    m_scene.Reset();
+
+    BITMAP description{};
+    GetObjectW(bitmap, sizeof(description), &description);
+    m_imageWidth = description.bmWidth;
+    m_imageHeight = std::abs(description.bmHeight);
+    m_view = ViewTransform{};
+    m_view.imageWidth = static_cast<float>(m_imageWidth);
+    m_view.imageHeight = static_cast<float>(m_imageHeight);
+
+    RefreshSaveProfiles();
+
+    const POINT centre{(captureRect.left + captureRect.right) / 2, (captureRect.top + captureRect.bottom) / 2};
+    const capture::MonitorInfo monitor = capture::MonitorEnumerator::GetMonitorFromPoint(centre);
+    PlacementInput placementInput;
+    placementInput.imageWidth = m_imageWidth;
+    placementInput.imageHeight = m_imageHeight;
+    placementInput.workArea = monitor.workArea;
+    placementInput.dpi = monitor.dpi;
+    const float scale = monitor.dpi > 0 ? static_cast<float>(monitor.dpi) / 96.0f : 1.0f;
+    const SIZE frame = FrameExtra();
+    placementInput.frameExtraWidth = frame.cx;
+    placementInput.frameExtraHeight = frame.cy;
+    placementInput.toolbarWidthAtScale = m_toolbar.GetRequiredWidth(scale);
+    const Placement placement = ComputeEditorPlacement(placementInput);
+    m_view.zoom = placement.zoom;
+
+    m_hwnd = CreateWindowExW(kWindowExStyle, kEditorWindowClass, Text("app.name").c_str(), kWindowStyle, placement.x,
+                             placement.y, placement.width, placement.height, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), this);
+    if (!m_hwnd) {
+        core::Log(L"Editor: window creation failed");
+        return false;
+    }
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (auto big = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0))) {
+        SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    }
+    if (auto small = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0))) {
+        SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    }
+    SetDwmFlag(m_hwnd, kDwmUseImmersiveDarkMode);
+    SetDwmFlag(m_hwnd, kDwmTransitionsForceDisabled);
+    InitializeD2D();
+    SetWindowTextW(m_hwnd, FormatEditorTitle(Text("app.name"), m_sourceTitle, m_imageWidth, m_imageHeight).c_str());
+
+    ShowWindow(m_hwnd, SW_SHOW);
+    UpdateWindow(m_hwnd);
+    SetForegroundWindow(m_hwnd);
+    SetFocus(m_hwnd);
+    CopyAnnotatedToClipboard(L"");
+    // Once more when the queue is idle: a frame presented while the system was still mapping
+    // the new window can be lost, leaving it black until the mouse moves.
+    Repaint();
+    return true;
+}
+
+void EditorWindow::Hide() {
+    // Commits a running edit and ends every gesture; the timers die with the window.
+    ResetInteraction();
+    if (m_hwnd) {
+        const HWND hwnd = m_hwnd;
+        SetDwmFlag(hwnd, kDwmTransitionsForceDisabled);
+        ShowWindow(hwnd, SW_HIDE);
+        SetWindowPos(hwnd, nullptr, -32000, -32000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        m_hwnd = nullptr;  // messages sent while it is destroyed must not repaint it
+        DestroyWindow(hwnd);
+    }
+    m_bitmap.reset();
+    CleanupD2D();
+}
+
+void EditorWindow::RefreshSaveProfiles() {
+    std::vector<profiles::Profile> withFolder;
+    for (const auto& profile : profiles::ProfileManager::Instance().GetProfiles()) {
+        if (!profile.targetFolder.empty()) {
+            withFolder.push_back(profile);
+        }
+    }
+    m_saveTargetsBar.SetProfiles(withFolder);
+    Repaint();
+}
+
+// ---- Direct2D ------------------------------------------------------------------------------------
+
+bool EditorWindow::InitializeD2D() {
+    if (FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, m_d2dFactory)) ||
+        FAILED(core::CreateDWriteFactory(m_dwriteFactory))) {
+        return false;
+    }
+    m_controller.SetTextFactory(m_dwriteFactory);
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+    if (FAILED(m_d2dFactory->CreateHwndRenderTarget(
+            properties,
+            D2D1::HwndRenderTargetProperties(m_hwnd, D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
+                                                                 static_cast<UINT32>(client.bottom - client.top))),
+            &m_renderTarget))) {
+        return false;
+    }
+    if (m_bitmap) {
+        // Read with the bitmap selected into no device context: GetDIBits does not allow it.
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int height = 0;
+        if (capture::GdiCapture::ReadPixels(m_bitmap.get(), pixels, width, height)) {
+            for (uint32_t& pixel : pixels) {
+                pixel |= 0xFF000000u;
+            }
+            m_renderTarget->CreateBitmap(
+                D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height)), pixels.data(),
+                static_cast<UINT32>(width) * 4,
+                D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f,
+                                       96.0f),
+                &m_d2dBitmap);
+        }
+    }
+    UpdateViewSize();
+    return true;
+}
+
+void EditorWindow::CleanupD2D() {
+    m_scene.Reset();
+    m_d2dBitmap.Reset();
+    m_renderTarget.Reset();
+    m_controller.SetTextFactory(nullptr);
+    m_dwriteFactory.Reset();
+    m_d2dFactory.Reset();
+}
+
+void EditorWindow::UpdateViewSize() {
+    if (m_renderTarget) {
+        const D2D1_SIZE_F size = m_renderTarget->GetSize();
+        m_view.viewWidth = size.width;
+        m_view.viewHeight = size.height;
+    } else {
+        m_view.viewWidth = kFallbackViewSize;
+        m_view.viewHeight = kFallbackViewSize;
+    }
+}
+
+size_t EditorWindow::LiveFrom() const {
+    // The lowest annotation that changes while the mouse moves: the moved selection, the resized
+    // or the edited annotation. Everything under it stays in the scene cache.
+    const AnnotationList& list = m_controller.Annotations();
+    size_t live = list.size();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Annotation* annotation = list[i].get();
+        if (!annotation) {
+            continue;
+        }
+        if ((m_controller.IsMoving() && annotation->IsSelected()) ||
+            (m_controller.IsResizing() && annotation == m_controller.PrimarySelection()) ||
+            (m_controller.IsEditing() && annotation == m_controller.EditTarget())) {
+            live = i;
+            break;
+        }
+    }
+    return live;
+}
+
+void EditorWindow::Render() {
+    if (!m_renderTarget) {
+        return;
+    }
+    UpdateViewSize();
+    ID2D1RenderTarget* target = m_renderTarget.Get();
+    target->BeginDraw();
+
+    SceneFrame frame;
+    frame.capture = m_d2dBitmap.Get();
+    frame.view = m_view;
+    frame.annotations = &m_controller.Annotations();
+    frame.liveFrom = LiveFrom();
+    frame.pending = m_controller.PendingAnnotation();
+    frame.hideSelection = m_toolbar.GetActiveTool() != ui::ToolType::Select;
+    frame.marqueeActive = m_controller.IsMarqueeActive();
+    if (frame.marqueeActive) {
+        const Rect2F marquee = m_controller.MarqueeRect();
+        frame.marqueeStart = Point2F(marquee.left, marquee.top);
+        frame.marqueeEnd = Point2F(marquee.right, marquee.bottom);
+    }
+    frame.sceneVersion = m_sceneVersion;
+    m_scene.Draw(target, m_dwriteFactory.Get(), frame);
+
+    DrawZoomBadge(target);
+    const CommandHistory& history = m_controller.History();
+    m_toolbar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, 1.0f, history.CanUndo(), history.CanRedo());
+    m_saveTargetsBar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, m_view.viewHeight, 1.0f);
+
+    if (target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        CleanupD2D();
+        if (m_hwnd) {
+            InitializeD2D();
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+        }
+    }
+}
+
+void EditorWindow::DrawZoomBadge(ID2D1RenderTarget* target) const {
+    const bool zoomed = m_view.zoom != 1.0f;
+    const bool hovered = m_zoomBadgeHover;
+    const Rect2F r = m_view.BadgeRect();
+    const D2D1_ROUNDED_RECT box = D2D1::RoundedRect(r.ToD2D1(), 7.0f, 7.0f);
+    const D2D1_COLOR_F fill = zoomed && hovered ? D2D1::ColorF(0.2f, 0.48f, 0.98f, 0.95f)
+                              : zoomed          ? D2D1::ColorF(0.145f, 0.388f, 0.922f, 0.88f)
+                              : hovered         ? D2D1::ColorF(0.25f, 0.25f, 0.28f, 0.9f)
+                                                : D2D1::ColorF(0.12f, 0.12f, 0.15f, 0.75f);
+    const D2D1_COLOR_F outline = zoomed    ? D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.25f)
+                                 : hovered ? D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.35f)
+                                           : D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.12f);
+    if (auto brush = CreateBrush(target, fill)) {
+        target->FillRoundedRectangle(box, brush.Get());
+    }
+    if (auto brush = CreateBrush(target, outline)) {
+        target->DrawRoundedRectangle(box, brush.Get(), 1.0f);
+    }
+    if (!m_dwriteFactory) {
+        return;
+    }
+    ComPtr<IDWriteTextFormat> format;
+    if (FAILED(m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr,
+                                                 zoomed ? DWRITE_FONT_WEIGHT_BOLD : DWRITE_FONT_WEIGHT_SEMI_BOLD,
+                                                 DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 12.0f, L"en-us",
+                                                 &format))) {
+        return;
+    }
+    format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
+    format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+    const std::wstring text = FormatZoomPercent(m_view.zoom);
+    if (auto brush = CreateBrush(target, zoomed || hovered ? D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f)
+                                                           : D2D1::ColorF(0.85f, 0.85f, 0.88f, 1.0f))) {
+        target->DrawText(text.c_str(), static_cast<UINT32>(text.size()), format.Get(), r.ToD2D1(), brush.Get());
+    }
+}
+
+// ---- messages ------------------------------------------------------------------------------------
+
+LRESULT CALLBACK EditorWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* editor = reinterpret_cast<EditorWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!editor) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return editor->HandleMessage(hwnd, message, wParam, lParam);
+}
+
+void EditorWindow::Repaint() {
+    // Never InvalidateRect(nullptr, ...): that would repaint every window on the desktop.
+    if (m_hwnd) {
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+}
+
+float EditorWindow::DeviceScale() const { return static_cast<float>(DpiOf(m_hwnd)) / 96.0f; }
+
+float EditorWindow::MessageScale() const { return 96.0f / static_cast<float>(DpiOf(m_hwnd)); }
+
+Point2F EditorWindow::MessagePoint(LPARAM lParam) const {
+    const float scale = MessageScale();
+    return Point2F(static_cast<float>(GET_X_LPARAM(lParam)) * scale, static_cast<float>(GET_Y_LPARAM(lParam)) * scale);
+}
+
+PointerInput EditorWindow::ImageInput(Point2F dip) const {
+    PointerInput input;
+    input.point = m_view.ToImage(dip);
+    input.shift = KeyHeld(VK_SHIFT);
+    input.ctrl = KeyHeld(VK_CONTROL);
+    input.zoom = m_view.zoom;
+    return input;
+}
+
+void EditorWindow::SyncToolState() {
+    ToolState state;
+    state.tool = m_toolbar.GetActiveTool();
+    state.color = m_toolbar.GetActiveColor();
+    state.thickness = m_toolbar.GetActiveThickness();
+    state.rainbow = m_toolbar.IsRainbowMode();
+    m_controller.SetToolState(state);
+}
+
+void EditorWindow::Apply(const EditorAction& action) {
+    if (action.annotationsChanged) {
+        m_clipboardDirty = true;
+        BumpScene();
+    }
+    if (action.advanceRainbow) {
+        m_toolbar.AdvanceRainbowColor();
+    }
+    if (m_hwnd) {
+        if (action.captureMouse) {
+            SetCapture(m_hwnd);
+        }
+        if (action.releaseMouse && GetCapture() == m_hwnd) {
+            ReleaseCapture();
+        }
+        if (action.startCaretTimer) {
+            SetTimer(m_hwnd, kCaretBlinkTimerId, kCaretBlinkMs, nullptr);
+            SetFocus(m_hwnd);
+        }
+        if (action.stopCaretTimer) {
+            KillTimer(m_hwnd, kCaretBlinkTimerId);
+        }
+    }
+    if (action.copyText) {
+        WriteClipboardText(*action.copyText);
+    }
+    if (action.pasteRequested) {
+        // The text first: without any, the selection stays as it is.
+        Apply(m_controller.PasteText(ReadClipboardText()));
+    }
+    if (action.repaint) {
+        Repaint();
+    }
+}
+
+LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DESTROY:
+        if (hwnd == m_hwnd) {
+            m_hwnd = nullptr;
+        }
+        return 0;
+    case WM_SIZE:
+        if (m_renderTarget) {
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            m_renderTarget->Resize(D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
+                                               static_cast<UINT32>(client.bottom - client.top)));
+            UpdateViewSize();
+        }
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE && m_clipboardDirty) {
+            CopyAnnotatedToClipboard(L"");
+            m_clipboardDirty = false;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_KILLFOCUS:
+        if (m_controller.IsEditing()) {
+            Apply(m_controller.OnFocusLost());
+            BumpScene();
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_PAINT:
+        Render();
+        ValidateRect(hwnd, nullptr);
+        return 0;
+    case WM_CLOSE:
+        Hide();
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && OnSetCursor()) {
+            return TRUE;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        const float scale = DeviceScale();
+        const SIZE minClient = MinimumClientSize(scale, m_toolbar.GetRequiredWidth(scale));
+        RECT frame{0, 0, minClient.cx, minClient.cy};
+        AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+        info->ptMinTrackSize.x = frame.right - frame.left;
+        info->ptMinTrackSize.y = frame.bottom - frame.top;
+        return 0;
+    }
+    case WM_KEYDOWN:
+        BumpScene();
+        if (m_controller.IsEditing()) {
+            Apply(m_controller.OnKeyDown(static_cast<unsigned>(wParam), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT),
+                                        KeyHeld(VK_MENU)));
+            return 0;
+        }
+        if (OnKeyDown(wParam, lParam)) {
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_CHAR:
+        if (m_controller.IsEditing()) {
+            BumpScene();
+            const EditorAction action =
+                m_controller.OnChar(static_cast<wchar_t>(wParam), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT));
+            Apply(action);
+            if (action.consumed) {
+                return 0;
+            }
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == kCopyFeedbackTimerId) {
+            KillTimer(hwnd, kCopyFeedbackTimerId);
+            Repaint();
+            return 0;
+        }
+        if (wParam == kCaretBlinkTimerId) {
+            Apply(m_controller.OnCaretTimer());
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+        OnMouseMove(MessagePoint(lParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+        OnLeftButtonDown(MessagePoint(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        BumpScene();
+        Apply(m_controller.OnLeftButtonUp(ImageInput(MessagePoint(lParam))));
+        return 0;
+    case WM_LBUTTONDBLCLK: {
+        BumpScene();
+        SyncToolState();
+        const EditorAction action = m_controller.OnLeftButtonDoubleClick(ImageInput(MessagePoint(lParam)));
+        Apply(action);
+        if (action.consumed) {
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != hwnd) {
+            if (m_controller.IsDrawing() || m_controller.IsTextDragSelecting()) {
+                BumpScene();
+                Apply(m_controller.OnCaptureLost());
+            }
+            m_panning = false;
+        }
+        return 0;
+    case WM_RBUTTONDOWN:
+        OnRightButtonDown(MessagePoint(lParam));
+        return 0;
+    case WM_RBUTTONUP:
+        if (m_panning) {
+            m_panning = false;
+            ReleaseCapture();
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        }
+        return 0;
+    case WM_MBUTTONDOWN:
+        ResetView();
+        return 0;
+    case WM_MOUSEWHEEL:
+        OnMouseWheel(wParam);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+void EditorWindow::ResetView() {
+    m_view.zoom = 1.0f;
+    m_view.pan = Point2F();
+    Repaint();
+}
+
+void EditorWindow::OnMouseMove(Point2F q) {
+    if (m_controller.IsTextDragSelecting()) {
+        Apply(m_controller.OnMouseMove(ImageInput(q)));
+        return;
+    }
+    const bool toolbarChanged = m_toolbar.HandleMouseMove(q);
+    const bool barChanged = m_saveTargetsBar.HandleMouseMove(q);
+    bool changed = toolbarChanged || barChanged;
+    if (m_panning) {
+        m_view.pan = Point2F(m_panStart.x + (q.x - m_panMouseStart.x), m_panStart.y + (q.y - m_panMouseStart.y));
+        Repaint();
+        return;
+    }
+    const bool overBadge = m_view.IsOverBadge(q);
+    if (overBadge != m_zoomBadgeHover) {
+        m_zoomBadgeHover = overBadge;
+        changed = true;
+    }
+    SyncToolState();
+    const EditorAction action = m_controller.OnMouseMove(ImageInput(q));
+    if (m_controller.IsMarqueeActive() || action.annotationsChanged) {
+        BumpScene();  // the rubber band changes selection flags; the eraser removes annotations
+    }
+    Apply(action);
+    if (changed) {
+        Repaint();
+    }
+}
+
+void EditorWindow::RefreshToolbarLayout() {
+    // The bar hit-tests what it last laid out; a press that comes before the next paint must
+    // still see the current Undo and Redo state.
+    const CommandHistory& history = m_controller.History();
+    m_toolbar.Layout(m_view.viewWidth, 1.0f, history.CanUndo(), history.CanRedo());
+}
+
+void EditorWindow::OnLeftButtonDown(Point2F q) {
+    BumpScene();
+    RefreshToolbarLayout();
+    if (m_controller.IsEditing()) {
+        if (m_toolbar.HandleMouseDown(q) || m_toolbar.ContainsPoint(q)) {
+            // A swatch recolours the text being edited; the edit goes on.
+            if (m_controller.IsEditing()) {
+                Apply(m_controller.RecolorEditedText(m_toolbar.GetActiveColor()));
+            }
+            Repaint();
+            return;
+        }
+        const EditorAction action = m_controller.OnTextEditPress(ImageInput(q));
+        Apply(action);
+        if (action.consumed) {
+            return;
+        }
+    }
+
+    const ui::ToolType slot = m_toolbar.GetToolAtPoint(q);
+    const ui::ToolType active = m_toolbar.GetActiveTool();
+    if (slot != ui::kNoTool && slot == active && (ui::IsShapeTool(slot) || ui::IsArrowTool(slot))) {
+        ShowVariantMenu(ui::IsShapeTool(slot), q);
+        return;
+    }
+    if (m_toolbar.HandleMouseDown(q) || m_toolbar.ContainsPoint(q)) {
+        // The click may have closed the editor (a capture command): nothing more then.
+        if (m_hwnd && m_toolbar.GetActiveTool() != ui::ToolType::Select) {
+            Apply(m_controller.DeselectAll());
+        }
+        Repaint();
+        return;
+    }
+    if (m_saveTargetsBar.HandleMouseDown(q) || m_saveTargetsBar.GetBarRect().Contains(q)) {
+        return;
+    }
+    if (m_view.IsOverBadge(q)) {
+        ResetView();
+        return;
+    }
+    if (!m_view.IsInsideImage(q)) {
+        // The empty canvas moves the window.
+        ReleaseCapture();
+        SendMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        return;
+    }
+    SyncToolState();
+    Apply(m_controller.OnLeftButtonDown(ImageInput(q)));
+    Repaint();
+}
+
+void EditorWindow::OnRightButtonDown(Point2F q) {
+    RefreshToolbarLayout();
+    const ui::ToolType slot = m_toolbar.GetToolAtPoint(q);
+    if (slot != ui::kNoTool) {
+        if (ui::IsShapeTool(slot) || ui::IsArrowTool(slot)) {
+            ShowVariantMenu(ui::IsShapeTool(slot), q);
+        }
+        return;
+    }
+    if (m_toolbar.GetNewCaptureButtonRect().Contains(q)) {
+        ShowCaptureMenu();
+        return;
+    }
+    if (m_toolbar.GetDelayedCaptureButtonRect().Contains(q)) {
+        ShowDelayMenu();
+        return;
+    }
+    if (m_toolbar.ContainsPoint(q) || m_saveTargetsBar.GetBarRect().Contains(q)) {
+        return;
+    }
+    m_panning = true;
+    m_panMouseStart = q;
+    m_panStart = m_view.pan;
+    SetCapture(m_hwnd);
+    SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
+void EditorWindow::OnMouseWheel(WPARAM wParam) {
+    const float notches = static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / kWheelDelta;
+    if ((GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) == 0) {
+        PanByWheel(m_view, notches);
+    } else {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ScreenToClient(m_hwnd, &cursor);
+        const float scale = MessageScale();
+        ZoomAboutPoint(m_view, notches,
+                       Point2F(static_cast<float>(cursor.x) * scale, static_cast<float>(cursor.y) * scale));
+    }
+    Repaint();
+}
+
+bool EditorWindow::OnSetCursor() {
+    const wchar_t* cursor = nullptr;
+    if (m_controller.IsEditing()) {
+        cursor = IDC_IBEAM;
+    } else if (m_zoomBadgeHover) {
+        cursor = IDC_HAND;
+    } else if (m_panning) {
+        cursor = IDC_SIZEALL;
+    } else {
+        switch (m_controller.GetCursor()) {
+        case EditorCursor::IBeam: cursor = IDC_IBEAM; break;
+        case EditorCursor::SizeAll: cursor = IDC_SIZEALL; break;
+        case EditorCursor::SizeNWSE: cursor = IDC_SIZENWSE; break;
+        case EditorCursor::SizeNESW: cursor = IDC_SIZENESW; break;
+        case EditorCursor::Default: break;
+        }
+    }
+    if (!cursor) {
+        return false;
+    }
+    SetCursor(LoadCursorW(nullptr, cursor));
+    return true;
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+bool EditorWindow::OnKeyDown(WPARAM key, LPARAM flags) {
+    EditorKeyInput input;
+    input.virtualKey = static_cast<UINT>(key);
+    input.ctrl = KeyHeld(VK_CONTROL);
+    input.shift = KeyHeld(VK_SHIFT);
+    input.repeat = (flags & (1 << 30)) != 0;
+    input.anySelected = m_controller.AnySelected();
+    input.marqueeActive = m_controller.IsMarqueeActive();
+    const profiles::Profile* digitProfile = nullptr;
+    if (const wchar_t digit = DigitOfKey(input.virtualKey)) {
+        digitProfile = profiles::ProfileManager::Instance().GetProfileByShortcut(std::wstring(1, digit));
+        input.digitHasProfile = digitProfile && !digitProfile->targetFolder.empty();
+    }
+
+    const EditorKeyResult result = ClassifyEditorKey(input);
+    switch (result.action) {
+    case EditorKeyAction::None: return false;
+    case EditorKeyAction::Ignored: return true;
+    case EditorKeyAction::SaveProfile: {
+        const profiles::Profile profile = *digitProfile;  // a copy: the save may reload the list
+        ExecuteSaveProfile(profile);
+        return true;
+    }
+    case EditorKeyAction::OpenSettings: OpenSettings(); return true;
+    case EditorKeyAction::Undo: RunHistory(true); return true;
+    case EditorKeyAction::Redo: RunHistory(false); return true;
+    case EditorKeyAction::Copy: CopyAnnotatedToClipboard(L""); return true;
+    case EditorKeyAction::NewCapture:
+        PostMessageW(App::GetInstance().GetHwnd(), App::kCaptureRequestMsg,
+                     static_cast<WPARAM>(AppCaptureMode::Region), static_cast<LPARAM>(result.captureDelayMs));
+        Hide();
+        return true;
+    case EditorKeyAction::ZoomReset: ResetView(); return true;
+    case EditorKeyAction::ZoomIn: ZoomByKeyStep(m_view, +1); Repaint(); return true;
+    case EditorKeyAction::ZoomOut: ZoomByKeyStep(m_view, -1); Repaint(); return true;
+    case EditorKeyAction::DeleteSelection: DeleteSelection(); return true;
+    case EditorKeyAction::EndMarquee:
+    case EditorKeyAction::DeselectAll: Apply(m_controller.EscapeSelection()); Repaint(); return true;
+    case EditorKeyAction::Close: Hide(); return true;
     }
     return false;
 }
 
-void EditorWindow::Hide() {}
+void EditorWindow::DeleteSelection() {
+    Apply(m_controller.DeleteSelected());
+    Repaint();
+}
 
-void EditorWindow::RefreshSaveProfiles() {}
+void EditorWindow::RunHistory(bool undo) {
+    // The controller commits a running edit first and clears the selection afterwards, so no
+    // pointer to an annotation that left the list survives (keys and toolbar buttons alike).
+    BumpScene();
+    Apply(undo ? m_controller.Undo() : m_controller.Redo());
+    Repaint();
+}
+
+void EditorWindow::OnCopyButton() {
+    CopyAnnotatedToClipboard(L"");
+    m_toolbar.TriggerCopyFeedback();
+    if (m_hwnd) {
+        Repaint();
+        SetTimer(m_hwnd, kCopyFeedbackTimerId, kCopyFeedbackMs, nullptr);
+    }
+}
+
+void EditorWindow::OpenSettings() {
+    if (ui::SettingsDialog* settings = App::GetInstance().GetSettingsDialog()) {
+        settings->Show(m_hwnd);
+    }
+}
+
+void EditorWindow::ExecuteSaveProfile(const profiles::Profile& profile) {
+    if (m_controller.IsEditing()) {
+        Apply(m_controller.CommitTextEditing());
+    }
+    if (!m_bitmap) {
+        return;
+    }
+    const std::wstring extension = profiles::Profile::GetExtension(profile.format);
+    const std::wstring name =
+        profiles::FileNamer::FormatFileName(profile.filenameTemplate, m_sourceTitle, profile.targetFolder, extension);
+    const std::wstring path = JoinSavePath(profile.targetFolder, name);
+    const AnnotationList& annotations = m_controller.Annotations();
+    const bool saved = export_pipeline::ImageEncoder::SaveAnnotatedImage(m_bitmap.get(), annotations, path,
+                                                                         profile.format, profile.quality);
+    if (profile.exports.cleanOriginal) {
+        export_pipeline::ImageEncoder::SaveBitmapToFile(m_bitmap.get(), JoinSavePath(profile.targetFolder, L"orig_" + name),
+                                                        profile.format, profile.quality);
+    }
+    if (profile.exports.sidecarProject) {
+        export_pipeline::ImageEncoder::SaveSidecarProject(JoinSavePath(profile.targetFolder, name + L".tesselora"),
+                                                          m_imageWidth, m_imageHeight, name, annotations);
+    }
+    if (profile.copyToClipboard) {
+        CopyAnnotatedToClipboard(saved ? path : std::wstring());
+    }
+    if (profile.openFolderAfter) {
+        ShellExecuteW(nullptr, L"open", profile.targetFolder.c_str(), nullptr, nullptr, SW_SHOW);
+    }
+    const SaveOutcome outcome = DecideSaveOutcome(saved, profile.closeEditorAfter);
+    if (outcome.saved) {
+        core::HistoryManager::Instance().AddItem(path, m_imageWidth, m_imageHeight);
+    }
+    core::Log(saved ? L"Editor: saved " + path : std::wstring(L"Editor: save failed"));
+    MessageBeep(outcome.beep);
+    if (outcome.close) {
+        Hide();
+    }
+}
+
+void EditorWindow::CopyAnnotatedToClipboard(const std::wstring& path) {
+    if (m_controller.IsEditing()) {
+        Apply(m_controller.CommitTextEditing());
+    }
+    if (!m_bitmap) {
+        return;
+    }
+    // The one place the editor hands an image to the clipboard.
+    const auto copy = [this, &path](HBITMAP image) {
+        export_pipeline::ClipboardManager::CopyBitmapToClipboard(image, path);
+    };
+    AnnotatedDib annotated = RenderAnnotatedDib(m_bitmap.get(), m_controller.Annotations());
+    if (!annotated.renderSetUp) {
+        copy(m_bitmap.get());
+    } else if (annotated.dib) {
+        copy(annotated.dib.get());
+    }
+}
+
+// ---- menus ---------------------------------------------------------------------------------------
+
+int EditorWindow::TrackMenu(HMENU menu, Point2F dipCorner) {
+    const float scale = DeviceScale();
+    POINT corner{static_cast<LONG>(dipCorner.x * scale), static_cast<LONG>(dipCorner.y * scale)};
+    ClientToScreen(m_hwnd, &corner);
+    SetForegroundWindow(m_hwnd);
+    const int result = static_cast<int>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, corner.x, corner.y, 0, m_hwnd, nullptr));
+    DestroyMenu(menu);
+    return result;
+}
+
+void EditorWindow::RequestCaptureAndHide(int mode, int delayMs, bool hideFirst) {
+    if (hideFirst) {
+        Hide();
+    }
+    App::GetInstance().RequestCapture(static_cast<AppCaptureMode>(mode), delayMs);
+    if (!hideFirst) {
+        Hide();
+    }
+}
+
+void EditorWindow::ShowCaptureMenu() {
+    if (!m_hwnd) {
+        return;
+    }
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, kCaptureMenuRegionId, Text("capture.mode.region").c_str());
+    AppendMenuW(menu, MF_STRING, kCaptureMenuWindowId, Text("capture.mode.window").c_str());
+    AppendMenuW(menu, MF_STRING, kCaptureMenuFullScreenId, Text("capture.mode.fullscreen").c_str());
+    const Rect2F button = m_toolbar.GetNewCaptureButtonRect();
+    const int result = TrackMenu(menu, Point2F(button.left, button.bottom + 4.0f));
+    static constexpr AppCaptureMode kModes[] = {AppCaptureMode::Region, AppCaptureMode::Window,
+                                                AppCaptureMode::FullScreen};
+    if (result >= kCaptureMenuRegionId && result <= kCaptureMenuFullScreenId) {
+        RequestCaptureAndHide(static_cast<int>(kModes[result - kCaptureMenuRegionId]), 0, true);
+    }
+}
+
+void EditorWindow::ShowDelayMenu() {
+    if (!m_hwnd) {
+        return;
+    }
+    struct DelayItem {
+        int id;
+        const char* key;
+        int delayMs;
+    };
+    static constexpr DelayItem kItems[] = {{kDelayMenuNoneId, "capture.delay.none", 0},
+                                           {kDelayMenu3sId, "capture.delay_3s", 3000},
+                                           {kDelayMenu5sId, "capture.delay_5s", 5000},
+                                           {kDelayMenu10sId, "capture.delay_10s", 10000}};
+    HMENU menu = CreatePopupMenu();
+    for (const DelayItem& item : kItems) {
+        const std::wstring text = std::wstring(L"\u23F1\uFE0F  ") + Text(item.key);
+        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), text.c_str());
+    }
+    const Rect2F button = m_toolbar.GetDelayedCaptureButtonRect();
+    const int result = TrackMenu(menu, Point2F(button.left, button.bottom + 4.0f));
+    for (const DelayItem& item : kItems) {
+        if (item.id == result) {
+            RequestCaptureAndHide(static_cast<int>(AppCaptureMode::Region), item.delayMs, true);
+            return;
+        }
+    }
+}
+
+void EditorWindow::ShowVariantMenu(bool shapes, Point2F q) {
+    if (!m_hwnd) {
+        return;
+    }
+    HMENU menu = CreatePopupMenu();
+    const ui::ToolType active = m_toolbar.GetActiveTool();
+    const auto add = [&](const VariantMenuItem& item) {
+        if (item.separatorBefore) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        }
+        AppendMenuW(menu, MF_STRING | (item.tool == active ? MF_CHECKED : 0u), static_cast<UINT_PTR>(item.id),
+                    Text(item.textKey).c_str());
+    };
+    if (shapes) {
+        for (const auto& item : SHAPE_MENU_ITEMS) {
+            add(item);
+        }
+    } else {
+        for (const auto& item : ARROW_MENU_ITEMS) {
+            add(item);
+        }
+    }
+    const int result = TrackMenu(menu, q);
+    const std::optional<ui::ToolType> tool = ToolForVariantMenuCommand(result);
+    if (tool && ui::IsShapeTool(*tool) == shapes) {
+        if (shapes) {
+            m_toolbar.SetShapeTool(*tool);
+        } else {
+            m_toolbar.SetArrowTool(*tool);
+        }
+        Apply(m_controller.DeselectAll());
+        BumpScene();
+        Repaint();
+    } else if (!shapes) {
+        Repaint();
+    }
+}
+
+// ---- clipboard text ------------------------------------------------------------------------------
+
+std::optional<std::wstring> EditorWindow::ReadClipboardText() const {
+    if (!OpenClipboard(m_hwnd)) {
+        return std::nullopt;
+    }
+    std::optional<std::wstring> text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        const core::GlobalLock<wchar_t> locked(data);
+        if (locked) {
+            const size_t capacity = GlobalSize(data) / sizeof(wchar_t);
+            const wchar_t* chars = locked.get();
+            size_t length = 0;
+            while (length < capacity && chars[length] != L'\0') {
+                ++length;
+            }
+            text.emplace(chars, length);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void EditorWindow::WriteClipboardText(const std::wstring& text) const {
+    if (!OpenClipboard(m_hwnd)) {
+        return;
+    }
+    EmptyClipboard();
+    core::UniqueGlobal block((text.size() + 1) * sizeof(wchar_t));
+    bool filled = false;
+    if (block) {
+        const core::GlobalLock<wchar_t> locked(block.get());
+        if (locked) {
+            std::memcpy(locked.get(), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+            filled = true;
+        }
+    }
+    if (filled && SetClipboardData(CF_UNICODETEXT, block.get())) {
+        block.release();  // the clipboard owns it now
+    }
+    CloseClipboard();
+}
 
 }  // namespace tesselora::editor

@@ -1,12 +1,54 @@
 #pragma once
 
 #include <windows.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "app/scoped_handles.h"
+#include "editor/editor_controller.h"
+#include "editor/editor_scene.h"
+#include "editor/editor_view.h"
+#include "profiles/profile.h"
+#include "ui/save_targets_bar.h"
+#include "ui/toolbar.h"
 
 namespace tesselora::editor {
 
-// The annotation editor: one object for the whole run, one window per opened capture.
+inline constexpr wchar_t kEditorWindowClass[] = L"TesseloraEditorWindow";
+inline constexpr UINT_PTR kCopyFeedbackTimerId = 2002;
+inline constexpr UINT_PTR kCaretBlinkTimerId = 2003;
+inline constexpr UINT kCopyFeedbackMs = 1300;
+inline constexpr UINT kCaretBlinkMs = 500;
+
+// The capture-mode and delay menus of the toolbar's capture buttons.
+inline constexpr int kCaptureMenuRegionId = 1;
+inline constexpr int kCaptureMenuWindowId = 2;
+inline constexpr int kCaptureMenuFullScreenId = 3;
+inline constexpr int kDelayMenuNoneId = 1;
+inline constexpr int kDelayMenu3sId = 2;
+inline constexpr int kDelayMenu5sId = 3;
+inline constexpr int kDelayMenu10sId = 4;
+
+// The path a profile saves a name into: folder + "\" + name (no doubled separator).
+std::wstring JoinSavePath(const std::wstring& folder, const std::wstring& name);
+
+// What a finished save asks of the editor: the error beep and staying open after a failure,
+// whatever the profile says, so the annotations are never lost with a file that was not written.
+struct SaveOutcome {
+    bool saved = false;
+    UINT beep = MB_OK;
+    bool close = false;
+};
+SaveOutcome DecideSaveOutcome(bool saved, bool closeEditorAfter);
+
+// The annotation editor: one object for the whole run, one window per opened capture. The
+// window procedure only translates messages: the view is editor_view's arithmetic, the canvas
+// rules are EditorController's, the painting of the canvas is SceneRenderer's.
 class EditorWindow {
 public:
     EditorWindow();
@@ -14,14 +56,87 @@ public:
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
 
-    // Opens a capture; takes over `bitmap`.
+    // Opens a capture in a new window; takes over `bitmap` (also when creating the window fails).
+    // A null bitmap returns false and changes nothing.
     bool Show(HBITMAP bitmap, const RECT& captureRect, const std::wstring& sourceTitle);
+    // Closes the window and frees the capture; harmless when hidden.
     void Hide();
     HWND GetHwnd() const { return m_hwnd; }
     void RefreshSaveProfiles();
 
+    // Saves the annotated capture through a profile (the save bar and the digit keys).
+    void ExecuteSaveProfile(const profiles::Profile& profile);
+    // The capture with its annotations on the clipboard; `path` is the saved file, or empty.
+    void CopyAnnotatedToClipboard(const std::wstring& path);
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // For tests: the canvas rules and the view.
+    EditorController& Controller() { return m_controller; }
+    const ViewTransform& View() const { return m_view; }
+    ui::Toolbar& GetToolbar() { return m_toolbar; }
+
 private:
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    bool InitializeD2D();
+    void CleanupD2D();
+    void Render();
+    void DrawZoomBadge(ID2D1RenderTarget* target) const;
+
+    void Repaint();
+    void ResetInteraction();
+    void Apply(const EditorAction& action);
+    void SyncToolState();
+    void RefreshToolbarLayout();
+    float MessageScale() const;
+    float DeviceScale() const;
+    Point2F MessagePoint(LPARAM lParam) const;
+    PointerInput ImageInput(Point2F dip) const;
+    void UpdateViewSize();
+    size_t LiveFrom() const;
+    void BumpScene() { ++m_sceneVersion; }
+
+    void OnMouseMove(Point2F q);
+    void OnLeftButtonDown(Point2F q);
+    void OnRightButtonDown(Point2F q);
+    void OnMouseWheel(WPARAM wParam);
+    bool OnSetCursor();
+    bool OnKeyDown(WPARAM key, LPARAM flags);
+    void ResetView();
+
+    void ShowCaptureMenu();
+    void ShowDelayMenu();
+    void ShowVariantMenu(bool shapes, Point2F q);
+    int TrackMenu(HMENU menu, Point2F dipCorner);
+    void RequestCaptureAndHide(int mode, int delayMs, bool hideFirst);
+    void OpenSettings();
+    void RunHistory(bool undo);
+    void OnCopyButton();
+    void DeleteSelection();
+
+    std::optional<std::wstring> ReadClipboardText() const;
+    void WriteClipboardText(const std::wstring& text) const;
+
     HWND m_hwnd = nullptr;
+    core::UniqueBitmap m_bitmap;
+    std::wstring m_sourceTitle;
+    int m_imageWidth = 0;
+    int m_imageHeight = 0;
+    ViewTransform m_view;
+    bool m_zoomBadgeHover = false;
+    EditorController m_controller;
+    bool m_clipboardDirty = false;
+    bool m_panning = false;
+    Point2F m_panMouseStart;
+    Point2F m_panStart;
+    uint64_t m_sceneVersion = 0;
+    ui::Toolbar m_toolbar;
+    ui::SaveTargetsBar m_saveTargetsBar;
+    SceneRenderer m_scene;
+    Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;
+    Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
+    Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> m_d2dBitmap;
 };
 
 }  // namespace tesselora::editor

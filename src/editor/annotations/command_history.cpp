@@ -52,6 +52,12 @@ void CommandHistory::Clear() {
     m_redoStack.clear();
 }
 
+void CommandHistory::DiscardLast() {
+    if (!m_undoStack.empty()) {
+        m_undoStack.pop_back();
+    }
+}
+
 void CommandHistory::NotifyChanged() {
     if (m_onChanged) {
         m_onChanged();

@@ -36,6 +36,10 @@ public:
     void Redo();
     // Drops both stacks without calling m_onChanged.
     void Clear();
+    // Forgets the newest undoable command without undoing it, for a change its maker has already
+    // taken back itself (a new text that ended empty and left the list): undo must not find it
+    // and redo must not bring it back. Does not call m_onChanged.
+    void DiscardLast();
     bool CanUndo() const { return !m_undoStack.empty(); }
     bool CanRedo() const { return !m_redoStack.empty(); }
 

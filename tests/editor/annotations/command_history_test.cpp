@@ -228,5 +228,31 @@ TEST_F(CommandHistoryTest, DestroyingTheHistoryFreesEveryHeldAnnotationOnce) {
     EXPECT_EQ(m_destroyed, 2);
 }
 
+TEST_F(CommandHistoryTest, DiscardLastForgetsTheNewestCommandWithoutUndoingIt) {
+    CommandHistory history(100);
+    int notified = 0;
+    history.m_onChanged = [&notified] { ++notified; };
+    Annotation* kept = AddThroughHistory(history);
+    Annotation* dropped = AddThroughHistory(history);
+    // Its maker takes the annotation back itself, then the history forgets the addition.
+    m_list.pop_back();
+    EXPECT_EQ(m_destroyed, 1);
+    history.DiscardLast();
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(history.UndoDepth(), 1u);
+    EXPECT_FALSE(history.CanRedo());
+    history.Undo();  // the older addition, not the forgotten one
+    EXPECT_TRUE(m_list.empty());
+    history.Redo();
+    ASSERT_EQ(m_list.size(), 1u);
+    EXPECT_EQ(m_list[0].get(), kept);
+    EXPECT_FALSE(history.CanRedo());
+    (void)dropped;
+
+    CommandHistory empty(100);
+    empty.DiscardLast();  // nothing to forget
+    EXPECT_FALSE(empty.CanUndo());
+}
+
 }  // namespace
 }  // namespace tesselora::editor

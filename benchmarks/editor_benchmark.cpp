@@ -1,0 +1,146 @@
+// The editor's frame costs on a 3840x2160 capture: a full paint with 0 and 300 annotations of
+// every kind, one frame while a new annotation is dragged out (and while the topmost one is
+// moved) with the committed scene cached, one zoom step, and a save.
+// Build and run with: bash scripts/benchmark.sh editor_benchmark
+#include <windows.h>
+#include <d2d1.h>
+#include <objbase.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "app/system_libraries.h"
+#include "median_time.h"
+#include "editor/annotations/arrow_annotation.h"
+#include "editor/editor_scene.h"
+#include "export_pipeline/image_encoder.h"
+#include "test_support/annotation_samples.h"
+#include "test_support/image_support.h"
+
+using namespace tesselora;
+using Microsoft::WRL::ComPtr;
+using tesselora::benchmarks::MedianMilliseconds;
+
+namespace {
+
+constexpr int kCaptureWidth = 3840;
+constexpr int kCaptureHeight = 2160;
+constexpr UINT kViewWidth = 1840;   // the editor on a 1920x1080 monitor
+constexpr UINT kViewHeight = 900;
+
+uint32_t CapturePixel(int x, int y) {
+    return ((x / 480 + y / 270) % 2) ? 0xFFF3F3F3u : 0xFFFFFFFFu;
+}
+
+struct Bench {
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<ID2D1Factory> d2d;
+    ComPtr<IDWriteFactory> dwrite;
+    ComPtr<IWICBitmap> pixels;
+    ComPtr<ID2D1RenderTarget> target;
+    ComPtr<ID2D1Bitmap> capture;
+};
+
+double Frame(Bench& bench, editor::SceneRenderer& renderer, const editor::SceneFrame& frame) {
+    return MedianMilliseconds(9, [&] {
+        bench.target->BeginDraw();
+        renderer.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
+        bench.target->EndDraw();
+    });
+}
+
+}  // namespace
+
+int wmain() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Bench bench;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&bench.wic))) ||
+        FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, bench.d2d)) ||
+        FAILED(core::CreateDWriteFactory(bench.dwrite)) ||
+        FAILED(bench.wic->CreateBitmap(kViewWidth, kViewHeight, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                       &bench.pixels)) ||
+        FAILED(bench.d2d->CreateWicBitmapRenderTarget(
+            bench.pixels.Get(),
+            D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+                                         96.0f, 96.0f),
+            &bench.target))) {
+        std::printf("Direct2D set-up failed\n");
+        return 1;
+    }
+    const std::vector<uint32_t> capturePixels = testing_support::MakePixels(kCaptureWidth, kCaptureHeight, CapturePixel);
+    bench.target->CreateBitmap(D2D1::SizeU(kCaptureWidth, kCaptureHeight), capturePixels.data(), kCaptureWidth * 4,
+                               D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                                        D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                               &bench.capture);
+
+    const editor::AnnotationList none;
+    editor::AnnotationList many = testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
+    editor::ArrowAnnotation pending(tesselora::Point2F(200, 200), tesselora::Point2F(900, 700));
+
+    std::printf("editor frame, capture %dx%d in a %ux%u view (median ms)\n", kCaptureWidth, kCaptureHeight,
+                kViewWidth, kViewHeight);
+    for (const editor::AnnotationList* list : {&none, static_cast<const editor::AnnotationList*>(&many)}) {
+        editor::SceneFrame frame;
+        frame.capture = bench.capture.Get();
+        frame.view.viewWidth = kViewWidth;
+        frame.view.viewHeight = kViewHeight;
+        frame.view.imageWidth = kCaptureWidth;
+        frame.view.imageHeight = kCaptureHeight;
+        frame.view.zoom = 0.4f;
+        frame.annotations = list;
+        frame.liveFrom = list->size();
+
+        editor::SceneRenderer full;
+        full.SetCacheEnabled(false);
+        const double fullPaint = Frame(bench, full, frame);
+
+        editor::SceneRenderer cached;
+        frame.pending = &pending;
+        const double drawingFrame = Frame(bench, cached, frame);  // the first run fills the cache
+        frame.pending = nullptr;
+
+        double dragTopmost = 0.0;
+        if (!list->empty()) {
+            frame.liveFrom = list->size() - 1;
+            dragTopmost = MedianMilliseconds(9, [&] {
+                many.back()->MoveBy(3.0f, 2.0f);
+                bench.target->BeginDraw();
+                cached.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
+                bench.target->EndDraw();
+            });
+            frame.liveFrom = list->size();
+        }
+
+        float zoom = 0.4f;
+        const double zoomStep = MedianMilliseconds(9, [&] {
+            zoom += 0.12f;
+            frame.view.zoom = zoom;
+            bench.target->BeginDraw();
+            cached.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
+            bench.target->EndDraw();
+        });
+        std::printf("  %3zu annotations: full paint %8.2f | frame while drawing %6.2f | dragging topmost %6.2f | "
+                    "zoom step %8.2f\n",
+                    list->size(), fullPaint, drawingFrame, dragTopmost, zoomStep);
+    }
+
+    HBITMAP gdiCapture = testing_support::MakeScreenCompatibleBitmap(kCaptureWidth, kCaptureHeight, CapturePixel);
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / L"tesselora_editor_benchmark.png";
+    const double save = MedianMilliseconds(3, [&] {
+        export_pipeline::ImageEncoder::SaveAnnotatedImage(gdiCapture, many, out.wstring(), profiles::ImageFormat::PNG,
+                                                          92);
+    });
+    std::printf("  save (PNG, 300 annotations): %8.2f\n", save);
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+    DeleteObject(gdiCapture);
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,433 @@
+// The editor end to end: a full-screen capture opens it, real input draws on it, a digit key
+// saves through a BMP profile, and the saved pixels are checked against the capture.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/scoped_handles.h"
+#include "app/app.h"
+#include "e2e/driver.h"
+#include "editor/editor_view.h"
+#include "test_support/image_support.h"
+#include "test_support/test_files.h"
+#include "test_support/test_window.h"
+
+namespace tesselora::e2e {
+namespace {
+
+using namespace testing_support;
+
+constexpr WPARAM kFullScreenMode = static_cast<WPARAM>(AppCaptureMode::FullScreen);
+// The toolbar's default colour and the selection marks' accent, as 8-bit RGB.
+constexpr uint32_t kAnnotationRed = 0xDC2626;
+constexpr uint32_t kSelectionBlue = 0x2563EB;
+
+bool Near(uint32_t pixel, uint32_t rgb, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Utf8Json(const std::filesystem::path& path) {
+    std::string text;
+    for (char c : path.string()) {
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return text;
+}
+
+std::string ProfileJson(const char* shortcut, const std::filesystem::path& folder, bool closeAfter) {
+    return std::string("{\"name\":\"E2E ") + shortcut + "\",\"shortcut\":\"" + shortcut + "\",\"target_folder\":\"" +
+           Utf8Json(folder) + "\",\"format\":\"bmp\",\"filename_template\":\"e2e_{seq:3}\"," +
+           "\"copy_to_clipboard\":false,\"open_folder_after\":false,\"close_editor_after\":" +
+           (closeAfter ? "true" : "false") + "}";
+}
+
+void SendKey(WORD key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+// Screen pixels (0x00RRGGBB) of a rectangle, read from the screen's device context.
+std::vector<uint32_t> ScreenPixels(const RECT& r) {
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(width, height);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
+    SelectObject(memory, old);
+    DeleteObject(dib);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t& pixel : pixels) {
+        pixel &= 0xFFFFFFu;
+    }
+    return pixels;
+}
+
+// The editor's view, derived as the program derives it: client size, fit zoom, centred.
+struct EditorGeometry {
+    HWND hwnd = nullptr;
+    editor::ViewTransform view;
+
+    POINT ScreenOfClient(float x, float y) const {
+        POINT p{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+        ClientToScreen(hwnd, &p);
+        return p;
+    }
+    POINT ScreenOfImage(float x, float y) const {
+        const Point2F dip = view.ToView(Point2F(x, y));
+        return ScreenOfClient(dip.x, dip.y);
+    }
+    // Centre of toolbar slot k (0 Select, 1 arrow variant, 2 shape variant, 4 Text).
+    POINT ToolSlot(int k) const {
+        const float left = std::max((view.viewWidth - 904.0f) / 2.0f, 12.0f);
+        return ScreenOfClient(left + 149.0f + 37.0f * static_cast<float>(k), 38.0f);
+    }
+    void ChooseTool(int slot) const {
+        ClickAt(ToolSlot(slot), 100ms);
+        PumpMessagesFor(150ms);
+    }
+    // Chooses the tool of `slot` and drags it between two capture points.
+    void DrawWith(int slot, Point2F from, Point2F to) const {
+        ChooseTool(slot);
+        DragMouse(ScreenOfImage(from.x, from.y), ScreenOfImage(to.x, to.y));
+        PumpMessagesFor(200ms);
+    }
+};
+
+EditorGeometry Measure(HWND editor, int imageWidth, int imageHeight) {
+    EditorGeometry g;
+    g.hwnd = editor;
+    RECT client{};
+    GetClientRect(editor, &client);
+    RECT outer{};
+    GetWindowRect(editor, &outer);
+    g.view.viewWidth = static_cast<float>(client.right);
+    g.view.viewHeight = static_cast<float>(client.bottom);
+    g.view.imageWidth = static_cast<float>(imageWidth);
+    g.view.imageHeight = static_cast<float>(imageHeight);
+    const float availableWidth = static_cast<float>(outer.right - outer.left - 80);
+    const float availableHeight = static_cast<float>(outer.bottom - outer.top - 140);
+    if (imageWidth > availableWidth || imageHeight > availableHeight) {
+        g.view.zoom = std::clamp(std::min(availableWidth / imageWidth, availableHeight / imageHeight), 0.1f, 1.0f);
+    }
+    return g;
+}
+
+struct Box {
+    float left, top, right, bottom;
+    bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+class EditorWindowTest : public FreshStartTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(FreshStartTest::SetUp());
+        m_out = std::filesystem::temp_directory_path() / L"tesselora_e2e_editor";
+        std::error_code ignored;
+        std::filesystem::remove_all(m_out, ignored);
+        std::filesystem::create_directories(m_out / L"saved");
+        // A file where a folder should be: nothing can be written below it.
+        WriteBytes(m_out / L"blocker", "not a folder");
+        WriteConfig(R"({"showEditorAfterCapture": true})");
+        std::string profiles("[");
+        profiles += ProfileJson("1", m_out / L"saved", false);
+        profiles += ",";
+        profiles += ProfileJson("2", m_out / L"blocker" / L"sub", true);
+        profiles += "]";
+        WriteBytes(AppDataFolder() / L"profiles.json", profiles);
+        ClearClipboard();
+    }
+    // Starts the program, asks for a full-screen capture and waits for the editor; null on failure.
+    HWND OpenEditorOnFullScreenCapture(AppProcess& app) {
+        if (!app.Started()) {
+            return nullptr;
+        }
+        HWND hidden = WaitForStartup();
+        if (!hidden || !PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreenMode, 0)) {
+            return nullptr;
+        }
+        HWND editor = nullptr;
+        WaitUntilPumping(
+            [&] {
+                editor = FindWindowW(L"TesseloraEditorWindow", nullptr);
+                return editor && IsWindowVisible(editor);
+            },
+            20s);
+        return editor && IsWindowVisible(editor) ? editor : nullptr;
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_out, ignored);
+    }
+
+    std::filesystem::path m_out;
+};
+
+TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorOpen) {
+    core::ScopedComInit com;
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    // Known pixels under the capture; the window goes before the editor is drawn on.
+    std::optional<TestWindow> pattern;
+    pattern.emplace(TestWindowOptions{.className = L"TesseloraE2EEditorPattern",
+                                      .rect = RECT{0, 0, screenWidth, screenHeight},
+                                      .exStyle = WS_EX_TOOLWINDOW,
+                                      .paint = PaintingPixels(TestPattern)});
+    PumpMessagesFor(300ms);
+
+    // The editor opens and the capture is on the clipboard at once.
+    AppProcess app(L"--silent");
+    HWND editor = OpenEditorOnFullScreenCapture(app);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            const SIZE size = ClipboardDibSize();
+            return size.cx == screenWidth && size.cy == screenHeight;
+        },
+        10s));
+    SIZE clipSize{};
+    const std::vector<uint32_t> capture = ClipboardDibPixels(&clipSize);
+    ASSERT_EQ(capture.size(), static_cast<size_t>(screenWidth) * screenHeight);
+    // The capture shows the pattern window.
+    EXPECT_EQ(capture[static_cast<size_t>(500) * screenWidth + 700] & 0xFFFFFFu, TestPattern(700, 500));
+    pattern.reset();
+    PumpMessagesFor(300ms);
+
+    const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
+    SetForegroundWindow(editor);
+
+    g.DrawWith(1, Point2F(300, 300), Point2F(600, 450));   // an arrow
+    g.DrawWith(2, Point2F(900, 250), Point2F(1200, 500));  // a rectangle
+    // Undo takes the text away, redo brings it back: the screen around it says so. The pattern
+    // has reddish pixels of its own, so they are counted before the text is there.
+    const POINT textTopLeft = g.ScreenOfImage(390, 640);
+    const POINT textBottomRight = g.ScreenOfImage(520, 720);
+    const RECT textArea{textTopLeft.x, textTopLeft.y, textBottomRight.x, textBottomRight.y};
+    // The text's red letters on screen, counted where no other annotation is.
+    const auto redOnScreen = [&] {
+        const std::vector<uint32_t> pixels = ScreenPixels(textArea);
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
+    };
+    const std::ptrdiff_t redOfThePattern = redOnScreen();
+    // A text: click with the Text tool, type, Enter.
+    g.ChooseTool(4);
+    ClickAt(g.ScreenOfImage(400, 650), 100ms);
+    PumpMessagesFor(200ms);
+    SendKeyPress('H', {VK_SHIFT});
+    SendKeyPress('I');
+    SendKeyPress(VK_RETURN);
+    PumpMessagesFor(300ms);
+
+    constexpr std::ptrdiff_t kSomeLetters = 15;
+    ASSERT_TRUE(WaitUntilPumping([&] { return redOnScreen() > redOfThePattern + kSomeLetters; }, 5s));
+    SendKeyPress('Z', {VK_CONTROL});
+    EXPECT_TRUE(WaitUntilPumping([&] { return redOnScreen() <= redOfThePattern; }, 5s)) << "undo leaves the text on screen";
+    SendKeyPress('Y', {VK_CONTROL});
+    EXPECT_TRUE(WaitUntilPumping([&] { return redOnScreen() > redOfThePattern + kSomeLetters; }, 5s)) << "redo does not bring it back";
+
+    // Select the rectangle: its marks show on screen and must not reach the file.
+    g.ChooseTool(0);
+    ClickAt(g.ScreenOfImage(900, 375), 100ms);
+    PumpMessagesFor(400ms);
+    const POINT rectTopLeft = g.ScreenOfImage(880, 230);
+    const POINT rectBottomRight = g.ScreenOfImage(1220, 520);
+    const std::vector<uint32_t> selectedOnScreen =
+        ScreenPixels(RECT{rectTopLeft.x, rectTopLeft.y, rectBottomRight.x, rectBottomRight.y});
+    EXPECT_GT(std::count_if(selectedOnScreen.begin(), selectedOnScreen.end(),
+                            [](uint32_t p) { return Near(p, kSelectionBlue, 40); }),
+              10);
+
+    // Save with the digit key: one file, a history entry, the editor stays (the profile keeps it).
+    SendKeyPress('1');
+    const std::filesystem::path saved = m_out / L"saved" / L"e2e_001.bmp";
+    ASSERT_TRUE(WaitUntilPumping([&] { return std::filesystem::exists(saved); }, 10s));
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] { return ReadBytes(AppDataFolder() / L"history.json").find("e2e_001.bmp") != std::string::npos; }, 5s));
+
+    PumpMessagesFor(300ms);
+    DecodedImage image;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            image = DecodeImageFile(saved);
+            return image.ok;
+        },
+        5s));
+    ASSERT_EQ(image.width, static_cast<UINT>(screenWidth));
+    ASSERT_EQ(image.height, static_cast<UINT>(screenHeight));
+
+    const Box arrowBox{270, 270, 630, 480};
+    const Box rectBox{870, 220, 1230, 530};
+    const Box textBox{380, 630, 650, 740};
+    size_t arrowRed = 0;
+    size_t rectRed = 0;
+    size_t textRed = 0;
+    size_t changedOutside = 0;
+    size_t selectionMarks = 0;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            const uint32_t got = image.At(static_cast<UINT>(x), static_cast<UINT>(y)) & 0xFFFFFFu;
+            const uint32_t want = capture[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu;
+            const bool red = got != want && Near(got, kAnnotationRed, 30);
+            if (arrowBox.Contains(x, y)) {
+                arrowRed += red;
+            } else if (rectBox.Contains(x, y)) {
+                rectRed += red;
+            } else if (textBox.Contains(x, y)) {
+                textRed += red;
+            } else if (got != want) {
+                ++changedOutside;
+            }
+            // The selected rectangle's marks would be accent blue around it (text edges over the
+            // pattern may blend into something bluish, so only its box is searched).
+            if (rectBox.Contains(x, y) && got != want && Near(got, kSelectionBlue, 40)) {
+                ++selectionMarks;
+            }
+        }
+    }
+    EXPECT_GT(arrowRed, 200u);
+    EXPECT_GT(rectRed, 300u);
+    EXPECT_GT(textRed, 20u);
+    EXPECT_EQ(changedOutside, 0u) << "pixels away from the annotations must be the capture's";
+    EXPECT_EQ(selectionMarks, 0u);
+    EXPECT_TRUE(IsWindowVisible(editor));
+
+    // A held digit key (its auto-repeat arrives as further presses with the repeat bit) saves once.
+    SetForegroundWindow(editor);
+    for (int i = 0; i < 4; ++i) {
+        SendKey('1', true);
+        PumpMessagesFor(60ms);
+    }
+    SendKey('1', false);
+    const std::filesystem::path second = m_out / L"saved" / L"e2e_002.bmp";
+    ASSERT_TRUE(WaitUntilPumping([&] { return std::filesystem::exists(second); }, 10s));
+    PumpMessagesFor(1500ms);
+    EXPECT_FALSE(std::filesystem::exists(m_out / L"saved" / L"e2e_003.bmp"));
+
+    // A save into a folder that cannot be written: the editor stays open although the profile
+    // asks to close, and the history gains nothing.
+    const std::string historyBefore = ReadBytes(AppDataFolder() / L"history.json");
+    SetForegroundWindow(editor);
+    SendKeyPress('2');
+    ASSERT_TRUE(WaitUntilPumping([] { return LogContains("Editor: save failed"); }, 10s));
+    PumpMessagesFor(500ms);
+    EXPECT_TRUE(IsWindow(editor) && IsWindowVisible(editor));
+    EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json"), historyBefore);
+}
+
+TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDelayMenuCapturesLater) {
+    core::ScopedComInit com;
+    AppProcess app(L"--silent");
+    HWND editor = OpenEditorOnFullScreenCapture(app);
+    ASSERT_NE(editor, nullptr);
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s));
+    const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
+    SetForegroundWindow(editor);
+
+    const auto arrowOnClipboard = [&] {
+        SIZE size{};
+        const std::vector<uint32_t> copied = ClipboardDibPixels(&size);
+        if (size.cx != screenWidth || size.cy != screenHeight) {
+            return false;
+        }
+        const auto redAt = [&](int x, int y) {
+            return Near(copied[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu, kAnnotationRed, 30);
+        };
+        return redAt(500, 400) || redAt(500, 401) || redAt(501, 400);  // the arrow's middle
+    };
+    g.DrawWith(1, Point2F(300, 300), Point2F(700, 500));  // an arrow
+    // The arrow is on screen before anything else happens: a slow start may still be working
+    // through the drag.
+    const POINT middle = g.ScreenOfImage(500, 400);
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            const std::vector<uint32_t> around = ScreenPixels(RECT{middle.x - 3, middle.y - 3, middle.x + 4, middle.y + 4});
+            return std::any_of(around.begin(), around.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
+        },
+        10s));
+    EXPECT_FALSE(arrowOnClipboard());
+
+    // Switching to another window after a change copies the annotated capture, once. Windows are
+    // activated by clicks, as a user does: on the other window, and on the toolbar's separator
+    // (which does nothing else).
+    const TestWindow elsewhere({.className = L"TesseloraE2EElsewhere", .rect = RECT{0, 0, 160, 120}});
+    const float left = std::max((g.view.viewWidth - 904.0f) / 2.0f, 12.0f);
+    const auto activate = [](HWND window, POINT at) {
+        ClickAt(at, 50ms);
+        return WaitUntilPumping([&] { return GetForegroundWindow() == window; }, 5s);
+    };
+    DWORD before = GetClipboardSequenceNumber();
+    ASSERT_TRUE(activate(elsewhere.Handle(), POINT{8, 8}));
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetClipboardSequenceNumber() != before; }, 10s));
+    PumpMessagesFor(300ms);
+    EXPECT_TRUE(arrowOnClipboard());
+    ASSERT_TRUE(activate(editor, g.ScreenOfClient(left + 125.0f, 38.0f)));
+    PumpMessagesFor(300ms);
+    before = GetClipboardSequenceNumber();
+    ASSERT_TRUE(activate(elsewhere.Handle(), POINT{8, 8}));
+    PumpMessagesFor(800ms);
+    EXPECT_EQ(GetClipboardSequenceNumber(), before) << "nothing changed, nothing is copied again";
+    ASSERT_TRUE(activate(editor, g.ScreenOfClient(left + 125.0f, 38.0f)));
+
+    // The Copy button: the third command button (Undo, Redo, Copy, Settings).
+    ClearClipboard();
+    before = GetClipboardSequenceNumber();
+    ClickAt(g.ScreenOfClient(left + 823.0f + 16.0f, 38.0f), 100ms);
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetClipboardSequenceNumber() != before && ClipboardDibSize().cx > 0; }, 10s));
+    PumpMessagesFor(300ms);
+    EXPECT_TRUE(arrowOnClipboard());
+
+    // A right press on the Delay button opens its menu; the third entry is 5 seconds.
+    MoveMouseTo(g.ScreenOfClient(left + 49.0f + 16.0f, 38.0f));
+    PumpMessagesFor(100ms);
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, press, sizeof(INPUT));
+    ASSERT_TRUE(WaitUntilPumping([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5s));
+    PumpMessagesFor(200ms);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_RETURN);
+    const auto chosen = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(editor) || !IsWindowVisible(editor); }, 3s));
+    // The region capture comes about five seconds later, not at once.
+    HWND overlay = nullptr;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] { return (overlay = FindWindowW(L"TesseloraOverlayWindow", nullptr)) && IsWindowVisible(overlay); }, 12s));
+    EXPECT_GE(std::chrono::steady_clock::now() - chosen, 4s);
+    SendKeyPress(VK_ESCAPE);
+    PumpMessagesFor(200ms);
+    SendKeyPress(VK_ESCAPE);
+}
+
+}  // namespace
+}  // namespace tesselora::e2e

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/editor_view.h"
+#include "editor/editor_shortcuts.h"
+
+namespace tesselora::editor {
+namespace {
+
+ViewTransform View(float w, float h, float iw, float ih, float zoom, Point2F pan = {}) {
+    ViewTransform view;
+    view.viewWidth = w;
+    view.viewHeight = h;
+    view.imageWidth = iw;
+    view.imageHeight = ih;
+    view.zoom = zoom;
+    view.pan = pan;
+    return view;
+}
+
+TEST(EditorViewTest, MapsBetweenViewAndImageAroundTheCentredOrigin) {
+    const ViewTransform view = View(1000, 800, 400, 200, 2.0f, {10, -20});
+    EXPECT_FLOAT_EQ(view.Origin().x, 110.0f);  // (1000 - 800) / 2 + 10
+    EXPECT_FLOAT_EQ(view.Origin().y, 180.0f);  // (800 - 400) / 2 - 20
+    const Point2F image = view.ToImage({310, 380});
+    EXPECT_FLOAT_EQ(image.x, 100.0f);
+    EXPECT_FLOAT_EQ(image.y, 100.0f);
+    const Point2F back = view.ToView(image);
+    EXPECT_FLOAT_EQ(back.x, 310.0f);
+    EXPECT_FLOAT_EQ(back.y, 380.0f);
+    // Every edge of the capture's area counts as inside; one DIP beyond does not.
+    EXPECT_TRUE(view.IsInsideImage({110, 180}));
+    EXPECT_TRUE(view.IsInsideImage({910, 580}));
+    EXPECT_FALSE(view.IsInsideImage({109.5f, 300}));
+    EXPECT_FALSE(view.IsInsideImage({500, 580.5f}));
+}
+
+TEST(EditorViewTest, BadgeSitsTenDipsFromTheBottomRightWithInclusiveEdges) {
+    const ViewTransform view = View(1000, 800, 10, 10, 1.0f);
+    const Rect2F badge = view.BadgeRect();
+    EXPECT_FLOAT_EQ(badge.left, 928.0f);
+    EXPECT_FLOAT_EQ(badge.top, 762.0f);
+    EXPECT_FLOAT_EQ(badge.right, 990.0f);
+    EXPECT_FLOAT_EQ(badge.bottom, 790.0f);
+    EXPECT_TRUE(view.IsOverBadge({928, 762}));
+    EXPECT_TRUE(view.IsOverBadge({990, 790}));
+    EXPECT_FALSE(view.IsOverBadge({927.9f, 770}));
+    EXPECT_FALSE(view.IsOverBadge({950, 790.1f}));
+}
+
+TEST(EditorViewTest, WheelZoomKeepsThePointUnderTheCursorAndStopsAtTheLimits) {
+    ViewTransform view = View(1200, 900, 800, 600, 1.0f);
+    const Point2F cursor{333, 222};
+    const Point2F before = view.ToImage(cursor);
+    ZoomAboutPoint(view, 1.0f, cursor);
+    EXPECT_FLOAT_EQ(view.zoom, 1.12f);
+    const Point2F after = view.ToImage(cursor);
+    EXPECT_NEAR(after.x, before.x, 1e-3);
+    EXPECT_NEAR(after.y, before.y, 1e-3);
+
+    for (int i = 0; i < 100; ++i) {
+        ZoomAboutPoint(view, 1.0f, cursor);
+    }
+    EXPECT_FLOAT_EQ(view.zoom, kMaxZoom);
+    EXPECT_NEAR(view.ToImage(cursor).x, before.x, 1e-2);
+    for (int i = 0; i < 100; ++i) {
+        ZoomAboutPoint(view, -2.0f, cursor);
+    }
+    EXPECT_FLOAT_EQ(view.zoom, kMinZoom);
+    EXPECT_NEAR(view.ToImage(cursor).y, before.y, 1e-1);
+}
+
+TEST(EditorViewTest, KeyZoomKeepsThePanAndClamps) {
+    ViewTransform view = View(1200, 900, 800, 600, 1.0f, {30, 40});
+    for (int i = 0; i < 8; ++i) {
+        ZoomByKeyStep(view, +1);
+    }
+    EXPECT_FLOAT_EQ(view.zoom, 3.0f);
+    EXPECT_FLOAT_EQ(view.pan.x, 30.0f);
+    EXPECT_FLOAT_EQ(view.pan.y, 40.0f);
+    for (int i = 0; i < 40; ++i) {
+        ZoomByKeyStep(view, +1);
+    }
+    EXPECT_FLOAT_EQ(view.zoom, kMaxZoom);
+    for (int i = 0; i < 40; ++i) {
+        ZoomByKeyStep(view, -1);
+    }
+    EXPECT_FLOAT_EQ(view.zoom, kMinZoom);
+}
+
+TEST(EditorViewTest, PlainWheelPansVerticallyByFortyDipsANotch) {
+    ViewTransform view = View(1200, 900, 800, 600, 1.0f);
+    PanByWheel(view, 1.0f);
+    PanByWheel(view, 1.0f);
+    PanByWheel(view, -0.5f);
+    EXPECT_FLOAT_EQ(view.pan.x, 0.0f);
+    EXPECT_FLOAT_EQ(view.pan.y, 60.0f);
+}
+
+TEST(EditorViewTest, BadgeTextIsTheRoundedPercentage) {
+    EXPECT_EQ(FormatZoomPercent(1.0f), L"100%");
+    EXPECT_EQ(FormatZoomPercent(0.28f), L"28%");
+    EXPECT_EQ(FormatZoomPercent(1.12f), L"112%");
+    EXPECT_EQ(FormatZoomPercent(0.1f), L"10%");
+    EXPECT_EQ(FormatZoomPercent(0.125f), L"13%");
+}
+
+// Frame extras of WS_OVERLAPPEDWINDOW at 96 DPI with the usual metrics (any values will do: they
+// only grow the minimum).
+constexpr int kFrameW = 16;
+constexpr int kFrameH = 39;
+
+struct PlacementCase {
+    const char* name;
+    int imageWidth, imageHeight;
+    RECT work;
+    int dpi;
+    int x, y, width, height;
+    float zoom;
+};
+
+TEST(EditorPlacementTest, SizesCentresAndFitsOverATableOfWorkAreas) {
+    const float toolbar = 904.0f;
+    const PlacementCase cases[] = {
+        // A capture larger than the monitor: the window takes the work area less its margins
+        // and the fit leaves 80 x 140 around the capture: min(1800/4000, 840/3000).
+        {"large", 4000, 3000, {0, 0, 1920, 1040}, 96, 20, 30, 1880, 980, 0.28f},
+        // A small capture opens at the minimum size (ceil(36 + 904) + frame), unzoomed.
+        {"small", 100, 50, {0, 0, 1920, 1040}, 96, (1920 - 956) / 2, (1040 - 559) / 2, 940 + kFrameW, 520 + kFrameH, 1.0f},
+        // A work area narrower than the minimum: exactly its width less 40.
+        {"narrow", 100, 50, {0, 0, 800, 1040}, 96, 20, (1040 - 559) / 2, 760, 520 + kFrameH, 1.0f},
+        // A second monitor with an odd work area, left of the primary: centred in it, truncated.
+        {"odd", 1000, 700, {-1281, 7, 0, 1000}, 96, -1281 + (1281 - 1080) / 2, 7 + (993 - 840) / 2, 1080, 840, 1.0f},
+        // DPI 0 counts as 96.
+        {"dpi0", 4000, 3000, {0, 0, 1920, 1040}, 0, 20, 30, 1880, 980, 0.28f},
+        // A capture exactly as large as the room: no zoom.
+        {"exact", 1800, 840, {0, 0, 1920, 1040}, 96, 20, 30, 1880, 980, 1.0f},
+        // Only the height too large.
+        {"tall", 1000, 2000, {0, 0, 1920, 1040}, 96, (1920 - 1080) / 2, 30, 1080, 980, 0.42f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacementInput input;
+        input.imageWidth = c.imageWidth;
+        input.imageHeight = c.imageHeight;
+        input.workArea = c.work;
+        input.dpi = c.dpi;
+        input.frameExtraWidth = kFrameW;
+        input.frameExtraHeight = kFrameH;
+        input.toolbarWidthAtScale = toolbar;
+        const Placement p = ComputeEditorPlacement(input);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_NEAR(p.zoom, c.zoom, 1e-5);
+        EXPECT_LE(p.width, c.work.right - c.work.left - 40);
+        EXPECT_LE(p.minTrackWidth, p.width);
+    }
+}
+
+TEST(EditorPlacementTest, HighDpiGrowsTheMinimumAndFitsInDips) {
+    PlacementInput input;
+    input.imageWidth = 3000;
+    input.imageHeight = 2000;
+    input.workArea = {0, 0, 3840, 2100};
+    input.dpi = 144;
+    input.toolbarWidthAtScale = 904.0f * 1.5f;
+    const Placement p = ComputeEditorPlacement(input);
+    EXPECT_EQ(p.minTrackWidth, 1410);  // ceil(54 + 1356)
+    EXPECT_EQ(p.minTrackHeight, 780);
+    EXPECT_EQ(p.width, 3080);
+    EXPECT_EQ(p.height, 2040);
+    // 1900 pixels of room are 1266.7 DIPs: the capture shows no larger than its window.
+    EXPECT_NEAR(p.zoom, (1900.0f / 1.5f) / 2000.0f, 1e-5);
+    EXPECT_LE(2000.0f * p.zoom * 1.5f, 2040.0f - 140.0f + 0.01f);
+}
+
+TEST(EditorViewTest, TitleNamesTheSourceOnlyWhenThereIsOne) {
+    EXPECT_EQ(FormatEditorTitle(L"Tesselora", L"Report", 1280, 720), L"Tesselora \u2014 Report [1280\u00D7720]");
+    EXPECT_EQ(FormatEditorTitle(L"Tesselora", L"", 100, 50), L"Tesselora [100\u00D750]");
+}
+
+// ---- shortcuts ---------------------------------------------------------------------------------
+
+using A = EditorKeyAction;
+
+struct KeyCase {
+    const char* name;
+    EditorKeyInput input;
+    EditorKeyAction action;
+    int delay;
+};
+
+TEST(EditorShortcutTest, ClassifiesEveryShortcutInItsOrder) {
+    const KeyCase cases[] = {
+        {"digit with profile", {.virtualKey = '1', .digitHasProfile = true}, A::SaveProfile, 0},
+        {"digit with ctrl still saves", {.virtualKey = '9', .ctrl = true, .digitHasProfile = true}, A::SaveProfile, 0},
+        {"held digit saves once", {.virtualKey = '3', .repeat = true, .digitHasProfile = true}, A::Ignored, 0},
+        {"digit without profile", {.virtualKey = '3'}, A::None, 0},
+        {"zero is no profile digit", {.virtualKey = '0', .digitHasProfile = true}, A::None, 0},
+        {"ctrl+0 even with a profile flag", {.virtualKey = '0', .ctrl = true, .digitHasProfile = true}, A::ZoomReset, 0},
+        {"F1", {.virtualKey = VK_F1}, A::OpenSettings, 0},
+        {"ctrl+comma", {.virtualKey = VK_OEM_COMMA, .ctrl = true}, A::OpenSettings, 0},
+        {"comma alone", {.virtualKey = VK_OEM_COMMA}, A::None, 0},
+        {"ctrl+z", {.virtualKey = 'Z', .ctrl = true}, A::Undo, 0},
+        {"z alone", {.virtualKey = 'Z'}, A::None, 0},
+        {"ctrl+y", {.virtualKey = 'Y', .ctrl = true}, A::Redo, 0},
+        {"ctrl+c", {.virtualKey = 'C', .ctrl = true}, A::Copy, 0},
+        {"ctrl+n", {.virtualKey = 'N', .ctrl = true}, A::NewCapture, 0},
+        {"ctrl+shift+n", {.virtualKey = 'N', .ctrl = true, .shift = true}, A::NewCapture, 3000},
+        {"ctrl+plus", {.virtualKey = VK_OEM_PLUS, .ctrl = true}, A::ZoomIn, 0},
+        {"ctrl+minus", {.virtualKey = VK_OEM_MINUS, .ctrl = true}, A::ZoomOut, 0},
+        {"delete with selection", {.virtualKey = VK_DELETE, .anySelected = true}, A::DeleteSelection, 0},
+        {"backspace with ctrl and selection", {.virtualKey = VK_BACK, .ctrl = true, .anySelected = true}, A::DeleteSelection, 0},
+        {"delete without selection", {.virtualKey = VK_DELETE}, A::None, 0},
+        {"escape ends the rubber band first", {.virtualKey = VK_ESCAPE, .anySelected = true, .marqueeActive = true}, A::EndMarquee, 0},
+        {"escape deselects", {.virtualKey = VK_ESCAPE, .anySelected = true}, A::DeselectAll, 0},
+        {"escape closes", {.virtualKey = VK_ESCAPE}, A::Close, 0},
+        {"other key", {.virtualKey = 'Q', .ctrl = true}, A::None, 0},
+        {"numpad digit is no shortcut", {.virtualKey = VK_NUMPAD1, .digitHasProfile = true}, A::None, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditorKeyResult result = ClassifyEditorKey(c.input);
+        EXPECT_EQ(result.action, c.action);
+        EXPECT_EQ(result.captureDelayMs, c.delay);
+    }
+}
+
+TEST(EditorShortcutTest, OnlyTopRowDigitsOneToNineNameAProfile) {
+    EXPECT_EQ(DigitOfKey('1'), L'1');
+    EXPECT_EQ(DigitOfKey('9'), L'9');
+    EXPECT_EQ(DigitOfKey('0'), L'\0');
+    EXPECT_EQ(DigitOfKey(VK_NUMPAD5), L'\0');
+}
+
+}  // namespace
+}  // namespace tesselora::editor
