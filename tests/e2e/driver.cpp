@@ -90,8 +90,12 @@ std::string FirstMissingInOrder(const std::vector<std::string>& lines, const std
     return next < expected.size() ? expected[next] : std::string();
 }
 
-AppProcess::AppProcess(const std::wstring& arguments) {
-    const std::wstring exe = AppDirectory() + TESSELORA_EXE_NAME;
+AppProcess::AppProcess(const std::wstring& arguments)
+    : AppProcess(std::filesystem::path(AppDirectory() + TESSELORA_EXE_NAME), arguments) {}
+
+AppProcess::AppProcess(const std::filesystem::path& exePath, const std::wstring& arguments) {
+    const std::wstring exe = exePath.wstring();
+    const std::wstring folder = exePath.parent_path().wstring();
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!arguments.empty()) {
         commandLine += L" " + arguments;
@@ -99,7 +103,7 @@ AppProcess::AppProcess(const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, AppDirectory().c_str(),
+    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                        &startup, &info)) {
         CloseHandle(info.hThread);
         m_process = info.hProcess;
@@ -236,7 +240,9 @@ std::vector<uint32_t> ClipboardDibPixels(SIZE* size) {
     return pixels;
 }
 
-void MoveMouseTo(POINT point) {
+namespace {
+
+INPUT AbsoluteMoveInput(POINT point) {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
@@ -247,14 +253,38 @@ void MoveMouseTo(POINT point) {
     input.mi.dx = static_cast<LONG>(((point.x - left) * 65536LL + 32768) / width);
     input.mi.dy = static_cast<LONG>(((point.y - top) * 65536LL + 32768) / height);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    return input;
+}
+
+INPUT LeftButtonInput(bool down) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    return input;
+}
+
+}  // namespace
+
+void MoveMouseTo(POINT point) {
+    INPUT input = AbsoluteMoveInput(point);
     SendInput(1, &input, sizeof(INPUT));
 }
 
 void SendLeftButton(bool down) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    INPUT input = LeftButtonInput(down);
     SendInput(1, &input, sizeof(INPUT));
+}
+
+void DragMouseAtOnce(POINT from, POINT to, int steps) {
+    MoveMouseTo(from);
+    PumpMessagesFor(50ms);
+    std::vector<INPUT> inputs{LeftButtonInput(true)};
+    for (int i = 1; i <= steps; ++i) {
+        inputs.push_back(
+            AbsoluteMoveInput(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}));
+    }
+    inputs.push_back(LeftButtonInput(false));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 void DragMouse(POINT from, POINT to, int steps) {

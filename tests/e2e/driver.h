@@ -50,6 +50,8 @@ std::string FirstMissingInOrder(const std::vector<std::string>& lines, const std
 class AppProcess {
 public:
     explicit AppProcess(const std::wstring& arguments);
+    // A copy of the program elsewhere, started in its own folder.
+    AppProcess(const std::filesystem::path& exe, const std::wstring& arguments);
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
@@ -58,6 +60,7 @@ public:
     // Waits for the process to end; its exit code, or nothing on time-out.
     bool WaitForExit(Duration timeout, DWORD* exitCode = nullptr);
     bool HasExited() const;
+    HANDLE Handle() const { return m_process; }
     // Asks the program to end the way the system does: its hidden window is closed.
     bool RequestClose();
     void Kill();
@@ -89,6 +92,9 @@ void MoveMouseTo(POINT point);
 void SendLeftButton(bool down);
 // Press at `from`, move there in `steps` even steps, release at `to`.
 void DragMouse(POINT from, POINT to, int steps = 8);
+// The same drag sent as one batch of input, as a fast hand or a script makes it: by the time the
+// target handles the press, the pointer is already at `to`.
+void DragMouseAtOnce(POINT from, POINT to, int steps = 8);
 // Moves to `point`, lets this thread's windows take the move for `settle`, then presses and
 // releases the left button there (`held` apart).
 void ClickAt(POINT point, Duration settle, Duration held = Duration::zero());
