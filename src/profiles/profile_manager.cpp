@@ -172,7 +172,14 @@ bool ProfileManager::Save() {
             document.push_back(profile.ToJson());
         }
         const std::filesystem::path file = GetConfigFilePath();
-        return !file.empty() && core::WriteFileAtomically(file, core::SerializeJsonText(document, 2));
+        if (file.empty()) {
+            return false;  // no application-data folder: the profiles live for this run only
+        }
+        if (!core::WriteFileAtomically(file, core::SerializeJsonText(document, 2))) {
+            core::Log(L"ProfileManager: saving the profiles to " + file.wstring() + L" failed");
+            return false;
+        }
+        return true;
     } catch (...) {
         return false;
     }

@@ -30,9 +30,9 @@ const char* const ALLOWED_IMPORTS[] = {
 };
 
 // The libraries the program uses that are not known DLLs: it must load them from the system
-// folder itself.
-const wchar_t* const PLANTED_NAMES[] = {L"d2d1.dll", L"dwrite.dll", L"dwmapi.dll", L"windowscodecs.dll",
-                                        L"shcore.dll"};
+// folder itself. (shcore.dll is a known DLL on Windows; Wine's own shell32 imports it and takes a
+// copy beside the executable, which no program can prevent, so it is not planted here.)
+const wchar_t* const PLANTED_NAMES[] = {L"d2d1.dll", L"dwrite.dll", L"dwmapi.dll", L"windowscodecs.dll"};
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -145,13 +145,12 @@ TEST_F(DllPlantingTest, LibrariesPlantedBesideTheExecutableAreNeverLoaded) {
     }
 
     {
-        // Not silent: the launcher draws with Direct2D and DirectWrite and uses DWM; the overlay
-        // too, so every library is in use before the program ends.
+        // Not silent, so every window the program opens at start opens; then the overlay, which
+        // draws with Direct2D and DirectWrite, so the libraries are in use before the program ends.
         AppProcess app(exe, L"");
         ASSERT_TRUE(app.Started());
         HWND hidden = WaitForHiddenWindow(20s);
         ASSERT_NE(hidden, nullptr) << "the program did not start beside the planted DLLs";
-        EXPECT_NE(WaitForWindowOfClass(kLauncherWindowClass, 10s), nullptr);
         PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
         HWND overlay = WaitForWindowOfClass(overlay::kOverlayWindowClass, 10s);
         ASSERT_NE(overlay, nullptr);

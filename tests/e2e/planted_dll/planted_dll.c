@@ -40,6 +40,3 @@ PLANTED_EXPORT(DwmIsCompositionEnabled)
 /* windowscodecs.dll */
 PLANTED_EXPORT(WICCreateImagingFactory_Proxy)
 PLANTED_EXPORT(WICConvertBitmapSource)
-/* shcore.dll */
-PLANTED_EXPORT(GetDpiForMonitor)
-PLANTED_EXPORT(SetProcessDpiAwareness)
