@@ -148,6 +148,26 @@ void AppProcess::Kill() {
 
 HWND FindHiddenWindow() { return FindWindowW(kHiddenWindowClass, kHiddenWindowTitle); }
 
+int TopLevelWindowsOf(DWORD processId, bool visibleOnly) {
+    struct Search {
+        DWORD processId;
+        bool visibleOnly;
+        int count;
+    } search{processId, visibleOnly, 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->processId && (!s->visibleOnly || IsWindowVisible(window))) {
+                ++s->count;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
 HWND WaitForHiddenWindow(Duration timeout) { return WaitForWindowOfClass(kHiddenWindowClass, timeout); }
 
 HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout) {

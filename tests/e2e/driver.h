@@ -70,6 +70,8 @@ private:
 };
 
 HWND FindHiddenWindow();
+// The number of top-level windows of a process (only the visible ones when `visibleOnly`).
+int TopLevelWindowsOf(DWORD processId, bool visibleOnly);
 HWND WaitForHiddenWindow(Duration timeout);
 HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout);
 

@@ -35,23 +35,6 @@ struct Usage {
     int windows = 0;
 };
 
-int TopLevelWindowsOf(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        int count;
-    } search{processId, 0};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            s->count += owner == s->processId;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.count;
-}
-
 Usage MeasureUsage(HANDLE process) {
     Usage usage;
     PROCESS_MEMORY_COUNTERS counters{};
@@ -62,7 +45,7 @@ Usage MeasureUsage(HANDLE process) {
     }
     usage.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
     usage.userObjects = GetGuiResources(process, GR_USEROBJECTS);
-    usage.windows = TopLevelWindowsOf(GetProcessId(process));
+    usage.windows = TopLevelWindowsOf(GetProcessId(process), false);
     return usage;
 }
 
