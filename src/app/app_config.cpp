@@ -146,13 +146,16 @@ bool AppConfigManager::SaveTo(const std::filesystem::path& file) {
         return false;
     }
     if (!m_keepBeforeSave.empty() && m_keepBeforeSave == file) {
-        const std::filesystem::path backup = core::KeepBackupCopy(file);
-        if (backup.empty()) {
-            // The user's file stays as it is rather than being replaced without a copy.
-            core::Log(L"AppConfigManager: could not back up config.json; not saved");
-            return false;
+        std::error_code error;
+        if (std::filesystem::exists(file, error)) {
+            const std::filesystem::path backup = core::KeepBackupCopy(file);
+            if (backup.empty()) {
+                // The user's file stays as it is rather than being replaced without a copy.
+                core::Log(L"AppConfigManager: could not back up config.json; not saved");
+                return false;
+            }
+            core::Log(L"AppConfigManager: the earlier config.json is kept as " + backup.wstring());
         }
-        core::Log(L"AppConfigManager: the earlier config.json is kept as " + backup.wstring());
         m_keepBeforeSave.clear();
     }
     return core::WriteFileAtomically(file, text);

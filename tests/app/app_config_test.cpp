@@ -161,6 +161,15 @@ TEST(AppConfigTest, BackupsAreNumberedAndNeverOverwritten) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder / L"config.json.bak3"));
     EXPECT_EQ(ReadBytes(file), kDefaultFile);
+
+    // A damaged file the user removed before the save leaves nothing to keep.
+    WriteBytes(file, "{gone");
+    AppConfigManager manager;
+    manager.LoadFrom(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(manager.SaveTo(file));
+    ASSERT_TRUE(manager.SaveTo(file));
+    EXPECT_FALSE(std::filesystem::exists(folder / L"config.json.bak3"));
 }
 
 TEST(AppConfigTest, MissingFileKeepsSettingsAndCreatesNothing) {

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/app_config.h"
 #include "app/module_path.h"
+#include "test_support/input_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_files.h"
 
@@ -260,30 +261,8 @@ std::vector<uint32_t> ClipboardDibPixels(SIZE* size) {
     return pixels;
 }
 
-namespace {
-
-INPUT AbsoluteMoveInput(POINT point) {
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    // Normalised 0..65535 coordinates, rounded to the pixel's centre.
-    input.mi.dx = static_cast<LONG>(((point.x - left) * 65536LL + 32768) / width);
-    input.mi.dy = static_cast<LONG>(((point.y - top) * 65536LL + 32768) / height);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    return input;
-}
-
-INPUT LeftButtonInput(bool down) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    return input;
-}
-
-}  // namespace
+using testing_support::AbsoluteMoveInput;
+using testing_support::LeftButtonInput;
 
 void MoveMouseTo(POINT point) {
     INPUT input = AbsoluteMoveInput(point);
