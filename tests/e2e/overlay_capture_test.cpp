@@ -97,6 +97,13 @@ protected:
         return wrong;
     }
 
+    // Waits for the capture and checks it against the pattern over `rect`, pixel for pixel.
+    static void ExpectPatternOnClipboard(const RECT& rect) {
+        ASSERT_TRUE(WaitForClipboardImage(5s));
+        SIZE size{};
+        EXPECT_EQ(CountWrongPixels(rect, &size), 0) << size.cx << " x " << size.cy;
+    }
+
     // Declared in this order, the program ends before the window it photographs goes.
     std::unique_ptr<testing_support::TestWindow> m_pattern;
     std::unique_ptr<AppProcess> m_app;
@@ -216,9 +223,7 @@ TEST_F(OverlayCaptureTest, AFastDragStartsTheRegionWhereTheButtonWentDown) {
     // already at the far corner; the press must still count where it happened.
     const RECT region{320, 260, 720, 560};
     DragMouseAtOnce(POINT{region.left, region.top}, POINT{region.right, region.bottom});
-    ASSERT_TRUE(WaitForClipboardImage(5s));
-    SIZE size{};
-    EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
+    ExpectPatternOnClipboard(region);
 }
 
 TEST_F(OverlayCaptureTest, CaptureRequestsWhileTheOverlayIsOpenAreIgnored) {
@@ -241,9 +246,7 @@ TEST_F(OverlayCaptureTest, CaptureRequestsWhileTheOverlayIsOpenAreIgnored) {
     // The overlay still shows the screen as it was, and a selection in it is the pattern itself.
     const RECT region{300, 250, 700, 550};
     DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
-    ASSERT_TRUE(WaitForClipboardImage(5s));
-    SIZE size{};
-    EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
+    ExpectPatternOnClipboard(region);
 }
 
 }  // namespace
