@@ -2,6 +2,8 @@
 
 #include "app/app_config.h"
 #include "app/history_manager.h"
+#include "app/log.h"
+#include "i18n/i18n.h"
 #include "test_support/test_files.h"
 
 namespace tesselora {
@@ -237,6 +239,19 @@ TEST(AppConfigTest, WithoutAnAppDataFolderNothingIsReadOrWritten) {
     EXPECT_EQ(ReadBytes(folder / L"config.json"), R"({"language":"de-DE"})");
     EXPECT_EQ(ReadBytes(folder / L"history.json"), "[]");
     EXPECT_FALSE(std::filesystem::exists(folder / L"profiles.json"));
+}
+
+TEST(AppConfigTest, AFailedSaveIsLogged) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / L"config.json");  // a folder where the file should be
+    OverrideAppDataFolder(folder.Path());
+    AppConfigManager manager;
+    manager.Save();
+    OverrideAppDataFolder(std::nullopt);
+    const std::string expected =
+        "AppConfigManager: saving the settings to " + i18n::WstringToUtf8((folder / L"config.json").wstring()) +
+        " failed\r\n";
+    EXPECT_NE(ReadBytes(core::GetLogFilePath()).find(expected), std::string::npos);
 }
 
 }  // namespace
