@@ -77,7 +77,8 @@ CommandLineOptions ParseCommandLine(const std::wstring& arguments) {
             value = words[next++];  // the value follows as a word of its own
         }
         const size_t start = value.find_first_not_of(L'=');
-        const std::wstring language = start == std::wstring::npos ? std::wstring() : OfferedLanguage(value.substr(start));
+        const std::wstring language =
+            start == std::wstring::npos ? std::wstring() : OfferedLanguage(value.substr(start));
         if (!language.empty()) {
             options.language = language;
             i = next - 1;

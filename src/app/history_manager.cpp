@@ -54,10 +54,11 @@ bool IsOpenableCapture(const std::wstring& path) {
     if (path.empty() || path.size() > kMaxPathLength || !HasCaptureExtension(path)) {
         return false;
     }
-    // A regular file on disk: not a folder, not a device, not a reparse point that leads elsewhere.
+    // A file on disk, not a folder or a device. (Files a cloud folder keeps online are reparse
+    // points and still images, so those are not refused.)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 std::wstring FileNameOfPath(const std::wstring& path) {

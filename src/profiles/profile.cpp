@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "app/guid.h"
-#include "i18n/i18n.h"
 #include "app/json_fields.h"
+#include "i18n/i18n.h"
 
 namespace tesselora::profiles {
 

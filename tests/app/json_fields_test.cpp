@@ -16,7 +16,8 @@ using nlohmann::json;
 // saturate; integers drop the fraction.
 TEST(JsonFieldsTest, EveryReaderFollowsTheSameRules) {
     const json object = json::parse(R"({
-        "int": 42, "negative": -7, "fraction": -3.9, "huge": 1e300, "tiny": -1e300, "big unsigned": 18446744073709551615,
+        "int": 42, "negative": -7, "fraction": -3.9, "huge": 1e300, "tiny": -1e300,
+        "big unsigned": 18446744073709551615,
         "text": "hello", "number text": "92", "yes": true, "nothing": null, "list": [1], "object": {"a": 1}
     })");
     struct IntRow {
