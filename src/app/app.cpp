@@ -218,6 +218,13 @@ void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
         return;
     }
 
+    // A request that arrives while the overlay is open (a delayed capture firing, a hotkey) would
+    // photograph the overlay itself; the open selection is left to the user.
+    if (m_overlay && m_overlay->GetHwnd() && IsWindowVisible(m_overlay->GetHwnd())) {
+        core::Log(L"Capture request ignored: the selection overlay is open");
+        return;
+    }
+
     // The program's own windows must be gone from the screen before it is photographed.
     HideOwnWindows();
     capture::LetScreenSettle(kOwnWindowsHiddenSettleMs);

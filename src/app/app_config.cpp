@@ -3,9 +3,26 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <fstream>
+#include "app/file_backup.h"
+#include "app/file_io.h"
+#include "app/json_fields.h"
+#include "app/log.h"
 
 namespace tesselora {
+
+namespace {
+
+// A settings file is a few hundred bytes; anything near this is not one.
+constexpr size_t kMaxConfigFileBytes = 1024 * 1024;
+// Longer than any locale code or format name; a longer text is not one.
+constexpr size_t kMaxConfigTextLength = 64;
+
+std::optional<std::filesystem::path>& AppDataFolderOverride() {
+    static std::optional<std::filesystem::path> folder;
+    return folder;
+}
+
+}  // namespace
 
 nlohmann::json AppConfig::ToJson() const {
     return nlohmann::json{
@@ -20,18 +37,38 @@ nlohmann::json AppConfig::ToJson() const {
     };
 }
 
-AppConfig AppConfig::FromJson(const nlohmann::json& json) {
+AppConfig AppConfig::FromJson(const nlohmann::json& json, bool* complete) {
+    static constexpr core::JsonField FIELDS[] = {
+        {"interceptPrintScreen", core::JsonKind::Bool}, {"showEditorAfterCapture", core::JsonKind::Bool},
+        {"autoStart", core::JsonKind::Bool},            {"customHotkeyMod", core::JsonKind::Number},
+        {"customHotkeyVk", core::JsonKind::Number},     {"imageFormat", core::JsonKind::String},
+        {"imageQuality", core::JsonKind::Number},       {"language", core::JsonKind::String},
+    };
     AppConfig config;
-    config.interceptPrintScreen = json.value("interceptPrintScreen", config.interceptPrintScreen);
-    config.showEditorAfterCapture = json.value("showEditorAfterCapture", config.showEditorAfterCapture);
-    config.autoStart = json.value("autoStart", config.autoStart);
-    config.customHotkeyMod = json.value("customHotkeyMod", config.customHotkeyMod);
-    config.customHotkeyVk = json.value("customHotkeyVk", config.customHotkeyVk);
-    config.imageFormat = json.value("imageFormat", config.imageFormat);
-    config.imageQuality = json.value("imageQuality", config.imageQuality);
-    config.language = json.value("language", config.language);
-    if (config.language.empty()) {
-        config.language = "en-US";
+    if (complete) {
+        *complete = json.is_object();
+        try {
+            core::RequireFieldKinds(json, FIELDS);
+        } catch (const std::invalid_argument&) {
+            *complete = false;
+        }
+    }
+    config.interceptPrintScreen = core::ReadBoolField(json, "interceptPrintScreen", config.interceptPrintScreen);
+    config.showEditorAfterCapture = core::ReadBoolField(json, "showEditorAfterCapture", config.showEditorAfterCapture);
+    config.autoStart = core::ReadBoolField(json, "autoStart", config.autoStart);
+    config.customHotkeyMod = static_cast<uint32_t>(
+        core::ReadIntField(json, "customHotkeyMod", static_cast<int>(config.customHotkeyMod), 0, kMaxHotkeyModifiers));
+    config.customHotkeyVk = static_cast<uint32_t>(core::ReadIntField(
+        json, "customHotkeyVk", static_cast<int>(config.customHotkeyVk), kMinHotkeyKey, kMaxHotkeyKey));
+    config.imageQuality =
+        core::ReadIntField(json, "imageQuality", config.imageQuality, kMinImageQuality, kMaxImageQuality);
+    const std::string format = core::ReadStringField(json, "imageFormat", config.imageFormat);
+    if (format.size() <= kMaxConfigTextLength) {
+        config.imageFormat = format;
+    }
+    const std::string language = core::ReadStringField(json, "language", config.language);
+    if (!language.empty() && language.size() <= kMaxConfigTextLength) {
+        config.language = language;
     }
     return config;
 }
@@ -41,9 +78,16 @@ AppConfigManager& AppConfigManager::Instance() {
     return instance;
 }
 
+void OverrideAppDataFolder(std::optional<std::filesystem::path> folder) {
+    AppDataFolderOverride() = std::move(folder);
+}
+
 std::filesystem::path GetAppDataFolder() {
+    if (const auto& override = AppDataFolderOverride()) {
+        return *override;
+    }
     wchar_t appData[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))) {
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)) || !appData[0]) {
         return {};
     }
     return std::filesystem::path(appData) / L"Tesselora";
@@ -52,7 +96,7 @@ std::filesystem::path GetAppDataFolder() {
 std::wstring GetAppDataFilePath(const wchar_t* name) {
     const std::filesystem::path folder = GetAppDataFolder();
     if (folder.empty()) {
-        return name;
+        return {};
     }
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -65,42 +109,56 @@ std::filesystem::path AppConfigManager::GetConfigFilePath() {
 }
 
 bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
-    try {
-        if (!std::filesystem::exists(file)) {
-            return false;
-        }
-        std::ifstream stream(file);
-        if (!stream) {
-            return false;
-        }
-        nlohmann::json json;
-        stream >> json;
-        // Only a complete record replaces the current one: either every setting comes from the
-        // file or none does.
-        m_config = AppConfig::FromJson(json);
-        return true;
-    } catch (...) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
         return false;
     }
+    std::string bytes;
+    if (!core::ReadWholeFile(file, bytes, kMaxConfigFileBytes)) {
+        // Too large or not readable now: kept as it is, since a save may not be able to read it either.
+        m_keepBeforeSave = file;
+        return false;
+    }
+    if (bytes.empty()) {
+        return false;  // nothing worth keeping
+    }
+    bool repaired = false;
+    const std::optional<nlohmann::json> json = core::ParseUserJson(bytes, &repaired);
+    if (!json || !json->is_object()) {
+        m_keepBeforeSave = file;
+        core::Log(L"AppConfigManager: config.json could not be read; it is kept as a backup at the next save");
+        return false;
+    }
+    bool complete = true;
+    m_config = AppConfig::FromJson(*json, &complete);
+    if (repaired || !complete) {
+        m_keepBeforeSave = file;
+        core::Log(L"AppConfigManager: some settings in config.json could not be read and took their defaults");
+    }
+    return true;
 }
 
-bool AppConfigManager::SaveTo(const std::filesystem::path& file) const {
+bool AppConfigManager::SaveTo(const std::filesystem::path& file) {
+    std::string text;
     try {
-        // Serialise first, so a failure never leaves a truncated file behind.
-        const std::string text = m_config.ToJson().dump(4);
-        if (file.has_parent_path()) {
-            std::filesystem::create_directories(file.parent_path());
-        }
-        std::ofstream stream(file, std::ios::out | std::ios::trunc);  // text mode: LF becomes CRLF
-        if (!stream) {
-            return false;
-        }
-        stream << text;
-        stream.close();
-        return !stream.fail();
+        text = core::SerializeJsonText(m_config.ToJson(), 4);
     } catch (...) {
         return false;
     }
+    if (!m_keepBeforeSave.empty() && m_keepBeforeSave == file) {
+        std::error_code error;
+        if (std::filesystem::exists(file, error)) {
+            const std::filesystem::path backup = core::KeepBackupCopy(file);
+            if (backup.empty()) {
+                // The user's file stays as it is rather than being replaced without a copy.
+                core::Log(L"AppConfigManager: could not back up config.json; not saved");
+                return false;
+            }
+            core::Log(L"AppConfigManager: the earlier config.json is kept as " + backup.wstring());
+        }
+        m_keepBeforeSave.clear();
+    }
+    return core::WriteFileAtomically(file, text);
 }
 
 void AppConfigManager::Load() {
@@ -112,8 +170,11 @@ void AppConfigManager::Load() {
 
 void AppConfigManager::Save() {
     const std::filesystem::path file = GetConfigFilePath();
-    if (!file.empty()) {
-        SaveTo(file);
+    if (file.empty()) {
+        return;  // no application-data folder: the settings live for this run only
+    }
+    if (!SaveTo(file)) {
+        core::Log(L"AppConfigManager: saving the settings to " + file.wstring() + L" failed");
     }
 }
 

@@ -125,7 +125,12 @@ void App::ShowTrayMenu() {
             RequestCapture(command.mode, 0);
             break;
         case TrayCommand::Kind::OpenRecent:
-            ShellExecuteW(nullptr, L"open", history[command.index].path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            // Checked again: the file may have been replaced by something else since it was listed.
+            if (core::IsOpenableCapture(history[command.index].path)) {
+                ShellExecuteW(nullptr, L"open", history[command.index].path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            } else {
+                core::Log(L"Recent capture is no longer an image file; not opened");
+            }
             break;
         case TrayCommand::Kind::SwitchLanguage: {
             const std::wstring& code = locales[command.index].code;

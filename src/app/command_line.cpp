@@ -1,45 +1,88 @@
 #include "app/command_line.h"
 
+#include <cwctype>
+#include <vector>
+
+#include "i18n/i18n.h"
+
 namespace tesselora {
 
 namespace {
 
-constexpr size_t kMaxLanguageLength = 31;
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-bool ContainsAny(const std::wstring& text, std::initializer_list<const wchar_t*> needles) {
-    for (const wchar_t* needle : needles) {
-        if (text.find(needle) != std::wstring::npos) {
-            return true;
+std::vector<std::wstring> SplitAtBlanks(const std::wstring& text) {
+    std::vector<std::wstring> words;
+    size_t position = 0;
+    while (position < text.size()) {
+        while (position < text.size() && IsBlank(text[position])) {
+            ++position;
+        }
+        const size_t start = position;
+        while (position < text.size() && !IsBlank(text[position])) {
+            ++position;
+        }
+        if (position > start) {
+            words.push_back(text.substr(start, position - start));
         }
     }
-    return false;
+    return words;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsSwitch(const std::wstring& word, const wchar_t* name) {
+    return word == std::wstring(L"--") + name || word == std::wstring(L"-") + name || word == std::wstring(L"/") + name;
+}
+
+bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(a[i]) != std::towlower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The language switch's value when it is one of the offered languages (in its own spelling),
+// otherwise empty: the value is stored in config.json, so nothing else may get through.
+std::wstring OfferedLanguage(const std::wstring& value) {
+    for (const i18n::LocaleInfo& locale : i18n::I18n::Instance().GetAvailableLocales()) {
+        if (EqualsIgnoringCase(value, locale.code)) {
+            return locale.code;
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
 CommandLineOptions ParseCommandLine(const std::wstring& arguments) {
     CommandLineOptions options;
-    options.silent = ContainsAny(arguments, {L"--silent", L"-silent", L"/silent"});
-    options.capture = ContainsAny(arguments, {L"--capture", L"-capture", L"/capture"});
+    const std::vector<std::wstring> words = SplitAtBlanks(arguments);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::wstring& word = words[i];
+        options.silent |= IsSwitch(word, L"silent");
+        options.capture |= IsSwitch(word, L"capture");
 
-    size_t position = arguments.find(L"--lang");
-    size_t switchLength = 6;
-    if (position == std::wstring::npos) {
-        position = arguments.find(L"-lang");
-        switchLength = 5;
-    }
-    if (position != std::wstring::npos) {
-        size_t start = position + switchLength;
-        while (start < arguments.size() && (IsBlank(arguments[start]) || arguments[start] == L'=')) {
-            ++start;
+        // "--lang" or "-lang", then blanks or '=' signs, then the value.
+        const size_t dashes = word.rfind(L"--lang", 0) == 0 ? 2 : (word.rfind(L"-lang", 0) == 0 ? 1 : 0);
+        if (dashes == 0 || (word.size() > dashes + 4 && word[dashes + 4] != L'=')) {
+            continue;  // not the switch, or a longer word such as "--language"
         }
-        size_t end = start;
-        while (end < arguments.size() && !IsBlank(arguments[end]) && end - start < kMaxLanguageLength) {
-            ++end;
+        std::wstring value = word.substr(dashes + 4);
+        size_t next = i + 1;
+        while (value.find_first_not_of(L'=') == std::wstring::npos && next < words.size()) {
+            value = words[next++];  // the value follows as a word of its own
         }
-        options.language = arguments.substr(start, end - start);
+        const size_t start = value.find_first_not_of(L'=');
+        const std::wstring language =
+            start == std::wstring::npos ? std::wstring() : OfferedLanguage(value.substr(start));
+        if (!language.empty()) {
+            options.language = language;
+            i = next - 1;
+        }
     }
     return options;
 }

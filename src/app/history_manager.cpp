@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cwctype>
 
 #include <nlohmann/json.hpp>
 
 #include "app/app_config.h"
+#include "app/file_io.h"
+#include "app/json_fields.h"
+#include "app/log.h"
 #include "i18n/i18n.h"
 
 namespace tesselora::core {
@@ -22,15 +26,40 @@ std::wstring CurrentTimeOfDay() {
     return text;
 }
 
-bool FileExists(const std::wstring& path) {
-    if (path.empty()) {
+// history.json holds twenty short entries; a file far beyond that is not the program's.
+constexpr size_t kMaxHistoryFileBytes = 16 * 1024 * 1024;
+// The longest path the system accepts; a longer "path" is not one.
+constexpr size_t kMaxPathLength = 32767;
+// A time of day is "HH:MM:SS"; a longer text is cut so the tray menu stays a menu.
+constexpr size_t kMaxTimeLength = 16;
+
+const wchar_t* const CAPTURE_EXTENSIONS[] = {L".png", L".jpg", L".jpeg", L".bmp", L".webp"};
+
+bool HasCaptureExtension(const std::wstring& path) {
+    const size_t dot = path.find_last_of(L".\\/");
+    if (dot == std::wstring::npos || path[dot] != L'.') {
         return false;
     }
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(path), error);
+    std::wstring extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return std::find_if(std::begin(CAPTURE_EXTENSIONS), std::end(CAPTURE_EXTENSIONS),
+                        [&extension](const wchar_t* known) { return extension == known; }) !=
+           std::end(CAPTURE_EXTENSIONS);
 }
 
 }  // namespace
+
+bool IsOpenableCapture(const std::wstring& path) {
+    if (path.empty() || path.size() > kMaxPathLength || !HasCaptureExtension(path)) {
+        return false;
+    }
+    // A file on disk, not a folder or a device. (Files a cloud folder keeps online are reparse
+    // points and still images, so those are not refused.)
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
 
 std::wstring FileNameOfPath(const std::wstring& path) {
     const size_t separator = path.find_last_of(L"\\/");
@@ -51,45 +80,45 @@ std::wstring HistoryManager::GetHistoryFilePath() const {
     return GetAppDataFilePath(L"history.json");
 }
 
-void HistoryManager::Initialize() { LoadFrom(GetHistoryFilePath()); }
+void HistoryManager::Initialize() {
+    const std::wstring file = GetHistoryFilePath();
+    if (!file.empty()) {
+        LoadFrom(file);
+    }
+}
 
 bool HistoryManager::LoadFrom(const std::filesystem::path& file) {
-    try {
-        std::error_code error;
-        if (!std::filesystem::exists(file, error)) {
-            return false;
-        }
-        std::ifstream stream(file);
-        if (!stream) {
-            return false;
-        }
-        nlohmann::json json;
-        stream >> json;  // one value; anything after it is not read
-        if (!json.is_array()) {
-            return false;
-        }
-        m_items.clear();
-        for (const auto& entry : json) {
-            // One damaged entry must not cost the user the entries after it.
-            try {
-                HistoryItem item;
-                item.path = i18n::Utf8ToWstring(entry.value("path", std::string()));
-                if (!item.path.empty()) {
-                    item.fileName = FileNameOfPath(item.path);
-                }
-                item.width = entry.value("width", 0);
-                item.height = entry.value("height", 0);
-                item.time = i18n::Utf8ToWstring(entry.value("time", std::string()));
-                if (FileExists(item.path)) {
-                    m_items.push_back(std::move(item));
-                }
-            } catch (...) {
-            }
-        }
-        return true;
-    } catch (...) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
         return false;
     }
+    std::string bytes;
+    if (!ReadWholeFile(file, bytes, kMaxHistoryFileBytes)) {
+        return false;
+    }
+    const std::optional<nlohmann::json> json = ParseUserJson(bytes);
+    if (!json || !json->is_array()) {
+        return false;
+    }
+    m_items.clear();
+    for (const auto& entry : *json) {
+        // One damaged entry must not cost the user the entries after it; only images the program
+        // itself could have saved are offered, since the tray opens them with the shell.
+        HistoryItem item;
+        item.path = i18n::Utf8ToWstring(ReadStringField(entry, "path", std::string()));
+        if (!IsOpenableCapture(item.path)) {
+            continue;
+        }
+        item.fileName = FileNameOfPath(item.path);
+        item.width = ReadIntField(entry, "width", 0);
+        item.height = ReadIntField(entry, "height", 0);
+        item.time = i18n::Utf8ToWstring(ReadStringField(entry, "time", std::string()));
+        if (item.time.size() > kMaxTimeLength) {
+            item.time.resize(kMaxTimeLength);
+        }
+        m_items.push_back(std::move(item));
+    }
+    return true;
 }
 
 void HistoryManager::AddItem(const std::wstring& path, int width, int height) {
@@ -109,7 +138,12 @@ void HistoryManager::AddItem(const std::wstring& path, int width, int height) {
     Save();
 }
 
-void HistoryManager::Save() { SaveTo(GetHistoryFilePath()); }
+void HistoryManager::Save() {
+    const std::wstring file = GetHistoryFilePath();
+    if (!file.empty() && !SaveTo(file)) {
+        Log(L"HistoryManager: saving " + file + L" failed");
+    }
+}
 
 bool HistoryManager::SaveTo(const std::filesystem::path& file) const {
     try {
@@ -120,13 +154,7 @@ bool HistoryManager::SaveTo(const std::filesystem::path& file) const {
                             {"width", item.width},
                             {"height", item.height}});
         }
-        const std::string text = json.dump(2);
-        std::ofstream stream(file, std::ios::trunc);  // text mode: line feeds become CR LF
-        if (!stream) {
-            return false;
-        }
-        stream << text;
-        return static_cast<bool>(stream);
+        return WriteFileAtomically(file, SerializeJsonText(json, 2));
     } catch (...) {
         return false;
     }

@@ -25,7 +25,9 @@ public:
     // An empty `file` means history.json in the application-data folder.
     explicit HistoryManager(std::filesystem::path file = {});
 
-    // Reads the file once at start-up; entries whose image has gone are left out.
+    // Reads the file once at start-up; only entries that IsOpenableCapture accepts are kept,
+    // their time cut to a sane length. Nothing is read or written when there is no
+    // application-data folder.
     void Initialize();
     // A new newest entry (an empty path is ignored); the oldest goes beyond 20. Saves at once.
     void AddItem(const std::wstring& path, int width, int height);
@@ -46,6 +48,10 @@ private:
     std::vector<HistoryItem> m_items;
     size_t m_maxItems = kMaxItems;
 };
+
+// True for an existing regular file with an extension the program saves (.png, .jpg, .jpeg,
+// .bmp, .webp, any case): what a history entry must be to be offered and opened.
+bool IsOpenableCapture(const std::wstring& path);
 
 // The last component of a path ("C:\shots\a.png" gives "a.png"); either slash separates.
 std::wstring FileNameOfPath(const std::wstring& path);

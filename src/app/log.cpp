@@ -1,6 +1,7 @@
 #include "app/log.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 
@@ -40,11 +41,26 @@ std::wstring GetLogFilePath() {
     return folder.empty() ? std::wstring() : folder + L"tesselora_debug.log";
 }
 
+std::wstring GetFallbackLogFilePath() {
+    wchar_t localAppData[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData)) ||
+        !localAppData[0]) {
+        return {};
+    }
+    const std::wstring folder = std::wstring(localAppData) + L"\\Tesselora";
+    CreateDirectoryW(folder.c_str(), nullptr);  // fails harmlessly when it exists
+    return folder + L"\\tesselora_debug.log";
+}
+
 void Log(const std::wstring& message) {
     OutputDebugStringW((L"[Tesselora] " + message + L"\n").c_str());
     const std::wstring path = GetLogFilePath();
-    if (!path.empty()) {
-        AppendLogLine(path, message);
+    if (!path.empty() && AppendLogLine(path, message)) {
+        return;
+    }
+    const std::wstring fallback = GetFallbackLogFilePath();
+    if (!fallback.empty()) {
+        AppendLogLine(fallback, message);
     }
 }
 

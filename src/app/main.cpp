@@ -37,6 +37,9 @@ void ActivateRunningInstance(bool capture) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+    // Before anything can load a DLL by name: only the system folder is searched, never the
+    // program's own folder or the current one, where a planted DLL could wait.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetCurrentProcessExplicitAppUserModelID(L"Tesselora.ScreenCapture.1.0");
     core::Log(L"Tesselora started");
 
@@ -98,6 +101,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
 // the arguments only, never in the program's own path (an install folder such as
 // "...\screen-capture\" must not switch anything on).
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int showCommand) {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     std::wstring arguments = StripProgramName(GetCommandLineW());
     return wWinMain(instance, previous, arguments.data(), showCommand);
 }

@@ -1,11 +1,12 @@
 #include "export_pipeline/project_file.h"
 
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 
 #include "app/file_io.h"
+#include "app/json_fields.h"
 #include "i18n/i18n.h"
-#include "profiles/json_file.h"
 
 namespace tesselora::export_pipeline {
 
@@ -13,13 +14,19 @@ namespace {
 
 constexpr int kProjectDpi = 96;
 
+// The project file refuses these keys when wrongly typed rather than giving them a default: a
+// damaged project is reported as such instead of opening as something else.
+const core::JsonField CANVAS_FIELDS[] = {{"width", core::JsonKind::Number}, {"height", core::JsonKind::Number}};
+const core::JsonField LAYER_FIELDS[] = {{"type", core::JsonKind::String}};
+
 // Fills `project` from the document; throws where the file is malformed, leaving what was read
 // so far in place.
 void ReadDocument(const nlohmann::json& document, LoadedProject& project) {
     const auto canvas = document.find("canvas");
     if (canvas != document.end() && canvas->is_object()) {
-        project.width = profiles::ReadIntField(*canvas, "width", 0);
-        project.height = profiles::ReadIntField(*canvas, "height", 0);
+        core::RequireFieldKinds(*canvas, CANVAS_FIELDS);
+        project.width = core::ReadIntField(*canvas, "width", 0);
+        project.height = core::ReadIntField(*canvas, "height", 0);
     }
     const auto image = document.find("original_image");
     if (image != document.end() && image->is_string()) {
@@ -33,7 +40,8 @@ void ReadDocument(const nlohmann::json& document, LoadedProject& project) {
         if (!layer.is_object()) {
             throw std::invalid_argument("a layer must be a JSON object");
         }
-        const LayerReader reader = FindLayerReader(profiles::ReadStringField(layer, "type", ""));
+        core::RequireFieldKinds(layer, LAYER_FIELDS);
+        const LayerReader reader = FindLayerReader(core::ReadStringField(layer, "type", ""));
         if (!reader) {
             continue;
         }
@@ -70,7 +78,7 @@ bool ProjectLoader::SaveToFile(const std::wstring& path, int width, int height, 
     try {
         // Built and serialised before the file is touched, so a layer that fails leaves any
         // earlier project file as it was.
-        const std::string bytes = profiles::SerializeJsonFile(BuildDocument(width, height, imageName, annotations));
+        const std::string bytes = core::SerializeJsonText(BuildDocument(width, height, imageName, annotations), 2);
         return core::WriteFileAtomically(std::filesystem::path(path), bytes);
     } catch (...) {
         return false;

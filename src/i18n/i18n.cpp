@@ -13,6 +13,9 @@ namespace {
 
 constexpr wchar_t kEnglishCode[] = L"en-US";
 constexpr size_t kMaxLocaleCodeLength = 31;
+// The longest shipped text is under a hundred characters; a text far beyond that (a damaged or
+// hostile locale file) is cut so that no menu or label has to lay out a book.
+constexpr size_t kMaxLocaleTextLength = 1024;
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
     if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') {
@@ -131,7 +134,14 @@ bool MergeLocaleContent(const std::string& content, StringTable& table) {
     }
     for (const auto& [key, value] : parsed.items()) {
         if (value.is_string()) {
-            table[key] = Utf8ToWstring(value.get_ref<const std::string&>());
+            std::wstring text = Utf8ToWstring(value.get_ref<const std::string&>());
+            if (text.size() > kMaxLocaleTextLength) {
+                text.resize(kMaxLocaleTextLength);
+                if (IS_HIGH_SURROGATE(text.back())) {
+                    text.pop_back();  // never half a character
+                }
+            }
+            table[key] = std::move(text);
         }
     }
     return true;

@@ -56,8 +56,8 @@ std::wstring FindLocaleFolder(const std::wstring& executableFolder);
 bool IsSafeLocaleCode(const std::wstring& code);
 
 // Adds the string members of one locale file's content to `table`, replacing earlier texts.
-// A leading byte-order mark is skipped; content that is not one JSON object adds nothing.
-// True when the content was such an object.
+// A leading byte-order mark is skipped; content that is not one JSON object adds nothing; a text
+// longer than 1024 characters is cut there. True when the content was such an object.
 bool MergeLocaleContent(const std::string& content, StringTable& table);
 bool MergeLocaleFile(const std::wstring& path, StringTable& table);
 

@@ -29,6 +29,13 @@ POINT CursorPosition() {
     return p;
 }
 
+// Where the pointer was when the current message was posted, in screen coordinates: a fast
+// press-and-drag must register the press where it happened, not where the pointer is by now.
+POINT MessagePosition() {
+    const DWORD position = GetMessagePos();
+    return POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+}
+
 bool ScrollingSessionRuns() {
     HWND panel = FindWindowW(kScrollingPanelClass, nullptr);
     if (!panel) {
@@ -395,17 +402,17 @@ LRESULT OverlayWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
             Perform(m_controller.OnKeyDown(static_cast<UINT>(wParam)));
             return 0;
         case WM_MOUSEMOVE:
-            Perform(m_controller.OnMouseMove(CursorPosition()));
+            Perform(m_controller.OnMouseMove(MessagePosition()));
             return 0;
         case WM_LBUTTONDOWN:
-            Perform(m_controller.OnLeftButtonDown(CursorPosition()));
+            Perform(m_controller.OnLeftButtonDown(MessagePosition()));
             return 0;
         case WM_LBUTTONUP:
             ReleaseCapture();
-            Perform(m_controller.OnLeftButtonUp(CursorPosition()));
+            Perform(m_controller.OnLeftButtonUp(MessagePosition()));
             return 0;
         case WM_LBUTTONDBLCLK:
-            Perform(m_controller.OnLeftButtonDoubleClick(CursorPosition()));
+            Perform(m_controller.OnLeftButtonDoubleClick(MessagePosition()));
             return 0;
         case WM_RBUTTONDOWN:
             return 0;

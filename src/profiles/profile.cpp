@@ -1,10 +1,12 @@
 #include "profiles/profile.h"
 
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "app/guid.h"
+#include "app/json_fields.h"
 #include "i18n/i18n.h"
-#include "profiles/json_file.h"
 
 namespace tesselora::profiles {
 
@@ -21,6 +23,43 @@ nlohmann::json ColorToJson(const Color4F& color) {
                                   static_cast<double>(color.b), static_cast<double>(color.a)});
 }
 
+// A profile's keys and their kinds. The shared readers give a wrongly typed key its default, but
+// a profile with one is refused whole: the manager then keeps the user's file as a backup instead
+// of quietly saving a changed list over it.
+const core::JsonField PROFILE_FIELDS[] = {
+    {"id", core::JsonKind::String},
+    {"name", core::JsonKind::String},
+    {"icon", core::JsonKind::String},
+    {"shortcut", core::JsonKind::String},
+    {"target_folder", core::JsonKind::String},
+    {"format", core::JsonKind::String},
+    {"quality", core::JsonKind::Number},
+    {"max_width", core::JsonKind::Number},
+    {"max_height", core::JsonKind::Number},
+    {"filename_template", core::JsonKind::String},
+    {"copy_to_clipboard", core::JsonKind::Bool},
+    {"open_folder_after", core::JsonKind::Bool},
+    {"close_editor_after", core::JsonKind::Bool},
+    {"add_border", core::JsonKind::Bool},
+    {"border_width", core::JsonKind::Number},
+};
+
+const core::JsonField EXPORT_FIELDS[] = {
+    {"clean_original", core::JsonKind::Bool},
+    {"annotated", core::JsonKind::Bool},
+    {"email_resize", core::JsonKind::Bool},
+    {"email_max_width", core::JsonKind::Number},
+    {"sidecar_project", core::JsonKind::Bool},
+};
+
+float ColorComponent(const nlohmann::json& value) {
+    const std::optional<float> component = core::JsonAsFloat(value);
+    if (!component) {
+        throw std::invalid_argument("a colour component must be a number");
+    }
+    return *component;
+}
+
 // A colour is taken only from an array of at least four elements; shorter arrays and other
 // kinds leave the default.
 void ReadColorField(const nlohmann::json& object, const char* key, Color4F& color) {
@@ -29,11 +68,12 @@ void ReadColorField(const nlohmann::json& object, const char* key, Color4F& colo
         return;
     }
     const nlohmann::json& value = *found;
-    color = Color4F(JsonToFloat(value[0]), JsonToFloat(value[1]), JsonToFloat(value[2]), JsonToFloat(value[3]));
+    color = Color4F(ColorComponent(value[0]), ColorComponent(value[1]), ColorComponent(value[2]),
+                    ColorComponent(value[3]));
 }
 
 std::wstring ReadWideField(const nlohmann::json& object, const char* key, const std::string& fallback) {
-    return Utf8ToWstring(ReadStringField(object, key, fallback));
+    return Utf8ToWstring(core::ReadStringField(object, key, fallback));
 }
 
 }  // namespace
@@ -82,6 +122,7 @@ Profile Profile::FromJson(const nlohmann::json& json) {
     if (!json.is_object()) {
         throw std::invalid_argument("a profile must be a JSON object");
     }
+    core::RequireFieldKinds(json, PROFILE_FIELDS);
     // The id is read as given (empty when missing) and only then replaced, so that no GUID is
     // made for a profile that names its own id.
     Profile profile(L"-", L"Default", Color4F(0.145f, 0.388f, 0.922f, 1.0f), L"1", L"", ImageFormat::PNG);
@@ -90,16 +131,16 @@ Profile Profile::FromJson(const nlohmann::json& json) {
     profile.icon = ReadWideField(json, "icon", "folder");
     profile.shortcut = ReadWideField(json, "shortcut", "1");
     profile.targetFolder = ReadWideField(json, "target_folder", "");
-    profile.format = StringToFormat(ReadStringField(json, "format", "png"));
-    profile.quality = ReadIntField(json, "quality", 92);
-    profile.maxWidth = ReadIntField(json, "max_width", 0);
-    profile.maxHeight = ReadIntField(json, "max_height", 0);
+    profile.format = StringToFormat(core::ReadStringField(json, "format", "png"));
+    profile.quality = core::ReadIntField(json, "quality", 92);
+    profile.maxWidth = core::ReadIntField(json, "max_width", 0);
+    profile.maxHeight = core::ReadIntField(json, "max_height", 0);
     profile.filenameTemplate = ReadWideField(json, "filename_template", DEFAULT_TEMPLATE);
-    profile.copyToClipboard = ReadBoolField(json, "copy_to_clipboard", true);
-    profile.openFolderAfter = ReadBoolField(json, "open_folder_after", false);
-    profile.closeEditorAfter = ReadBoolField(json, "close_editor_after", true);
-    profile.addBorder = ReadBoolField(json, "add_border", false);
-    profile.borderWidth = ReadIntField(json, "border_width", 1);
+    profile.copyToClipboard = core::ReadBoolField(json, "copy_to_clipboard", true);
+    profile.openFolderAfter = core::ReadBoolField(json, "open_folder_after", false);
+    profile.closeEditorAfter = core::ReadBoolField(json, "close_editor_after", true);
+    profile.addBorder = core::ReadBoolField(json, "add_border", false);
+    profile.borderWidth = core::ReadIntField(json, "border_width", 1);
     if (profile.id.empty()) {
         profile.id = GenerateGUIDString();
     }
@@ -108,12 +149,13 @@ Profile Profile::FromJson(const nlohmann::json& json) {
 
     const auto exportsJson = json.find("exports");
     if (exportsJson != json.end() && exportsJson->is_object()) {
+        core::RequireFieldKinds(*exportsJson, EXPORT_FIELDS);
         ExportOptions& options = profile.exports;
-        options.cleanOriginal = ReadBoolField(*exportsJson, "clean_original", false);
-        options.annotated = ReadBoolField(*exportsJson, "annotated", true);
-        options.emailResize = ReadBoolField(*exportsJson, "email_resize", false);
-        options.emailMaxWidth = ReadIntField(*exportsJson, "email_max_width", 800);
-        options.sidecarProject = ReadBoolField(*exportsJson, "sidecar_project", false);
+        options.cleanOriginal = core::ReadBoolField(*exportsJson, "clean_original", false);
+        options.annotated = core::ReadBoolField(*exportsJson, "annotated", true);
+        options.emailResize = core::ReadBoolField(*exportsJson, "email_resize", false);
+        options.emailMaxWidth = core::ReadIntField(*exportsJson, "email_max_width", 800);
+        options.sidecarProject = core::ReadBoolField(*exportsJson, "sidecar_project", false);
     }
     return profile;
 }

@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "app/app_config.h"
+#include "app/file_backup.h"
 #include "app/file_io.h"
+#include "app/json_fields.h"
 #include "app/log.h"
 #include "i18n/i18n.h"
-#include "profiles/json_file.h"
 
 namespace tesselora::profiles {
 
@@ -22,31 +23,30 @@ namespace {
 struct DefaultProfile {
     const wchar_t* id;
     const char* nameKey;
+    const wchar_t* englishName;  // used when no locale file has the text
     float r, g, b;
     const wchar_t* shortcut;
     ImageFormat format;
 };
 
 const DefaultProfile DEFAULT_PROFILES[] = {
-    {L"prof_1", "profile.default.1", 0.145f, 0.388f, 0.922f, L"1", ImageFormat::PNG},
-    {L"prof_2", "profile.default.2", 0.086f, 0.639f, 0.29f, L"2", ImageFormat::PNG},
-    {L"prof_3", "profile.default.3", 0.851f, 0.467f, 0.024f, L"3", ImageFormat::PNG},
-    {L"prof_4", "profile.default.4", 0.863f, 0.149f, 0.149f, L"4", ImageFormat::PNG},
-    {L"prof_5", "profile.default.5", 0.42f, 0.447f, 0.502f, L"5", ImageFormat::JPEG},
+    {L"prof_1", "profile.default.1", L"Orders", 0.145f, 0.388f, 0.922f, L"1", ImageFormat::PNG},
+    {L"prof_2", "profile.default.2", L"Documentation", 0.086f, 0.639f, 0.29f, L"2", ImageFormat::PNG},
+    {L"prof_3", "profile.default.3", L"Service", 0.851f, 0.467f, 0.024f, L"3", ImageFormat::PNG},
+    {L"prof_4", "profile.default.4", L"Defects", 0.863f, 0.149f, 0.149f, L"4", ImageFormat::PNG},
+    {L"prof_5", "profile.default.5", L"Temporary", 0.42f, 0.447f, 0.502f, L"5", ImageFormat::JPEG},
 };
 
 // Keeps an unreadable profiles.json beside itself before the defaults replace it. An empty file
-// holds nothing worth keeping and would only overwrite an older backup. False when a backup was
-// needed and could not be made.
+// holds nothing worth keeping. False when a backup was needed and could not be made.
 bool BackUpUnreadableFile(const std::filesystem::path& file) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     if (!error && size == 0) {
         return true;
     }
-    std::filesystem::path backup = file;
-    backup += L".bak";
-    if (!CopyFileW(file.c_str(), backup.c_str(), FALSE)) {
+    const std::filesystem::path backup = core::KeepBackupCopy(file);
+    if (backup.empty()) {
         core::Log(L"ProfileManager: could not back up the unreadable profiles file");
         return false;
     }
@@ -100,13 +100,23 @@ void ProfileManager::CreateDefaultProfiles() {
     m_profiles.clear();
     const i18n::I18n& texts = i18n::I18n::Instance();
     for (const DefaultProfile& entry : DEFAULT_PROFILES) {
-        m_profiles.emplace_back(entry.id, texts.Get(entry.nameKey), Color4F(entry.r, entry.g, entry.b, 1.0f),
+        // A missing text comes back as its key, which must never become a stored name.
+        std::wstring name = texts.Get(entry.nameKey);
+        if (name.empty() || name == i18n::Utf8ToWstring(entry.nameKey)) {
+            name = entry.englishName;
+        }
+        m_profiles.emplace_back(entry.id, name, Color4F(entry.r, entry.g, entry.b, 1.0f),
                                 entry.shortcut, L"", entry.format);
     }
 }
 
 void ProfileManager::Initialize() {
     const std::filesystem::path file = GetConfigFilePath();
+    if (file.empty()) {
+        // No application-data folder: the defaults serve this run, nothing is read or written.
+        CreateDefaultProfiles();
+        return;
+    }
     std::error_code existsError;
     const bool exists = std::filesystem::exists(file, existsError);
     if (!existsError && !exists) {
@@ -161,7 +171,15 @@ bool ProfileManager::Save() {
         for (const Profile& profile : m_profiles) {
             document.push_back(profile.ToJson());
         }
-        return core::WriteFileAtomically(GetConfigFilePath(), SerializeJsonFile(document));
+        const std::filesystem::path file = GetConfigFilePath();
+        if (file.empty()) {
+            return false;  // no application-data folder: the profiles live for this run only
+        }
+        if (!core::WriteFileAtomically(file, core::SerializeJsonText(document, 2))) {
+            core::Log(L"ProfileManager: saving the profiles to " + file.wstring() + L" failed");
+            return false;
+        }
+        return true;
     } catch (...) {
         return false;
     }

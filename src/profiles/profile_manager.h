@@ -23,14 +23,15 @@ public:
     ProfileManager& operator=(const ProfileManager&) = delete;
 
     // Loads the file, or creates and saves the five defaults when there is no usable one. A file
-    // that cannot be read is first copied to "profiles.json.bak", so the user's folders can be
-    // recovered. Valid JSON that is not an array leaves the list empty and the file untouched.
+    // that cannot be read is first copied to a free backup name ("profiles.json.bak", ".bak1",
+    // ...), so the user's folders can be recovered. Valid JSON that is not an array leaves the
+    // list empty and the file untouched.
     void Initialize();
     // Writes the whole list through a temporary file moved over the target; false when the file
     // could not be written (the list in memory is kept either way).
     bool Save();
-    // The bound file, or the AppData one (its folder created when missing), or "profiles.json"
-    // in the current folder when AppData is unknown.
+    // The bound file, or the AppData one (its folder created when missing); empty when AppData is
+    // unknown, and then nothing is read or written.
     std::wstring GetConfigFilePath() const;
 
     // Replaces the list by the five defaults, named in the current language; does not save.

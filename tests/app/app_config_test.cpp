@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app_config.h"
+#include "app/history_manager.h"
+#include "app/log.h"
+#include "i18n/i18n.h"
 #include "test_support/test_files.h"
 
 namespace tesselora {
@@ -63,37 +66,112 @@ TEST(AppConfigTest, SaveWritesSortedKeysFourSpacesCrLfNoFinalNewline) {
 struct LoadCase {
     const char* name;
     std::string content;
-    bool fromFile;  // whether the file's settings replace the current ones
+    bool read;          // whether the file's settings replaced the current ones (key by key)
     const char* language;
     int quality;
+    bool backupAtSave;  // the file was not taken as it stands, so the next save keeps a copy
 };
 
+// Bad files, key by key: a wrong key takes its default and the other keys are kept; a file that
+// is no JSON object leaves the settings as they were; whatever was not read as it stands is
+// kept as a backup when a save replaces it.
 TEST(AppConfigTest, LoadTable) {
     const LoadCase cases[] = {
-        {"only language", R"({"language":"de-DE"})", true, "de-DE", 92},
-        {"empty language", R"({"language":"","imageQuality":85})", true, "en-US", 85},
-        {"unknown keys ignored", R"({"foo":1,"imageQuality":100})", true, "en-US", 100},
-        {"text after the value", R"({"imageQuality":90} trailing)", true, "en-US", 90},
-        {"quality as string", R"({"language":"de-DE","imageQuality":"92"})", false, "fr-FR", 75},
-        {"number for a bool", R"({"autoStart":1})", false, "fr-FR", 75},
-        {"null value", R"({"language":null})", false, "fr-FR", 75},
-        {"top-level array", R"([{"language":"de-DE"}])", false, "fr-FR", 75},
-        {"top-level null", "null", false, "fr-FR", 75},
-        {"malformed", R"({"language":"de-DE")", false, "fr-FR", 75},
-        {"empty file", "", false, "fr-FR", 75},
+        {"only language", R"({"language":"de-DE"})", true, "de-DE", 92, false},
+        {"empty language", R"({"language":"","imageQuality":85})", true, "en-US", 85, false},
+        {"unknown keys ignored", R"({"foo":1,"imageQuality":100})", true, "en-US", 100, false},
+        {"text after the value", R"({"imageQuality":90} trailing)", true, "en-US", 90, false},
+        {"byte-order mark", "\xEF\xBB\xBF{\"language\":\"it-IT\"}", true, "it-IT", 92, false},
+        {"quality as string", R"({"language":"de-DE","imageQuality":"92"})", true, "de-DE", 92, true},
+        {"number for a bool", R"({"autoStart":1,"imageQuality":85})", true, "en-US", 85, true},
+        {"null value", R"({"language":null,"imageQuality":95})", true, "en-US", 95, true},
+        {"quality out of range", R"({"imageQuality":1e300,"language":"pl-PL"})", true, "pl-PL", 100, false},
+        {"negative quality", R"({"imageQuality":-2147483649})", true, "en-US", 1, false},
+        {"UTF-16 with a mark",
+         std::string("\xFF\xFE{\0\"\0l\0a\0n\0g\0u\0a\0g\0e\0\"\0:\0\"\0d\0e\0-\0D\0E\0\"\0}\0", 42), true, "de-DE",
+         92, true},
+        {"UTF-16 without a mark", std::string("{\0\"\0l\0a\0n\0g\0u\0a\0g\0e\0\"\0:\0\"\0c\0s\0-\0C\0Z\0\"\0}\0", 40),
+         true, "cs-CZ", 92, true},
+        {"broken UTF-8 in one value", "{\"imageFormat\":\"p\xFFng\",\"language\":\"ja-JP\",\"imageQuality\":85}", true,
+         "ja-JP", 85, true},
+        {"huge text", R"({"language":")" + std::string(100000, 'x') + R"(","imageQuality":85})", true, "en-US", 85,
+         false},
+        {"top-level array", R"([{"language":"de-DE"}])", false, "fr-FR", 75, true},
+        {"top-level null", "null", false, "fr-FR", 75, true},
+        {"malformed", R"({"language":"de-DE")", false, "fr-FR", 75, true},
+        {"empty file", "", false, "fr-FR", 75, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempFolder folder;
         const auto file = folder / L"config.json";
         WriteBytes(file, c.content);
         AppConfigManager manager = ChangedManager();
-        EXPECT_EQ(manager.LoadFrom(file), c.fromFile) << c.name;
-        EXPECT_EQ(manager.m_config.language, c.language) << c.name;
-        EXPECT_EQ(manager.m_config.imageQuality, c.quality) << c.name;
-        // Either every setting comes from the file or none does.
-        EXPECT_EQ(manager.m_config.interceptPrintScreen, c.fromFile) << c.name;
-        EXPECT_EQ(manager.m_config.customHotkeyVk, c.fromFile ? 83u : 65u) << c.name;
+        EXPECT_EQ(manager.LoadFrom(file), c.read);
+        EXPECT_EQ(manager.m_config.language, c.language);
+        EXPECT_EQ(manager.m_config.imageQuality, c.quality);
+        // Keys the file does not hold take their defaults; nothing is taken from an unread file.
+        EXPECT_EQ(manager.m_config.interceptPrintScreen, c.read);
+        EXPECT_EQ(manager.m_config.customHotkeyVk, c.read ? 83u : 65u);
+
+        ASSERT_TRUE(manager.SaveTo(file));
+        EXPECT_EQ(std::filesystem::exists(folder / L"config.json.bak"), c.backupAtSave);
+        if (c.backupAtSave) {
+            EXPECT_EQ(ReadBytes(folder / L"config.json.bak"), c.content);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / L"config.json.tmp"));
+        AppConfigManager again;
+        EXPECT_TRUE(again.LoadFrom(file));
     }
+}
+
+TEST(AppConfigTest, HotkeyNumbersAreHeldInTheirRanges) {
+    struct Row {
+        const char* content;
+        uint32_t modifiers;
+        uint32_t key;
+    };
+    const Row rows[] = {
+        {R"({"customHotkeyMod":-1,"customHotkeyVk":1e30})", 0u, 254u},
+        {R"({"customHotkeyMod":4294967295,"customHotkeyVk":-7})", 0x400Fu, 1u},
+        {R"({"customHotkeyMod":3.9,"customHotkeyVk":65.5})", 3u, 65u},
+        {R"({"customHotkeyMod":"6","customHotkeyVk":true})", 6u, 83u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.content);
+        const AppConfig config = AppConfig::FromJson(nlohmann::json::parse(row.content));
+        EXPECT_EQ(config.customHotkeyMod, row.modifiers);
+        EXPECT_EQ(config.customHotkeyVk, row.key);
+    }
+}
+
+TEST(AppConfigTest, BackupsAreNumberedAndNeverOverwritten) {
+    TempFolder folder;
+    const auto file = folder / L"config.json";
+    const std::string broken[] = {"{first", "[\"second\"]", "{\"autoStart\":\"third\"}"};
+    const wchar_t* names[] = {L"config.json.bak", L"config.json.bak1", L"config.json.bak2"};
+    for (size_t i = 0; i < std::size(broken); ++i) {
+        WriteBytes(file, broken[i]);
+        AppConfigManager manager;
+        manager.LoadFrom(file);
+        ASSERT_TRUE(manager.SaveTo(file));
+        // A second save of the same run has nothing more to keep.
+        ASSERT_TRUE(manager.SaveTo(file));
+    }
+    for (size_t i = 0; i < std::size(broken); ++i) {
+        EXPECT_EQ(ReadBytes(folder / names[i]), broken[i]) << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / L"config.json.bak3"));
+    EXPECT_EQ(ReadBytes(file), kDefaultFile);
+
+    // A damaged file the user removed before the save leaves nothing to keep.
+    WriteBytes(file, "{gone");
+    AppConfigManager manager;
+    manager.LoadFrom(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(manager.SaveTo(file));
+    ASSERT_TRUE(manager.SaveTo(file));
+    EXPECT_FALSE(std::filesystem::exists(folder / L"config.json.bak3"));
 }
 
 TEST(AppConfigTest, MissingFileKeepsSettingsAndCreatesNothing) {
@@ -135,6 +213,45 @@ TEST(AppConfigTest, PublicPathIsUnderRoamingAppData) {
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.filename(), L"config.json");
     EXPECT_EQ(path.parent_path().filename(), L"Tesselora");
+}
+
+TEST(AppConfigTest, WithoutAnAppDataFolderNothingIsReadOrWritten) {
+    TempFolder folder;
+    const auto current = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    OverrideAppDataFolder(std::filesystem::path());
+    WriteBytes(folder / L"config.json", R"({"language":"de-DE"})");
+    WriteBytes(folder / L"history.json", "[]");
+
+    EXPECT_TRUE(AppConfigManager::GetConfigFilePath().empty());
+    EXPECT_EQ(GetAppDataFilePath(L"profiles.json"), L"");
+    AppConfigManager manager = ChangedManager();
+    manager.Load();
+    EXPECT_EQ(manager.m_config.language, "fr-FR") << "nothing was read from the current folder";
+    manager.Save();
+    core::HistoryManager history;
+    history.Initialize();
+    history.AddItem((folder / L"shot.png").wstring(), 1, 1);
+    EXPECT_EQ(history.GetHistoryFilePath(), L"");
+
+    OverrideAppDataFolder(std::nullopt);
+    std::filesystem::current_path(current);
+    EXPECT_EQ(ReadBytes(folder / L"config.json"), R"({"language":"de-DE"})");
+    EXPECT_EQ(ReadBytes(folder / L"history.json"), "[]");
+    EXPECT_FALSE(std::filesystem::exists(folder / L"profiles.json"));
+}
+
+TEST(AppConfigTest, AFailedSaveIsLogged) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / L"config.json");  // a folder where the file should be
+    OverrideAppDataFolder(folder.Path());
+    AppConfigManager manager;
+    manager.Save();
+    OverrideAppDataFolder(std::nullopt);
+    const std::string expected =
+        "AppConfigManager: saving the settings to " + i18n::WstringToUtf8((folder / L"config.json").wstring()) +
+        " failed\r\n";
+    EXPECT_NE(ReadBytes(core::GetLogFilePath()).find(expected), std::string::npos);
 }
 
 }  // namespace

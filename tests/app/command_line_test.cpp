@@ -32,15 +32,21 @@ TEST(CommandLineTest, SwitchTable) {
         {L"--lang\t\tcs-CZ", false, false, L"cs-CZ"},
         {L"--lang=", false, false, L""},
         {L"--lang", false, false, L""},
-        {L"--lang=" + forty, false, false, std::wstring(31, L'x')},
-        {L"--lang=xx-XX --capture", false, true, L"xx-XX"},
-        // Switches are case-sensitive substrings, found inside longer words as well.
+        {L"--lang=" + forty, false, false, L""},
+        // Only one of the ten offered languages is taken, in its own spelling.
+        {L"--lang=xx-XX --capture", false, true, L""},
+        {L"--lang=de-de", false, false, L"de-DE"},
+        {L"--lang=..\\..\\x", false, false, L""},
+        {L"--lang --capture", false, true, L""},
+        {L"--lang --silent de-DE", true, false, L""},
+        // Switches are case-sensitive whole words.
         {L"--Silent --CAPTURE", false, false, L""},
-        {L"--silently", true, false, L""},
-        {L"x-capturex", false, true, L""},
-        {L"--language=pl-PL", false, false, L"uage=pl-PL"},
-        // "--lang" anywhere wins over an earlier "-lang" and shifts the value by six.
+        {L"--silently", false, false, L""},
+        {L"x-capturex", false, false, L""},
+        {L"--language=pl-PL", false, false, L""},
+        {L"--langde-DE", false, false, L""},
         {L"a-langb --lang=it-IT", false, false, L"it-IT"},
+        {L"--capture-lang=fr-FR", false, false, L""},
     };
     for (const auto& c : cases) {
         const CommandLineOptions options = ParseCommandLine(c.arguments);

@@ -142,6 +142,69 @@ TEST_F(HistoryManagerTest, FileIsSortedTwoSpaceJsonWithCrLfAndNoFinalLineBreak) 
     EXPECT_EQ(ReadBytes(m_folder / L"empty.json"), "[]");
 }
 
+// Hostile and unlucky history files: only images the program could have saved are offered
+// (the tray opens them with the shell), and texts are held to menu size.
+TEST_F(HistoryManagerTest, OnlyExistingImageFilesAreOfferedAndTextsAreCapped) {
+    struct Row {
+        const char* label;
+        std::filesystem::path path;
+        bool kept;
+    };
+    std::filesystem::create_directories(m_folder / L"folder.png");
+    const std::vector<Row> rows = {
+        {"png", Image(L"a.png"), true},
+        {"upper-case JPG", Image(L"b.JPG"), true},
+        {"jpeg", Image(L"c.jpeg"), true},
+        {"bmp", Image(L"d.bmp"), true},
+        {"webp", Image(L"e.webp"), true},
+        {"batch file", Image(L"run.bat"), false},
+        {"program", Image(L"tool.exe"), false},
+        {"no extension", Image(L"png"), false},
+        {"image name inside", Image(L"shot.png.cmd"), false},
+        {"folder named like an image", m_folder / L"folder.png", false},
+        {"missing image", m_folder / L"gone.png", false},
+    };
+    std::string json = "[";
+    for (const Row& row : rows) {
+        json += "{\"path\": \"" + JsonPath(row.path) + "\", \"time\": \"10:00:00\"},";
+    }
+    // A "time" far beyond a time of day, and a path longer than any the system accepts.
+    json += "{\"path\": \"" + JsonPath(Image(L"long.png")) + "\", \"time\": \"" + std::string(1000000, '9') + "\"},";
+    json += "{\"path\": \"C:\\\\" + std::string(40000, 'x') + ".png\"}]";
+    WriteBytes(m_file, json);
+
+    HistoryManager history(m_file);
+    history.Initialize();
+    std::vector<std::wstring> names;
+    for (const HistoryItem& item : history.GetItems()) {
+        names.push_back(item.fileName);
+    }
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"a.png", L"b.JPG", L"c.jpeg", L"d.bmp", L"e.webp", L"long.png"}));
+    ASSERT_FALSE(history.GetItems().empty());
+    EXPECT_EQ(history.GetItems().back().time, std::wstring(16, L'9'));
+
+    // Checked again before opening: an entry whose file became something else is not opened.
+    const std::wstring listed = history.GetItems().front().path;
+    EXPECT_TRUE(IsOpenableCapture(listed));
+    std::filesystem::remove(listed);
+    std::filesystem::create_directories(listed);
+    EXPECT_FALSE(IsOpenableCapture(listed));
+}
+
+TEST_F(HistoryManagerTest, FileIsReplacedWholeNeverTruncated) {
+    HistoryManager history(m_file);
+    history.AddItem(Image(L"a.png").wstring(), 1, 1);
+    const std::string before = ReadBytes(m_file);
+    // A folder where the file should be: the save fails and leaves no temporary file behind.
+    std::filesystem::remove(m_file);
+    std::filesystem::create_directories(m_file);
+    EXPECT_FALSE(history.SaveTo(m_file));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / L"history.json.tmp"));
+    std::filesystem::remove(m_file);
+    ASSERT_TRUE(history.SaveTo(m_file));
+    EXPECT_EQ(ReadBytes(m_file), before);
+}
+
 TEST(HistoryFileNameTest, LastComponentOfEitherSeparator) {
     EXPECT_EQ(FileNameOfPath(L"C:\\shots\\a.png"), L"a.png");
     EXPECT_EQ(FileNameOfPath(L"C:/shots/b.png"), L"b.png");

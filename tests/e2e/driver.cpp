@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/app_config.h"
 #include "app/module_path.h"
+#include "test_support/input_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_files.h"
 
@@ -148,6 +149,26 @@ void AppProcess::Kill() {
 
 HWND FindHiddenWindow() { return FindWindowW(kHiddenWindowClass, kHiddenWindowTitle); }
 
+int TopLevelWindowsOf(DWORD processId, bool visibleOnly) {
+    struct Search {
+        DWORD processId;
+        bool visibleOnly;
+        int count;
+    } search{processId, visibleOnly, 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->processId && (!s->visibleOnly || IsWindowVisible(window))) {
+                ++s->count;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
 HWND WaitForHiddenWindow(Duration timeout) { return WaitForWindowOfClass(kHiddenWindowClass, timeout); }
 
 HWND FindVisibleWindowOfClass(const wchar_t* className) {
@@ -256,25 +277,29 @@ std::vector<uint32_t> ClipboardDibPixels(SIZE* size) {
     return pixels;
 }
 
+using testing_support::AbsoluteMoveInput;
+using testing_support::LeftButtonInput;
+
 void MoveMouseTo(POINT point) {
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    // Normalised 0..65535 coordinates, rounded to the pixel's centre.
-    input.mi.dx = static_cast<LONG>(((point.x - left) * 65536LL + 32768) / width);
-    input.mi.dy = static_cast<LONG>(((point.y - top) * 65536LL + 32768) / height);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    INPUT input = AbsoluteMoveInput(point);
     SendInput(1, &input, sizeof(INPUT));
 }
 
 void SendLeftButton(bool down) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    INPUT input = LeftButtonInput(down);
     SendInput(1, &input, sizeof(INPUT));
+}
+
+void DragMouseAtOnce(POINT from, POINT to, int steps) {
+    MoveMouseTo(from);
+    PumpMessagesFor(50ms);
+    std::vector<INPUT> inputs{LeftButtonInput(true)};
+    for (int i = 1; i <= steps; ++i) {
+        inputs.push_back(
+            AbsoluteMoveInput(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}));
+    }
+    inputs.push_back(LeftButtonInput(false));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 void DragMouse(POINT from, POINT to, int steps) {

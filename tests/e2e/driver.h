@@ -63,6 +63,7 @@ public:
     // Waits for the process to end; its exit code, or nothing on time-out.
     bool WaitForExit(Duration timeout, DWORD* exitCode = nullptr);
     bool HasExited() const;
+    HANDLE Handle() const { return m_process.get(); }
     // Asks the program to end the way the system does: its hidden window is closed.
     bool RequestClose();
     void Kill();
@@ -72,6 +73,8 @@ private:
 };
 
 HWND FindHiddenWindow();
+// The number of top-level windows of a process (only the visible ones when `visibleOnly`).
+int TopLevelWindowsOf(DWORD processId, bool visibleOnly);
 HWND WaitForHiddenWindow(Duration timeout);
 HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout);
 // Windows the program keeps hidden between showings (the overlay) count only while shown.
@@ -97,6 +100,9 @@ void MoveMouseTo(POINT point);
 void SendLeftButton(bool down);
 // Press at `from`, move there in `steps` even steps, release at `to`.
 void DragMouse(POINT from, POINT to, int steps = 8);
+// The same drag sent as one batch of input, as a fast hand or a script makes it: by the time the
+// target handles the press, the pointer is already at `to`.
+void DragMouseAtOnce(POINT from, POINT to, int steps = 8);
 // Moves to `point`, lets this thread's windows take the move for `settle`, then presses and
 // releases the left button there (`held` apart).
 void ClickAt(POINT point, Duration settle, Duration held = Duration::zero());

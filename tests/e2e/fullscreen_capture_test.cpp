@@ -30,25 +30,6 @@ std::string ClipboardBlock(UINT format) {
     return bytes;
 }
 
-int VisibleWindowsOfProcess(DWORD processId) {
-    struct Search {
-        DWORD processId;
-        int count;
-    } search{processId, 0};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->processId && IsWindowVisible(window)) {
-                ++s->count;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.count;
-}
-
 using FullScreenCaptureTest = ClipboardCaptureTest;
 
 TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardAndOpensNoWindow) {
@@ -79,7 +60,7 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
         },
         15s));
     PumpMessagesFor(300ms);
-    EXPECT_EQ(VisibleWindowsOfProcess(appProcessId), 0);
+    EXPECT_EQ(TopLevelWindowsOf(appProcessId, true), 0);
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     const std::string dib = ClipboardBlock(CF_DIB);

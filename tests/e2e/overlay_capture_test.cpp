@@ -100,6 +100,13 @@ protected:
         return wrong;
     }
 
+    // Waits for the capture and checks it against the pattern over `rect`, pixel for pixel.
+    static void ExpectPatternOnClipboard(const RECT& rect) {
+        ASSERT_TRUE(WaitForClipboardImage(5s));
+        SIZE size{};
+        EXPECT_EQ(CountWrongPixels(rect, &size), 0) << size.cx << " x " << size.cy;
+    }
+
     // Declared in this order, the program ends before the window it photographs goes.
     std::unique_ptr<testing_support::TestWindow> m_pattern;
     std::unique_ptr<AppProcess> m_app;
@@ -208,6 +215,40 @@ TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt)
     ASSERT_TRUE(WaitForClipboardImage(5s));
     SIZE size{};
     EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
+}
+
+TEST_F(OverlayCaptureTest, AFastDragStartsTheRegionWhereTheButtonWentDown) {
+    HWND overlay = StartAndRequest(AppCaptureMode::Region);
+    ASSERT_NE(overlay, nullptr);
+
+    // Press, moves and release in one batch: when the overlay handles the press, the pointer is
+    // already at the far corner; the press must still count where it happened.
+    const RECT region{320, 260, 720, 560};
+    DragMouseAtOnce(POINT{region.left, region.top}, POINT{region.right, region.bottom});
+    ExpectPatternOnClipboard(region);
+}
+
+TEST_F(OverlayCaptureTest, CaptureRequestsWhileTheOverlayIsOpenAreIgnored) {
+    HWND overlay = StartAndRequest(AppCaptureMode::Region);
+    ASSERT_NE(overlay, nullptr);
+    HWND hidden = FindHiddenWindow();
+    ASSERT_NE(hidden, nullptr);
+
+    // An immediate request, a delayed one that fires while the overlay is still open, and one for
+    // another overlay: none may photograph the open overlay or freeze it again.
+    constexpr WPARAM kFullScreen = static_cast<WPARAM>(AppCaptureMode::FullScreen);
+    PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreen, 0);
+    PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreen, 300);
+    PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
+    PumpMessagesFor(1500ms);
+    EXPECT_EQ(ClipboardDibSize().cx, 0) << "a request photographed the open overlay";
+    ASSERT_TRUE(IsWindow(overlay) && IsWindowVisible(overlay));
+    EXPECT_EQ(FindWindowW(kOverlayWindowClass, nullptr), overlay);
+
+    // The overlay still shows the screen as it was, and a selection in it is the pattern itself.
+    const RECT region{300, 250, 700, 550};
+    DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
+    ExpectPatternOnClipboard(region);
 }
 
 }  // namespace

@@ -159,6 +159,36 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"tray.show", L"tray.show"}}}),
     [](const ::testing::TestParamInfo<LayeringCase>& info) { return std::string(info.param.name); });
 
+// Damaged and hostile locale files: what is usable is taken, texts are capped, the rest is left
+// to the English layer.
+TEST(LocaleContentTest, BadFilesTable) {
+    struct Row {
+        const char* label;
+        std::string content;
+        bool merged;
+        std::wstring text;  // "k" afterwards (it starts as "before")
+    };
+    const std::string huge(200000, 'a');
+    std::wstring capped(1024, L'a');
+    std::string emojiAtTheCut = std::string(1023, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    const Row rows[] = {
+        {"plain", R"({"k": "new"})", true, L"new"},
+        {"byte-order mark", "\xEF\xBB\xBF{\"k\": \"new\"}", true, L"new"},
+        {"huge text capped", "{\"k\": \"" + huge + "\"}", true, capped},
+        {"never half a character", "{\"k\": \"" + emojiAtTheCut + "\"}", true, std::wstring(1023, L'a')},
+        {"number instead of text", R"({"k": 5})", true, L"before"},
+        {"not an object", R"(["k", "new"])", false, L"before"},
+        {"broken", R"({"k": "new")", false, L"before"},
+        {"empty", "", false, L"before"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        StringTable table{{"k", L"before"}};
+        EXPECT_EQ(MergeLocaleContent(row.content, table), row.merged);
+        EXPECT_EQ(table["k"], row.text);
+    }
+}
+
 TEST(LocaleCodeTest, OnlyPlainCodesMayNameAFile) {
     const std::vector<std::pair<std::wstring, bool>> cases = {
         {L"de-DE", true},

@@ -2,8 +2,10 @@
 // to the callbacks, and the cursor drawn in code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "overlay/overlay_window.h"
 #include "test_support/cursor_support.h"
 #include "test_support/image_support.h"
+#include "test_support/input_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_window.h"
 
@@ -192,13 +195,17 @@ TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {
     });
     overlay.SetMode(OverlayMode::ScrollingTarget);
     ASSERT_TRUE(overlay.ShowWithBitmap(MakeFrozenImage(5), kFrozenRect));
-    HWND window = overlay.GetHwnd();
-    // The overlay reads the pointer's position itself, never from the message.
-    if (!SetCursorPos(150, 120)) GTEST_SKIP() << "the pointer cannot be placed here";
-    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    SetCursorPos(250, 220);
-    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, 0);
-    SendMessageW(window, WM_LBUTTONUP, 0, 0);
+    // Real input in one batch: the overlay takes each position from the message as it was posted
+    // (screen coordinates), not from where the pointer is by the time it handles it.
+    using testing_support::AbsoluteMoveInput;
+    using testing_support::LeftButtonInput;
+    INPUT inputs[] = {AbsoluteMoveInput(POINT{150, 120}), LeftButtonInput(true),
+                      AbsoluteMoveInput(POINT{200, 170}), AbsoluteMoveInput(POINT{250, 220}),
+                      LeftButtonInput(false)};
+    ASSERT_EQ(SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT)), std::size(inputs));
+    for (int i = 0; i < 100 && overlay.GetHwnd(); ++i) {
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(20));
+    }
 
     EXPECT_EQ(overlay.GetHwnd(), nullptr);
     EXPECT_EQ(captures, 0);

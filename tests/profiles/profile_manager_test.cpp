@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_config.h"
 #include "i18n/i18n.h"
 #include "test_support/test_files.h"
 
@@ -28,9 +29,18 @@ std::string ToCrLf(const std::string& text) {
     return result;
 }
 
+// The default profiles' English names, which the program uses when no locale file has them.
+std::string BuiltInEnglishName(const std::string& nameKey) {
+    const char* const names[] = {"Orders", "Documentation", "Service", "Defects", "Temporary"};
+    return names[nameKey.back() - '1'];
+}
+
 std::string DefaultProfileText(const char* id, const char* nameKey, const char* color, const char* shortcut,
                                const char* format) {
-    const std::string name = i18n::WstringToUtf8(i18n::I18n::Instance().Get(nameKey));
+    std::string name = i18n::WstringToUtf8(i18n::I18n::Instance().Get(nameKey));
+    if (name == nameKey) {
+        name = BuiltInEnglishName(nameKey);  // no locale text: never the key itself
+    }
     return std::string(R"(  {
     "add_border": false,
     "border_color": [
@@ -109,7 +119,9 @@ TEST_F(ProfileManagerTest, FirstStartWritesTheFiveDefaults) {
 
     EXPECT_EQ(Ids(manager), DEFAULT_IDS);
     EXPECT_EQ(ReadBytes(File()), DefaultFileBytes());
-    EXPECT_EQ(manager.GetProfiles()[0].name, i18n::I18n::Instance().Get("profile.default.1"));
+    // The locale's text, or the built-in English name where no locale file has it.
+    const std::wstring text = i18n::I18n::Instance().Get("profile.default.1");
+    EXPECT_EQ(manager.GetProfiles()[0].name, text == L"profile.default.1" ? L"Orders" : text);
     EXPECT_FALSE(std::filesystem::exists(Backup()));
     EXPECT_FALSE(std::filesystem::exists(m_folder / L"profiles.json.tmp"));
     // No folder is set, so no digit key saves yet; the profiles are there to be looked up.
@@ -164,6 +176,58 @@ TEST_F(ProfileManagerTest, BadFilesFallBackWithoutLosingTheUsersFile) {
             EXPECT_EQ(ReadBytes(Backup()), *row.content);
         }
     }
+}
+
+TEST_F(ProfileManagerTest, EveryUnreadableFileKeepsABackupOfItsOwn) {
+    const std::string broken[] = {"first broken", "[{\"id\": 1}]", "[{\"quality\": \"x\"}]"};
+    for (const std::string& content : broken) {
+        WriteBytes(File(), content);
+        ProfileManager manager(File());
+        manager.Initialize();
+        EXPECT_EQ(Ids(manager), DEFAULT_IDS);
+    }
+    EXPECT_EQ(ReadBytes(m_folder / L"profiles.json.bak"), broken[0]);
+    EXPECT_EQ(ReadBytes(m_folder / L"profiles.json.bak1"), broken[1]);
+    EXPECT_EQ(ReadBytes(m_folder / L"profiles.json.bak2"), broken[2]);
+    EXPECT_EQ(ReadBytes(File()), DefaultFileBytes());
+}
+
+TEST_F(ProfileManagerTest, DefaultNamesAreEnglishWhenTheLocaleTextIsMissing) {
+    // No locale file at all, as with a missing or broken en-US.json.
+    i18n::I18n& texts = i18n::I18n::Instance();
+    const std::wstring locale = texts.GetLocale();
+    texts.LoadFrom((m_folder / L"no-locales").wstring(), L"en-US");
+    ProfileManager manager(File());
+    manager.Initialize();
+    std::vector<std::wstring> names;
+    for (const Profile& profile : manager.GetProfiles()) {
+        names.push_back(profile.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Orders", L"Documentation", L"Service", L"Defects", L"Temporary"}));
+    EXPECT_EQ(ReadBytes(File()).find("profile.default"), std::string::npos);
+    texts.Initialize(locale);
+}
+
+TEST(ProfileManagerWithoutAppDataTest, NothingIsReadOrWritten) {
+    TempFolder folder;
+    OverrideAppDataFolder(folder / L"Tesselora");
+    const std::wstring appDataFile = ProfileManager::Instance().GetConfigFilePath();
+    OverrideAppDataFolder(std::filesystem::path());
+    EXPECT_EQ(appDataFile, (folder / L"Tesselora" / L"profiles.json").wstring());
+
+    // With no application-data folder the defaults serve the run, and no file appears anywhere.
+    ProfileManager& manager = ProfileManager::Instance();
+    EXPECT_EQ(manager.GetConfigFilePath(), L"");
+    const auto current = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    manager.Initialize();
+    EXPECT_EQ(Ids(manager), DEFAULT_IDS);
+    EXPECT_FALSE(manager.Save());
+    manager.UpdateProfileName(0, L"Renamed");
+    std::filesystem::current_path(current);
+    OverrideAppDataFolder(std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(folder / L"profiles.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder / L"Tesselora" / L"profiles.json"));
 }
 
 TEST_F(ProfileManagerTest, StartUpCleanUpRewritesTheFile) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/json_file.h"
+#include "app/json_fields.h"
 
 namespace tesselora::profiles {
 namespace {
@@ -104,7 +104,7 @@ TEST(ProfileTest, EveryFieldSurvivesARoundTrip) {
     profile.exports.sidecarProject = true;
 
     // Through the file's text, so raw UTF-8 (not escapes) is what reads back.
-    const std::string text = SerializeJsonFile(profile.ToJson());
+    const std::string text = core::SerializeJsonText(profile.ToJson(), 2);
     EXPECT_NE(text.find("\xC3\x84rger"), std::string::npos);
     const Profile read = Profile::FromJson(json::parse(text));
     EXPECT_EQ(read.ToJson(), profile.ToJson());

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/guid.h"
-#include "app/json_numbers.h"
+#include "app/json_fields.h"
 #include "i18n/i18n.h"
 
 namespace tesselora::editor {
@@ -104,7 +104,7 @@ std::optional<Rect2F> MapDeviceAreaToCapture(const D2D1_MATRIX_3X2_F& m, float w
         top = std::min(top, c.second);
         bottom = std::max(bottom, c.second);
     }
-    return Rect2F(SaturateToFloat(left), SaturateToFloat(top), SaturateToFloat(right), SaturateToFloat(bottom));
+    return Rect2F(core::SaturateToFloat(left), core::SaturateToFloat(top), core::SaturateToFloat(right), core::SaturateToFloat(bottom));
 }
 
 Rect2F GetVisibleArea(ID2D1RenderTarget* target) {
@@ -167,57 +167,45 @@ void RequireJsonObject(const json& layer) {
     }
 }
 
-namespace {
-
-const json* FindKey(const json& layer, const char* key) {
+const json* FindJsonArray(const json& layer, const char* key) {
     RequireJsonObject(layer);
     const auto it = layer.find(key);
-    return it == layer.end() ? nullptr : &*it;
-}
-
-}  // namespace
-
-const json* FindJsonArray(const json& layer, const char* key) {
-    const json* value = FindKey(layer, key);
-    return value && value->is_array() ? value : nullptr;
+    return it != layer.end() && it->is_array() ? &*it : nullptr;
 }
 
 float JsonNumberToFloat(const json& value) {
-    if (!value.is_number()) {
+    const std::optional<float> number = core::JsonAsFloat(value);
+    if (!number) {
         throw json::type_error::create(302, std::string("type must be number, but is ") + value.type_name(), &value);
     }
-    return SaturateToFloat(value.get<double>());
+    return *number;
 }
 
+// The layer readers are the program's shared JSON field readers; a layer must be an object.
 float ReadJsonFloat(const json& layer, const char* key, float fallback) {
-    const json* value = FindKey(layer, key);
-    if (!value || !value->is_number()) {
-        return fallback;
-    }
-    return SaturateToFloat(value->get<double>());
+    RequireJsonObject(layer);
+    return core::ReadFloatField(layer, key, fallback);
 }
 
 int ReadJsonInt(const json& layer, const char* key, int fallback) {
-    const json* value = FindKey(layer, key);
-    if (!value || !value->is_number() || (value->is_number_float() && std::isnan(value->get<double>()))) {
-        return fallback;
-    }
-    return SaturateToInt(*value);
+    RequireJsonObject(layer);
+    return core::ReadIntField(layer, key, fallback);
 }
 
 bool ReadJsonBool(const json& layer, const char* key, bool fallback) {
-    const json* value = FindKey(layer, key);
-    return value && value->is_boolean() ? value->get<bool>() : fallback;
+    RequireJsonObject(layer);
+    return core::ReadBoolField(layer, key, fallback);
 }
 
 std::wstring ReadJsonString(const json& layer, const char* key, const std::wstring& fallback) {
-    const json* value = FindKey(layer, key);
-    return value && value->is_string() ? i18n::Utf8ToWstring(value->get_ref<const std::string&>()) : fallback;
+    RequireJsonObject(layer);
+    const json* value = core::FindFieldOfKind(layer, key, core::JsonKind::String);
+    return value ? i18n::Utf8ToWstring(value->get_ref<const std::string&>()) : fallback;
 }
 
 std::optional<Color4F> ReadJsonColor(const json& layer, const char* key) {
-    const json* value = FindKey(layer, key);
-    if (!value || !value->is_array() || value->size() <= 3) {
+    const json* value = FindJsonArray(layer, key);
+    if (!value || value->size() <= 3) {
         return std::nullopt;
     }
     return Color4F(JsonNumberToFloat((*value)[0]), JsonNumberToFloat((*value)[1]), JsonNumberToFloat((*value)[2]),

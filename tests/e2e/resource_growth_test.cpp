@@ -1,0 +1,101 @@
+// A day of use in a few minutes: full-screen captures to the clipboard and overlay openings must
+// not make the program's objects or memory grow.
+//
+// Counters: on Windows GetGuiResources gives the process's GDI and USER object counts and the test
+// holds them to a small constant. Wine 8 does not implement it (it returns 0), so there the test
+// relies on the process's memory (GetProcessMemoryInfo fills WorkingSetSize and PagefileUsage for
+// another process; a leaked full-screen bitmap is 8 MB of it) and on counting the program's
+// top-level windows itself.
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "e2e/driver.h"
+#include "overlay/overlay_window.h"
+
+namespace tesselora::e2e {
+namespace {
+
+constexpr int kFullScreenCaptures = 100;
+constexpr int kOverlayCycles = 30;
+// Allowed growth once the program has warmed up: room for heap and cache noise, far below what
+// one leaked full-screen bitmap per capture would add (100 x 8 MB).
+constexpr SIZE_T kMaxMemoryGrowth = 48 * 1024 * 1024;
+constexpr DWORD kMaxObjectGrowth = 20;
+
+struct Usage {
+    SIZE_T workingSet = 0;
+    SIZE_T privateBytes = 0;
+    DWORD gdiObjects = 0;
+    DWORD userObjects = 0;
+    int windows = 0;
+};
+
+Usage MeasureUsage(HANDLE process) {
+    Usage usage;
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (GetProcessMemoryInfo(process, &counters, sizeof(counters))) {
+        usage.workingSet = counters.WorkingSetSize;
+        usage.privateBytes = counters.PagefileUsage;
+    }
+    usage.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+    usage.userObjects = GetGuiResources(process, GR_USEROBJECTS);
+    usage.windows = TopLevelWindowsOf(GetProcessId(process), false);
+    return usage;
+}
+
+class ResourceGrowthTest : public ClipboardCaptureTest {
+protected:
+    bool FullScreenCapture(HWND hidden) {
+        ClearClipboard();
+        PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::FullScreen), 0);
+        return WaitForClipboardImage(10s);
+    }
+
+    static bool OverlayCycle(HWND hidden) {
+        PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
+        HWND overlay = WaitForWindowOfClass(overlay::kOverlayWindowClass, 10s);
+        if (!overlay || !WaitUntil([&] { return IsWindowVisible(overlay) != FALSE; }, 5s)) return false;
+        SendKeyPress(VK_ESCAPE);
+        return WaitUntil([] { return FindWindowW(overlay::kOverlayWindowClass, nullptr) == nullptr; }, 10s);
+    }
+};
+
+TEST_F(ResourceGrowthTest, HundredCapturesAndThirtyOverlaysLeaveObjectsAndMemoryFlat) {
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND hidden = WaitForStartup(20s);
+    ASSERT_NE(hidden, nullptr);
+    MoveMouseTo(POINT{1800, 1000});
+
+    // Warm-up: first-use allocations (factories, caches, the clipboard's formats) are not growth.
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(FullScreenCapture(hidden)) << "warm-up capture " << i;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(OverlayCycle(hidden)) << "warm-up overlay " << i;
+    const Usage before = MeasureUsage(app.Handle());
+    ASSERT_GT(before.workingSet, 0u) << "memory counters are readable here";
+
+    for (int i = 0; i < kFullScreenCaptures; ++i) ASSERT_TRUE(FullScreenCapture(hidden)) << "capture " << i;
+    for (int i = 0; i < kOverlayCycles; ++i) ASSERT_TRUE(OverlayCycle(hidden)) << "overlay " << i;
+    PumpMessagesFor(500ms);
+    const Usage after = MeasureUsage(app.Handle());
+
+    std::printf("working set %zu -> %zu KB, private %zu -> %zu KB, GDI %lu -> %lu, USER %lu -> %lu, windows %d -> %d\n",
+                before.workingSet / 1024, after.workingSet / 1024, before.privateBytes / 1024,
+                after.privateBytes / 1024, before.gdiObjects, after.gdiObjects, before.userObjects,
+                after.userObjects, before.windows, after.windows);
+    EXPECT_LE(after.workingSet, before.workingSet + kMaxMemoryGrowth);
+    EXPECT_LE(after.privateBytes, before.privateBytes + kMaxMemoryGrowth);
+    EXPECT_LE(after.windows, before.windows);
+    // Zero where the counters are missing (Wine): then these hold trivially.
+    EXPECT_LE(after.gdiObjects, before.gdiObjects + kMaxObjectGrowth);
+    EXPECT_LE(after.userObjects, before.userObjects + kMaxObjectGrowth);
+    EXPECT_FALSE(app.HasExited());
+}
+
+}  // namespace
+}  // namespace tesselora::e2e
