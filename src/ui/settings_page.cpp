@@ -414,6 +414,10 @@ LRESULT CALLBACK SettingsEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam
                 return 0;  // no beep for the keys taken above
             }
             break;
+        case WM_MOUSEWHEEL:
+            // The wheel goes to the focused edit, which has nothing to scroll: the page scrolls
+            // (and closes the edit) instead.
+            return SendMessageW(GetParent(hwnd), message, wParam, lParam);
         case WM_NCDESTROY: {
             core::UniqueFont font(reinterpret_cast<HFONT>(referenceData));
             RemoveWindowSubclass(hwnd, &SettingsEditSubclassProc, subclassId);

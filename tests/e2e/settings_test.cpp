@@ -338,6 +338,79 @@ TEST_F(SettingsTest, CtrlShiftNClosesTheWindowAndCapturesAfterThreeSeconds) {
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(overlay); }, 5s));
 }
 
+// Real wheel notches on the window under the pointer.
+void SendWheel(int delta) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.mouseData = static_cast<DWORD>(delta);
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+TEST_F(SettingsTest, WheelThumbDragAndTrackJumpMoveThePage) {
+    HWND settings = StartAndOpenSettings();
+    ASSERT_NE(settings, nullptr);
+    // Nothing scrolls at full height: a press on the page's background drags the window.
+    RECT before{};
+    GetWindowRect(settings, &before);
+    const POINT grip = SettingsPoint(settings, 300.0f, 30.0f);
+    DragMouse(grip, POINT{grip.x + 60, grip.y + 40});
+    PumpMessagesFor(300ms);
+    RECT moved{};
+    GetWindowRect(settings, &moved);
+    EXPECT_EQ(moved.left - before.left, 60);
+    EXPECT_EQ(moved.top - before.top, 40);
+
+    // 500 DIPs of a 794-DIP page: 294 to scroll.
+    RECT client{};
+    GetClientRect(settings, &client);
+    const float scale = static_cast<float>(client.right) / ui::kSettingsDefaultWidth;
+    RECT frame{};
+    GetWindowRect(settings, &frame);
+    const int extra = (frame.bottom - frame.top) - client.bottom;
+    SetWindowPos(settings, nullptr, 0, 0, frame.right - frame.left, static_cast<int>(500 * scale) + extra,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessagesFor(500ms);
+
+    // One notch down moves the page 44 DIPs: the first chip's edit opens 44 DIPs higher.
+    MoveMouseTo(SettingsPoint(settings, 300.0f, 250.0f));
+    PumpMessagesFor(200ms);
+    SendWheel(-WHEEL_DELTA);
+    PumpMessagesFor(300ms);
+    ClickAndSettle(SettingsPoint(settings, 97.0f, 508.0f - 44.0f));
+    HWND edit = nullptr;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (edit = RenameEdit(settings)) != nullptr; }, 5s));
+    RECT editRect{};
+    GetWindowRect(edit, &editRect);
+    POINT editTop{editRect.left, editRect.top};
+    ScreenToClient(settings, &editTop);
+    EXPECT_NEAR(editTop.y, (498.0f - 44.0f) * scale, 1.5f);
+    // The wheel closes the edit, keeping what it holds.
+    SendWheel(WHEEL_DELTA);
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(edit); }, 3s));
+
+    // A press low on the track jumps to the end; the page's Close button is then 294 DIPs up.
+    ClickAndSettle(SettingsPoint(settings, 580.0f - 7.0f, 495.0f));
+    ClickAndSettle(SettingsPoint(settings, 580.0f - 89.0f, 741.0f - 294.0f));
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 5s)) << "the page did not reach its end";
+    EXPECT_FALSE(m_app->HasExited());
+
+    // Dragging the thumb: from the top to the bottom of the track is the whole range.
+    settings = OpenSettings();
+    ASSERT_NE(settings, nullptr);
+    GetWindowRect(settings, &frame);
+    SetWindowPos(settings, nullptr, 0, 0, frame.right - frame.left, static_cast<int>(500 * scale) + extra,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessagesFor(500ms);
+    DragMouse(SettingsPoint(settings, 580.0f - 7.0f, 20.0f), SettingsPoint(settings, 580.0f - 7.0f, 480.0f));
+    PumpMessagesFor(300ms);
+    // After the release, moving the pointer over the strip scrolls nothing.
+    MoveMouseTo(SettingsPoint(settings, 580.0f - 7.0f, 100.0f));
+    PumpMessagesFor(300ms);
+    ClickAndSettle(SettingsPoint(settings, 580.0f - 89.0f, 741.0f - 294.0f));
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 5s)) << "the drag did not reach the end";
+}
+
 using SettingsShutdownTest = FreshStartTest;
 
 TEST_F(SettingsShutdownTest, ShutdownWithTheWindowOpenNeverReachesTheDeletedEditor) {
