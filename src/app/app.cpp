@@ -107,7 +107,7 @@ void App::Shutdown() {
     delete m_overlay;
     m_overlay = nullptr;
     delete m_editor;
-    m_editor = nullptr;
+    m_editor = nullptr;  // cleared at once: closing the settings window below refreshes the editor only while one exists
     delete m_settingsDialog;
     m_settingsDialog = nullptr;
 }
