@@ -35,7 +35,7 @@ uint32_t ColorAt(HWND settings, float x, float y) {
     return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
 }
 
-constexpr uint32_t kSwitchOn = 0x2563EB;   // the accent
+constexpr uint32_t kSwitchOn = 0x2563EB;   // the accent, also of a selected button
 constexpr uint32_t kSwitchOff = 0x6B7280;  // grey
 // A point of a switch's track outside both knob positions.
 constexpr float kTrackX = 580.0f - 43.0f;
@@ -190,7 +190,8 @@ TEST_F(SettingsTest, JpegThenEightyFivePercentAppliesToEveryProfile) {
     ClickAndSettle(SettingsPoint(settings, 150.0f, 363.0f));  // JPEG
     EXPECT_TRUE(WaitUntilPumping([] { return AllProfilesHave("format", "jpeg"); }, 5s));
     EXPECT_EQ(ConfigValue("imageFormat"), "jpeg");
-    EXPECT_EQ(ColorAt(settings, 120.0f, 363.0f), 0x2563EBu) << "the JPEG button is not shown selected";
+    EXPECT_TRUE(WaitUntilPumping([&] { return ColorAt(settings, 120.0f, 363.0f) == kSwitchOn; }, 3s))
+        << "the JPEG button is not shown selected in the accent colour";
 
     ClickAndSettle(SettingsPoint(settings, 206.0f, 395.0f));  // 85 %
     EXPECT_TRUE(WaitUntilPumping([] { return AllProfilesHave("quality", 85); }, 5s));
