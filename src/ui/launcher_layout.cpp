@@ -31,7 +31,8 @@ PixelSize LauncherClientSize(int dpi) {
 }
 
 PixelPoint LauncherWindowPosition(PixelSize screen, PixelSize window) {
-    return PixelPoint{(screen.width - window.width) / 2, std::max(kLauncherMinTop, (screen.height - window.height) / 3)};
+    return PixelPoint{(screen.width - window.width) / 2,
+                      std::max(kLauncherMinTop, (screen.height - window.height) / 3)};
 }
 
 std::array<Point2F, 24> LauncherGearOutline(Point2F center) {
@@ -43,15 +44,17 @@ std::array<Point2F, 24> LauncherGearOutline(Point2F center) {
     const struct {
         float radius;
         float angleOffset;
-    } corners[4] = {{kRootRadius, -kRootHalfAngle}, {kTipRadius, -kTipHalfAngle}, {kTipRadius, kTipHalfAngle},
+    } corners[4] = {{kRootRadius, -kRootHalfAngle},
+                    {kTipRadius, -kTipHalfAngle},
+                    {kTipRadius, kTipHalfAngle},
                     {kRootRadius, kRootHalfAngle}};
     std::array<Point2F, 24> points;
     for (int tooth = 0; tooth < 6; ++tooth) {
         const float angle = static_cast<float>(tooth) * kPi / 3.0f;
         for (int corner = 0; corner < 4; ++corner) {
             const float a = angle + corners[corner].angleOffset;
-            points[static_cast<size_t>(tooth * 4 + corner)] =
-                Point2F(center.x + corners[corner].radius * std::cos(a), center.y + corners[corner].radius * std::sin(a));
+            points[static_cast<size_t>(tooth * 4 + corner)] = Point2F(center.x + corners[corner].radius * std::cos(a),
+                                                                      center.y + corners[corner].radius * std::sin(a));
         }
     }
     return points;

@@ -57,14 +57,13 @@ const Color4F kTextColor{1.0f, 1.0f, 1.0f, 0.95f};
 const Color4F kSecondaryColor{1.0f, 1.0f, 1.0f, 0.7f};
 const Color4F kButtonColor{0.18f, 0.18f, 0.22f, 0.6f};
 const Color4F kButtonHoverColor{0.24f, 0.24f, 0.30f, 0.85f};
-const Color4F kAccentColor{0.145f, 0.388f, 0.922f, 1.0f};
 const Color4F kAccentHoverColor{0.235f, 0.468f, 0.982f, 1.0f};
 const Color4F kOutlineColor{1.0f, 1.0f, 1.0f, 0.15f};
 const Color4F kDividerColor{1.0f, 1.0f, 1.0f, 0.25f};
 
-std::wstring Text(const char* key) { return i18n::I18n::Instance().Get(key); }
-
-D2D1_POINT_2F P(float x, float y) { return D2D1::Point2F(x, y); }
+D2D1_POINT_2F P(float x, float y) {
+    return D2D1::Point2F(x, y);
+}
 
 // An open or closed figure through `points`, or null when the geometry cannot be made.
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> MakePolyline(ID2D1Factory* factory, const Point2F* points, size_t count,
@@ -86,15 +85,7 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> MakePolyline(ID2D1Factory* factory, co
 }  // namespace
 
 LauncherWindow::LauncherWindow() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &LauncherWindow::WindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = LoadAppIcon(GetSystemMetrics(SM_CXICON));
-    wc.hIconSm = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kLauncherWindowClassName;
-    RegisterClassExW(&wc);  // a second object finds the class registered already
+    RegisterOwnWindowClass(kLauncherWindowClassName, &LauncherWindow::WindowProc);  // failures go unreported
 }
 
 LauncherWindow::~LauncherWindow() {
@@ -110,27 +101,30 @@ bool LauncherWindow::Show() {
     m_captureMode = AppCaptureMode::Region;
     App::GetInstance().SetActiveCaptureMode(AppCaptureMode::Region);
 
+    auto bringForward = [](HWND hwnd) {
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+        UpdateWindow(hwnd);
+        SetForegroundWindow(hwnd);
+        BringWindowToTop(hwnd);
+    };
     if (m_hwnd) {
         ShowWindow(m_hwnd, SW_RESTORE);
-        SetWindowPos(m_hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-        SetForegroundWindow(m_hwnd);
-        BringWindowToTop(m_hwnd);
+        bringForward(m_hwnd);
         InvalidateWindow(m_hwnd);
         core::Log(L"LauncherWindow already existed, shown and foregrounded");
         return true;
     }
 
     const PixelSize client = LauncherClientSize(ScreenDpi());
-    RECT frame{0, 0, client.width, client.height};
-    AdjustWindowRectEx(&frame, kLauncherStyle, FALSE, kLauncherExStyle);
-    const PixelSize window{frame.right - frame.left, frame.bottom - frame.top};
-    const PixelPoint position = LauncherWindowPosition(
-        PixelSize{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, window);
+    const SIZE outer = OuterWindowSize(client.width, client.height, kLauncherStyle, kLauncherExStyle);
+    const PixelSize window{outer.cx, outer.cy};
+    const PixelPoint position =
+        LauncherWindowPosition(PixelSize{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, window);
 
     core::Log(L"Creating TesseloraLauncherWindow...");
     ResetPointerState();
-    HWND hwnd = CreateWindowExW(kLauncherExStyle, kLauncherWindowClassName, Text("app.name").c_str(), kLauncherStyle,
-                                position.x, position.y, window.width, window.height, nullptr, nullptr,
+    HWND hwnd = CreateWindowExW(kLauncherExStyle, kLauncherWindowClassName, InterfaceText("app.name").c_str(),
+                                kLauncherStyle, position.x, position.y, window.width, window.height, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), this);
     if (!hwnd) {
         core::Log(L"CreateWindowExW for TesseloraLauncherWindow failed! Error: " + std::to_wstring(GetLastError()));
@@ -139,27 +133,16 @@ bool LauncherWindow::Show() {
     m_hwnd = hwnd;
     core::Log(L"TesseloraLauncherWindow created: " + std::to_wstring(reinterpret_cast<uintptr_t>(hwnd)));
 
-    m_bigIcon = LoadAppIcon(GetSystemMetrics(SM_CXICON));
-    m_smallIcon = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
-    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
-    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+    SetWindowIcons(hwnd, m_bigIcon, m_smallIcon);
 
     m_acrylic = ApplyOwnWindowAttributes(hwnd);
-    if (m_acrylic) {
-        // The blur shows only where the frame reaches into the client area.
-        const MARGINS sheet{-1, 0, 0, 0};
-        core::DwmExtendFrameIntoClientArea(hwnd, &sheet);
-    }
 
     core::Log(L"Initializing D2D for launcher...");
     InitializeD2D();
 
     core::Log(L"Showing launcher window...");
     ShowWindow(hwnd, SW_SHOW);
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-    UpdateWindow(hwnd);
-    SetForegroundWindow(hwnd);
-    BringWindowToTop(hwnd);
+    bringForward(hwnd);
     core::Log(L"LauncherWindow::Show finished successfully");
     return true;
 }
@@ -170,12 +153,7 @@ void LauncherWindow::Hide() {
         RemoveOwnWindow(hwnd);
         m_hwnd = nullptr;
     }
-    for (HICON* icon : {&m_bigIcon, &m_smallIcon}) {
-        if (*icon) {
-            DestroyIcon(*icon);
-            *icon = nullptr;
-        }
-    }
+    DestroyWindowIcons(m_bigIcon, m_smallIcon);
     CleanupD2D();
 }
 
@@ -203,11 +181,7 @@ void LauncherWindow::ResetPointerState() {
 }
 
 LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<LauncherWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = WindowObject<LauncherWindow>(hwnd, message, lParam);
     return self ? self->HandleMessage(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -252,9 +226,9 @@ Point2F LauncherWindow::ClientPixelToDip(LPARAM lParam) const {
 
 POINT LauncherWindow::MenuAnchorOnScreen(Point2F dip) const {
     const TargetAndClient sizes = MeasureTargetAndClient(m_hwnd, m_renderTarget.Get());
-    const Point2F pixel = DipToPixel(dip, Size2F{sizes.clientWidth, sizes.clientHeight},
-                                     Size2F{sizes.targetWidth, sizes.targetHeight},
-                                     Size2F{kLauncherWidthDip, kLauncherHeightDip});
+    const Point2F pixel =
+        DipToPixel(dip, Size2F{sizes.clientWidth, sizes.clientHeight}, Size2F{sizes.targetWidth, sizes.targetHeight},
+                   Size2F{kLauncherWidthDip, kLauncherHeightDip});
     POINT point{static_cast<LONG>(pixel.x), static_cast<LONG>(pixel.y)};
     ClientToScreen(m_hwnd, &point);
     return point;
@@ -318,7 +292,7 @@ void LauncherWindow::ShowNewCaptureMenu() {
         return;
     }
     for (const auto& entry : NEW_CAPTURE_MENU) {
-        AppendMenuW(menu, MF_STRING, entry.id, (std::wstring(entry.prefix) + Text(entry.key)).c_str());
+        AppendMenuW(menu, MF_STRING, entry.id, (std::wstring(entry.prefix) + InterfaceText(entry.key)).c_str());
     }
     const UINT chosen = TrackOwnPopupMenu(menu, m_hwnd, MenuAnchorOnScreen(kNewCaptureMenuAnchor));
     DestroyMenu(menu);
@@ -335,7 +309,7 @@ void LauncherWindow::ShowDelayMenu() {
         return;
     }
     for (const auto& entry : DELAY_MENU) {
-        AppendMenuW(menu, MF_STRING, entry.id, (std::wstring(kDelayPrefix) + Text(entry.key)).c_str());
+        AppendMenuW(menu, MF_STRING, entry.id, (std::wstring(kDelayPrefix) + InterfaceText(entry.key)).c_str());
     }
     const UINT chosen = TrackOwnPopupMenu(menu, m_hwnd, MenuAnchorOnScreen(kDelayMenuAnchor));
     DestroyMenu(menu);
@@ -367,11 +341,11 @@ void LauncherWindow::ShowMoreMenu() {
         AppendMenuW(languages, flags, kMoreLanguageBaseId + static_cast<UINT>(i),
                     (locales[i].nativeName + L" (" + locales[i].englishName + L")").c_str());
     }
-    AppendMenuW(menu, MF_STRING, kMoreSettingsId, (L"\u2699\uFE0F  " + Text("settings.title")).c_str());
+    AppendMenuW(menu, MF_STRING, kMoreSettingsId, (L"\u2699\uFE0F  " + InterfaceText("settings.title")).c_str());
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(languages),
-                (L"\U0001F310  " + Text("settings.language")).c_str());
+                (L"\U0001F310  " + InterfaceText("settings.language")).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kMoreExitId, (L"\U0001F6AA  " + Text("tray.exit")).c_str());
+    AppendMenuW(menu, MF_STRING, kMoreExitId, (L"\U0001F6AA  " + InterfaceText("tray.exit")).c_str());
 
     const UINT chosen = TrackOwnPopupMenu(menu, m_hwnd, MenuAnchorOnScreen(kMoreMenuAnchor));
     DestroyMenu(menu);  // with its submenu
@@ -404,7 +378,7 @@ void LauncherWindow::Render() {
     const auto secondary = MakeBrush(rt, kSecondaryColor);
     const auto button = MakeBrush(rt, kButtonColor);
     const auto buttonHover = MakeBrush(rt, kButtonHoverColor);
-    const auto accent = MakeBrush(rt, kAccentColor);
+    const auto accent = MakeBrush(rt, kOwnAccent);
     const auto accentHover = MakeBrush(rt, kAccentHoverColor);
     const auto outline = MakeBrush(rt, kOutlineColor);
     const auto divider = MakeBrush(rt, kDividerColor);
@@ -426,7 +400,7 @@ void LauncherWindow::Render() {
     }
 
     auto drawLabel = [&](const char* key, float left, float right) {
-        DrawTextIn(rt, label.Get(), Text(key), Rect2F(left, kLauncherButtonTop, right, kLauncherButtonBottom),
+        DrawTextIn(rt, label.Get(), InterfaceText(key), Rect2F(left, kLauncherButtonTop, right, kLauncherButtonBottom),
                    text.Get(), DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
     };
     auto line = [&](float x1, float y1, float x2, float y2, ID2D1Brush* brush, float width) {

@@ -30,20 +30,14 @@ const Color4F kTrackColor{1.0f, 1.0f, 1.0f, 0.08f};
 const Color4F kThumbColor{1.0f, 1.0f, 1.0f, 0.35f};
 const Color4F kThumbDraggedColor{1.0f, 1.0f, 1.0f, 0.65f};
 
-std::wstring HresultText(HRESULT hr) { return std::to_wstring(static_cast<long>(hr)); }
+std::wstring HresultText(HRESULT hr) {
+    return std::to_wstring(static_cast<long>(hr));
+}
 
 }  // namespace
 
 SettingsDialog::SettingsDialog() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &SettingsDialog::WindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = LoadAppIcon(GetSystemMetrics(SM_CXICON));
-    wc.hIconSm = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kSettingsWindowClass;
-    if (!RegisterClassExW(&wc)) {
+    if (!RegisterOwnWindowClass(kSettingsWindowClass, &SettingsDialog::WindowProc)) {
         core::Log(L"RegisterClassExW TesseloraSettingsWindow failed or already registered");
     }
 }
@@ -73,16 +67,14 @@ bool SettingsDialog::Show(HWND) {
     const int dpi = ScreenDpi();
     const PixelSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const PixelSize client = SettingsClientSize(dpi, screen.height);
-    RECT frame{0, 0, client.width, client.height};
-    AdjustWindowRectEx(&frame, kSettingsStyle, FALSE, kSettingsExStyle);
-    const PixelSize window{frame.right - frame.left, frame.bottom - frame.top};
+    const SIZE outer = OuterWindowSize(client.width, client.height, kSettingsStyle, kSettingsExStyle);
+    const PixelSize window{outer.cx, outer.cy};
     const PixelPoint position = SettingsWindowPosition(screen, window);
 
     core::Log(L"Creating TesseloraSettingsWindow...");
-    HWND hwnd = CreateWindowExW(kSettingsExStyle, kSettingsWindowClass,
-                                i18n::I18n::Instance().Get("settings.title").c_str(), kSettingsStyle, position.x,
-                                position.y, window.width, window.height, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                this);
+    HWND hwnd = CreateWindowExW(
+        kSettingsExStyle, kSettingsWindowClass, i18n::I18n::Instance().Get("settings.title").c_str(), kSettingsStyle,
+        position.x, position.y, window.width, window.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!hwnd) {
         core::Log(L"CreateWindowExW TesseloraSettingsWindow FAILED! Error: " + std::to_wstring(GetLastError()));
         return false;
@@ -90,17 +82,9 @@ bool SettingsDialog::Show(HWND) {
     m_hwnd = hwnd;
     core::Log(L"TesseloraSettingsWindow created: " + std::to_wstring(reinterpret_cast<uintptr_t>(hwnd)));
 
-    m_bigIcon = LoadAppIcon(GetSystemMetrics(SM_CXICON));
-    m_smallIcon = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
-    if (m_bigIcon) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
-    if (m_smallIcon) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+    SetWindowIcons(hwnd, m_bigIcon, m_smallIcon);  // the window's own: destroyed with it
 
     m_acrylic = ApplyOwnWindowAttributes(hwnd);
-    if (m_acrylic) {
-        // A negative margin turns the whole client area into the blurred sheet.
-        const MARGINS sheet{-1, 0, 0, 0};
-        core::DwmExtendFrameIntoClientArea(hwnd, &sheet);
-    }
 
     core::Log(L"Calling InitializeD2D()...");
     InitializeD2D();
@@ -132,7 +116,9 @@ void SettingsDialog::UpdateLocale(const std::wstring& code) {
     }
 }
 
-void SettingsDialog::Invalidate() const { InvalidateWindow(m_hwnd); }
+void SettingsDialog::Invalidate() const {
+    InvalidateWindow(m_hwnd);
+}
 
 void SettingsDialog::RefreshEditor() {
     // Null once the editor is deleted at shutdown, which happens before this object goes.
@@ -191,11 +177,7 @@ void SettingsDialog::CleanupD2D() {
 }
 
 LRESULT CALLBACK SettingsDialog::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = WindowObject<SettingsDialog>(hwnd, message, lParam);
     return self ? self->HandleMessage(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -206,12 +188,7 @@ LRESULT SettingsDialog::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
             CommitRename();
             m_hwnd = nullptr;
             m_scrollDragging = false;
-            for (HICON* icon : {&m_bigIcon, &m_smallIcon}) {
-                if (*icon) {
-                    DestroyIcon(*icon);
-                    *icon = nullptr;
-                }
-            }
+            DestroyWindowIcons(m_bigIcon, m_smallIcon);
             return 0;
         case WM_SIZE:
             if (m_renderTarget) {

@@ -53,6 +53,7 @@ private:
     void ToggleSwitch(SettingsSwitch which);
     void ChooseFormat(int index);
     void ChooseQuality(int index);
+    void SaveFormatChoice();
     void ShowLanguagePopup(POINT clientPixel);
     void PickFolder(int index);
     void ClearFolder(int index);

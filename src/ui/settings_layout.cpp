@@ -30,7 +30,9 @@ float SettingsMaxScroll(float viewHeight) {
     return viewHeight < kSettingsPageHeight ? kSettingsPageHeight - viewHeight : 0.0f;
 }
 
-float ClampScroll(float scrollY, float maxScroll) { return std::clamp(scrollY, 0.0f, std::max(0.0f, maxScroll)); }
+float ClampScroll(float scrollY, float maxScroll) {
+    return std::clamp(scrollY, 0.0f, std::max(0.0f, maxScroll));
+}
 
 ScrollbarGeometry ComputeScrollbar(float width, float height, float scrollY, float maxScroll) {
     ScrollbarGeometry bar;
@@ -62,8 +64,7 @@ ScrollbarPress PressScrollbar(Point2F dip, float width, float height, float scro
     const bool onThumb = dip.y >= bar.thumb.top && dip.y <= bar.thumb.bottom;
     if (!onThumb && bar.travel > 0.0f) {
         // The thumb's centre jumps to the pointer and the drag goes on from there.
-        const float fraction =
-            std::clamp((dip.y - kScrollbarInset - bar.thumbLength / 2.0f) / bar.travel, 0.0f, 1.0f);
+        const float fraction = std::clamp((dip.y - kScrollbarInset - bar.thumbLength / 2.0f) / bar.travel, 0.0f, 1.0f);
         press.scrollY = fraction * maxScroll;
         press.dragStartScroll = press.scrollY;
     }
@@ -91,7 +92,9 @@ PixelPoint SettingsWindowPosition(PixelSize screen, PixelSize window) {
     return PixelPoint{(screen.width - window.width) / 2, std::max(30, (screen.height - window.height) / 2)};
 }
 
-PixelSize SettingsMinTrackSize(int dpi) { return PixelSize{DipsToPixels(520, dpi), DipsToPixels(450, dpi)}; }
+PixelSize SettingsMinTrackSize(int dpi) {
+    return PixelSize{DipsToPixels(520, dpi), DipsToPixels(450, dpi)};
+}
 
 SettingsPageLayout LayoutSettingsPage(float width, bool hasIcon, size_t profileCount) {
     const float w = width;

@@ -28,7 +28,6 @@ constexpr int kMaxNameLength = 255;
 const Color4F kPrimaryText{1.0f, 1.0f, 1.0f, 0.95f};
 const Color4F kSecondaryText{1.0f, 1.0f, 1.0f, 0.6f};
 const Color4F kCardColor{0.15f, 0.15f, 0.17f, 0.4f};
-const Color4F kAccent{0.145f, 0.388f, 0.922f, 1.0f};
 const Color4F kGreen{0.086f, 0.639f, 0.29f, 1.0f};
 const Color4F kGrey{0.42f, 0.447f, 0.502f, 1.0f};
 const Color4F kOutline{1.0f, 1.0f, 1.0f, 0.15f};
@@ -45,8 +44,6 @@ const SwitchText SWITCH_TEXTS[3] = {
     {"settings.show_editor", "settings.show_editor_desc"},
     {"settings.startup", "settings.startup_desc"},
 };
-
-std::wstring Text(const char* key) { return i18n::I18n::Instance().Get(key); }
 
 Color4F ChipColor(int row) {
     const Rgb8 rgb = ProfileChipColor(row);
@@ -73,7 +70,7 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
     const auto primary = MakeBrush(rt, kPrimaryText);
     const auto secondary = MakeBrush(rt, kSecondaryText);
     const auto card = MakeBrush(rt, kCardColor);
-    const auto accent = MakeBrush(rt, kAccent);
+    const auto accent = MakeBrush(rt, kOwnAccent);
     const auto green = MakeBrush(rt, kGreen);
     const auto grey = MakeBrush(rt, kGrey);
     const auto outline = MakeBrush(rt, kOutline);
@@ -125,16 +122,16 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
     DrawTextIn(rt, body.Get(),
                L"\U0001F310  " + LanguageButtonName(i18n::I18n::Instance().GetAvailableLocales(), m_locale),
                page.languageButton, primary.Get(), kCentre, kMiddle);
-    DrawTextIn(rt, body.Get(), Text("app.tagline"), page.tagline, secondary.Get(), kLeading, kTop);
+    DrawTextIn(rt, body.Get(), InterfaceText("app.tagline"), page.tagline, secondary.Get(), kLeading, kTop);
 
     // The switches.
     const bool states[3] = {config.interceptPrintScreen, config.showEditorAfterCapture, m_autoStartEnabled};
     for (size_t i = 0; i < page.switches.size(); ++i) {
         const SwitchCardLayout& s = page.switches[i];
         rt->FillRoundedRectangle(rounded(s.card, 8.0f), card.Get());
-        DrawTextIn(rt, label.Get(), Text(SWITCH_TEXTS[i].titleKey), s.title, primary.Get(), kLeading, kTop);
-        DrawTextIn(rt, body.Get(), Text(SWITCH_TEXTS[i].descriptionKey), s.description, secondary.Get(), kLeading,
-                   kTop);
+        DrawTextIn(rt, label.Get(), InterfaceText(SWITCH_TEXTS[i].titleKey), s.title, primary.Get(), kLeading, kTop);
+        DrawTextIn(rt, body.Get(), InterfaceText(SWITCH_TEXTS[i].descriptionKey), s.description, secondary.Get(),
+                   kLeading, kTop);
         rt->FillRoundedRectangle(rounded(s.track, 12.0f), states[i] ? accent.Get() : grey.Get());
         const Point2F centre = states[i] ? s.knobOn : s.knobOff;
         rt->FillEllipse(D2D1::Ellipse(centre.ToD2D1(), 8.0f, 8.0f), knob.Get());
@@ -143,13 +140,15 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
     // Format and quality, shared by every profile.
     const profiles::ImageFormat format = manager.GetGlobalFormat();
     rt->FillRoundedRectangle(rounded(page.formatCard, 8.0f), card.Get());
-    DrawTextIn(rt, label.Get(), Text("settings.format_quality.title"), page.formatTitle, primary.Get(), kLeading, kTop);
-    DrawTextIn(rt, body.Get(), Text("settings.format_quality.desc"), page.formatDescription, secondary.Get(), kLeading,
-               kTop);
+    DrawTextIn(rt, label.Get(), InterfaceText("settings.format_quality.title"), page.formatTitle, primary.Get(),
+               kLeading, kTop);
+    DrawTextIn(rt, body.Get(), InterfaceText("settings.format_quality.desc"), page.formatDescription, secondary.Get(),
+               kLeading, kTop);
     for (size_t i = 0; i < page.formatButtons.size(); ++i) {
         button(page.formatButtons[i], 5.0f, static_cast<int>(format) == static_cast<int>(i), FORMAT_LABELS[i]);
     }
-    DrawTextIn(rt, body.Get(), Text("settings.quality.label"), page.qualityLabel, primary.Get(), kLeading, kMiddle);
+    DrawTextIn(rt, body.Get(), InterfaceText("settings.quality.label"), page.qualityLabel, primary.Get(), kLeading,
+               kMiddle);
     if (ShowsQuality(format)) {
         const int selected = SelectedQualityIndex(manager.GetGlobalQuality());
         for (size_t i = 0; i < page.qualityButtons.size(); ++i) {
@@ -158,14 +157,16 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
         }
     } else {
         rt->FillRoundedRectangle(rounded(page.losslessBadge, 4.0f), green.Get());
-        DrawTextIn(rt, body.Get(), Text("settings.quality.lossless"), page.losslessBadge, primary.Get(), kCentre,
-                   kMiddle);
+        DrawTextIn(rt, body.Get(), InterfaceText("settings.quality.lossless"), page.losslessBadge, primary.Get(),
+                   kCentre, kMiddle);
     }
 
     // Profiles.
     rt->FillRoundedRectangle(rounded(page.profilesCard, 8.0f), card.Get());
-    DrawTextIn(rt, label.Get(), Text("settings.profiles_title"), page.profilesTitle, primary.Get(), kLeading, kTop);
-    DrawTextIn(rt, body.Get(), Text("settings.profiles_sub"), page.profilesSubtitle, secondary.Get(), kLeading, kTop);
+    DrawTextIn(rt, label.Get(), InterfaceText("settings.profiles_title"), page.profilesTitle, primary.Get(), kLeading,
+               kTop);
+    DrawTextIn(rt, body.Get(), InterfaceText("settings.profiles_sub"), page.profilesSubtitle, secondary.Get(), kLeading,
+               kTop);
     for (size_t i = 0; i < page.rows.size(); ++i) {
         const ProfileRowLayout& row = page.rows[i];
         const profiles::Profile& profile = profileList[i];
@@ -174,8 +175,8 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
         }
         DrawTextIn(rt, body.Get(), profile.name, row.chip, primary.Get(), kCentre, kMiddle);
         if (profile.targetFolder.empty()) {
-            DrawTextIn(rt, body.Get(), Text("settings.profiles_prompt_empty"), row.prompt, secondary.Get(), kLeading,
-                       kMiddle);
+            DrawTextIn(rt, body.Get(), InterfaceText("settings.profiles_prompt_empty"), row.prompt, secondary.Get(),
+                       kLeading, kMiddle);
         } else {
             DrawTextIn(rt, body.Get(), profile.targetFolder, row.path, primary.Get(), kLeading, kMiddle);
             rt->FillRoundedRectangle(rounded(row.clearButton, 4.0f), card.Get());
@@ -185,9 +186,9 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
     }
 
     // Footer.
-    DrawTextIn(rt, body.Get(), Text("settings.footer_note"), page.footerNote, secondary.Get(), kLeading, kTop);
+    DrawTextIn(rt, body.Get(), InterfaceText("settings.footer_note"), page.footerNote, secondary.Get(), kLeading, kTop);
     rt->FillRoundedRectangle(rounded(page.closeButton, 6.0f), card.Get());
-    DrawTextIn(rt, label.Get(), Text("settings.close_btn"), page.closeButton, primary.Get(), kCentre, kMiddle);
+    DrawTextIn(rt, label.Get(), InterfaceText("settings.close_btn"), page.closeButton, primary.Get(), kCentre, kMiddle);
 }
 
 // ---- presses ------------------------------------------------------------------------------------
@@ -265,22 +266,25 @@ void SettingsDialog::ToggleSwitch(SettingsSwitch which) {
     Invalidate();
 }
 
+void SettingsDialog::SaveFormatChoice() {
+    // The profiles are saved by their manager; config.json keeps the choice for the next start.
+    AppConfigManager::Instance().Save();
+    RefreshEditor();
+    Invalidate();
+}
+
 void SettingsDialog::ChooseFormat(int index) {
     const auto format = static_cast<profiles::ImageFormat>(index);
     profiles::ProfileManager::Instance().SetGlobalFormat(format);
     AppConfigManager::Instance().m_config.imageFormat = profiles::Profile::FormatToString(format);
-    AppConfigManager::Instance().Save();
-    RefreshEditor();
-    Invalidate();
+    SaveFormatChoice();
 }
 
 void SettingsDialog::ChooseQuality(int index) {
     const int quality = QUALITY_VALUES[static_cast<size_t>(index)];
     profiles::ProfileManager::Instance().SetGlobalQuality(quality);
     AppConfigManager::Instance().m_config.imageQuality = quality;
-    AppConfigManager::Instance().Save();
-    RefreshEditor();
-    Invalidate();
+    SaveFormatChoice();
 }
 
 void SettingsDialog::ShowLanguagePopup(POINT clientPixel) {
@@ -362,8 +366,8 @@ void SettingsDialog::OpenRenameEdit(int index, float rowTop) {
     m_nameEdit = edit;
     SendMessageW(edit, EM_SETLIMITTEXT, kMaxNameLength, 0);
     // The font belongs to the edit: the subclass deletes it when the edit is destroyed.
-    HFONT font = CreateFontW(static_cast<int>(16.0f * sy), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0,
-                             0, 0, 0, L"Segoe UI");
+    HFONT font = CreateFontW(static_cast<int>(16.0f * sy), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                             0, 0, L"Segoe UI");
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (!SetWindowSubclass(edit, &SettingsEditSubclassProc, 0, reinterpret_cast<DWORD_PTR>(font)) && font) {
         DeleteObject(font);

@@ -6,6 +6,7 @@
 #include "app/scoped_handles.h"
 #include "app/system_integration.h"
 #include "app/system_libraries.h"
+#include "i18n/i18n.h"
 
 namespace tesselora::ui {
 
@@ -23,6 +24,10 @@ void DisableTransitions(HWND hwnd) {
 
 }  // namespace
 
+std::wstring InterfaceText(const char* key) {
+    return i18n::I18n::Instance().Get(key);
+}
+
 int ScreenDpi() {
     core::WindowDC screen(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
@@ -34,6 +39,40 @@ HICON LoadAppIcon(int size) {
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON, size, size, 0));
 }
 
+bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = LoadAppIcon(GetSystemMetrics(SM_CXICON));
+    wc.hIconSm = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    return RegisterClassExW(&wc) != 0;
+}
+
+void SetWindowIcons(HWND hwnd, HICON& big, HICON& small) {
+    big = LoadAppIcon(GetSystemMetrics(SM_CXICON));
+    small = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
+    if (big) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    if (small) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+void DestroyWindowIcons(HICON& big, HICON& small) {
+    for (HICON* icon : {&big, &small}) {
+        if (*icon) {
+            DestroyIcon(*icon);
+            *icon = nullptr;
+        }
+    }
+}
+
+SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle) {
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
 bool ApplyOwnWindowAttributes(HWND hwnd) {
     const BOOL dark = TRUE;
     core::DwmSetWindowAttribute(hwnd, kDwmUseImmersiveDarkMode, &dark, sizeof(dark));
@@ -42,6 +81,12 @@ bool ApplyOwnWindowAttributes(HWND hwnd) {
     const bool acrylic = core::SystemIntegration::EnableAcrylic(hwnd);
     DisableTransitions(hwnd);
     SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE);
+    if (acrylic) {
+        // A negative margin turns the whole client area into the blurred sheet; without the blur
+        // it would only show black behind the window's own see-through pixels.
+        const MARGINS sheet{-1, 0, 0, 0};
+        core::DwmExtendFrameIntoClientArea(hwnd, &sheet);
+    }
     return acrylic;
 }
 
@@ -72,7 +117,8 @@ HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, int minSide,
     const UINT32 height = static_cast<UINT32>(std::max<LONG>(minSide, client.bottom - client.top));
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    return factory->CreateHwndRenderTarget(properties, D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(width, height)),
+    return factory->CreateHwndRenderTarget(properties,
+                                           D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(width, height)),
                                            target.ReleaseAndGetAddressOf());
 }
 

@@ -15,15 +15,44 @@
 
 namespace tesselora::ui {
 
+// The accent of both windows: the New button, switches that are on, selected buttons.
+inline const Color4F kOwnAccent{0.145f, 0.388f, 0.922f, 1.0f};
+
+// The interface text of a key in the current language (the key itself when it has none).
+std::wstring InterfaceText(const char* key);
+
 // LOGPIXELSX of the screen; 96 when the system gives 0.
 int ScreenDpi();
 
 // Icon resource 101 at `size` pixels square; the caller destroys it.
 HICON LoadAppIcon(int size);
 
-// Dark mode, the transient-window backdrop, the acrylic blur, no transitions, and no place in
-// screen captures. True when the blur took, so the window may clear to a see-through colour;
-// false means it must paint an opaque background of its own.
+// Registers one of the program's window classes: `procedure`, the program's icon at both sizes,
+// the arrow cursor, no background brush. False when it failed (or the class exists already).
+bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure);
+
+// Loads the program's icon at the large and small sizes and sets them on `hwnd`; the window's
+// object keeps them until DestroyWindowIcons, after the window has gone.
+void SetWindowIcons(HWND hwnd, HICON& big, HICON& small);
+void DestroyWindowIcons(HICON& big, HICON& small);
+
+// The object a window was created for (its creation parameter, stored at WM_NCCREATE); null
+// for the messages that come before.
+template <typename Object>
+Object* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<Object*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+// The window size (frame included) for a client area of `width` x `height` pixels.
+SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle);
+
+// Dark mode, the transient-window backdrop, the acrylic blur (with the frame extended over the
+// client area), no transitions, and no place in screen captures. True when the blur took, so the window may clear to a
+// see-through colour; false means it must paint an opaque background of its own.
 bool ApplyOwnWindowAttributes(HWND hwnd);
 
 // How every window of the program leaves the screen before a capture: no fade, hidden, moved

@@ -20,8 +20,12 @@ using overlay::kOverlayWindowClass;
 
 const RECT kTargetRect{200, 150, 700, 500};  // left of the launcher, which sits mid-screen
 
-HWND Launcher() { return FindWindowW(kLauncherClass, nullptr); }
-HWND Overlay() { return FindWindowW(kOverlayWindowClass, nullptr); }
+HWND Launcher() {
+    return FindWindowW(kLauncherClass, nullptr);
+}
+HWND Overlay() {
+    return FindWindowW(kOverlayWindowClass, nullptr);
+}
 
 class LauncherTest : public ClipboardCaptureTest {
 protected:
@@ -167,7 +171,8 @@ TEST_F(LauncherTest, DelayFiveSecondsHidesTheBarAtOnceAndCapturesNotBeforeTheDel
     SendKeyPress(VK_RETURN);
 
     // (Wine takes about 2 s to destroy a shown window without a window manager.)
-    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(launcher); }, 4s)) << "the bar stays up during the delay";
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(launcher); }, 4s))
+        << "the bar stays up during the delay";
     HWND overlay = nullptr;
     ASSERT_TRUE(WaitUntilPumping([&] { return (overlay = Overlay()) != nullptr; }, 15s));
     const auto opened = std::chrono::steady_clock::now();

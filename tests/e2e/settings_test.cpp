@@ -23,8 +23,12 @@ namespace {
 using core::SystemIntegration;
 using testing_support::ScopedRegistryValue;
 
-HWND SettingsWindow() { return FindWindowW(kSettingsClass, nullptr); }
-HWND RenameEdit(HWND settings) { return FindWindowExW(settings, nullptr, L"Edit", nullptr); }
+HWND SettingsWindow() {
+    return FindWindowW(kSettingsClass, nullptr);
+}
+HWND RenameEdit(HWND settings) {
+    return FindWindowExW(settings, nullptr, L"Edit", nullptr);
+}
 
 // The screen's colour at a DIP of the settings window, as 0xRRGGBB.
 uint32_t ColorAt(HWND settings, float x, float y) {
@@ -309,8 +313,7 @@ TEST_F(SettingsTest, LanguagePopupSwitchesTheLanguageAndRetitlesTheWindow) {
     ChooseMenuEntry(1);  // the second language: Czech
     EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("language") == "cs-CZ"; }, 5s)) << ReadConfigText();
 
-    const i18n::StringTable czech =
-        i18n::LoadLocaleTable(i18n::FindLocaleFolder(AppDirectory()), L"cs-CZ");
+    const i18n::StringTable czech = i18n::LoadLocaleTable(i18n::FindLocaleFolder(AppDirectory()), L"cs-CZ");
     const auto expected = czech.find("settings.title");
     ASSERT_NE(expected, czech.end());
     wchar_t title[128] = {};
@@ -331,8 +334,8 @@ TEST_F(SettingsTest, CtrlShiftNClosesTheWindowAndCapturesAfterThreeSeconds) {
     SendKeyPress('N', {VK_CONTROL, VK_SHIFT});
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 3s));
     HWND overlay = nullptr;
-    ASSERT_TRUE(WaitUntilPumping([&] { return (overlay = FindWindowW(L"TesseloraOverlayWindow", nullptr)) != nullptr; },
-                                 10s));
+    ASSERT_TRUE(
+        WaitUntilPumping([&] { return (overlay = FindWindowW(L"TesseloraOverlayWindow", nullptr)) != nullptr; }, 10s));
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count(),
               3000);
     PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);

@@ -49,7 +49,7 @@ struct DpiCase {
     int dpi;
     int clientWidth;
     int clientHeight;
-    Point2F pixel;         // a press in client pixels
+    Point2F pixel;          // a press in client pixels
     LauncherButton button;  // what it hits
     bool menuPart;
 };
@@ -64,7 +64,7 @@ TEST(LauncherLayoutTest, PressesMapThroughTheRenderTargetAtEveryDpi) {
         {144, 678, 78, Point2F(100.0f, 30.0f), LauncherButton::NewCapture, false},
         // Pixel (460, 30) at 144 DPI is DIP (306.7, 20): Scrolling (at 96 DPI it would miss).
         {144, 678, 78, Point2F(460.0f, 30.0f), LauncherButton::Scrolling, false},
-        {144, 678, 78, Point2F(150.0f, 67.0f), LauncherButton::None, false},  // DIP y 44.7
+        {144, 678, 78, Point2F(150.0f, 67.0f), LauncherButton::None, false},       // DIP y 44.7
         {120, 565, 65, Point2F(300.0f, 30.0f), LauncherButton::Scrolling, false},  // DIP (240, 24)
     };
     for (const auto& c : cases) {

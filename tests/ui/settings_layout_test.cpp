@@ -25,12 +25,12 @@ TEST(SettingsScrollTest, WheelMovesFortyFourDipsANotchWithinTheRange) {
         float max;
         float expected;
     } cases[] = {
-        {0.0f, -120, 164.0f, 44.0f},   // one notch down
-        {44.0f, 120, 164.0f, 0.0f},    // one notch up
-        {0.0f, -60, 164.0f, 22.0f},    // half a notch, half the step
+        {0.0f, -120, 164.0f, 44.0f},     // one notch down
+        {44.0f, 120, 164.0f, 0.0f},      // one notch up
+        {0.0f, -60, 164.0f, 22.0f},      // half a notch, half the step
         {150.0f, -120, 164.0f, 164.0f},  // clamped at the end
-        {10.0f, 240, 164.0f, 0.0f},    // clamped at the top
-        {0.0f, -120, 0.0f, 0.0f},      // nothing scrolls
+        {10.0f, 240, 164.0f, 0.0f},      // clamped at the top
+        {0.0f, -120, 0.0f, 0.0f},        // nothing scrolls
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(WheelScroll(c.scroll, c.delta, c.max), c.expected) << c.scroll << " " << c.delta;
@@ -71,8 +71,8 @@ TEST(SettingsScrollTest, PressesOnTheTrackJumpAndOnTheThumbOnlyStartADrag) {
         {Point2F(564.0f, 300.0f), 50.0f, true, 50.0f},   // on the thumb: no jump
         // Below the thumb: its centre jumps to the pointer.
         {Point2F(575.0f, 600.0f), 50.0f, true, std::min(1.0f, (600.0f - 8.0f - bar.thumbLength / 2.0f) / travel) * max},
-        {Point2F(575.0f, 2.0f), 150.0f, true, 0.0f},   // above the track: clamped to the top
-        {Point2F(579.0f, 629.0f), 0.0f, true, max},    // past the end: clamped to the end
+        {Point2F(575.0f, 2.0f), 150.0f, true, 0.0f},  // above the track: clamped to the top
+        {Point2F(579.0f, 629.0f), 0.0f, true, max},   // past the end: clamped to the end
     };
     for (const auto& c : cases) {
         const ScrollbarPress press = PressScrollbar(c.dip, w, h, c.scroll, max);
@@ -104,9 +104,7 @@ TEST(SettingsWindowSizeTest, ClientSizePlacementAndMinimumFollowTheDpi) {
         int minWidth;
         int minHeight;
     } cases[] = {
-        {96, 1080, 580, 800, 520, 450},
-        {0, 1080, 580, 800, 520, 450},
-        {96, 768, 580, 678, 520, 450},  // 768 - 90
+        {96, 1080, 580, 800, 520, 450},   {0, 1080, 580, 800, 520, 450}, {96, 768, 580, 678, 520, 450},  // 768 - 90
         {144, 1080, 870, 945, 780, 675},  // min(1200, 1080 - 135)
         {144, 1440, 870, 1200, 780, 675},
     };
@@ -178,10 +176,10 @@ TEST(SettingsPageTest, HitTestTableAtTheDefaultWidth) {
                    {Point2F(540.0f, 500.0f), PageHitKind::PickFolder, 0},  // W - 40, no folder
                    {Point2F(541.0f, 500.0f), PageHitKind::None, -1},
                    {Point2F(30.0f, 500.0f), PageHitKind::None, -1},
-                   {Point2F(507.0f, 540.0f), PageHitKind::PickFolder, 1},  // W - 73 with a folder
+                   {Point2F(507.0f, 540.0f), PageHitKind::PickFolder, 1},   // W - 73 with a folder
                    {Point2F(508.0f, 540.0f), PageHitKind::ClearFolder, 1},  // W - 72
                    {Point2F(540.0f, 533.0f), PageHitKind::ClearFolder, 1},  // outside the drawn button
-                   {Point2F(100.0f, 530.0f), PageHitKind::None, -1},       // between rows 0 and 1
+                   {Point2F(100.0f, 530.0f), PageHitKind::None, -1},        // between rows 0 and 1
                    {Point2F(100.0f, 664.0f), PageHitKind::Rename, 4},
                    {Point2F(520.0f, 670.0f), PageHitKind::PickFolder, 4},
                    // Footer.
@@ -227,8 +225,8 @@ TEST(SettingsPageTest, ASixthRowIsHitBeforeTheCloseButtonAndAWiderPageMovesTheRi
 }
 
 TEST(SettingsPageTest, ChipAndEditColoursAgreeByRow) {
-    const Rgb8 expected[] = {{37, 99, 235}, {22, 163, 74}, {234, 88, 12}, {220, 38, 38}, {107, 114, 128},
-                             {37, 99, 235}, {37, 99, 235}};
+    const Rgb8 expected[] = {{37, 99, 235},   {22, 163, 74}, {234, 88, 12}, {220, 38, 38},
+                             {107, 114, 128}, {37, 99, 235}, {37, 99, 235}};
     for (int row = 0; row < 7; ++row) {
         const Rgb8 c = ProfileChipColor(row);
         EXPECT_EQ(c.r, expected[row].r) << row;
