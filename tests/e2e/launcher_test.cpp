@@ -127,6 +127,46 @@ TEST_F(LauncherTest, StartWithoutSilentShowsTheBarAndASecondStartShowsItAgain) {
     EXPECT_EQ(Launcher(), again);
 }
 
+// The screen's colour at a DIP of the bar, as 0xRRGGBB.
+uint32_t ColorAt(HWND launcher, float x, float y) {
+    const POINT p = LauncherPoint(launcher, x, y);
+    core::WindowDC screen(nullptr);
+    const COLORREF c = GetPixel(screen.get(), p.x, p.y);
+    return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+constexpr uint32_t kNewButton = 0x2563EB;
+constexpr uint32_t kNewButtonHovered = 0x3C77FA;
+
+TEST_F(LauncherTest, HoverFollowsThePointerAndNeverOutlivesTheWindow) {
+    HWND launcher = StartWithLauncher();
+    ASSERT_NE(launcher, nullptr);
+    // A spot of the New button below its label.
+    EXPECT_EQ(ColorAt(launcher, 60.0f, 41.0f), kNewButton);
+    MoveMouseTo(LauncherPoint(launcher, 60.0f, 41.0f));
+    EXPECT_TRUE(WaitUntilPumping([&] { return ColorAt(launcher, 60.0f, 41.0f) == kNewButtonHovered; }, 3s));
+    MoveMouseTo(POINT{1800, 1000});
+    EXPECT_TRUE(WaitUntilPumping([&] { return ColorAt(launcher, 60.0f, 41.0f) == kNewButton; }, 3s))
+        << "the highlight stayed after the pointer left";
+
+    // Pressed while highlighted, the bar goes; shown again with the pointer elsewhere, nothing
+    // is highlighted, and the highlight still comes and goes.
+    ClickAt(LauncherPoint(launcher, 60.0f, 41.0f), 300ms);
+    ASSERT_NE(WaitForOverlay(), nullptr);
+    ASSERT_TRUE(CloseOverlay());
+    MoveMouseTo(POINT{1800, 1000});
+    PostMessageW(FindHiddenWindow(), App::kTrayCallbackMsg, 1, WM_LBUTTONDBLCLK);
+    HWND shown = nullptr;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (shown = Launcher()) != nullptr && IsWindowVisible(shown); }, 10s));
+    PumpMessagesFor(500ms);
+    EXPECT_EQ(ColorAt(shown, 60.0f, 41.0f), kNewButton) << "the new window painted the old window's highlight";
+    MoveMouseTo(LauncherPoint(shown, 60.0f, 41.0f));
+    EXPECT_TRUE(WaitUntilPumping([&] { return ColorAt(shown, 60.0f, 41.0f) == kNewButtonHovered; }, 3s));
+    MoveMouseTo(POINT{1800, 1000});
+    EXPECT_TRUE(WaitUntilPumping([&] { return ColorAt(shown, 60.0f, 41.0f) == kNewButton; }, 3s))
+        << "no leave notification was asked for the new window";
+}
+
 TEST_F(LauncherTest, NewMenuWindowModeStaysPrintScreensUntilTheBarShowsAgain) {
     ShowTarget();
     HWND launcher = StartWithLauncher();
