@@ -415,6 +415,59 @@ TEST_F(SettingsTest, WheelThumbDragAndTrackJumpMoveThePage) {
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 5s)) << "the drag did not reach the end";
 }
 
+TEST_F(SettingsTest, ALostMouseCaptureEndsTheThumbDrag) {
+    HWND settings = StartAndOpenSettings();
+    ASSERT_NE(settings, nullptr);
+    RECT client{};
+    GetClientRect(settings, &client);
+    const float scale = static_cast<float>(client.right) / ui::kSettingsDefaultWidth;
+    RECT frame{};
+    GetWindowRect(settings, &frame);
+    SetWindowPos(settings, nullptr, 0, 0, frame.right - frame.left,
+                 static_cast<int>(500 * scale) + (frame.bottom - frame.top) - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessagesFor(500ms);
+
+    // The thumb dragged 100 DIPs down, then the capture goes elsewhere (as with Alt+Tab): the
+    // rest of the movement must not scroll.
+    const float x = 580.0f - 7.0f;
+    MoveMouseTo(SettingsPoint(settings, x, 20.0f));
+    PumpMessagesFor(100ms);
+    SendLeftButton(true);
+    PumpMessagesFor(100ms);
+    for (float y = 40.0f; y <= 120.0f; y += 20.0f) {
+        MoveMouseTo(SettingsPoint(settings, x, y));
+        PumpMessagesFor(50ms);
+    }
+    PumpMessagesFor(200ms);
+    PostMessageW(settings, WM_CAPTURECHANGED, 0, 0);
+    PumpMessagesFor(200ms);
+    for (float y = 160.0f; y <= 480.0f; y += 40.0f) {
+        MoveMouseTo(SettingsPoint(settings, x, y));
+        PumpMessagesFor(50ms);
+    }
+    SendLeftButton(false);
+    PumpMessagesFor(300ms);
+
+    // Where the page stands shows in the first chip's edit.
+    const ui::ScrollbarGeometry bar = ui::ComputeScrollbar(580.0f, 500.0f, 0.0f, 294.0f);
+    const float expected = ui::DragScroll(0.0f, 20.0f, 120.0f, 500.0f, 294.0f);
+    ASSERT_LT(expected, 294.0f - 50.0f) << bar.travel;
+    ClickAndSettle(SettingsPoint(settings, 97.0f, 508.0f - expected));
+    HWND edit = nullptr;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (edit = RenameEdit(settings)) != nullptr; }, 5s))
+        << "the page scrolled on after the capture was lost";
+    // The edit opened on the first profile's chip, not on one further down the page.
+    wchar_t name[64] = {};
+    SendMessageW(edit, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(name));  // another process: ask the edit itself
+    EXPECT_EQ(i18n::WstringToUtf8(name), ProfileField(0, "name"));
+    RECT editRect{};
+    GetWindowRect(edit, &editRect);
+    POINT editTop{editRect.left, editRect.top};
+    ScreenToClient(settings, &editTop);
+    EXPECT_NEAR(editTop.y, (498.0f - expected) * scale, 3.0f);
+}
+
 using SettingsShutdownTest = FreshStartTest;
 
 TEST_F(SettingsShutdownTest, ShutdownWithTheWindowOpenNeverReachesTheDeletedEditor) {
