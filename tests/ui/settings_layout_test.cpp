@@ -190,6 +190,32 @@ TEST(SettingsPageTest, HitTestTableAtTheDefaultWidth) {
                });
 }
 
+TEST(SettingsPageTest, PressesAt144DpiMapThroughTheTargetAndTheScrollOffset) {
+    // 870 x 945 client pixels hold a 580 x 630 DIP target; the page is scrolled by 100 DIPs.
+    const Size2F client{870.0f, 945.0f};
+    const Size2F target{580.0f, 630.0f};
+    const float scrollY = 100.0f;
+    const SettingsPageLayout page = LayoutSettingsPage(target.width, true, 5);
+    const struct {
+        Point2F pixel;
+        PageHitKind kind;
+        int index;
+    } cases[] = {
+        {Point2F(60.0f, 612.0f), PageHitKind::Rename, 0},       // DIP (40, 408): page y 508
+        {Point2F(59.0f, 612.0f), PageHitKind::None, -1},        // DIP x 39.3: left of the chip
+        {Point2F(762.0f, 678.0f), PageHitKind::PickFolder, 1},  // DIP (508, 452): page y 552
+        {Point2F(300.0f, 150.0f), PageHitKind::Switch, 1},      // DIP y 100: page y 200
+        {Point2F(735.0f, 962.0f), PageHitKind::Close, 0},       // DIP (490, 641.3): page y 741.3
+    };
+    for (const auto& c : cases) {
+        const Point2F dip = PixelToDip(c.pixel, client, target);
+        const PageHit hit =
+            HitTestSettingsPage(page, Point2F(dip.x, dip.y + scrollY), true, std::vector<bool>(5, false));
+        EXPECT_EQ(static_cast<int>(hit.kind), static_cast<int>(c.kind)) << c.pixel.x << ", " << c.pixel.y;
+        EXPECT_EQ(hit.index, c.index) << c.pixel.x << ", " << c.pixel.y;
+    }
+}
+
 TEST(SettingsPageTest, LosslessFormatsIgnoreQualityPressesButKeepTheBand) {
     const SettingsPageLayout page = LayoutSettingsPage(580.0f, true, 1);
     ExpectHits(page, false, {false},
