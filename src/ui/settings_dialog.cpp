@@ -3,6 +3,8 @@
 #include <windowsx.h>
 #include <wincodec.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "app/app.h"

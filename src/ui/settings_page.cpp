@@ -6,6 +6,7 @@
 #include <shobjidl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -366,12 +367,13 @@ void SettingsDialog::OpenRenameEdit(int index, float rowTop) {
     m_nameEdit = edit;
     SendMessageW(edit, EM_SETLIMITTEXT, kMaxNameLength, 0);
     // The font belongs to the edit: the subclass deletes it when the edit is destroyed.
-    HFONT font = CreateFontW(static_cast<int>(16.0f * sy), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
-                             0, 0, L"Segoe UI");
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (!SetWindowSubclass(edit, &SettingsEditSubclassProc, 0, reinterpret_cast<DWORD_PTR>(font)) && font) {
-        DeleteObject(font);
-        SendMessageW(edit, WM_SETFONT, 0, FALSE);
+    core::UniqueFont font(CreateFontW(static_cast<int>(16.0f * sy), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                                      DEFAULT_CHARSET, 0, 0, 0, 0, L"Segoe UI"));
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    if (SetWindowSubclass(edit, &SettingsEditSubclassProc, 0, reinterpret_cast<DWORD_PTR>(font.get()))) {
+        font.release();
+    } else {
+        SendMessageW(edit, WM_SETFONT, 0, FALSE);  // the font goes at the end of this scope
     }
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
