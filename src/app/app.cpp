@@ -119,6 +119,7 @@ void App::Shutdown() {
     m_scrollingPanel = nullptr;
     delete m_overlay;
     m_overlay = nullptr;
+    // Cleared at once: closing the settings window below refreshes the editor only while one exists.
     delete m_editor;
     m_editor = nullptr;
     delete m_settingsDialog;

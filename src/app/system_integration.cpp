@@ -88,19 +88,19 @@ bool SystemIntegration::DisableWindowsSnippingToolHook() {
     return status == ERROR_SUCCESS;
 }
 
-void SystemIntegration::EnableAcrylic(HWND hwnd) {
+bool SystemIntegration::EnableAcrylic(HWND hwnd) {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (!user32) {
-        return;
+        return false;
     }
     const auto setAttribute = reinterpret_cast<SetWindowCompositionAttributeFn>(
         reinterpret_cast<void*>(GetProcAddress(user32, "SetWindowCompositionAttribute")));
     if (!setAttribute) {
-        return;
+        return false;
     }
     AccentPolicy policy{kAccentEnableAcrylicBlurBehind, 2, 0x01000000, 0};
     WindowCompositionAttributeData data{kWcaAccentPolicy, &policy, sizeof(policy)};
-    setAttribute(hwnd, &data);  // without the blur the window keeps its ordinary background
+    return setAttribute(hwnd, &data) != FALSE;
 }
 
 }  // namespace tesselora::core

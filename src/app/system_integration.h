@@ -24,7 +24,9 @@ public:
     static bool DisableWindowsSnippingToolHook();
 
     // A translucent blurred backdrop where the system offers one; an ordinary window otherwise.
-    static void EnableAcrylic(HWND hwnd);
+    // True when the system took it, so the caller may leave its background see-through; false
+    // means the window must paint an opaque background of its own.
+    static bool EnableAcrylic(HWND hwnd);
 
     // Registry locations, shared with the tests that set them up.
     static constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";

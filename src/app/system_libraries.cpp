@@ -58,6 +58,12 @@ HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, const void* value, D
     return set ? set(window, attribute, value, size) : E_NOTIMPL;
 }
 
+HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
+    using ExtendFn = HRESULT(WINAPI*)(HWND, const MARGINS*);
+    static const auto extend = GetSystemFunction<ExtendFn>(L"dwmapi.dll", "DwmExtendFrameIntoClientArea");
+    return extend ? extend(window, margins) : E_NOTIMPL;
+}
+
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) {
     using GetDpiFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     static const auto getDpi = GetSystemFunction<GetDpiFn>(L"shcore.dll", "GetDpiForMonitor");

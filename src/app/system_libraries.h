@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <d2d1.h>
 #include <dwrite.h>
+#include <uxtheme.h>
 #include <wrl/client.h>
 
 namespace tesselora::core {
@@ -34,6 +35,7 @@ HRESULT CreateDWriteFactory(Microsoft::WRL::ComPtr<IDWriteFactory>& factory);
 HRESULT DwmFlush();
 HRESULT DwmGetWindowAttribute(HWND window, DWORD attribute, void* value, DWORD size);
 HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, const void* value, DWORD size);
+HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins);
 
 // shcore's GetDpiForMonitor (MDT_EFFECTIVE_DPI is 0); fails where it does not exist.
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <windows.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
+
+#include "app/app.h"
+#include "ui/launcher_layout.h"
 
 namespace tesselora::ui {
 
-// The small launcher bar with the capture buttons.
+// The small bar from which the user starts captures: New (with its capture-mode menu), Delay,
+// Scrolling, Settings and More. Its window exists only while it is shown. The capture mode it
+// picks stays the one for Print Screen and the hotkey until the bar is shown again.
 class LauncherWindow {
 public:
     LauncherWindow();
@@ -12,12 +20,40 @@ public:
     LauncherWindow(const LauncherWindow&) = delete;
     LauncherWindow& operator=(const LauncherWindow&) = delete;
 
+    // False only when the window cannot be created.
     bool Show();
     void Hide();
     HWND GetHwnd() const { return m_hwnd; }
 
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 private:
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Render();
+    void InitializeD2D();
+    void CleanupD2D();
+    void OnMouseMove(Point2F dip);
+    void OnPress(Point2F dip);
+    void ShowNewCaptureMenu();
+    void ShowDelayMenu();
+    void ShowMoreMenu();
+    // Hides the bar and asks for a capture; the mode becomes Print Screen's first when `sticky`.
+    void StartCapture(AppCaptureMode mode, int delayMs, bool sticky);
+    Point2F ClientPixelToDip(LPARAM lParam) const;
+    POINT MenuAnchorOnScreen(Point2F dip) const;
+    void ResetPointerState();
+
     HWND m_hwnd = nullptr;
+    Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;
+    Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
+    Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
+    LauncherButton m_hoveredButton = LauncherButton::None;
+    bool m_trackingMouse = false;
+    AppCaptureMode m_captureMode = AppCaptureMode::Region;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+    // The system took the acrylic blur; without it the bar paints an opaque background.
+    bool m_acrylic = false;
 };
 
 }  // namespace tesselora::ui

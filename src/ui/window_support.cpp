@@ -1,0 +1,171 @@
+#include "ui/window_support.h"
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "app/scoped_handles.h"
+#include "app/system_integration.h"
+#include "app/system_libraries.h"
+#include "i18n/i18n.h"
+
+namespace tesselora::ui {
+
+namespace {
+
+constexpr DWORD kDwmUseImmersiveDarkMode = 20;
+constexpr DWORD kDwmSystemBackdropType = 38;
+constexpr DWORD kDwmTransitionsForceDisabled = 3;
+constexpr DWORD kBackdropTransientWindow = 3;
+
+void DisableTransitions(HWND hwnd) {
+    const BOOL on = TRUE;
+    core::DwmSetWindowAttribute(hwnd, kDwmTransitionsForceDisabled, &on, sizeof(on));
+}
+
+}  // namespace
+
+std::wstring InterfaceText(const char* key) {
+    return i18n::I18n::Instance().Get(key);
+}
+
+int ScreenDpi() {
+    core::WindowDC screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
+    return dpi == 0 ? 96 : dpi;
+}
+
+HICON LoadAppIcon(int size) {
+    return static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON, size, size, 0));
+}
+
+bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = LoadAppIcon(GetSystemMetrics(SM_CXICON));
+    wc.hIconSm = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    return RegisterClassExW(&wc) != 0;
+}
+
+void SetWindowIcons(HWND hwnd, HICON& big, HICON& small) {
+    big = LoadAppIcon(GetSystemMetrics(SM_CXICON));
+    small = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
+    if (big) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    if (small) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+void DestroyWindowIcons(HICON& big, HICON& small) {
+    for (HICON* icon : {&big, &small}) {
+        if (*icon) {
+            DestroyIcon(*icon);
+            *icon = nullptr;
+        }
+    }
+}
+
+SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle) {
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+bool ApplyOwnWindowAttributes(HWND hwnd) {
+    const BOOL dark = TRUE;
+    core::DwmSetWindowAttribute(hwnd, kDwmUseImmersiveDarkMode, &dark, sizeof(dark));
+    const int backdrop = kBackdropTransientWindow;
+    core::DwmSetWindowAttribute(hwnd, kDwmSystemBackdropType, &backdrop, sizeof(backdrop));
+    const bool acrylic = core::SystemIntegration::EnableAcrylic(hwnd);
+    DisableTransitions(hwnd);
+    SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE);
+    if (acrylic) {
+        // A negative margin turns the whole client area into the blurred sheet; without the blur
+        // it would only show black behind the window's own see-through pixels.
+        const MARGINS sheet{-1, 0, 0, 0};
+        core::DwmExtendFrameIntoClientArea(hwnd, &sheet);
+    }
+    return acrylic;
+}
+
+void RemoveOwnWindow(HWND hwnd) {
+    if (!hwnd) {
+        return;
+    }
+    DisableTransitions(hwnd);
+    ShowWindow(hwnd, SW_HIDE);
+    SetWindowPos(hwnd, nullptr, -32000, -32000, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+    DestroyWindow(hwnd);
+}
+
+void InvalidateWindow(HWND hwnd) {
+    if (hwnd && IsWindow(hwnd)) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+}
+
+HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, int minSide,
+                                 Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget>& target) {
+    if (!factory) {
+        return E_POINTER;
+    }
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const UINT32 width = static_cast<UINT32>(std::max<LONG>(minSide, client.right - client.left));
+    const UINT32 height = static_cast<UINT32>(std::max<LONG>(minSide, client.bottom - client.top));
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    return factory->CreateHwndRenderTarget(properties,
+                                           D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(width, height)),
+                                           target.ReleaseAndGetAddressOf());
+}
+
+TargetAndClient MeasureTargetAndClient(HWND hwnd, ID2D1HwndRenderTarget* target) {
+    TargetAndClient sizes;
+    RECT client{};
+    if (hwnd && GetClientRect(hwnd, &client)) {
+        sizes.clientWidth = static_cast<float>(client.right - client.left);
+        sizes.clientHeight = static_cast<float>(client.bottom - client.top);
+    }
+    if (target) {
+        const D2D1_SIZE_F size = target->GetSize();
+        sizes.targetWidth = size.width;
+        sizes.targetHeight = size.height;
+    }
+    return sizes;
+}
+
+Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> MakeBrush(ID2D1RenderTarget* target, const Color4F& color) {
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
+    target->CreateSolidColorBrush(color.ToD2D1(), brush.GetAddressOf());
+    return brush;
+}
+
+Microsoft::WRL::ComPtr<IDWriteTextFormat> MakeTextFormat(IDWriteFactory* factory, DWRITE_FONT_WEIGHT weight,
+                                                         float size) {
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> format;
+    factory->CreateTextFormat(L"Segoe UI", nullptr, weight, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, size,
+                              L"en-us", format.GetAddressOf());
+    return format;
+}
+
+void DrawTextIn(ID2D1RenderTarget* target, IDWriteTextFormat* format, const std::wstring& text, const Rect2F& rect,
+                ID2D1Brush* brush, DWRITE_TEXT_ALIGNMENT horizontal, DWRITE_PARAGRAPH_ALIGNMENT vertical) {
+    if (!format || !brush || text.empty()) {
+        return;
+    }
+    format->SetTextAlignment(horizontal);
+    format->SetParagraphAlignment(vertical);
+    target->DrawText(text.c_str(), static_cast<UINT32>(text.size()), format, rect.ToD2D1(), brush,
+                     D2D1_DRAW_TEXT_OPTIONS_CLIP);
+}
+
+UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint) {
+    SetForegroundWindow(owner);
+    return static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, screenPoint.x, screenPoint.y, 0, owner, nullptr));
+}
+
+}  // namespace tesselora::ui

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the launcher and the settings window share as windows: the screen's DPI, the program's
+// icon, the backdrop and capture attributes, the way they leave the screen, and small Direct2D
+// helpers.
+
+#include <windows.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
+
+#include <string>
+
+#include "app/geometry.h"
+
+namespace tesselora::ui {
+
+// The accent of both windows: the New button, switches that are on, selected buttons.
+inline const Color4F kOwnAccent{0.145f, 0.388f, 0.922f, 1.0f};
+
+// The interface text of a key in the current language (the key itself when it has none).
+std::wstring InterfaceText(const char* key);
+
+// LOGPIXELSX of the screen; 96 when the system gives 0.
+int ScreenDpi();
+
+// Icon resource 101 at `size` pixels square; the caller destroys it.
+HICON LoadAppIcon(int size);
+
+// Registers one of the program's window classes: `procedure`, the program's icon at both sizes,
+// the arrow cursor, no background brush. False when it failed (or the class exists already).
+bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure);
+
+// Loads the program's icon at the large and small sizes and sets them on `hwnd`; the window's
+// object keeps them until DestroyWindowIcons, after the window has gone.
+void SetWindowIcons(HWND hwnd, HICON& big, HICON& small);
+void DestroyWindowIcons(HICON& big, HICON& small);
+
+// The object a window was created for (its creation parameter, stored at WM_NCCREATE); null
+// for the messages that come before.
+template <typename Object>
+Object* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<Object*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+// The window size (frame included) for a client area of `width` x `height` pixels.
+SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle);
+
+// Dark mode, the transient-window backdrop, the acrylic blur (with the frame extended over the
+// client area), no transitions, and no place in screen captures. True when the blur took, so the window may clear to a
+// see-through colour; false means it must paint an opaque background of its own.
+bool ApplyOwnWindowAttributes(HWND hwnd);
+
+// How every window of the program leaves the screen before a capture: no fade, hidden, moved
+// off the screen, destroyed.
+void RemoveOwnWindow(HWND hwnd);
+
+// Repaints a window without erasing, when there is one: a null handle would repaint the desktop.
+void InvalidateWindow(HWND hwnd);
+
+// A window render target at the desktop DPI of at least `minSide` pixels each way,
+// B8G8R8A8 premultiplied.
+HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, int minSide,
+                                 Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget>& target);
+
+// The render target's size in DIPs and the client area's in pixels.
+struct TargetAndClient {
+    float targetWidth = 0.0f;
+    float targetHeight = 0.0f;
+    float clientWidth = 0.0f;
+    float clientHeight = 0.0f;
+};
+TargetAndClient MeasureTargetAndClient(HWND hwnd, ID2D1HwndRenderTarget* target);
+
+Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> MakeBrush(ID2D1RenderTarget* target, const Color4F& color);
+
+// A "Segoe UI" text format of `weight` and `size` DIPs, locale en-us.
+Microsoft::WRL::ComPtr<IDWriteTextFormat> MakeTextFormat(IDWriteFactory* factory, DWRITE_FONT_WEIGHT weight,
+                                                         float size);
+
+// Draws `text` in `rect` with the given alignment, clipped to the rectangle.
+void DrawTextIn(ID2D1RenderTarget* target, IDWriteTextFormat* format, const std::wstring& text, const Rect2F& rect,
+                ID2D1Brush* brush, DWRITE_TEXT_ALIGNMENT horizontal, DWRITE_PARAGRAPH_ALIGNMENT vertical);
+
+// Opens a popup menu at `screenPoint` after making its owner the foreground window (so the menu
+// closes when the user clicks elsewhere); the chosen command, 0 when dismissed.
+UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint);
+
+}  // namespace tesselora::ui
