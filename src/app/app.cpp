@@ -248,9 +248,6 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
 
 void App::StartScrollingCapture(const RECT& rect, HWND target) {
     capture::LetScreenSettle(60);  // the overlay has just closed
-    if (!m_scrollingPanel) {
-        m_scrollingPanel = new ui::ScrollingCapturePanel();
-    }
     m_scrollingPanel->StartSession(
         rect, target, [this](HBITMAP bitmap, RECT result) { DeliverCapture(bitmap, result, L""); }, nullptr);
 }
