@@ -1,6 +1,7 @@
 #include "capture/scrolling_capture_panel.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "app/system_libraries.h"

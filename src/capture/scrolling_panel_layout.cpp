@@ -104,7 +104,10 @@ uint32_t ScrollStepScheduler::OnNotch() {
     }
     m_lastNotch = now;
     m_anyNotch = true;
-    return static_cast<uint32_t>(DueAt() - now);
+    // The step timer's message waits behind posted ones, so on a busy machine notches can keep
+    // arriving after the step fell due: it is due at once then, never "in the past".
+    const uint64_t due = DueAt();
+    return due > now ? static_cast<uint32_t>(due - now) : 0;
 }
 
 bool ScrollStepScheduler::OnStepTimer(uint32_t* rearmMs) {

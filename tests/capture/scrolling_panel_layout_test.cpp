@@ -223,6 +223,20 @@ TEST_F(StepSchedulingTest, ASteadySpinStepsAtLeastEvery200Milliseconds) {
     EXPECT_FALSE(m_scheduler.IsPending());
 }
 
+TEST_F(StepSchedulingTest, NotchesArrivingAfterADueStepMakeItRunAtOnce) {
+    // On a busy machine the timer's message comes late, after further notches.
+    EXPECT_EQ(m_scheduler.OnNotch(), 130u);
+    m_now += 150;
+    EXPECT_EQ(m_scheduler.OnNotch(), 50u);
+    m_now += 60;
+    EXPECT_EQ(m_scheduler.OnNotch(), 0u) << "due 10 ms ago";
+    m_now += 45;
+    EXPECT_EQ(m_scheduler.OnNotch(), 0u);
+    uint32_t rearm = 99;
+    EXPECT_TRUE(m_scheduler.OnStepTimer(&rearm));
+    EXPECT_EQ(rearm, 99u);
+}
+
 TEST_F(StepSchedulingTest, TheStepTimerDoesNothingWithoutANotchAndResetDropsAPendingStep) {
     uint32_t rearm = 7;
     EXPECT_FALSE(m_scheduler.OnStepTimer(&rearm));

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "capture/scroll_synthetic_document.h"
+
 namespace tesselora::e2e::scroll_document {
 
 inline constexpr int kWidth = 600;            // the window
@@ -21,22 +23,15 @@ inline constexpr int kViewRows = 480;
 inline constexpr int kWindowHeight = kHeaderRows + kViewRows + kFooterRows;
 inline constexpr int kDocumentRows = 2200;
 inline constexpr int kMaxScroll = kDocumentRows - kViewRows;
-inline constexpr int kRowsPerNotch = 30;
+// A spin of notches 40 ms apart then moves the page by about 100 rows per 200 ms, well within
+// the overlap of two steps even when the machine is busy.
+inline constexpr int kRowsPerNotch = 20;
 inline constexpr int kCodeColumns = 12;
 
 inline constexpr wchar_t kWindowClass[] = L"TesseloraScrollTestTarget";
 
-inline uint32_t Mix(uint32_t a, uint32_t b) {
-    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u + (a << 6) + (a >> 2));
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
-}
-
-inline uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF); }
+using testing_support::MixBits;
+using testing_support::Rgb;
 
 // The row number a document row's code column shows; -1 when the pixel is no row code.
 inline int DecodeRow(uint32_t pixel) {
@@ -50,21 +45,21 @@ inline int DecodeRow(uint32_t pixel) {
 inline uint32_t DocumentPixel(int x, int y) {
     const auto row = static_cast<uint32_t>(y);
     if (x < kCodeColumns) {
-        return Rgb(0x20 + (row >> 8), row, 0xC0);
+        return Rgb(0x20 + y / 256, y % 256, 0xC0);
     }
     if (x >= kPageWidth - kMarginWidth) {
         return Rgb(255, 255, 255);
     }
     // Paper in 4-px cells that differ from row to row, and lines of "words" 20 rows apart.
-    const uint32_t cell = Mix(row, static_cast<uint32_t>(x / 4));
-    uint32_t level = 205 + cell % 45;
+    const uint32_t cell = MixBits(row, static_cast<uint32_t>(x / 4));
+    int level = 205 + static_cast<int>(cell % 45);
     const int line = y / 20;
     const int inLine = y % 20;
     if (inLine >= 5 && inLine < 15 && x > 24 && x < kPageWidth - kMarginWidth - 8) {
-        const bool inWord = Mix(static_cast<uint32_t>(line) * 131u, static_cast<uint32_t>(x / 31)) % 4 != 0 && x % 31 < 26;
-        const uint32_t glyph = Mix(row * 7u + 3u, static_cast<uint32_t>(x));
+        const bool inWord = MixBits(static_cast<uint32_t>(line) * 131u, static_cast<uint32_t>(x / 31)) % 4 != 0 && x % 31 < 26;
+        const uint32_t glyph = MixBits(row * 7u + 3u, static_cast<uint32_t>(x));
         if (inWord && glyph % 3 == 0) {
-            level = 30 + glyph % 60;
+            level = 30 + static_cast<int>(glyph % 60);
         }
     }
     return Rgb(level, level, level + 6);

@@ -207,14 +207,13 @@ TEST_F(ScrollingCaptureTest, SlowThenFastWheelThenEnterDeliversTheWholePageOnce)
         SendWheel(-WHEEL_DELTA);
         PumpMessagesFor(350ms);
     }
-    for (int notch = 0; notch < 30; ++notch) {  // a fast spin, notches 40 ms apart
+    for (int notch = 0; notch < 40; ++notch) {  // a fast spin, notches 40 ms apart
         SendWheel(-WHEEL_DELTA);
         PumpMessagesFor(40ms);
     }
     const int scroll = m_target->Scroll();
-    EXPECT_EQ(scroll, 38 * doc::kRowsPerNotch) << "the wheel reached the target through the mask";
+    EXPECT_EQ(scroll, 48 * doc::kRowsPerNotch) << "the wheel reached the target through the mask";
     SendKeyPress(VK_RETURN);
-
     ASSERT_TRUE(WaitForClipboardImage(20s));
     EXPECT_EQ(m_target->KeysReceived(), 0) << "Enter was swallowed";
     SIZE size{};

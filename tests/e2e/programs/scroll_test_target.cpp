@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -98,9 +98,9 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     // "x y": where the window's top-left corner goes.
-    int x = 300;
-    int y = 120;
-    swscanf(commandLine, L"%d %d", &x, &y);
+    wchar_t* rest = commandLine;
+    const int x = static_cast<int>(wcstol(rest, &rest, 10));
+    const int y = static_cast<int>(wcstol(rest, &rest, 10));
 
     g_document.resize(static_cast<size_t>(doc::kPageWidth) * doc::kDocumentRows);
     for (int row = 0; row < doc::kDocumentRows; ++row) {
