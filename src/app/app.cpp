@@ -181,6 +181,11 @@ void App::ShowLauncher() {
 }
 
 void App::HideOwnWindows() {
+    // A new capture abandons a scrolling capture under way: its hooks would otherwise take the
+    // overlay's Enter, Space and Escape, and its steps would photograph the overlay.
+    if (m_scrollingPanel) {
+        m_scrollingPanel->Close();
+    }
     if (m_launcher) {
         m_launcher->Hide();
     }

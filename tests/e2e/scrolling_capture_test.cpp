@@ -239,5 +239,21 @@ TEST_F(ScrollingCaptureTest, EscapeAbandonsTheCaptureAndDeliversNothing) {
     EXPECT_EQ(ClipboardDibSize().cx, 0);
 }
 
+TEST_F(ScrollingCaptureTest, ANewCaptureRequestAbandonsTheScrollingCapture) {
+    ASSERT_TRUE(StartSessionOnTarget());
+    PostMessageW(FindHiddenWindow(), App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
+    HWND overlay = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (overlay = FindWindowW(overlay::kOverlayWindowClass, nullptr)) && IsWindowVisible(overlay); }, 15s));
+    EXPECT_FALSE(AnyCaptureWindowLeft());
+    PumpMessagesFor(500ms);
+    // Escape now belongs to the overlay again.
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(overlay); }, 10s));
+    PumpMessagesFor(300ms);
+    EXPECT_EQ(ClipboardDibSize().cx, 0);
+    ExpectNothingLeftBehind();
+}
+
 }  // namespace
 }  // namespace tesselora::e2e
