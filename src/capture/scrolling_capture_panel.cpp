@@ -290,10 +290,11 @@ void ScrollingCapturePanel::CancelCapture() {
 }
 
 void ScrollingCapturePanel::Close() {
-    // The hooks go first: no global hook may outlive the capture, whichever way it ends.
-    s_mouseHook.reset();
-    s_keyboardHook.reset();
-    if (s_activeInstance == this) {
+    // The hooks go first: no global hook may outlive the capture, whichever way it ends. They
+    // serve the running capture alone, so they are this panel's only while it runs that one.
+    if (s_activeInstance == this || !s_activeInstance) {
+        s_mouseHook.reset();
+        s_keyboardHook.reset();
         s_activeInstance = nullptr;
     }
     m_steps.Reset();
@@ -449,6 +450,10 @@ LRESULT CALLBACK ScrollingCapturePanel::WindowProc(HWND hwnd, UINT message, WPAR
     auto* panel = reinterpret_cast<ScrollingCapturePanel*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        // Destroyed from outside (the session ends with its panel window either way).
+        if (panel && panel->m_hwnd == hwnd) {
+            panel->m_hwnd = nullptr;
+        }
     }
     return panel ? panel->HandleMessage(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
 }
