@@ -195,6 +195,11 @@ void App::ShowLauncher() {
 }
 
 void App::HideOwnWindows() {
+    // A new capture abandons a scrolling capture under way: its hooks would otherwise take the
+    // overlay's Enter, Space and Escape, and its steps would photograph the overlay.
+    if (m_scrollingPanel) {
+        m_scrollingPanel->Close();
+    }
     if (m_launcher) {
         m_launcher->Hide();
     }
@@ -274,10 +279,7 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
 }
 
 void App::StartScrollingCapture(const RECT& rect, HWND target) {
-    capture::LetScreenSettle(kOverlayClosedSettleMs);
-    if (!m_scrollingPanel) {
-        m_scrollingPanel = new ui::ScrollingCapturePanel();
-    }
+    capture::LetScreenSettle(kOverlayClosedSettleMs);  // the overlay has just closed
     m_scrollingPanel->StartSession(
         rect, target, [this](HBITMAP bitmap, RECT result) { DeliverCapture(bitmap, result, L""); }, nullptr);
 }

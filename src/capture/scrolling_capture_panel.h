@@ -1,24 +1,118 @@
 #pragma once
 
 #include <windows.h>
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wrl/client.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+
+#include "app/scoped_handles.h"
+#include "capture/scrolling_capture_engine.h"
+#include "capture/scrolling_panel_layout.h"
 
 namespace tesselora::ui {
 
-// Drives one scrolling capture session over a chosen window.
+// The classes of the capture's four windows: the control panel, the dimming mask, the ring and
+// the indicator.
+inline constexpr wchar_t kScrollingPanelClass[] = L"TesseloraScrollingPanel";
+inline constexpr wchar_t kScrollingDimClass[] = L"TesseloraScrollingDimMask";
+inline constexpr wchar_t kScrollingBorderClass[] = L"TesseloraScrollingBorder";
+inline constexpr wchar_t kScrollingIndicatorClass[] = L"TesseloraScrollingIndicator";
+
+// Runs one scrolling capture at a time: after the overlay has handed over a screen rectangle and
+// the window under it, the panel starts its stitch engine, marks the rectangle (a dimming mask
+// with a hole, a ring, an animated arrow beside it and a control panel with the title, the size
+// so far, Finish and Close), and follows the user's scrolling through global mouse and keyboard
+// hooks: every wheel movement, and every 200 ms any other movement, becomes a step. Enter, Space
+// or Finish delivers the stitched bitmap; Escape or Close abandons it. None of its windows takes
+// the activation or the pointer's input, so the scrolled window keeps both.
 class ScrollingCapturePanel {
 public:
+    static constexpr UINT kScrollWheelMsg = WM_APP + 101;
+    static constexpr UINT kScrollFinishMsg = WM_APP + 102;
+    static constexpr UINT kScrollCancelMsg = WM_APP + 103;
+    static constexpr UINT_PTR kScrollStepTimerId = 101;
+    static constexpr UINT_PTR kScrollPollTimerId = 102;
+    static constexpr UINT_PTR kAutoScrollTimerId = 103;
+    static constexpr UINT_PTR kIndicatorTimerId = 104;
+
     ScrollingCapturePanel();
     ~ScrollingCapturePanel();
     ScrollingCapturePanel(const ScrollingCapturePanel&) = delete;
     ScrollingCapturePanel& operator=(const ScrollingCapturePanel&) = delete;
 
+    // Starts a capture of `rect` (screen pixels) while the user scrolls `target` (may be null).
+    // False, with nothing shown and no callback ever called, when it cannot start.
     bool StartSession(const RECT& rect, HWND target, std::function<void(HBITMAP, RECT)> completion,
                       std::function<void()> cancellation);
+    // Ends the capture and hands the stitched bitmap (owned by the receiver) to the completion.
     void FinishCapture();
+    // Ends the capture without a result and tells the cancellation.
     void CancelCapture();
+    // Tears the capture down without calling anything.
     void Close();
+
+    // The automatic mode: the panel scrolls the target itself.
+    void ToggleAutoScroll();
+    void StepScroll(capture::ScrollDirection direction);
+
+    bool IsSessionRunning() const { return m_hwnd != nullptr; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK DimWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK BorderWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK IndicatorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
+
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleIndicatorMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    static void RegisterWindowClasses(HINSTANCE instance);
+    void CreateMaskWindows(HINSTANCE instance);
+    void OnWheel(int delta);
+    void OnStepTimer();
+    void ProcessScrollStep();
+    void AfterStep(const capture::StitchResult& result);
+    void UpdateOverlaysForNewRegion();
+    void ApplyMaskRegion();
+    void ApplyRingRegion();
+    void Render();
+    void RenderIndicator(HDC dc);
+    void InitializeD2D();
+    void CleanupD2D();
+    void RepaintAll();
+    void DestroyWindows();
+    RECT RegionWorkArea() const;
+
+    HWND m_hwnd = nullptr;
+    HWND m_dimWindow = nullptr;
+    HWND m_borderWindow = nullptr;
+    HWND m_indicatorWindow = nullptr;
+    RECT m_region{};
+    RECT m_virtualScreen{};
+    std::wstring m_targetTitle;
+    capture::ScrollingCaptureEngine m_engine;
+    std::function<void(HBITMAP, RECT)> m_onComplete;
+    std::function<void()> m_onCancel;
+    bool m_autoScroll = false;
+    ScrollStepScheduler m_steps;
+    int32_t m_wheelDelta = 0;
+    int32_t m_noMoveCount = 0;
+    std::wstring m_statusText;
+    capture::ScrollDirection m_direction = capture::ScrollDirection::Down;
+    bool m_arrowDown = true;
+    Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;
+    Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
+    Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
+
+    static ScrollingCapturePanel* s_activeInstance;
+    static core::UniqueHook s_mouseHook;
+    static core::UniqueHook s_keyboardHook;
 };
 
 }  // namespace tesselora::ui

@@ -15,7 +15,7 @@ namespace {
 using i18n::Utf8ToWstring;
 using i18n::WstringToUtf8;
 
-constexpr const char* DEFAULT_TEMPLATE = "{project}_{date}_{time}_{seq:3}";
+constexpr const char* kDefaultTemplate = "{project}_{date}_{time}_{seq:3}";
 
 nlohmann::json ColorToJson(const Color4F& color) {
     // Widened to double on purpose: the file shows the float's exact value.
@@ -135,7 +135,7 @@ Profile Profile::FromJson(const nlohmann::json& json) {
     profile.quality = core::ReadIntField(json, "quality", 92);
     profile.maxWidth = core::ReadIntField(json, "max_width", 0);
     profile.maxHeight = core::ReadIntField(json, "max_height", 0);
-    profile.filenameTemplate = ReadWideField(json, "filename_template", DEFAULT_TEMPLATE);
+    profile.filenameTemplate = ReadWideField(json, "filename_template", kDefaultTemplate);
     profile.copyToClipboard = core::ReadBoolField(json, "copy_to_clipboard", true);
     profile.openFolderAfter = core::ReadBoolField(json, "open_folder_after", false);
     profile.closeEditorAfter = core::ReadBoolField(json, "close_editor_after", true);

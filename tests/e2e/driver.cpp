@@ -325,6 +325,14 @@ void ClickAt(POINT point, Duration settle, Duration held) {
     SendLeftButton(false);
 }
 
+void SendWheel(int delta) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.mouseData = static_cast<DWORD>(delta);
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
 void PumpMessagesFor(Duration duration) { testing_support::PumpMessagesFor(duration); }
 
 bool WaitUntilPumping(const std::function<bool()>& condition, Duration timeout) {

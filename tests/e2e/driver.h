@@ -107,6 +107,9 @@ void DragMouseAtOnce(POINT from, POINT to, int steps = 8);
 // releases the left button there (`held` apart).
 void ClickAt(POINT point, Duration settle, Duration held = Duration::zero());
 
+// One real wheel movement of `delta` (negative: towards the user) at the pointer.
+void SendWheel(int delta);
+
 // WaitUntil for tests that own windows: this thread's messages are dispatched while waiting,
 // so its windows keep painting.
 bool WaitUntilPumping(const std::function<bool()>& condition, Duration timeout);

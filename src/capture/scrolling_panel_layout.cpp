@@ -1,0 +1,139 @@
+#include "capture/scrolling_panel_layout.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "i18n/i18n.h"
+
+namespace tesselora::ui {
+
+namespace {
+
+constexpr int kPanelGap = 12;       // between the region and the panel, and the panel and the edge
+constexpr int kIndicatorGap = 4;    // between the region and the indicator
+constexpr int kIndicatorInset = 8;  // least distance of the indicator from the work area's top
+constexpr size_t kLongestTitle = 30;
+constexpr size_t kCutTitle = 28;
+
+}  // namespace
+
+POINT PlaceControlPanel(const RECT& region, const RECT& workArea) {
+    int x = region.left + (region.right - region.left) / 2 - kControlPanelWidth / 2;
+    int y = region.bottom + kPanelGap;
+    if (x < workArea.left + kPanelGap) {
+        x = workArea.left + kPanelGap;
+    }
+    if (x + kControlPanelWidth > workArea.right - kPanelGap) {
+        x = workArea.right - kPanelGap - kControlPanelWidth;
+    }
+    if (y + kControlPanelHeight > workArea.bottom - kPanelGap) {
+        y = region.top - kControlPanelHeight - kPanelGap;
+        if (y < workArea.top + kPanelGap) {
+            y = workArea.bottom - kPanelGap - kControlPanelHeight - 8;
+        }
+    }
+    return POINT{x, y};
+}
+
+POINT PlaceIndicator(const RECT& region, const RECT& workArea) {
+    int x;
+    if (region.right + kIndicatorGap + kIndicatorWidth <= workArea.right) {
+        x = region.right + kIndicatorGap;
+    } else if (region.left - kIndicatorGap - kIndicatorWidth >= workArea.left) {
+        x = region.left - kIndicatorGap - kIndicatorWidth;
+    } else {
+        x = region.right - kIndicatorGap - 4 - kIndicatorWidth;
+    }
+    const int centre = static_cast<int>(region.top) + (region.bottom - region.top) / 2;
+    const int lowest = static_cast<int>(workArea.bottom) - kIndicatorHeight - kIndicatorInset;
+    const int y = std::max<int>(workArea.top + kIndicatorInset, std::min(centre - kIndicatorHeight / 2, lowest));
+    return POINT{x, y};
+}
+
+std::wstring ShortenPanelTitle(const std::wstring& title) {
+    if (title.size() <= kLongestTitle) {
+        return title;
+    }
+    size_t keep = kCutTitle;
+    if (IS_HIGH_SURROGATE(title[keep - 1])) {
+        --keep;
+    }
+    return title.substr(0, keep) + L"...";
+}
+
+std::wstring ControlPanelTitleLine(const std::wstring& targetTitle, const std::wstring& fallback) {
+    return L"\U0001F4DC " + ShortenPanelTitle(targetTitle.empty() ? fallback : targetTitle);
+}
+
+std::wstring ControlPanelStatusLine(const std::wstring& statusText, int width, int height, int steps) {
+    return statusText.empty() ? i18n::FormatScrollingStatus(width, height, steps) : statusText;
+}
+
+const ControlPanelLayout& GetControlPanelLayout() {
+    static const ControlPanelLayout layout{
+        .background = RECT{1, 1, kControlPanelWidth - 1, kControlPanelHeight - 1},
+        .title = RECT{14, 6, 290, 24},
+        .status = RECT{14, 24, 290, 42},
+        .finishButton = RECT{295, 8, 410, 40},
+        .closeButton = RECT{418, 8, 450, 40},
+    };
+    return layout;
+}
+
+ControlPanelHit HitTestControlPanel(POINT point) {
+    auto within = [&](const RECT& r) {
+        return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom;
+    };
+    const ControlPanelLayout& layout = GetControlPanelLayout();
+    if (within(layout.finishButton)) {
+        return ControlPanelHit::Finish;
+    }
+    if (within(layout.closeButton)) {
+        return ControlPanelHit::Close;
+    }
+    return ControlPanelHit::None;
+}
+
+ScrollStepScheduler::ScrollStepScheduler(Clock clock) : m_clock(std::move(clock)) {}
+
+uint32_t ScrollStepScheduler::OnNotch() {
+    const uint64_t now = m_clock();
+    if (!m_pending) {
+        m_pending = true;
+        m_firstNotch = now;
+    }
+    m_lastNotch = now;
+    m_anyNotch = true;
+    // The step timer's message waits behind posted ones, so on a busy machine notches can keep
+    // arriving after the step fell due: it is due at once then, never "in the past".
+    const uint64_t due = DueAt();
+    return due > now ? static_cast<uint32_t>(due - now) : 0;
+}
+
+bool ScrollStepScheduler::OnStepTimer(uint32_t* rearmMs) {
+    if (!m_pending) {
+        return false;
+    }
+    const uint64_t now = m_clock();
+    const uint64_t due = DueAt();
+    if (now >= due) {
+        m_pending = false;
+        return true;
+    }
+    if (rearmMs) {
+        *rearmMs = static_cast<uint32_t>(due - now);
+    }
+    return false;
+}
+
+uint64_t ScrollStepScheduler::SinceLastNotch() const {
+    return m_anyNotch ? m_clock() - m_lastNotch : UINT64_MAX;
+}
+
+void ScrollStepScheduler::Reset() { m_pending = false; }
+
+uint64_t ScrollStepScheduler::DueAt() const {
+    return std::min(m_lastNotch + kQuietMs, m_firstNotch + kLongestWaitMs);
+}
+
+}  // namespace tesselora::ui

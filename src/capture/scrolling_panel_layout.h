@@ -1,0 +1,92 @@
+#pragma once
+
+// The scrolling capture's window-free rules: where its control panel and indicator go, the
+// control panel's own layout (one source for painting and hit-testing), the title line, and when
+// a wheel step runs. The panel's windows only apply them.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tesselora::ui {
+
+inline constexpr int kControlPanelWidth = 460;
+inline constexpr int kControlPanelHeight = 48;
+inline constexpr int kIndicatorWidth = 34;
+inline constexpr int kIndicatorHeight = 68;
+
+// The control panel's top-left corner for a capture of `region`: centred 12 px below it, kept
+// 12 px inside `workArea` (the work area of the monitor that holds the region), and moved above
+// the region when there is no room below, or to the work area's foot when there is none above
+// either.
+POINT PlaceControlPanel(const RECT& region, const RECT& workArea);
+
+// The indicator's top-left corner: beside the region's right edge, else its left edge, else just
+// inside its right edge; level with the region's middle, kept within `workArea`.
+POINT PlaceIndicator(const RECT& region, const RECT& workArea);
+
+// A title of more than 30 UTF-16 units is cut to its first 28 and "..." (27 when the 28th is the
+// first half of a surrogate pair, so no character is split).
+std::wstring ShortenPanelTitle(const std::wstring& title);
+
+// The control panel's first line: a scroll glyph and the shortened title, or `fallback` (the
+// localised "Scrolling capture") for a window without one.
+std::wstring ControlPanelTitleLine(const std::wstring& targetTitle, const std::wstring& fallback);
+
+// The control panel's second line: `statusText` when there is one, else the image's size and
+// step count in the current language.
+std::wstring ControlPanelStatusLine(const std::wstring& statusText, int width, int height, int steps);
+
+// The control panel's parts in client pixels (right and bottom exclusive for drawing).
+struct ControlPanelLayout {
+    RECT background;
+    RECT title;
+    RECT status;
+    RECT finishButton;
+    RECT closeButton;
+};
+const ControlPanelLayout& GetControlPanelLayout();
+
+enum class ControlPanelHit { None, Finish, Close };
+// What a press at `point` (client pixels) means; the buttons' edges count as inside. None drags
+// the panel.
+ControlPanelHit HitTestControlPanel(POINT point);
+
+// When a wheel step runs. Notches close together make one step with their summed delta, so a
+// step waits 130 ms after the latest notch; but a steady spin must not postpone it for ever (the
+// content would move past the overlap the stitcher needs), so a pending step runs at the latest
+// 200 ms after its first notch. The 200 ms poll, which catches scrolling without the wheel, stays
+// out of the way while a wheel step is pending.
+class ScrollStepScheduler {
+public:
+    using Clock = std::function<uint64_t()>;  // milliseconds, never going back
+    static constexpr uint32_t kQuietMs = 130;
+    static constexpr uint32_t kLongestWaitMs = 200;
+
+    explicit ScrollStepScheduler(Clock clock);
+
+    // A notch arrived: the step is pending; the delay until it is due (for the step timer).
+    uint32_t OnNotch();
+    // The step timer fired: true when the pending step is due now (it is then no longer pending);
+    // otherwise false, and `rearmMs` (when given) receives the delay until it is due.
+    bool OnStepTimer(uint32_t* rearmMs);
+    // The poll fired: true when the poll should take a step (no wheel step is pending).
+    bool OnPoll() const { return !m_pending; }
+    // Milliseconds since the latest notch (a large number when there was none).
+    uint64_t SinceLastNotch() const;
+    bool IsPending() const { return m_pending; }
+    void Reset();
+
+private:
+    uint64_t DueAt() const;
+
+    Clock m_clock;
+    bool m_pending = false;
+    uint64_t m_firstNotch = 0;
+    uint64_t m_lastNotch = 0;
+    bool m_anyNotch = false;
+};
+
+}  // namespace tesselora::ui

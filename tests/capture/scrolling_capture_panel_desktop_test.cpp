@@ -1,0 +1,148 @@
+// The scrolling capture's windows on the real desktop, in this process: what a session shows,
+// that none of its marks takes the pointer, and that every way out takes all of it down.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "capture/scrolling_capture_panel.h"
+#include "test_support/image_support.h"
+#include "test_support/message_pump.h"
+#include "test_support/test_window.h"
+
+namespace tesselora::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::PumpMessagesFor;
+
+const RECT kTargetRect{200, 150, 700, 550};
+
+std::vector<HWND> SessionWindows() {
+    std::vector<HWND> found;
+    for (const wchar_t* name :
+         {kScrollingPanelClass, kScrollingDimClass, kScrollingBorderClass, kScrollingIndicatorClass}) {
+        found.push_back(FindWindowW(name, nullptr));
+    }
+    return found;
+}
+
+bool NoSessionWindow() {
+    for (HWND window : SessionWindows()) {
+        if (window) return false;
+    }
+    return true;
+}
+
+// A page of text-like stripes with a plain right margin, as a window to scroll.
+std::unique_ptr<testing_support::TestWindow> ShowTarget() {
+    auto window = std::make_unique<testing_support::TestWindow>(testing_support::TestWindowOptions{
+        .className = L"TesseloraScrollPanelTarget",
+        .title = L"A page with a title longer than thirty characters",
+        .rect = kTargetRect,
+        .paint = testing_support::PaintingPixels([](int x, int y) -> uint32_t {
+            if (x >= 440) return 0xFFFFFF;
+            return ((x / 7 + y * 3) % 11 < 5) ? 0x303036 : 0xE8E8F0 - static_cast<uint32_t>(y % 13);
+        })});
+    PumpMessagesFor(200ms);
+    return window;
+}
+
+struct Calls {
+    int completed = 0;
+    int cancelled = 0;
+    SIZE bitmapSize{};
+};
+
+bool Start(ScrollingCapturePanel& panel, HWND target, Calls& calls, const RECT& rect = kTargetRect) {
+    return panel.StartSession(
+        rect, target,
+        [&calls](HBITMAP bitmap, RECT) {
+            ++calls.completed;
+            BITMAP info{};
+            GetObjectW(bitmap, sizeof(info), &info);
+            calls.bitmapSize = SIZE{info.bmWidth, info.bmHeight};
+            DeleteObject(bitmap);
+        },
+        [&calls] { ++calls.cancelled; });
+}
+
+TEST(ScrollingCapturePanelDesktop, ARegionTooSmallStartsNothing) {
+    ScrollingCapturePanel panel;
+    Calls calls;
+    EXPECT_FALSE(Start(panel, nullptr, calls, RECT{100, 100, 120, 400}));
+    EXPECT_FALSE(panel.IsSessionRunning());
+    EXPECT_TRUE(NoSessionWindow());
+    panel.FinishCapture();
+    panel.CancelCapture();
+    EXPECT_EQ(calls.completed, 0);
+    EXPECT_EQ(calls.cancelled, 0) << "a start that failed never calls back";
+}
+
+TEST(ScrollingCapturePanelDesktop, MarksLetThePointerThroughAndEveryWayOutTakesThemDown) {
+    const auto target = ShowTarget();
+    ScrollingCapturePanel panel;
+    Calls calls;
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    PumpMessagesFor(200ms);
+
+    const std::vector<HWND> windows = SessionWindows();
+    for (HWND window : windows) {
+        ASSERT_NE(window, nullptr);
+        const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+        EXPECT_EQ(exStyle & (WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
+                  static_cast<DWORD>(WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW));
+        EXPECT_TRUE(IsWindowVisible(window));
+    }
+    // The mask, the ring and the indicator are out of hit-testing for every process.
+    for (HWND window : {windows[1], windows[2], windows[3]}) {
+        const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+        EXPECT_EQ(exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT), static_cast<DWORD>(WS_EX_LAYERED | WS_EX_TRANSPARENT));
+    }
+    RECT panelRect{};
+    RECT indicatorRect{};
+    GetWindowRect(windows[0], &panelRect);
+    GetWindowRect(windows[3], &indicatorRect);
+    EXPECT_EQ(panelRect.left, 450 - kControlPanelWidth / 2);
+    EXPECT_EQ(panelRect.top, kTargetRect.bottom + 12);
+    EXPECT_EQ(indicatorRect.left, kTargetRect.right + 4);
+
+    // The pointer reaches the page through the hole, and whatever lies under the marks.
+    EXPECT_EQ(WindowFromPoint(POINT{450, 350}), target->Handle());
+    EXPECT_NE(WindowFromPoint(POINT{kTargetRect.left - 1, 350}), windows[2]) << "the ring";
+    EXPECT_NE(WindowFromPoint(POINT{indicatorRect.left + 17, indicatorRect.top + 34}), windows[3]);
+    EXPECT_NE(WindowFromPoint(POINT{1500, 900}), windows[1]) << "the mask";
+    EXPECT_EQ(WindowFromPoint(POINT{panelRect.left + 100, panelRect.top + 20}), windows[0]) << "the panel takes clicks";
+
+    // Close: everything goes, and nothing is told.
+    panel.CancelCapture();
+    EXPECT_EQ(calls.cancelled, 1);
+    EXPECT_EQ(calls.completed, 0);
+    EXPECT_FALSE(panel.IsSessionRunning());
+    EXPECT_TRUE(NoSessionWindow());
+
+    // A second session reuses the classes; finishing right away delivers the first frame.
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    PumpMessagesFor(100ms);
+    panel.FinishCapture();
+    EXPECT_EQ(calls.completed, 1);
+    EXPECT_EQ(calls.cancelled, 1);
+    EXPECT_EQ(calls.bitmapSize.cx, kTargetRect.right - kTargetRect.left);
+    EXPECT_EQ(calls.bitmapSize.cy, kTargetRect.bottom - kTargetRect.top);
+    EXPECT_TRUE(NoSessionWindow());
+
+    // A session that the panel's owner ends (as the program does at its end) goes the same way.
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    {
+        ScrollingCapturePanel second;
+        Calls secondCalls;
+        ASSERT_TRUE(Start(second, target->Handle(), secondCalls));
+    }
+    panel.Close();
+    EXPECT_TRUE(NoSessionWindow());
+    EXPECT_EQ(calls.completed, 1);
+    EXPECT_EQ(calls.cancelled, 1);
+}
+
+}  // namespace
+}  // namespace tesselora::ui
