@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "app/system_libraries.h"
 #include "median_time.h"
 #include "editor/annotations/arrow_annotation.h"
@@ -131,7 +132,9 @@ int wmain() {
                     list->size(), fullPaint, drawingFrame, dragTopmost, zoomStep);
     }
 
-    HBITMAP gdiCapture = testing_support::MakeScreenCompatibleBitmap(kCaptureWidth, kCaptureHeight, CapturePixel);
+    const core::UniqueBitmap capture(
+        testing_support::MakeScreenCompatibleBitmap(kCaptureWidth, kCaptureHeight, CapturePixel));
+    HBITMAP gdiCapture = capture.get();
     const std::filesystem::path out = std::filesystem::temp_directory_path() / L"tesselora_editor_benchmark.png";
     const double save = MedianMilliseconds(3, [&] {
         export_pipeline::ImageEncoder::SaveAnnotatedImage(gdiCapture, many, out.wstring(), profiles::ImageFormat::PNG,
@@ -140,7 +143,6 @@ int wmain() {
     std::printf("  save (PNG, 300 annotations): %8.2f\n", save);
     std::error_code ignored;
     std::filesystem::remove(out, ignored);
-    DeleteObject(gdiCapture);
     CoUninitialize();
     return 0;
 }

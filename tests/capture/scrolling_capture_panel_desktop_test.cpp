@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "capture/scrolling_capture_panel.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
@@ -62,7 +63,7 @@ bool Start(ScrollingCapturePanel& panel, HWND target, Calls& calls, const RECT& 
             BITMAP info{};
             GetObjectW(bitmap, sizeof(info), &info);
             calls.bitmapSize = SIZE{info.bmWidth, info.bmHeight};
-            DeleteObject(bitmap);
+            core::UniqueBitmap owned(bitmap);
         },
         [&calls] { ++calls.cancelled; });
 }

@@ -63,30 +63,6 @@ void SendKey(WORD key, bool down) {
     SendInput(1, &input, sizeof(INPUT));
 }
 
-// Screen pixels (0x00RRGGBB) of a rectangle, read from the screen's device context.
-std::vector<uint32_t> ScreenPixels(const RECT& r) {
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(width, height);
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    for (uint32_t& pixel : pixels) {
-        pixel &= 0xFFFFFFu;
-    }
-    return pixels;
-}
-
 // The editor's view, derived as the program derives it: client size, fit zoom, centred.
 struct EditorGeometry {
     HWND hwnd = nullptr;

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/scoped_handles.h"
 #include "e2e/driver.h"
+#include "test_support/image_support.h"
 #include "e2e/own_windows.h"
 #include "overlay/overlay_window.h"
 #include "test_support/test_window.h"
@@ -130,9 +131,7 @@ TEST_F(LauncherTest, StartWithoutSilentShowsTheBarAndASecondStartShowsItAgain) {
 // The screen's colour at a DIP of the bar, as 0xRRGGBB.
 uint32_t ColorAt(HWND launcher, float x, float y) {
     const POINT p = LauncherPoint(launcher, x, y);
-    core::WindowDC screen(nullptr);
-    const COLORREF c = GetPixel(screen.get(), p.x, p.y);
-    return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+    return testing_support::ScreenPixel(p.x, p.y);
 }
 
 constexpr uint32_t kNewButton = 0x2563EB;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "app/app.h"
 #include "capture/scrolling_capture_panel.h"
 #include "e2e/driver.h"
+#include "test_support/image_support.h"
 #include "e2e/scroll_document.h"
 #include "overlay/overlay_window.h"
 
@@ -37,16 +39,15 @@ public:
         PROCESS_INFORMATION info{};
         if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                            &info)) {
-            CloseHandle(info.hThread);
-            m_process = info.hProcess;
+            const core::UniqueHandle thread(info.hThread);
+            m_process.reset(info.hProcess);
             m_window = WaitForWindowOfClass(doc::kWindowClass, 10s);
         }
     }
     ~ScrollTarget() {
         if (m_process) {
-            TerminateProcess(m_process, 0);
-            WaitForSingleObject(m_process, 5000);
-            CloseHandle(m_process);
+            TerminateProcess(m_process.get(), 0);
+            WaitForSingleObject(m_process.get(), 5000);
         }
     }
     ScrollTarget(const ScrollTarget&) = delete;
@@ -65,16 +66,12 @@ public:
     int KeysReceived() const { return TitleNumber(L"keys"); }
 
 private:
-    HANDLE m_process = nullptr;
+    core::UniqueHandle m_process;
     HWND m_window = nullptr;
 };
 
 bool ScreenShowsTargetHeader() {
-    HDC screen = GetDC(nullptr);
-    const COLORREF shown = GetPixel(screen, kTargetAt.x + 2, kTargetAt.y + 2);
-    ReleaseDC(nullptr, screen);
-    const uint32_t expected = doc::HeaderPixel(2, 2);
-    return shown == RGB((expected >> 16) & 0xFF, (expected >> 8) & 0xFF, expected & 0xFF);
+    return testing_support::ScreenPixel(kTargetAt.x + 2, kTargetAt.y + 2) == (doc::HeaderPixel(2, 2) & 0xFFFFFFu);
 }
 
 bool AnyCaptureWindowLeft() {

@@ -12,6 +12,7 @@
 #include "app/module_path.h"
 #include "app/system_integration.h"
 #include "e2e/driver.h"
+#include "test_support/image_support.h"
 #include "e2e/own_windows.h"
 #include "i18n/i18n.h"
 #include "test_support/registry_value.h"
@@ -33,10 +34,7 @@ HWND RenameEdit(HWND settings) {
 // The screen's colour at a DIP of the settings window, as 0xRRGGBB.
 uint32_t ColorAt(HWND settings, float x, float y) {
     const POINT p = SettingsPoint(settings, x, y);
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+    return testing_support::ScreenPixel(p.x, p.y);
 }
 
 constexpr uint32_t kSwitchOn = 0x2563EB;   // the accent, also of a selected button

@@ -269,20 +269,16 @@ TEST_F(EditorWindowDesktopTest, TheCanvasShowsTheCapturesOwnPixelsAtFullSize) {
     InvalidateRect(Hwnd(), nullptr, FALSE);
     UpdateWindow(Hwnd());
     PumpMessagesFor(200ms);
-    HDC screen = GetDC(nullptr);
     int matches = 0;
     const POINT samples[] = {{40, 150}, {320, 200}, {600, 380}, {5, 395}, {633, 160}};
     for (const POINT& sample : samples) {
         const Point2F dip = Dip(static_cast<float>(sample.x) + 0.5f, static_cast<float>(sample.y) + 0.5f);
         POINT onScreen{static_cast<LONG>(dip.x), static_cast<LONG>(dip.y)};
         ClientToScreen(Hwnd(), &onScreen);
-        const COLORREF shown = GetPixel(screen, onScreen.x, onScreen.y);
-        const uint32_t rgb = (static_cast<uint32_t>(GetRValue(shown)) << 16) |
-                             (static_cast<uint32_t>(GetGValue(shown)) << 8) | GetBValue(shown);
+        const uint32_t rgb = testing_support::ScreenPixel(onScreen.x, onScreen.y);
         EXPECT_EQ(rgb, testing_support::TestPattern(sample.x, sample.y)) << sample.x << "," << sample.y;
         matches += rgb == testing_support::TestPattern(sample.x, sample.y);
     }
-    ReleaseDC(nullptr, screen);
     EXPECT_EQ(matches, 5);
 }
 

@@ -130,6 +130,31 @@ inline bool StartsWithPngSignature(const std::string& bytes) {
 }
 
 // A pattern with distinct colours in every row and column, so offsets and flips show.
+// The screen's colour at a point, as 0xRRGGBB.
+inline uint32_t ScreenPixel(int x, int y) {
+    core::WindowDC screen(nullptr);
+    const COLORREF c = GetPixel(screen.get(), x, y);
+    return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+// The screen's pixels (0x00RRGGBB) over a rectangle, top-down rows.
+inline std::vector<uint32_t> ScreenPixels(const RECT& r) {
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    core::WindowDC screen(nullptr);
+    const core::UniqueBitmap copy(CreateCompatibleBitmap(screen.get(), width, height));
+    {
+        core::UniqueMemoryDC memory(screen.get());
+        core::ScopedSelectObject selected(memory.get(), copy.get());
+        BitBlt(memory.get(), 0, 0, width, height, screen.get(), r.left, r.top, SRCCOPY);
+    }
+    std::vector<uint32_t> pixels = ReadBitmapPixels(copy.get());
+    for (uint32_t& pixel : pixels) {
+        pixel &= 0xFFFFFFu;
+    }
+    return pixels;
+}
+
 inline uint32_t TestPattern(int x, int y) {
     return (static_cast<uint32_t>((x * 7 + y * 3) & 0xFF) << 16) | (static_cast<uint32_t>((x * 13) & 0xFF) << 8) |
            static_cast<uint32_t>((y * 11 + 5) & 0xFF);
