@@ -139,6 +139,18 @@ UINT LargestTileSide(IWICImagingFactory* factory, ID2D1Factory* d2d) {
     return largest > 0 ? largest : kFallbackTileSide;
 }
 
+// The bitmap's pixels as top-down rows with every alpha byte 255: opaque, so the premultiplied
+// and straight forms are the same bytes (a grab's alpha bytes are 0).
+bool ReadOpaquePixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (!capture::GdiCapture::ReadPixels(bitmap, pixels, width, height)) {
+        return false;
+    }
+    for (uint32_t& pixel : pixels) {
+        pixel |= 0xFF000000u;
+    }
+    return true;
+}
+
 // Puts the opaque capture pixels under `tile` into the target as its starting picture. They are
 // copied straight into the target's bitmap where Direct2D allows it (one upload; drawing a 4K
 // bitmap costs several times a PNG encode on software rendering); otherwise they are drawn 1:1,
@@ -237,16 +249,13 @@ HRESULT ImageEncoder::CreateOpaqueSource(IWICImagingFactory* factory, HBITMAP bi
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
-    if (!capture::GdiCapture::ReadPixels(bitmap, pixels, width, height)) {
+    if (!ReadOpaquePixels(bitmap, pixels, width, height)) {
         return E_FAIL;
     }
     const size_t stride = static_cast<size_t>(width) * 4;
     const size_t size = stride * static_cast<size_t>(height);
     if (size > 0xFFFFFFFFu) {
         return E_OUTOFMEMORY;
-    }
-    for (uint32_t& pixel : pixels) {
-        pixel |= 0xFF000000u;
     }
     const HRESULT hr = factory->CreateBitmapFromMemory(
         static_cast<UINT>(width), static_cast<UINT>(height), GUID_WICPixelFormat32bppPBGRA, static_cast<UINT>(stride),
@@ -306,17 +315,14 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
         return false;
     }
 
-    // The capture's pixels, read once, opaque: premultiplied and straight forms are then the same
-    // bytes. Without them the picture would be black with annotations: that is a failed save.
+    // The capture's pixels, read once. Without them the picture would be black with annotations:
+    // that is a failed save.
     std::vector<uint32_t> captured;
     int readWidth = 0;
     int readHeight = 0;
-    if (!capture::GdiCapture::ReadPixels(bitmap, captured, readWidth, readHeight) ||
-        readWidth != static_cast<int>(width) || readHeight != static_cast<int>(height)) {
+    if (!ReadOpaquePixels(bitmap, captured, readWidth, readHeight) || readWidth != static_cast<int>(width) ||
+        readHeight != static_cast<int>(height)) {
         return false;
-    }
-    for (uint32_t& pixel : captured) {
-        pixel |= 0xFF000000u;
     }
     const auto* pixels = reinterpret_cast<const BYTE*>(captured.data());
     const UINT stride = width * 4;
