@@ -1,30 +1,428 @@
-// Medians of the screen grab and of the PNG encoding of a 4K capture, bare and with 50
-// annotations. Build and run with: bash scripts/benchmark.sh capture_benchmark
+// The fast-capture roads, each timed next to its floor measured in the same run (medians):
+//   overlay    request -> first overlay frame presented, and -> the dimmed frozen image really
+//              on the screen; floor: one full-screen grab
+//   clipboard  request -> image on the clipboard (editor off); floor: settle + grab + a
+//              hand-made CF_DIB + SetClipboardData
+//   masked     a full-screen masked region painted once at tiles 6 and 10, zooms 0.1, 1 and 4;
+//              floor: one bitmap-brush fill of the same area
+//   save       a 4K PNG with 50 annotations against the bare encode of the same bitmap
+// Build and run with: bash scripts/benchmark.sh capture_benchmark [overlay|clipboard|masked|save]...
+// (no argument: all of them).
 #include <windows.h>
 #include <d2d1.h>
 #include <objbase.h>
+#include <wincodec.h>
 #include <wrl/client.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/scoped_handles.h"
+#include "app/system_libraries.h"
 #include "capture/gdi_capture.h"
+#include "capture/monitor_enumerator.h"
+#include "capture/screen_settle.h"
 #include "editor/annotations/annotation.h"
+#include "editor/annotations/region_annotations.h"
+#include "export_pipeline/clipboard_manager.h"
 #include "export_pipeline/image_encoder.h"
 #include "median_time.h"
+#include "overlay/overlay_window.h"
 #include "test_support/image_support.h"
+#include "test_support/message_pump.h"
+#include "test_support/test_window.h"
 
 using namespace tesselora;
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
 using benchmarks::MedianMilliseconds;
+using Clock = std::chrono::steady_clock;
+
+// What the App waits after hiding its own windows before it photographs the screen.
+constexpr DWORD kSettleMs = 80;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return -1.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void PrintRow(const char* what, double median, const char* floorName, double floor) {
+    std::printf("| %-58s | %9.1f ms | %-34s | %7.1f ms |\n", what, median, floorName, floor);
+}
+
+void PrintHeader(const char* section) {
+    std::printf("\n%s\n| %-58s | %12s | %-34s | %10s |\n|---|---|---|---|\n", section, "what", "median", "floor",
+                "floor");
+}
+
+double GrabFloor() {
+    return MedianMilliseconds(15, [] { const core::UniqueBitmap bitmap(capture::GdiCapture::CaptureFullVirtualScreen()); });
+}
+
+// ---------------------------------------------------------------- overlay
+
+// The pattern window under the overlay: four flat quadrants, so a few screen pixels tell what
+// the screen shows.
+constexpr COLORREF PATTERN[4] = {RGB(255, 255, 255), RGB(255, 160, 40), RGB(40, 200, 255), RGB(200, 255, 120)};
+// The overlay's dimming: black at 55 % over the frozen image.
+constexpr double kDimKeeps = 0.45;
+
+uint32_t PatternPixel(int x, int y, int width, int height) {
+    const COLORREF c = PATTERN[(x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2)];
+    return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+struct Sample {
+    POINT at;
+    COLORREF pattern;
+};
+
+enum class ScreenShows { Pattern, Black, Dimmed, Other };
+
+ScreenShows ReadScreen(HDC screen, const std::vector<Sample>& samples) {
+    int pattern = 0;
+    int black = 0;
+    int dimmed = 0;
+    for (const Sample& s : samples) {
+        const COLORREF c = GetPixel(screen, s.at.x, s.at.y);
+        auto within = [](int a, int b, int tolerance) { return std::abs(a - b) <= tolerance; };
+        const int r = GetRValue(c);
+        const int g = GetGValue(c);
+        const int b = GetBValue(c);
+        if (c == s.pattern) {
+            ++pattern;
+        } else if (r == 0 && g == 0 && b == 0) {
+            ++black;
+        } else if (within(r, static_cast<int>(GetRValue(s.pattern) * kDimKeeps + 0.5), 6) &&
+                   within(g, static_cast<int>(GetGValue(s.pattern) * kDimKeeps + 0.5), 6) &&
+                   within(b, static_cast<int>(GetBValue(s.pattern) * kDimKeeps + 0.5), 6)) {
+            ++dimmed;
+        }
+    }
+    const int all = static_cast<int>(samples.size());
+    if (pattern == all) return ScreenShows::Pattern;
+    if (dimmed == all) return ScreenShows::Dimmed;
+    if (black > 0) return ScreenShows::Black;
+    return ScreenShows::Other;
+}
+
+void BenchmarkOverlay(double grabFloor) {
+    const RECT screenRect = capture::MonitorEnumerator::GetVirtualScreenRect();
+    const int width = screenRect.right - screenRect.left;
+    const int height = screenRect.bottom - screenRect.top;
+    testing_support::TestWindowOptions options;
+    options.className = L"TesseloraBenchmarkPattern";
+    options.rect = screenRect;
+    options.paint = testing_support::PaintingPixels(
+        [width, height](int x, int y) { return PatternPixel(x, y, width, height); });
+    testing_support::TestWindow pattern(std::move(options));
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(300));
+
+    std::vector<Sample> samples;
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const int x = screenRect.left + (quadrant % 2 ? width * 3 / 4 : width / 4);
+        const int y = screenRect.top + (quadrant / 2 ? height * 3 / 4 : height / 4);
+        samples.push_back({{x, y}, PATTERN[quadrant]});
+        samples.push_back({{x + 97, y - 53}, PATTERN[quadrant]});
+    }
+    const core::WindowDC screen(nullptr);
+    if (ReadScreen(screen.get(), samples) != ScreenShows::Pattern) {
+        std::printf("overlay: the pattern window does not show; skipped\n");
+        return;
+    }
+
+    const double poll = MedianMilliseconds(9, [&] { ReadScreen(screen.get(), samples); });
+
+    overlay::OverlayWindow overlay;
+    overlay.SetMode(overlay::OverlayMode::Region);
+    std::vector<double> presented;
+    std::vector<double> dimmed;
+    std::vector<double> covered;
+    int blackRuns = 0;
+    int failed = 0;
+    constexpr int kRuns = 9;
+    for (int run = 0; run < kRuns; ++run) {
+        // The pattern back on the screen before the next request.
+        const auto back = Clock::now();
+        while (ReadScreen(screen.get(), samples) != ScreenShows::Pattern && MillisecondsSince(back) < 5000) {
+            testing_support::PumpMessagesFor(std::chrono::milliseconds(10));
+        }
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+
+        const auto start = Clock::now();
+        capture::LetScreenSettle(kSettleMs);
+        const RECT rect = capture::MonitorEnumerator::GetVirtualScreenRect();
+        if (!overlay.ShowWithBitmap(capture::GdiCapture::CaptureFullVirtualScreen(), rect)) {
+            ++failed;
+            continue;
+        }
+        presented.push_back(MillisecondsSince(start));
+        bool sawBlack = false;
+        bool sawCover = false;
+        while (MillisecondsSince(start) < 5000) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            const ScreenShows shows = ReadScreen(screen.get(), samples);
+            if (shows != ScreenShows::Pattern && !sawCover) {
+                sawCover = true;
+                covered.push_back(MillisecondsSince(start));
+            }
+            if (shows == ScreenShows::Black) {
+                sawBlack = true;
+            }
+            if (shows == ScreenShows::Dimmed) {
+                dimmed.push_back(MillisecondsSince(start));
+                break;
+            }
+            Sleep(1);
+        }
+        blackRuns += sawBlack ? 1 : 0;
+        overlay.Hide();
+    }
+    PrintHeader("Overlay (1 full-screen grab is the floor; the settle time is 80 ms of every figure)");
+    PrintRow("request -> first overlay frame presented", Median(presented), "one full-screen grab", grabFloor);
+    PrintRow("request -> overlay covers the pattern on screen", Median(covered), "one full-screen grab", grabFloor);
+    PrintRow("request -> dimmed frozen image on screen", Median(dimmed), "settle + one full-screen grab",
+             kSettleMs + grabFloor);
+    std::printf("runs: %d, dimmed image seen in %zu, a black frame seen in %d, overlay refused %d; one look at the "
+                "%zu screen pixels takes %.1f ms\n",
+                kRuns, dimmed.size(), blackRuns, failed, samples.size(), poll);
+}
+
+// ---------------------------------------------------------------- clipboard
+
+// A hand-made CF_DIB of the bitmap: header and bottom-up rows straight from GetDIBits.
+bool PutDibOnClipboard(HWND owner, HBITMAP bitmap) {
+    BITMAP description{};
+    if (!GetObjectW(bitmap, sizeof(description), &description)) {
+        return false;
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = description.bmWidth;
+    header.biHeight = description.bmHeight;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const size_t bytes = static_cast<size_t>(description.bmWidth) * 4 * static_cast<size_t>(description.bmHeight);
+    core::UniqueGlobal block(sizeof(header) + bytes);
+    {
+        core::GlobalLock<BYTE> memory(block.get());
+        if (!memory) {
+            return false;
+        }
+        std::memcpy(memory.get(), &header, sizeof(header));
+        const core::WindowDC screen(nullptr);
+        if (!GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(description.bmHeight), memory.get() + sizeof(header),
+                       reinterpret_cast<BITMAPINFO*>(memory.get()), DIB_RGB_COLORS)) {
+            return false;
+        }
+    }
+    if (!OpenClipboard(owner)) {
+        return false;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_DIB, block.get()) != nullptr;
+    if (set) {
+        block.release();
+    }
+    CloseClipboard();
+    return set;
+}
+
+bool WaitForDib() {
+    const auto start = Clock::now();
+    while (!IsClipboardFormatAvailable(CF_DIB)) {
+        if (MillisecondsSince(start) > 5000) {
+            return false;
+        }
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void ClearClipboard(HWND owner) {
+    if (OpenClipboard(owner)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+bool ProductCopy(HWND, HBITMAP bitmap) { return export_pipeline::ClipboardManager::CopyBitmapToClipboard(bitmap, L""); }
+
+void BenchmarkClipboard(double grabFloor) {
+    testing_support::TestWindowOptions options;
+    options.className = L"TesseloraBenchmarkClipboard";
+    options.rect = RECT{0, 0, 10, 10};
+    options.shown = false;
+    testing_support::TestWindow owner(std::move(options));
+
+    constexpr int kRuns = 9;
+    std::vector<double> product;
+    std::vector<double> floorSettled;
+    std::vector<double> floorBare;
+    int failures = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        ClearClipboard(owner.Handle());
+        // Whatever the last copy left running (the PNG for the clipboard) ends before the next.
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(700));
+        auto start = Clock::now();
+        capture::LetScreenSettle(kSettleMs);
+        {
+            const core::UniqueBitmap bitmap(capture::GdiCapture::CaptureFullVirtualScreen());
+            if (ProductCopy(owner.Handle(), bitmap.get()) && WaitForDib()) {
+                product.push_back(MillisecondsSince(start));
+            } else {
+                ++failures;
+            }
+        }
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(700));
+        ClearClipboard(owner.Handle());
+
+        start = Clock::now();
+        capture::LetScreenSettle(kSettleMs);
+        {
+            const core::UniqueBitmap bitmap(capture::GdiCapture::CaptureFullVirtualScreen());
+            if (PutDibOnClipboard(owner.Handle(), bitmap.get()) && WaitForDib()) {
+                floorSettled.push_back(MillisecondsSince(start));
+            }
+        }
+        ClearClipboard(owner.Handle());
+        start = Clock::now();
+        {
+            const core::UniqueBitmap bitmap(capture::GdiCapture::CaptureFullVirtualScreen());
+            if (PutDibOnClipboard(owner.Handle(), bitmap.get()) && WaitForDib()) {
+                floorBare.push_back(MillisecondsSince(start));
+            }
+        }
+    }
+    ClearClipboard(owner.Handle());
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(700));
+    const double bare = Median(floorBare);
+    PrintHeader("Clipboard (editor off)");
+    PrintRow("request -> image on the clipboard (settle+grab+copy)", Median(product), "settle + grab + DIB + clipboard",
+             Median(floorSettled));
+    PrintRow("  goal: 1.5 x (grab + DIB + clipboard) + settle", 1.5 * bare + kSettleMs, "grab + DIB + clipboard", bare);
+    std::printf("one full-screen grab: %.1f ms; copies refused: %d of %d\n", grabFloor, failures, kRuns);
+}
+
+// ---------------------------------------------------------------- masked region
+
+// A 1920x1080 off-screen target like the saved image's: WIC bitmap, 32bppPBGRA, 96 DPI.
+struct Canvas {
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<ID2D1Factory> d2d;
+    ComPtr<IDWriteFactory> dwrite;
+    ComPtr<IWICBitmap> bitmap;
+    ComPtr<ID2D1RenderTarget> target;
+
+    bool Make(UINT width, UINT height) {
+        const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+            D2D1_RENDER_TARGET_TYPE_DEFAULT,
+            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
+        return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic))) &&
+               SUCCEEDED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d)) &&
+               SUCCEEDED(core::CreateDWriteFactory(dwrite)) &&
+               SUCCEEDED(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap)) &&
+               SUCCEEDED(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), properties, &target));
+    }
+
+    // One paint under `transform`; the time of `draw` and the flush of what it queued.
+    double TimePaint(const D2D1_MATRIX_3X2_F& transform, const std::function<void(ID2D1RenderTarget*)>& draw) {
+        target->BeginDraw();
+        target->Clear(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f));
+        target->Flush();
+        target->SetTransform(transform);
+        const auto start = Clock::now();
+        draw(target.Get());
+        target->Flush();
+        const double elapsed = MillisecondsSince(start);
+        target->EndDraw();
+        return elapsed;
+    }
+};
+
+// A paint slow enough to tell in one run is timed once; a quick one takes the median of five.
+double TimeAdaptively(const std::function<double()>& paint) {
+    const double first = paint();
+    if (first > 1500.0) {
+        return first;
+    }
+    std::vector<double> times{first};
+    for (int run = 0; run < 4; ++run) {
+        times.push_back(paint());
+    }
+    return Median(times);
+}
+
+void BenchmarkMaskedRegion() {
+    Canvas canvas;
+    if (!canvas.Make(1920, 1080)) {
+        std::printf("masked region: no off-screen target; skipped\n");
+        return;
+    }
+    PrintHeader("Full-screen masked region (1920x1080), one paint into a 1920x1080 off-screen target");
+    for (const int tile : {10, 6}) {
+        for (const float zoom : {0.1f, 1.0f, 4.0f}) {
+            editor::BlurRegionAnnotation region(Rect2F(0.0f, 0.0f, 1920.0f, 1080.0f), tile);
+            const D2D1_MATRIX_3X2_F transform = D2D1::Matrix3x2F::Scale(zoom, zoom);
+            const double paint = TimeAdaptively([&] {
+                return canvas.TimePaint(transform, [&](ID2D1RenderTarget* target) {
+                    region.Render(target, canvas.dwrite.Get());
+                });
+            });
+            // The floor: one period of a checkerboard of this tile as a wrapping bitmap brush.
+            const UINT period = static_cast<UINT>(2 * tile);
+            std::vector<uint32_t> pixels(static_cast<size_t>(period) * period);
+            for (UINT y = 0; y < period; ++y) {
+                for (UINT x = 0; x < period; ++x) {
+                    pixels[y * period + x] = ((x / tile + y / tile) % 2) ? 0xFF303030u : 0xFF505050u;
+                }
+            }
+            ComPtr<ID2D1Bitmap> periodBitmap;
+            ComPtr<ID2D1BitmapBrush> brush;
+            canvas.target->CreateBitmap(
+                D2D1::SizeU(period, period), pixels.data(), period * 4,
+                D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+                &periodBitmap);
+            canvas.target->CreateBitmapBrush(
+                periodBitmap.Get(),
+                D2D1::BitmapBrushProperties(D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
+                                            D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR),
+                &brush);
+            const double floor = TimeAdaptively([&] {
+                return canvas.TimePaint(transform, [&](ID2D1RenderTarget* target) {
+                    target->FillRectangle(D2D1::RectF(0.0f, 0.0f, 1920.0f, 1080.0f), brush.Get());
+                });
+            });
+            char what[96];
+            std::snprintf(what, sizeof(what), "masked region, tile %d, zoom %.1f", tile, zoom);
+            PrintRow(what, paint, "one bitmap-brush fill", floor);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- annotated save
 
 // Something like a desktop: flat panels, a few gradients and rows of small "text" marks, so that
 // PNG compression meets what it meets on a real screen.
@@ -46,8 +444,8 @@ public:
     explicit Markup(Rect2F box) : m_box(box) {}
     editor::AnnotationType GetType() const override { return editor::AnnotationType::Rectangle; }
     void Render(ID2D1RenderTarget* target, IDWriteFactory*) override {
-        Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> red;
-        Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> blue;
+        ComPtr<ID2D1SolidColorBrush> red;
+        ComPtr<ID2D1SolidColorBrush> blue;
         target->CreateSolidColorBrush(D2D1::ColorF(0.86f, 0.15f, 0.15f, 1.0f), &red);
         target->CreateSolidColorBrush(D2D1::ColorF(0.15f, 0.39f, 0.92f, 0.35f), &blue);
         const D2D1_RECT_F rect = D2D1::RectF(m_box.left, m_box.top, m_box.right, m_box.bottom);
@@ -66,45 +464,79 @@ private:
     Rect2F m_box;
 };
 
-}  // namespace
-
-int wmain() {
-    const core::ScopedComInit com;
+void BenchmarkAnnotatedSave() {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"tesselora-benchmark";
     std::filesystem::create_directories(folder);
-
-    const double grab = MedianMilliseconds(21, [] {
-        const core::UniqueBitmap bitmap(capture::GdiCapture::CaptureFullVirtualScreen());
-    });
-    std::printf("virtual screen grab %dx%d: median %.1f ms\n", GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                GetSystemMetrics(SM_CYVIRTUALSCREEN), grab);
-
     const core::UniqueBitmap capture4kBitmap = MakeDesktopLikeBitmap(3840, 2160);
     const HBITMAP capture4k = capture4kBitmap.get();
     const std::wstring target = (folder / L"bench.png").wstring();
-    const double plain = MedianMilliseconds(7, [&] {
-        export_pipeline::ImageEncoder::SaveBitmapToFile(capture4k, target, profiles::ImageFormat::PNG, 92);
-    });
-    std::printf("3840x2160 PNG, no annotations (plain encode): median %.1f ms\n", plain);
 
     std::vector<std::unique_ptr<editor::Annotation>> none;
-    const double annotatedEmpty = MedianMilliseconds(7, [&] {
-        export_pipeline::ImageEncoder::SaveAnnotatedImage(capture4k, none, target, profiles::ImageFormat::PNG, 92);
-    });
-    std::printf("3840x2160 PNG, no annotations (annotated road): median %.1f ms\n", annotatedEmpty);
-
     std::vector<std::unique_ptr<editor::Annotation>> fifty;
     for (int i = 0; i < 50; ++i) {
         const float x = 200.0f + static_cast<float>((i % 10) * 340);
         const float y = 200.0f + static_cast<float>((i / 10) * 380);
         fifty.push_back(std::make_unique<Markup>(Rect2F{x, y, x + 220.0f, y + 140.0f}));
     }
-    const double annotated = MedianMilliseconds(7, [&] {
-        export_pipeline::ImageEncoder::SaveAnnotatedImage(capture4k, fifty, target, profiles::ImageFormat::PNG, 92);
-    });
-    std::printf("3840x2160 PNG, 50 annotations: median %.1f ms\n", annotated);
+    // Interleaved, so that a slow spell of the machine hits both alike.
+    std::vector<double> plain;
+    std::vector<double> annotatedEmpty;
+    std::vector<double> annotated;
+    for (int run = 0; run < 7; ++run) {
+        plain.push_back(MedianMilliseconds(1, [&] {
+            export_pipeline::ImageEncoder::SaveBitmapToFile(capture4k, target, profiles::ImageFormat::PNG, 92);
+        }));
+        annotatedEmpty.push_back(MedianMilliseconds(1, [&] {
+            export_pipeline::ImageEncoder::SaveAnnotatedImage(capture4k, none, target, profiles::ImageFormat::PNG, 92);
+        }));
+        annotated.push_back(MedianMilliseconds(1, [&] {
+            export_pipeline::ImageEncoder::SaveAnnotatedImage(capture4k, fifty, target, profiles::ImageFormat::PNG, 92);
+        }));
+    }
+    const double bare = Median(plain);
+    PrintHeader("Annotated save, 3840x2160 PNG");
+    PrintRow("save with 50 annotations", Median(annotated), "bare encode of the same bitmap", bare);
+    PrintRow("save through the annotated road, no annotations", Median(annotatedEmpty), "bare encode", bare);
+    std::printf("ratio 50 annotations / bare: %.2f (goal at most 1.3)\n", Median(annotated) / bare);
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+
+bool Wanted(int argc, wchar_t** argv, const wchar_t* section) {
+    if (argc < 2) {
+        return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::wcscmp(argv[i], section) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const core::ScopedComInit com;
+    SetProcessDPIAware();
+    const double grab = GrabFloor();
+    std::printf("virtual screen %dx%d, one full-screen grab: median %.1f ms\n", GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                GetSystemMetrics(SM_CYVIRTUALSCREEN), grab);
+    if (Wanted(argc, argv, L"overlay")) {
+        BenchmarkOverlay(grab);
+    }
+    if (Wanted(argc, argv, L"clipboard")) {
+        BenchmarkClipboard(grab);
+    }
+    if (Wanted(argc, argv, L"masked")) {
+        BenchmarkMaskedRegion();
+    }
+    if (Wanted(argc, argv, L"save")) {
+        BenchmarkAnnotatedSave();
+    }
+    std::fflush(stdout);
+    export_pipeline::ClipboardManager::Shutdown();
     return 0;
 }

@@ -1,10 +1,13 @@
 #include "export_pipeline/image_encoder.h"
 
 #include <d2d1.h>
+#include <d2d1_1.h>
 #include <dwrite.h>
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,33 @@ D2D1_RENDER_TARGET_PROPERTIES WicTargetProperties() {
                                         0.0f, 0.0f, D2D1_RENDER_TARGET_USAGE_NONE, D2D1_FEATURE_LEVEL_DEFAULT);
 }
 
+// The Direct2D and DirectWrite factories of every save, made once and kept for the life of the
+// process: a Direct2D factory makes its rendering device with its first target, which costs more
+// than drawing a whole 4K picture, and keeps it for the next. Multi-threaded, as saves may come
+// from any thread. Null when they cannot be made (then the next save tries again).
+struct DrawingFactories {
+    ID2D1Factory* d2d = nullptr;
+    IDWriteFactory* dwrite = nullptr;
+};
+
+DrawingFactories SharedDrawingFactories() {
+    static std::mutex lock;
+    static DrawingFactories shared;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!shared.d2d || !shared.dwrite) {
+        ComPtr<ID2D1Factory> d2d;
+        ComPtr<IDWriteFactory> dwrite;
+        if (FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, d2d)) ||
+            FAILED(core::CreateDWriteFactory(dwrite))) {
+            return {};
+        }
+        // Never released: the factories outlive every save, up to the process's end.
+        shared.d2d = d2d.Detach();
+        shared.dwrite = dwrite.Detach();
+    }
+    return shared;
+}
+
 // The largest side of a bitmap that Direct2D draws into, asked of a throw-away target.
 UINT LargestTileSide(IWICImagingFactory* factory, ID2D1Factory* d2d) {
     ComPtr<IWICBitmap> probe;
@@ -109,29 +139,61 @@ UINT LargestTileSide(IWICImagingFactory* factory, ID2D1Factory* d2d) {
     return largest > 0 ? largest : kFallbackTileSide;
 }
 
-// Draws one tile of the picture through `target`: black, the capture's pixels under the tile,
-// then every visible annotation shifted so that the tile's corner is the origin.
-bool DrawTile(ID2D1RenderTarget* target, IDWriteFactory* dwrite, IWICImagingFactory* factory,
-              IWICBitmapSource* capture, const WICRect& tile, bool wholeImage,
-              const std::vector<std::unique_ptr<editor::Annotation>>& annotations) {
-    ComPtr<IWICBitmapSource> part = capture;
-    if (!wholeImage) {
-        ComPtr<IWICBitmapClipper> clipper;
-        if (FAILED(factory->CreateBitmapClipper(&clipper)) || FAILED(clipper->Initialize(capture, &tile))) {
-            return false;
-        }
-        part = clipper;
-    }
-    ComPtr<ID2D1Bitmap> captureBitmap;
-    if (FAILED(target->CreateBitmapFromWicBitmap(part.Get(), nullptr, &captureBitmap))) {
+// The bitmap's pixels as top-down rows with every alpha byte 255: opaque, so the premultiplied
+// and straight forms are the same bytes (a grab's alpha bytes are 0).
+bool ReadOpaquePixels(HBITMAP bitmap, std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (!capture::GdiCapture::ReadPixels(bitmap, pixels, width, height)) {
         return false;
     }
-    target->BeginDraw();
+    for (uint32_t& pixel : pixels) {
+        pixel |= 0xFF000000u;
+    }
+    return true;
+}
+
+// Puts the opaque capture pixels under `tile` into the target as its starting picture. They are
+// copied straight into the target's bitmap where Direct2D allows it (one upload; drawing a 4K
+// bitmap costs several times a PNG encode on software rendering); otherwise they are drawn 1:1,
+// which gives the same pixels. Must be called inside BeginDraw.
+bool PutCapture(ID2D1RenderTarget* target, const BYTE* pixels, UINT stride, const WICRect& tile) {
+    const BYTE* origin = pixels + static_cast<size_t>(tile.Y) * stride + static_cast<size_t>(tile.X) * 4;
+    const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(tile.Width), static_cast<UINT32>(tile.Height));
+    ComPtr<ID2D1DeviceContext> context;
+    ComPtr<ID2D1Image> image;
+    ComPtr<ID2D1Bitmap> targetBitmap;
+    if (SUCCEEDED(target->QueryInterface(IID_PPV_ARGS(&context)))) {
+        context->GetTarget(&image);
+        if (image && SUCCEEDED(image.As(&targetBitmap))) {
+            const D2D1_SIZE_U targetSize = targetBitmap->GetPixelSize();
+            if (targetSize.width == size.width && targetSize.height == size.height &&
+                SUCCEEDED(targetBitmap->CopyFromMemory(nullptr, origin, stride))) {
+                return true;
+            }
+        }
+    }
+    const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
+    ComPtr<ID2D1Bitmap> captureBitmap;
+    if (FAILED(target->CreateBitmap(size, origin, stride, properties, &captureBitmap))) {
+        return false;
+    }
     target->SetTransform(D2D1::Matrix3x2F::Identity());
-    target->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
     target->DrawBitmap(captureBitmap.Get(),
                        D2D1::RectF(0.0f, 0.0f, static_cast<float>(tile.Width), static_cast<float>(tile.Height)), 1.0f,
                        D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    return true;
+}
+
+// Draws one tile of the picture through `target`: the capture's pixels under the tile (from
+// the top-down opaque rows `pixels`), then every visible annotation shifted so that the tile's
+// corner is the origin.
+bool DrawTile(ID2D1RenderTarget* target, IDWriteFactory* dwrite, const BYTE* pixels, UINT stride,
+              const WICRect& tile, const std::vector<std::unique_ptr<editor::Annotation>>& annotations) {
+    target->BeginDraw();
+    if (!PutCapture(target, pixels, stride, tile)) {
+        target->EndDraw();
+        return false;
+    }
     target->SetTransform(D2D1::Matrix3x2F::Translation(-static_cast<float>(tile.X), -static_cast<float>(tile.Y)));
     for (const auto& annotation : annotations) {
         if (annotation && annotation->IsVisible()) {
@@ -187,16 +249,13 @@ HRESULT ImageEncoder::CreateOpaqueSource(IWICImagingFactory* factory, HBITMAP bi
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
-    if (!capture::GdiCapture::ReadPixels(bitmap, pixels, width, height)) {
+    if (!ReadOpaquePixels(bitmap, pixels, width, height)) {
         return E_FAIL;
     }
     const size_t stride = static_cast<size_t>(width) * 4;
     const size_t size = stride * static_cast<size_t>(height);
     if (size > 0xFFFFFFFFu) {
         return E_OUTOFMEMORY;
-    }
-    for (uint32_t& pixel : pixels) {
-        pixel |= 0xFF000000u;
     }
     const HRESULT hr = factory->CreateBitmapFromMemory(
         static_cast<UINT>(width), static_cast<UINT>(height), GUID_WICPixelFormat32bppPBGRA, static_cast<UINT>(stride),
@@ -236,24 +295,37 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
     const UINT height = static_cast<UINT>(description.bmHeight);
 
     ComPtr<IWICImagingFactory> factory;
-    ComPtr<ID2D1Factory> d2d;
-    ComPtr<IDWriteFactory> dwrite;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
-        FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d)) ||
-        FAILED(core::CreateDWriteFactory(dwrite))) {
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
         return false;
     }
-    // Without the capture the picture would be black with annotations: that is a failed save.
-    ComPtr<IWICBitmapSource> capture;
-    if (FAILED(CreateOpaqueSource(factory.Get(), bitmap, &capture))) {
-        return false;
-    }
-    // Nothing to draw over the capture: drawing it 1:1 onto black would give the same pixels.
+    // Nothing to draw over the capture: drawing it 1:1 would give the same pixels.
     const bool anyVisible = std::any_of(annotations.begin(), annotations.end(),
                                         [](const auto& annotation) { return annotation && annotation->IsVisible(); });
     if (!anyVisible) {
-        return EncodeSourceToFile(factory.Get(), capture.Get(), width, height, path, format, quality);
+        ComPtr<IWICBitmapSource> capture;
+        return SUCCEEDED(CreateOpaqueSource(factory.Get(), bitmap, &capture)) &&
+               EncodeSourceToFile(factory.Get(), capture.Get(), width, height, path, format, quality);
     }
+    // The imaging component addresses a bitmap's bytes with 32-bit sizes.
+    if (static_cast<unsigned long long>(width) * 4u * height > 0xFFFFFFFFull) {
+        return false;
+    }
+    const DrawingFactories drawing = SharedDrawingFactories();
+    if (!drawing.d2d) {
+        return false;
+    }
+
+    // The capture's pixels, read once. Without them the picture would be black with annotations:
+    // that is a failed save.
+    std::vector<uint32_t> captured;
+    int readWidth = 0;
+    int readHeight = 0;
+    if (!ReadOpaquePixels(bitmap, captured, readWidth, readHeight) || readWidth != static_cast<int>(width) ||
+        readHeight != static_cast<int>(height)) {
+        return false;
+    }
+    const auto* pixels = reinterpret_cast<const BYTE*>(captured.data());
+    const UINT stride = width * 4;
 
     ComPtr<IWICBitmap> whole;
     if (FAILED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &whole))) {
@@ -265,11 +337,11 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
     UINT tileSide = 0;
     if (tileLimit == 0 || (width <= tileLimit && height <= tileLimit)) {
         ComPtr<ID2D1RenderTarget> target;
-        if (SUCCEEDED(d2d->CreateWicBitmapRenderTarget(whole.Get(), WicTargetProperties(), &target))) {
+        if (SUCCEEDED(drawing.d2d->CreateWicBitmapRenderTarget(whole.Get(), WicTargetProperties(), &target))) {
             const UINT largest = target->GetMaximumBitmapSize();
             if (width <= largest && height <= largest) {
                 const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
-                if (!DrawTile(target.Get(), dwrite.Get(), factory.Get(), capture.Get(), all, true, annotations)) {
+                if (!DrawTile(target.Get(), drawing.dwrite, pixels, stride, all, annotations)) {
                     return false;
                 }
                 target.Reset();
@@ -279,7 +351,7 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
         }
     }
     if (tileSide == 0) {
-        tileSide = LargestTileSide(factory.Get(), d2d.Get());
+        tileSide = LargestTileSide(factory.Get(), drawing.d2d);
     }
     if (tileLimit > 0) {
         tileSide = std::min(tileSide, tileLimit);
@@ -293,8 +365,8 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
             ComPtr<ID2D1RenderTarget> target;
             if (FAILED(factory->CreateBitmap(static_cast<UINT>(tile.Width), static_cast<UINT>(tile.Height),
                                              GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &tileBitmap)) ||
-                FAILED(d2d->CreateWicBitmapRenderTarget(tileBitmap.Get(), WicTargetProperties(), &target)) ||
-                !DrawTile(target.Get(), dwrite.Get(), factory.Get(), capture.Get(), tile, false, annotations)) {
+                FAILED(drawing.d2d->CreateWicBitmapRenderTarget(tileBitmap.Get(), WicTargetProperties(), &target)) ||
+                !DrawTile(target.Get(), drawing.dwrite, pixels, stride, tile, annotations)) {
                 return false;
             }
             target.Reset();
