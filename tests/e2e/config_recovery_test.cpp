@@ -10,14 +10,7 @@
 namespace tesselora::e2e {
 namespace {
 
-HWND OverlayWindow() { return FindWindowW(overlay::kOverlayWindowClass, nullptr); }
-
-bool CloseOverlay() {
-    HWND overlay = OverlayWindow();
-    if (!overlay) return true;
-    PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-    return WaitUntil([&] { return !IsWindow(overlay); }, 10s);
-}
+bool CloseOverlay() { return CloseShownOverlay(10s); }
 
 using ConfigRecoveryTest = FreshStartTest;
 
@@ -33,10 +26,10 @@ TEST_F(ConfigRecoveryTest, AWrongKeyTakesItsDefaultTheOthersWorkAndTheFileIsBack
         EXPECT_TRUE(LogContains("1. Initializing I18n with saved language: de-DE"));
 
         SendKeyPress(VK_SNAPSHOT);
-        EXPECT_FALSE(WaitUntil([] { return OverlayWindow() != nullptr; }, 2s)) << "Print Screen was switched off";
+        EXPECT_FALSE(WaitUntil([] { return FindShownOverlay() != nullptr; }, 2s)) << "Print Screen was switched off";
         ASSERT_TRUE(CloseOverlay());
         SendKeyPress('K', {VK_CONTROL, VK_SHIFT});
-        EXPECT_NE(WaitForWindowOfClass(overlay::kOverlayWindowClass, 10s), nullptr) << "the configured hotkey";
+        EXPECT_NE(WaitForShownOverlay(10s), nullptr) << "the configured hotkey";
         ASSERT_TRUE(CloseOverlay());
     }
     // Nothing changed, so nothing was saved: the user's file is still there as they wrote it.

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/app_config.h"
 #include "app/module_path.h"
+#include "overlay/overlay_window.h"
 #include "test_support/input_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_files.h"
@@ -179,6 +180,30 @@ HWND FindVisibleWindowOfClass(const wchar_t* className) {
         }
     }
     return nullptr;
+}
+
+HWND FindShownOverlay() { return FindVisibleWindowOfClass(overlay::kOverlayWindowClass); }
+
+HWND WaitForShownOverlay(Duration timeout) {
+    HWND overlay = nullptr;
+    WaitUntilPumping([&] { return (overlay = FindShownOverlay()) != nullptr; }, timeout);
+    return overlay;
+}
+
+bool CloseShownOverlay(Duration timeout) {
+    HWND overlay = FindShownOverlay();
+    if (!overlay) {
+        return true;
+    }
+    PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (!WaitUntilPumping([&] { return !IsWindowVisible(overlay); }, timeout)) {
+        return false;
+    }
+    // Hiding a full-screen window can hold the program's thread for a while under Wine (it waits
+    // for a window manager that Xvfb does not have); input sent meanwhile could be lost, so wait
+    // until the program answers messages again.
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(overlay, WM_NULL, 0, 0, SMTO_BLOCK, static_cast<UINT>(timeout.count()), &ignored) != 0;
 }
 
 HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout) {

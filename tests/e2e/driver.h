@@ -81,6 +81,13 @@ HWND WaitForWindowOfClass(const wchar_t* className, Duration timeout);
 HWND FindVisibleWindowOfClass(const wchar_t* className);
 HWND WaitForVisibleWindowOfClass(const wchar_t* className, Duration timeout);
 
+// The overlay while it is shown (its window is kept, hidden, between showings), or null.
+HWND FindShownOverlay();
+// Waits (dispatching this thread's messages) for the overlay to be shown; null when it was not.
+HWND WaitForShownOverlay(Duration timeout = 10s);
+// Posts Escape to a shown overlay and waits until it is hidden; true when none is shown after.
+bool CloseShownOverlay(Duration timeout = 10s);
+
 // Real input through SendInput.
 void SendKeyPress(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
 

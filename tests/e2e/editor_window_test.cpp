@@ -398,7 +398,7 @@ TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDel
     // The region capture comes about five seconds later, not at once.
     HWND overlay = nullptr;
     ASSERT_TRUE(WaitUntilPumping(
-        [&] { return (overlay = FindWindowW(L"TesseloraOverlayWindow", nullptr)) && IsWindowVisible(overlay); }, 12s));
+        [&] { return (overlay = FindShownOverlay()) != nullptr; }, 12s));
     EXPECT_GE(std::chrono::steady_clock::now() - chosen, 4s);
     SendKeyPress(VK_ESCAPE);
     PumpMessagesFor(200ms);

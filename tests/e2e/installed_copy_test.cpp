@@ -152,11 +152,11 @@ TEST_F(DllPlantingTest, LibrariesPlantedBesideTheExecutableAreNeverLoaded) {
         HWND hidden = WaitForHiddenWindow(20s);
         ASSERT_NE(hidden, nullptr) << "the program did not start beside the planted DLLs";
         PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
-        HWND overlay = WaitForWindowOfClass(overlay::kOverlayWindowClass, 10s);
+        HWND overlay = WaitForShownOverlay(10s);
         ASSERT_NE(overlay, nullptr);
         PumpMessagesFor(500ms);
         PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(overlay); }, 10s));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(overlay); }, 10s));
         EXPECT_TRUE(app.RequestClose());
         DWORD exitCode = 1;
         EXPECT_TRUE(app.WaitForExit(20s, &exitCode));

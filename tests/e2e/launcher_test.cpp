@@ -17,15 +17,11 @@
 namespace tesselora::e2e {
 namespace {
 
-using overlay::kOverlayWindowClass;
 
 const RECT kTargetRect{200, 150, 700, 500};  // left of the launcher, which sits mid-screen
 
 HWND Launcher() {
     return FindWindowW(kLauncherClass, nullptr);
-}
-HWND Overlay() {
-    return FindWindowW(kOverlayWindowClass, nullptr);
 }
 
 class LauncherTest : public ClipboardCaptureTest {
@@ -53,18 +49,12 @@ protected:
 
     // Waits for the overlay's first frame; null when it did not come.
     static HWND WaitForOverlay(std::chrono::milliseconds timeout = 10s) {
-        HWND overlay = nullptr;
-        WaitUntilPumping([&] { return (overlay = Overlay()) != nullptr && IsWindowVisible(overlay); }, timeout);
+        HWND overlay = WaitForShownOverlay(timeout);
         PumpMessagesFor(500ms);
         return overlay;
     }
 
-    static bool CloseOverlay() {
-        HWND overlay = Overlay();
-        if (!overlay) return true;
-        PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-        return WaitUntilPumping([&] { return !IsWindow(overlay); }, 5s);
-    }
+    static bool CloseOverlay() { return CloseShownOverlay(5s); }
 
     // A window of this test program for the overlay's window mode to pick.
     void ShowTarget() {
@@ -213,7 +203,7 @@ TEST_F(LauncherTest, DelayFiveSecondsHidesTheBarAtOnceAndCapturesNotBeforeTheDel
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(launcher); }, 4s))
         << "the bar stays up during the delay";
     HWND overlay = nullptr;
-    ASSERT_TRUE(WaitUntilPumping([&] { return (overlay = Overlay()) != nullptr; }, 15s));
+    ASSERT_TRUE(WaitUntilPumping([&] { return (overlay = FindShownOverlay()) != nullptr; }, 15s));
     const auto opened = std::chrono::steady_clock::now();
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(opened - chosen).count(), 5000)
         << "the overlay came before the delay was over";

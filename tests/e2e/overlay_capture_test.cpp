@@ -81,7 +81,7 @@ protected:
         if (!hidden) return nullptr;
         PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(mode), 0);
         HWND overlay = nullptr;
-        WaitUntilPumping([&] { return (overlay = FindVisibleWindowOfClass(kOverlayWindowClass)) != nullptr; }, 10s);
+        WaitUntilPumping([&] { return (overlay = FindShownOverlay()) != nullptr; }, 10s);
         // Input is sent only once the first frame is on the screen.
         WaitUntilPumping([&] { return overlay && IsWindowVisible(overlay) && ShowsDimmedPattern(); }, 10s);
         return overlay;
@@ -199,7 +199,7 @@ TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt)
     PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
     HWND overlay = nullptr;
     ASSERT_TRUE(
-        WaitUntilPumping([&] { return (overlay = FindVisibleWindowOfClass(kOverlayWindowClass)) != nullptr; }, 10s));
+        WaitUntilPumping([&] { return (overlay = FindShownOverlay()) != nullptr; }, 10s));
     // The remembered selection is offered undimmed amid the dimmed screen.
     auto offersRememberedSelection = [] {
         const core::WindowDC screen(nullptr);

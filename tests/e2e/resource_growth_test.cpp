@@ -59,10 +59,9 @@ protected:
 
     static bool OverlayCycle(HWND hidden) {
         PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
-        HWND overlay = WaitForWindowOfClass(overlay::kOverlayWindowClass, 10s);
-        if (!overlay || !WaitUntil([&] { return IsWindowVisible(overlay) != FALSE; }, 5s)) return false;
+        if (!WaitForShownOverlay(10s)) return false;
         SendKeyPress(VK_ESCAPE);
-        return WaitUntil([] { return FindWindowW(overlay::kOverlayWindowClass, nullptr) == nullptr; }, 10s);
+        return WaitUntil([] { return FindShownOverlay() == nullptr; }, 10s);
     }
 };
 

@@ -157,7 +157,7 @@ protected:
         }
         PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Scrolling), 0);
         HWND overlay = nullptr;
-        if (!WaitUntil([&] { return (overlay = FindWindowW(overlay::kOverlayWindowClass, nullptr)) && IsWindowVisible(overlay); },
+        if (!WaitUntil([&] { return (overlay = FindShownOverlay()) != nullptr; },
                        10s)) {
             ADD_FAILURE() << "no overlay";
             return false;
@@ -241,12 +241,12 @@ TEST_F(ScrollingCaptureTest, ANewCaptureRequestAbandonsTheScrollingCapture) {
     PostMessageW(FindHiddenWindow(), App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
     HWND overlay = nullptr;
     ASSERT_TRUE(WaitUntil(
-        [&] { return (overlay = FindWindowW(overlay::kOverlayWindowClass, nullptr)) && IsWindowVisible(overlay); }, 15s));
+        [&] { return (overlay = FindShownOverlay()) != nullptr; }, 15s));
     EXPECT_FALSE(AnyCaptureWindowLeft());
     PumpMessagesFor(500ms);
     // Escape now belongs to the overlay again.
     SendKeyPress(VK_ESCAPE);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(overlay); }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(overlay); }, 10s));
     PumpMessagesFor(300ms);
     EXPECT_EQ(ClipboardDibSize().cx, 0);
     ExpectNothingLeftBehind();

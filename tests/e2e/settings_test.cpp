@@ -135,7 +135,7 @@ TEST_F(SettingsTest, SwitchesChangeConfigTheHookAndTheRunValue) {
     EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("interceptPrintScreen") == false; }, 5s)) << ReadConfigText();
     EXPECT_TRUE(WaitUntilPumping([&] { return ColorAt(settings, kTrackX, 107.0f) == kSwitchOff; }, 3s));
     SendKeyPress(VK_SNAPSHOT);
-    EXPECT_FALSE(WaitUntil([] { return FindWindowW(L"TesseloraOverlayWindow", nullptr) != nullptr; }, 2s));
+    EXPECT_FALSE(WaitUntil([] { return FindShownOverlay() != nullptr; }, 2s));
     ClickAndSettle(SettingsPoint(settings, 300.0f, 100.0f));
     EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("interceptPrintScreen") == true; }, 5s));
 
@@ -333,11 +333,11 @@ TEST_F(SettingsTest, CtrlShiftNClosesTheWindowAndCapturesAfterThreeSeconds) {
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 3s));
     HWND overlay = nullptr;
     ASSERT_TRUE(
-        WaitUntilPumping([&] { return (overlay = FindWindowW(L"TesseloraOverlayWindow", nullptr)) != nullptr; }, 10s));
+        WaitUntilPumping([&] { return (overlay = FindShownOverlay()) != nullptr; }, 10s));
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count(),
               3000);
     PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(overlay); }, 5s));
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(overlay); }, 5s));
 }
 
 // Real wheel notches on the window under the pointer.

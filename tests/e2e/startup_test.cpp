@@ -137,7 +137,7 @@ TEST_F(StartupTest, ProgramPathIsNotReadForSwitches) {
         // "-capture" would open the region overlay right after start-up.
         const bool overlayShown = WaitUntil(
             [] {
-                const HWND overlay = FindWindowW(overlay::kOverlayWindowClass, nullptr);
+                const HWND overlay = FindShownOverlay();
                 return overlay && IsWindowVisible(overlay);
             },
             3s);

@@ -10,11 +10,7 @@
 namespace tesselora::e2e {
 namespace {
 
-using overlay::kOverlayWindowClass;
-
 constexpr wchar_t kMenuClass[] = L"#32768";
-
-HWND OverlayWindow() { return FindVisibleWindowOfClass(kOverlayWindowClass); }
 
 class TrayHotkeysTest : public FreshStartTest {
 protected:
@@ -26,12 +22,7 @@ protected:
 
     // Closes an open overlay with its Escape key and waits until it is gone. (The real key is
     // tested with the overlay's own tests; here only the road that opens it matters.)
-    static bool CloseOverlay() {
-        HWND overlay = OverlayWindow();
-        if (!overlay) return true;
-        PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-        return WaitUntil([&] { return !IsWindowVisible(overlay); }, 5s);
-    }
+    static bool CloseOverlay() { return CloseShownOverlay(5s); }
 };
 
 // A window of this test program stands for the program the user works in.
@@ -59,14 +50,14 @@ TEST_F(TrayHotkeysTest, PrintScreenOpensTheOverlay) {
     ASSERT_NE(WaitForStartup(10s), nullptr);
 
     SendKeyPress(VK_SNAPSHOT);
-    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForShownOverlay(10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 
     // The configured hotkey (Control+Shift+S by default) leads to the same request, also after
     // an overlay has come and gone and the user is back in their window.
     work.Activate();
     SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
-    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForShownOverlay(10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
@@ -78,10 +69,10 @@ TEST_F(TrayHotkeysTest, WithInterceptionOffPrintScreenIsLeftAloneButTheHotkeyCap
     ASSERT_NE(WaitForStartup(10s), nullptr);
 
     SendKeyPress(VK_SNAPSHOT);
-    EXPECT_FALSE(WaitUntil([] { return OverlayWindow() != nullptr; }, 2s));
+    EXPECT_FALSE(WaitUntil([] { return FindShownOverlay() != nullptr; }, 2s));
 
     SendKeyPress('S', {VK_CONTROL, VK_SHIFT});
-    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForShownOverlay(10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
@@ -106,7 +97,7 @@ TEST_F(TrayHotkeysTest, LanguagePickedFromTheTrayMenuIsStoredInConfig) {
     SendKeyPress(VK_ESCAPE);
     EXPECT_TRUE(WaitUntil([] { return !IsWindowVisible(FindWindowW(kMenuClass, nullptr)); }, 5s));
     EXPECT_FALSE(app.HasExited());
-    EXPECT_EQ(OverlayWindow(), nullptr);
+    EXPECT_EQ(FindShownOverlay(), nullptr);
 }
 
 TEST_F(TrayHotkeysTest, TrayMenuCaptureEntryOpensTheOverlay) {
@@ -119,7 +110,7 @@ TEST_F(TrayHotkeysTest, TrayMenuCaptureEntryOpensTheOverlay) {
     SendKeyPress(VK_DOWN);  // show
     SendKeyPress(VK_DOWN);  // region
     SendKeyPress(VK_RETURN);
-    EXPECT_NE(WaitForVisibleWindowOfClass(kOverlayWindowClass, 10s), nullptr);
+    EXPECT_NE(WaitForShownOverlay(10s), nullptr);
     EXPECT_TRUE(CloseOverlay());
 }
 
