@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "app/scoped_handles.h"
 #include "e2e/driver.h"
-#include "test_support/clipboard_holder.h"
+#include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
 
@@ -22,16 +22,6 @@ using namespace testing_support;
 
 constexpr WPARAM kFullScreenMode = static_cast<WPARAM>(AppCaptureMode::FullScreen);
 constexpr char kClipboardFailedLine[] = "Capture could not be put on the clipboard: it stayed busy";
-
-std::string ClipboardBlock(UINT format) {
-    std::string bytes;
-    if (HANDLE data = GetClipboardData(format)) {
-        const void* memory = GlobalLock(data);
-        bytes.assign(static_cast<const char*>(memory), GlobalSize(data));
-        GlobalUnlock(data);
-    }
-    return bytes;
-}
 
 bool ClipboardHoldsTheScreen() {
     const SIZE size = ClipboardDibSize();
@@ -58,7 +48,7 @@ TEST_F(ClipboardDeliveryTest, APasteAfterTheProgramHasEndedGetsEveryFormat) {
     ASSERT_FALSE(screen.empty());
 
     ASSERT_TRUE(OpenClipboard(nullptr));
-    const std::string png = ClipboardBlock(RegisterClipboardFormatW(L"PNG"));
+    const std::string png = ReadClipboardBlock(RegisterClipboardFormatW(L"PNG"));
     std::vector<uint32_t> bitmapPixels;
     int bitmapWidth = 0;
     int bitmapHeight = 0;

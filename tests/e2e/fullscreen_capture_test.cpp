@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "e2e/driver.h"
+#include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
 #include "test_support/test_window.h"
@@ -19,16 +20,6 @@ using namespace testing_support;
 
 constexpr WPARAM kFullScreenMode = static_cast<WPARAM>(AppCaptureMode::FullScreen);
 constexpr RECT kMarker{300, 200, 420, 290};
-
-std::string ClipboardBlock(UINT format) {
-    std::string bytes;
-    if (HANDLE data = GetClipboardData(format)) {
-        const void* memory = GlobalLock(data);
-        bytes.assign(static_cast<const char*>(memory), GlobalSize(data));
-        GlobalUnlock(data);
-    }
-    return bytes;
-}
 
 using FullScreenCaptureTest = ClipboardCaptureTest;
 
@@ -63,10 +54,10 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
     EXPECT_EQ(TopLevelWindowsOf(appProcessId, true), 0);
 
     ASSERT_TRUE(OpenClipboard(nullptr));
-    const std::string dib = ClipboardBlock(CF_DIB);
+    const std::string dib = ReadClipboardBlock(CF_DIB);
     const bool hasBitmap = IsClipboardFormatAvailable(CF_BITMAP);
-    const std::string png = ClipboardBlock(RegisterClipboardFormatW(L"PNG"));
-    const std::string effect = ClipboardBlock(RegisterClipboardFormatW(L"Preferred DropEffect"));
+    const std::string png = ReadClipboardBlock(RegisterClipboardFormatW(L"PNG"));
+    const std::string effect = ReadClipboardBlock(RegisterClipboardFormatW(L"Preferred DropEffect"));
     wchar_t dropped[MAX_PATH] = {};
     UINT dropCount = 0;
     if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {

@@ -10,7 +10,7 @@
 #include "capture/gdi_capture.h"
 #include "export_pipeline/clipboard_manager.h"
 #include "export_pipeline/image_encoder.h"
-#include "test_support/clipboard_holder.h"
+#include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
 
@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 40;
 constexpr int kHeight = 30;
-
-std::string ReadClipboardBlock(UINT format) {
-    HANDLE data = GetClipboardData(format);
-    if (!data) {
-        return {};
-    }
-    const SIZE_T size = GlobalSize(data);
-    const void* memory = GlobalLock(data);
-    std::string bytes(static_cast<const char*>(memory), size);
-    GlobalUnlock(data);
-    return bytes;
-}
 
 // The file the clipboard's file drop names and its "PNG" data, read while it is open once.
 struct OfferedImage {

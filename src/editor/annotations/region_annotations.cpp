@@ -254,9 +254,9 @@ bool DrawMaskByZones(ID2D1RenderTarget* target, const MaskBrushes& brushes, ID2D
     if (pixelsX > 4096.0 || pixelsY > 4096.0) {
         return false;
     }
-    // Half the border's width, and a pixel for antialiasing on either side.
-    const double reachX = std::ceil(0.5 * scaleX) + 2.0;
-    const double reachY = std::ceil(0.5 * scaleY) + 2.0;
+    // Half the border's width, half a pixel of antialiasing, and a pixel of slack.
+    const double reachX = std::ceil(0.5 * scaleX + 0.5) + 1.0;
+    const double reachY = std::ceil(0.5 * scaleY + 0.5) + 1.0;
 
     const BlurGrid grid = ComputeBlurGrid(box, blockSize, box, 1.0f);
     std::vector<double> linesX = MaskLines(box.left, box.right, grid.phaseX, tile);

@@ -3,9 +3,22 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace tesselora::testing_support {
+
+// The bytes of one clipboard format, with the clipboard already open; empty when it is absent.
+inline std::string ReadClipboardBlock(UINT format) {
+    std::string bytes;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (const void* memory = GlobalLock(data)) {
+            bytes.assign(static_cast<const char*>(memory), GlobalSize(data));
+            GlobalUnlock(data);
+        }
+    }
+    return bytes;
+}
 
 // Another program holding the clipboard open, with a window of its own as real programs do,
 // until it is let go.
