@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/log.h"
 #include "app/app.h"
 #include "app/app_config.h"
 #include "app/scoped_handles.h"
@@ -325,13 +326,18 @@ void SettingsDialog::PickFolder(int index) {
         dialog->SetOptions(options | FOS_PICKFOLDERS);
     }
     Microsoft::WRL::ComPtr<IShellItem> item;
-    if (SUCCEEDED(dialog->Show(m_hwnd)) && SUCCEEDED(dialog->GetResult(item.GetAddressOf()))) {
+    const HRESULT shown = dialog->Show(m_hwnd);
+    if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(item.GetAddressOf()))) {
         PWSTR path = nullptr;
         if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
             profiles::ProfileManager::Instance().UpdateProfileTargetFolder(static_cast<size_t>(index), path);
             RefreshEditor();
             CoTaskMemFree(path);
+        } else {
+            core::Log(L"Folder picker: the chosen item has no file-system path");
         }
+    } else if (shown != HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+        core::Log(L"Folder picker failed: " + std::to_wstring(static_cast<long>(shown)));
     }
     // A capture requested during the dialog may have closed this window meanwhile.
     Invalidate();
