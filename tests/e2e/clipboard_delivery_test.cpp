@@ -55,12 +55,7 @@ TEST_F(ClipboardDeliveryTest, APasteAfterTheProgramHasEndedGetsEveryFormat) {
     if (HBITMAP bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP))) {
         bitmapPixels = ReadBitmapPixels(bitmap, &bitmapWidth, &bitmapHeight);
     }
-    wchar_t dropped[MAX_PATH] = {};
-    UINT dropCount = 0;
-    if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
-        dropCount = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-        DragQueryFileW(drop, 0, dropped, MAX_PATH);
-    }
+    const std::vector<std::wstring> dropped = ReadClipboardFileDrop();
     CloseClipboard();
 
     // The PNG and the bitmap are the clipboard's image, pixel for pixel.
@@ -83,10 +78,10 @@ TEST_F(ClipboardDeliveryTest, APasteAfterTheProgramHasEndedGetsEveryFormat) {
     EXPECT_EQ(bitmapMismatches, 0u);
 
     // The dropped file is that PNG, and it stays after the program.
-    ASSERT_EQ(dropCount, 1u);
-    EXPECT_EQ(ReadBytes(dropped), png);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(ReadBytes(dropped[0]), png);
     std::error_code ignored;
-    std::filesystem::remove(dropped, ignored);
+    std::filesystem::remove(dropped[0], ignored);
 }
 
 TEST_F(ClipboardDeliveryTest, AClipboardHeldForAMomentDelaysTheCaptureWithoutLosingIt) {

@@ -58,12 +58,7 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
     const bool hasBitmap = IsClipboardFormatAvailable(CF_BITMAP);
     const std::string png = ReadClipboardBlock(RegisterClipboardFormatW(L"PNG"));
     const std::string effect = ReadClipboardBlock(RegisterClipboardFormatW(L"Preferred DropEffect"));
-    wchar_t dropped[MAX_PATH] = {};
-    UINT dropCount = 0;
-    if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
-        dropCount = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-        DragQueryFileW(drop, 0, dropped, MAX_PATH);
-    }
+    const std::vector<std::wstring> dropped = ReadClipboardFileDrop();
     CloseClipboard();
 
     // CF_DIB: bottom-up rows of the screen, opaque; the marker window shows where it stood.
@@ -91,8 +86,8 @@ TEST_F(FullScreenCaptureTest, ARequestLeavesTheWholeVirtualScreenOnTheClipboardA
     EXPECT_EQ(image.height, static_cast<UINT>(screenHeight));
     EXPECT_EQ(image.At(kMarker.left + 3, kMarker.top + 4), TestPattern(3, 4) | 0xFF000000u);
 
-    ASSERT_EQ(dropCount, 1u);
-    const std::filesystem::path file(dropped);
+    ASSERT_EQ(dropped.size(), 1u);
+    const std::filesystem::path file(dropped[0]);
     EXPECT_EQ(file.parent_path().filename(), L"Clipboard");
     EXPECT_EQ(file.parent_path().parent_path().filename(), L"Tesselora");
     EXPECT_EQ(file.filename().wstring().rfind(L"Capture_", 0), 0u);

@@ -350,15 +350,6 @@ TEST_F(SettingsTest, CtrlShiftNClosesTheWindowAndCapturesAfterThreeSeconds) {
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(overlay); }, 5s));
 }
 
-// Real wheel notches on the window under the pointer.
-void SendWheel(int delta) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.mouseData = static_cast<DWORD>(delta);
-    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
 TEST_F(SettingsTest, WheelThumbDragAndTrackJumpMoveThePage) {
     HWND settings = StartAndOpenSettings();
     ASSERT_NE(settings, nullptr);

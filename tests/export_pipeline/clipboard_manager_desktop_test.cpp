@@ -36,10 +36,8 @@ OfferedImage ReadOfferedImage() {
         return offered;
     }
     offered.opened = true;
-    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-    wchar_t file[MAX_PATH] = {};
-    DragQueryFileW(drop, 0, file, MAX_PATH);
-    offered.file = file;
+    const std::vector<std::wstring> dropped = ReadClipboardFileDrop();
+    offered.file = dropped.empty() ? std::wstring() : dropped[0];
     offered.png = ReadClipboardBlock(RegisterClipboardFormatW(L"PNG"));
     CloseClipboard();
     return offered;
@@ -145,12 +143,10 @@ TEST_F(ClipboardManagerTest, AllFiveFormatsHoldTheOpaqueImage) {
 
     // CF_HDROP: one file, the new PNG in the clipboard folder, offered for copying.
     const std::string dropBytes = ReadClipboardBlock(CF_HDROP);
-    HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-    ASSERT_NE(drop, nullptr);
-    ASSERT_EQ(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), 1u);
-    wchar_t file[MAX_PATH] = {};
-    DragQueryFileW(drop, 0, file, MAX_PATH);
-    EXPECT_EQ(dropBytes.size(), 2 * std::wstring(file).size() + 24);
+    const std::vector<std::wstring> dropped = ReadClipboardFileDrop();
+    ASSERT_EQ(dropped.size(), 1u);
+    const std::wstring file = dropped[0];
+    EXPECT_EQ(dropBytes.size(), 2 * file.size() + 24);
     const std::string effect = ReadClipboardBlock(RegisterClipboardFormatW(L"Preferred DropEffect"));
     ASSERT_EQ(effect.size(), 4u);
     EXPECT_EQ(effect[0], 1);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tesselora::testing_support {
 
@@ -18,6 +20,20 @@ inline std::string ReadClipboardBlock(UINT format) {
         }
     }
     return bytes;
+}
+
+// The files of the clipboard's file drop, with the clipboard already open; empty when there is none.
+inline std::vector<std::wstring> ReadClipboardFileDrop() {
+    std::vector<std::wstring> files;
+    if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::wstring file(DragQueryFileW(drop, i, nullptr, 0), L'\0');
+            DragQueryFileW(drop, i, file.data(), static_cast<UINT>(file.size() + 1));
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
 }
 
 // Another program holding the clipboard open, with a window of its own as real programs do,
