@@ -1,5 +1,6 @@
 #include "capture/scrolling_capture_panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -263,13 +264,33 @@ void ScrollingCapturePanel::FinishCapture() {
         Close();
         return;
     }
+    if (m_finishing) {
+        return;  // a second Enter while the final grab waits changes nothing
+    }
     // Whatever moved since the last step, by wheel, keys or scrollbar, is taken in first.
     KillTimer(m_hwnd, kScrollStepTimerId);
-    const uint64_t sinceNotch = m_steps.SinceLastNotch();
-    if (sinceNotch < kFinalStepSettleMs) {
-        Sleep(static_cast<DWORD>(kFinalStepSettleMs - sinceNotch));
-    }
+    KillTimer(m_hwnd, kAutoScrollTimerId);
+    m_autoScroll = false;
+    const uint64_t sinceInput = SinceLastScrollInput();
     m_steps.Reset();
+    if (sinceInput < kFinalStepSettleMs) {
+        m_finishing = true;
+        SetTimer(m_hwnd, kFinalStepTimerId, static_cast<UINT>(kFinalStepSettleMs - sinceInput), nullptr);
+        return;
+    }
+    CompleteFinish();
+}
+
+uint64_t ScrollingCapturePanel::SinceLastScrollInput() const {
+    const uint64_t sinceKey = m_lastKeyAt == 0 ? UINT64_MAX : NowMs() - m_lastKeyAt;
+    return std::min(m_steps.SinceLastNotch(), sinceKey);
+}
+
+void ScrollingCapturePanel::CompleteFinish() {
+    if (m_hwnd) {
+        KillTimer(m_hwnd, kFinalStepTimerId);
+    }
+    m_finishing = false;
     ProcessScrollStep();
 
     const RECT region = m_engine.GetRegion();
@@ -299,6 +320,8 @@ void ScrollingCapturePanel::Close() {
     }
     m_steps.Reset();
     m_autoScroll = false;
+    m_finishing = false;
+    m_lastKeyAt = 0;
     DestroyWindows();
     m_engine.Cancel();
     m_onComplete = nullptr;
@@ -310,6 +333,7 @@ void ScrollingCapturePanel::DestroyWindows() {
         KillTimer(m_hwnd, kScrollStepTimerId);
         KillTimer(m_hwnd, kScrollPollTimerId);
         KillTimer(m_hwnd, kAutoScrollTimerId);
+        KillTimer(m_hwnd, kFinalStepTimerId);
         m_renderTarget.Reset();
         DestroyIfAny(m_hwnd);
     }
@@ -323,6 +347,9 @@ void ScrollingCapturePanel::DestroyWindows() {
 
 void ScrollingCapturePanel::OnWheel(int delta) {
     m_wheelDelta += delta;
+    if (m_finishing) {
+        return;  // taken in by the final grab, which is already due
+    }
     if (!m_engine.IsDirectionLocked()) {
         m_arrowDown = delta < 0;
     }
@@ -425,7 +452,7 @@ LRESULT CALLBACK ScrollingCapturePanel::LowLevelMouseProc(int code, WPARAM wPara
 
 LRESULT CALLBACK ScrollingCapturePanel::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN)) {
-        const ScrollingCapturePanel* panel = s_activeInstance;
+        ScrollingCapturePanel* panel = s_activeInstance;
         if (panel && panel->m_hwnd) {
             const DWORD key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)->vkCode;
             if (key == VK_RETURN || key == VK_SPACE) {
@@ -436,6 +463,9 @@ LRESULT CALLBACK ScrollingCapturePanel::LowLevelKeyboardProc(int code, WPARAM wP
                 PostMessageW(panel->m_hwnd, kScrollCancelMsg, 0, 0);
                 return 1;
             }
+            // Arrows, Page Down and the like scroll the target, which repaints a moment later: a
+            // finish right after such a key waits for that repaint as it does after a notch.
+            panel->m_lastKeyAt = NowMs();
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -491,7 +521,11 @@ LRESULT ScrollingCapturePanel::HandleMessage(HWND hwnd, UINT message, WPARAM wPa
             CancelCapture();
             return 0;
         case WM_TIMER:
-            if (wParam == kScrollStepTimerId) {
+            if (wParam == kFinalStepTimerId) {
+                CompleteFinish();
+            } else if (m_finishing) {
+                // Nothing else steps while the final grab waits.
+            } else if (wParam == kScrollStepTimerId) {
                 OnStepTimer();
             } else if (wParam == kScrollPollTimerId) {
                 if (m_steps.OnPoll()) {
@@ -521,6 +555,11 @@ LRESULT ScrollingCapturePanel::HandleMessage(HWND hwnd, UINT message, WPARAM wPa
             }
             return 0;
         }
+        case WM_CLOSE:
+            // Closed from outside (another program, the task list): the same as the Close button,
+            // so no mask, hook or timer outlives the session.
+            CancelCapture();
+            return 0;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_SPACE) {
                 FinishCapture();
@@ -541,7 +580,9 @@ LRESULT ScrollingCapturePanel::HandleMessage(HWND hwnd, UINT message, WPARAM wPa
             KillTimer(hwnd, kScrollStepTimerId);
             KillTimer(hwnd, kScrollPollTimerId);
             KillTimer(hwnd, kAutoScrollTimerId);
+            KillTimer(hwnd, kFinalStepTimerId);
             m_autoScroll = false;
+            m_finishing = false;
             return 0;
         default:
             break;

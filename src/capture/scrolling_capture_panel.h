@@ -38,6 +38,7 @@ public:
     static constexpr UINT_PTR kScrollPollTimerId = 102;
     static constexpr UINT_PTR kAutoScrollTimerId = 103;
     static constexpr UINT_PTR kIndicatorTimerId = 104;
+    static constexpr UINT_PTR kFinalStepTimerId = 105;
 
     ScrollingCapturePanel();
     ~ScrollingCapturePanel();
@@ -48,7 +49,9 @@ public:
     // False, with nothing shown and no callback ever called, when it cannot start.
     bool StartSession(const RECT& rect, HWND target, std::function<void(HBITMAP, RECT)> completion,
                       std::function<void()> cancellation);
-    // Ends the capture and hands the stitched bitmap (owned by the receiver) to the completion.
+    // Ends the capture and hands the stitched bitmap (owned by the receiver) to the completion. Right
+    // after a wheel notch the target has not repainted yet: the final grab then waits for it on a
+    // timer (the hooks' thread must never sleep), and the completion follows from the message loop.
     void FinishCapture();
     // Ends the capture without a result and tells the cancellation.
     void CancelCapture();
@@ -77,6 +80,8 @@ private:
     void OnWheel(int delta);
     void OnStepTimer();
     void ProcessScrollStep();
+    void CompleteFinish();
+    uint64_t SinceLastScrollInput() const;
     void AfterStep(const capture::StitchResult& result);
     void UpdateOverlaysForNewRegion();
     void ApplyMaskRegion();
@@ -100,6 +105,8 @@ private:
     std::function<void(HBITMAP, RECT)> m_onComplete;
     std::function<void()> m_onCancel;
     bool m_autoScroll = false;
+    bool m_finishing = false;  // the final grab waits for the target to repaint
+    uint64_t m_lastKeyAt = 0;  // the latest key that may have scrolled the target (tick count)
     ScrollStepScheduler m_steps;
     int32_t m_wheelDelta = 0;
     int32_t m_noMoveCount = 0;

@@ -22,6 +22,7 @@
 #include "export_pipeline/file_namer.h"
 #include "profiles/profile_manager.h"
 #include "ui/settings_dialog.h"
+#include "ui/window_support.h"
 
 namespace tesselora::editor {
 
@@ -76,18 +77,7 @@ SaveOutcome DecideSaveOutcome(bool saved, bool closeEditorAfter) {
 // ---- lifetime ------------------------------------------------------------------------------------
 
 EditorWindow::EditorWindow() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &EditorWindow::WindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kEditorWindowClass;
-    RegisterClassExW(&wc);
+    ui::RegisterOwnWindowClass(kEditorWindowClass, &EditorWindow::WindowProc, CS_DBLCLKS);
 
     m_toolbar.SetOnNewCaptureClicked([this] { ShowCaptureMenu(); });
     m_toolbar.SetOnDelayedCaptureClicked([this](int) { ShowDelayMenu(); });
@@ -156,15 +146,7 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
         core::Log(L"Editor: window creation failed");
         return false;
     }
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (auto big = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0))) {
-        SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    }
-    if (auto small = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0))) {
-        SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-    }
+    ui::SetWindowIcons(m_hwnd, m_bigIcon, m_smallIcon);  // freed when the window goes
     SetDwmFlag(m_hwnd, kDwmUseImmersiveDarkMode);
     SetDwmFlag(m_hwnd, kDwmTransitionsForceDisabled);
     InitializeD2D();
@@ -451,6 +433,7 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         if (hwnd == m_hwnd) {
             m_hwnd = nullptr;
         }
+        ui::DestroyWindowIcons(m_bigIcon, m_smallIcon);
         return 0;
     case WM_SIZE:
         if (m_renderTarget) {

@@ -118,6 +118,8 @@ private:
     void WriteClipboardText(const std::wstring& text) const;
 
     HWND m_hwnd = nullptr;
+    HICON m_bigIcon = nullptr;  // the window's own, freed with it
+    HICON m_smallIcon = nullptr;
     core::UniqueBitmap m_bitmap;
     std::wstring m_sourceTitle;
     int m_imageWidth = 0;

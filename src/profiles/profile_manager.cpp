@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string_view>
 #include <utility>
 
 #include "app/app_config.h"
@@ -19,6 +20,22 @@ const wchar_t* const OBSOLETE_FOLDER_TEXTS[6] = {
 };
 
 namespace {
+
+// True when `folder` is one of the old default folders itself (a trailing separator aside): the
+// old defaults were a "\Tesselora\<name>" folder under any root, and "C:\Screenshots". A folder the
+// user chose inside one of them is theirs and stays.
+bool IsObsoleteDefaultFolder(std::wstring_view folder) {
+    while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) {
+        folder.remove_suffix(1);
+    }
+    for (const wchar_t* obsolete : OBSOLETE_FOLDER_TEXTS) {
+        const std::wstring_view text(obsolete);
+        if (text.front() == L'\\' ? folder.ends_with(text) : folder == text) {
+            return true;
+        }
+    }
+    return false;
+}
 
 struct DefaultProfile {
     const wchar_t* id;
@@ -150,12 +167,11 @@ void ProfileManager::Initialize() {
 bool ProfileManager::CleanUpLoadedProfiles() {
     bool changed = false;
     for (Profile& profile : m_profiles) {
-        for (const wchar_t* obsolete : OBSOLETE_FOLDER_TEXTS) {
-            if (profile.targetFolder.find(obsolete) != std::wstring::npos) {
-                profile.targetFolder.clear();
-                changed = true;
-                break;
-            }
+        if (IsObsoleteDefaultFolder(profile.targetFolder)) {
+            core::Log(L"ProfileManager: profile \"" + profile.name + L"\" no longer saves to the old default folder " +
+                      profile.targetFolder);
+            profile.targetFolder.clear();
+            changed = true;
         }
         if (profile.exports.sidecarProject) {
             profile.exports.sidecarProject = false;

@@ -71,7 +71,8 @@ private:
     std::filesystem::path m_file;  // empty: the AppData file
 };
 
-// The target-folder texts that the start-up clean-up empties (matched anywhere, exact case).
+// The old default target folders that the start-up clean-up empties: a folder that is one of them
+// (exact case; those starting with a separator under any root), never one inside them.
 extern const wchar_t* const OBSOLETE_FOLDER_TEXTS[6];
 
 }  // namespace tesselora::profiles

@@ -190,6 +190,7 @@ LRESULT LauncherWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
     switch (message) {
         case WM_DESTROY:
             m_hwnd = nullptr;
+            DestroyWindowIcons(m_bigIcon, m_smallIcon);  // however the window goes
             CleanupD2D();
             // A new window must not start with the old one's highlight or leave request.
             ResetPointerState();

@@ -39,16 +39,21 @@ HICON LoadAppIcon(int size) {
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON, size, size, 0));
 }
 
-bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure) {
+bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure, UINT style) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
+    wc.style = style;
     wc.lpfnWndProc = procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hIcon = LoadAppIcon(GetSystemMetrics(SM_CXICON));
     wc.hIconSm = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = name;
-    return RegisterClassExW(&wc) != 0;
+    if (RegisterClassExW(&wc) != 0) {
+        return true;  // the class keeps its icons for the rest of the process
+    }
+    DestroyWindowIcons(wc.hIcon, wc.hIconSm);
+    return false;
 }
 
 void SetWindowIcons(HWND hwnd, HICON& big, HICON& small) {

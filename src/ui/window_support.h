@@ -28,8 +28,9 @@ int ScreenDpi();
 HICON LoadAppIcon(int size);
 
 // Registers one of the program's window classes: `procedure`, the program's icon at both sizes,
-// the arrow cursor, no background brush. False when it failed (or the class exists already).
-bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure);
+// the arrow cursor, no background brush, and `style`. False when it failed (or the class exists
+// already); the icons then go again.
+bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure, UINT style = 0);
 
 // Loads the program's icon at the large and small sizes and sets them on `hwnd`; the window's
 // object keeps them until DestroyWindowIcons, after the window has gone.

@@ -145,5 +145,47 @@ TEST(ScrollingCapturePanelDesktop, MarksLetThePointerThroughAndEveryWayOutTakesT
     EXPECT_EQ(calls.cancelled, 1);
 }
 
+TEST(ScrollingCapturePanelDesktop, CloseFromOutsideEndsTheSessionAsTheCloseButtonDoes) {
+    const auto target = ShowTarget();
+    ScrollingCapturePanel panel;
+    Calls calls;
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    PumpMessagesFor(100ms);
+    HWND panelWindow = FindWindowW(kScrollingPanelClass, nullptr);
+    ASSERT_NE(panelWindow, nullptr);
+
+    SendMessageW(panelWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(calls.cancelled, 1);
+    EXPECT_EQ(calls.completed, 0);
+    EXPECT_FALSE(panel.IsSessionRunning());
+    EXPECT_TRUE(NoSessionWindow()) << "the mask, the ring and the indicator go with the panel";
+}
+
+TEST(ScrollingCapturePanelDesktop, FinishRightAfterANotchWaitsWithoutHoldingTheThread) {
+    const auto target = ShowTarget();
+    ScrollingCapturePanel panel;
+    Calls calls;
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    PumpMessagesFor(100ms);
+    HWND panelWindow = FindWindowW(kScrollingPanelClass, nullptr);
+    ASSERT_NE(panelWindow, nullptr);
+
+    // A notch as the mouse hook reports it, then Enter at once.
+    PostMessageW(panelWindow, ScrollingCapturePanel::kScrollWheelMsg, static_cast<WPARAM>(-WHEEL_DELTA), 0);
+    PumpMessagesFor(0ms);
+    const auto before = std::chrono::steady_clock::now();
+    panel.FinishCapture();
+    const auto held = std::chrono::steady_clock::now() - before;
+    EXPECT_EQ(calls.completed, 0) << "the final grab waits for the target's repaint on a timer";
+    EXPECT_LT(held, 50ms) << "the thread that serves the global hooks never sleeps";
+    EXPECT_TRUE(panel.IsSessionRunning());
+    panel.FinishCapture();  // a second Enter while it waits
+
+    PumpMessagesFor(400ms);
+    EXPECT_EQ(calls.completed, 1);
+    EXPECT_EQ(calls.cancelled, 0);
+    EXPECT_TRUE(NoSessionWindow());
+}
+
 }  // namespace
 }  // namespace tesselora::ui

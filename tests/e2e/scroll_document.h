@@ -26,6 +26,9 @@ inline constexpr int kMaxScroll = kDocumentRows - kViewRows;
 // A spin of notches 40 ms apart then moves the page by about 100 rows per 200 ms, well within
 // the overlap of two steps even when the machine is busy.
 inline constexpr int kRowsPerNotch = 20;
+// The arrow keys move a line, Page Down and Page Up most of a view, as pages do.
+inline constexpr int kRowsPerKey = 20;
+inline constexpr int kRowsPerPage = kViewRows * 3 / 4;
 inline constexpr int kCodeColumns = 12;
 
 inline constexpr wchar_t kWindowClass[] = L"TesseloraScrollTestTarget";

@@ -187,6 +187,32 @@ protected:
         EXPECT_FALSE(m_app->HasExited());
     }
 
+    // `notches` wheel notches towards the page's end, one step each.
+    void ScrollSlowly(int notches) {
+        MoveMouseTo(kTargetCentre);
+        PumpMessagesFor(200ms);
+        for (int notch = 0; notch < notches; ++notch) {
+            SendWheel(-WHEEL_DELTA);
+            PumpMessagesFor(350ms);
+        }
+    }
+
+    // A press on one of the panel's buttons, where it is on the screen now.
+    void ClickPanelButton(const RECT& button) {
+        RECT panel{};
+        GetWindowRect(m_panel, &panel);
+        ClickAt(POINT{panel.left + (button.left + button.right) / 2, panel.top + (button.top + button.bottom) / 2},
+                200ms, 50ms);
+    }
+
+    // The clipboard holds the page as far as the target has scrolled it, pixel for pixel.
+    void ExpectThePageOnTheClipboard() {
+        ASSERT_TRUE(WaitForClipboardImage(20s));
+        SIZE size{};
+        const std::vector<uint32_t> pixels = ClipboardDibPixels(&size);
+        EXPECT_EQ(CompareWithPage(pixels, size, doc::kViewRows + m_target->Scroll()), "") << size.cx << " x " << size.cy;
+    }
+
     std::unique_ptr<ScrollTarget> m_target;
     std::unique_ptr<AppProcess> m_app;
     HWND m_panel = nullptr;
@@ -217,6 +243,51 @@ TEST_F(ScrollingCaptureTest, SlowThenFastWheelThenEnterDeliversTheWholePageOnce)
     const std::vector<uint32_t> pixels = ClipboardDibPixels(&size);
     EXPECT_EQ(CompareWithPage(pixels, size, doc::kViewRows + scroll), "") << size.cx << " x " << size.cy;
     ExpectNothingLeftBehind();
+}
+
+TEST_F(ScrollingCaptureTest, ThePanelsFinishButtonDeliversThePage) {
+    ASSERT_TRUE(StartSessionOnTarget());
+    ScrollSlowly(6);
+    ClickPanelButton(ui::GetControlPanelLayout().finishButton);
+    ExpectThePageOnTheClipboard();
+    EXPECT_EQ(m_target->Scroll(), 6 * doc::kRowsPerNotch);
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(ScrollingCaptureTest, SpaceFinishesAndIsSwallowed) {
+    ASSERT_TRUE(StartSessionOnTarget());
+    ScrollSlowly(5);
+    SendKeyPress(VK_SPACE);
+    ExpectThePageOnTheClipboard();
+    EXPECT_EQ(m_target->KeysReceived(), 0) << "Space was swallowed";
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(ScrollingCaptureTest, AKeyboardScrollRightBeforeEnterIsTakenIn) {
+    ASSERT_TRUE(StartSessionOnTarget());
+    ScrollSlowly(3);
+    // The target has the keyboard since it was picked: Page Down and two arrows, then Enter at
+    // once, before any step could have seen them.
+    SendKeyPress(VK_NEXT);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_RETURN);
+    ExpectThePageOnTheClipboard();
+    EXPECT_EQ(m_target->Scroll(), 3 * doc::kRowsPerNotch + doc::kRowsPerPage + 2 * doc::kRowsPerKey)
+        << "the keys reached the target";
+    EXPECT_EQ(m_target->KeysReceived(), 0);
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(ScrollingCaptureTest, ThePanelsCloseButtonAbandonsTheCapture) {
+    ASSERT_TRUE(StartSessionOnTarget());
+    ScrollSlowly(3);
+    ClickPanelButton(ui::GetControlPanelLayout().closeButton);
+    EXPECT_TRUE(WaitUntil([] { return !FindWindowW(ui::kScrollingPanelClass, nullptr); }, 15s));
+    PumpMessagesFor(1000ms);
+    EXPECT_EQ(ClipboardDibSize().cx, 0) << "Close delivers nothing";
+    ExpectNothingLeftBehind();
+    EXPECT_EQ(ClipboardDibSize().cx, 0);
 }
 
 TEST_F(ScrollingCaptureTest, EscapeAbandonsTheCaptureAndDeliversNothing) {

@@ -16,6 +16,7 @@
 #include "e2e/own_windows.h"
 #include "i18n/i18n.h"
 #include "test_support/registry_value.h"
+#include "test_support/test_files.h"
 #include "ui/settings_dialog.h"
 
 namespace tesselora::e2e {
@@ -41,6 +42,15 @@ constexpr uint32_t kSwitchOn = 0x2563EB;   // the accent, also of a selected but
 constexpr uint32_t kSwitchOff = 0x6B7280;  // grey
 // A point of a switch's track outside both knob positions.
 constexpr float kTrackX = 580.0f - 43.0f;
+
+// A path as a JSON string's content.
+std::string JsonEscapedPath(const std::wstring& path) {
+    std::string text;
+    for (char c : i18n::WstringToUtf8(path)) {
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return text;
+}
 
 std::wstring Lower(std::wstring text) {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
@@ -230,7 +240,15 @@ TEST_F(SettingsTest, RenameWithEnterEscapeEmptyAndTooLong) {
     SendKeyPress(VK_RETURN);
     EXPECT_TRUE(WaitUntilPumping([] { return ProfileField(0, "name") == "Invoices"; }, 5s)) << ProfileField(0, "name");
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(edit); }, 3s));
+    // Both commits would store the same name: the file is marked behind the program's back, so
+    // a second commit shows by writing the list over the mark.
+    nlohmann::json marked = Profiles();
+    ASSERT_TRUE(marked.is_array() && !marked.empty());
+    marked[0]["name"] = "Marker";
+    testing_support::WriteBytes(AppDataFolder() / L"profiles.json", marked.dump(2));
     ClickAndSettle(SettingsPoint(settings, 300.0f, 30.0f));
+    PumpMessagesFor(500ms);
+    EXPECT_EQ(ProfileField(0, "name"), "Marker") << "the rename was committed a second time";
 
     // Escape keeps what was typed, as Enter does.
     edit = openEdit(1);
@@ -311,6 +329,44 @@ TEST_F(SettingsTest, FolderPickerSetsTheFolderAndClearRemovesIt) {
     ClickAndSettle(SettingsPoint(settings, 580.0f - 70.0f, 508.0f + 44.0f + 15.0f));
     EXPECT_TRUE(WaitUntilPumping([&] { return ProfileField(1, "target_folder").empty(); }, 5s));
     EXPECT_TRUE(IsWindow(settings));
+}
+
+// The clear button on a folder the user set before: profiles.json forgets it and the open
+// editor's save bar drops the profile's button at once.
+TEST_F(SettingsTest, ClearingAFolderUpdatesTheFileAndTheEditorsSaveBar) {
+    const std::string folder = JsonEscapedPath(AppDirectory());
+    // Magenta and cyan dots: no other pixel of the editor has either colour.
+    testing_support::WriteBytes(
+        AppDataFolder() / L"profiles.json",
+        R"([{"id":"a","name":"Cleared","shortcut":"1","color":[1.0,0.0,1.0,1.0],"target_folder":")" + folder +
+            R"("},{"id":"b","name":"Kept","shortcut":"2","color":[0.0,1.0,1.0,1.0],"target_folder":")" + folder +
+            R"("}])");
+    WriteConfig(R"({"showEditorAfterCapture": true})");
+    m_app = std::make_unique<AppProcess>(L"--silent");
+    ASSERT_TRUE(m_app->Started());
+    ASSERT_NE(m_hidden = WaitForStartup(), nullptr);
+    PostMessageW(m_hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::FullScreen), 0);
+    ASSERT_NE(WaitForVisibleWindowOfClass(L"TesseloraEditorWindow", 20s), nullptr);
+
+    // The save bar stands centred at the foot of the screen.
+    const RECT foot{0, GetSystemMetrics(SM_CYSCREEN) - 120, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    auto dots = [&](uint32_t rgb) {
+        const std::vector<uint32_t> pixels = testing_support::ScreenPixels(foot);
+        return std::count_if(pixels.begin(), pixels.end(), [rgb](uint32_t p) { return (p & 0xFFFFFF) == rgb; });
+    };
+    ASSERT_TRUE(WaitUntilPumping([&] { return dots(0xFF00FF) > 20 && dots(0x00FFFF) > 20; }, 5s))
+        << "both profiles have a button";
+
+    HWND settings = OpenSettings();
+    ASSERT_NE(settings, nullptr);
+    ClickAndSettle(SettingsPoint(settings, 580.0f - 70.0f, 508.0f + 15.0f));  // row 0's clear button
+    EXPECT_TRUE(WaitUntilPumping([&] { return ProfileField(0, "target_folder").empty(); }, 5s));
+    EXPECT_EQ(ProfileField(1, "target_folder"), i18n::WstringToUtf8(AppDirectory()));
+    PostMessageW(settings, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 5s));
+    EXPECT_TRUE(WaitUntilPumping([&] { return dots(0xFF00FF) == 0 && dots(0x00FFFF) > 20; }, 5s))
+        << "the cleared profile's button is still on the save bar";
+    EXPECT_FALSE(m_app->HasExited());
 }
 
 TEST_F(SettingsTest, LanguagePopupSwitchesTheLanguageAndRetitlesTheWindow) {

@@ -236,12 +236,20 @@ TEST_F(ProfileManagerTest, StartUpCleanUpRewritesTheFile) {
         bool cleared;
     };
     const std::vector<Row> rows = {
-        {R"(D:\\Pictures\\Tesselora\\Servis\\2024)", true},
+        {R"(D:\\Pictures\\Tesselora\\Servis)", true},
         {R"(E:\\Tesselora\\Zakazky)", true},
-        {R"(\\\\nas\\Tesselora\\Dokumentace\\x)", true},
+        {R"(E:\\Tesselora\\Zakazky\\)", true},
+        {R"(\\\\nas\\Tesselora\\Dokumentace)", true},
         {R"(C:\\Data\\Tesselora\\Zavady)", true},
         {R"(C:\\Tesselora\\Docasne)", true},
-        {R"(C:\\Screenshots\\old)", true},
+        {R"(C:\\Screenshots)", true},
+        {R"(C:\\Screenshots\\)", true},
+        // Folders the user chose inside or beside the old defaults are theirs.
+        {R"(C:\\Screenshots\\Work)", false},
+        {R"(D:\\Pictures\\Tesselora\\Servis\\2024)", false},
+        {R"(\\\\nas\\Tesselora\\Dokumentace\\x)", false},
+        {R"(D:\\Old C:\\Screenshots)", false},
+        {R"(D:\\Tesselora\\Zavady old)", false},
         {R"(D:\\Pictures\\tesselora\\servis)", false},
         {R"(c:\\screenshots)", false},
         {R"(D:\\Pictures\\Servis)", false},

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/offscreen_target.h"
+
 namespace tesselora::ui {
 namespace {
 
@@ -143,10 +145,16 @@ TEST_F(SaveBarFixture, ANewProfileListClearsRectanglesAndHoverUntilTheNextDrawin
 }
 
 TEST(SaveTargetsBar, AClickWithoutACallbackStillHitsAndRenderNeedsDirectWrite) {
+    editor::testing::OffscreenTarget canvas(1000, 700);
+    ASSERT_TRUE(canvas.Ready());
     SaveTargetsBar bar;
     bar.SetProfiles({WithFolder(L"A", L"1")});
-    bar.Render(nullptr, nullptr, 1000.0f, 700.0f, 1.0f);
+    ASSERT_TRUE(canvas.DrawWith([&](ID2D1RenderTarget* target) { bar.Render(target, nullptr, 1000.0f, 700.0f, 1.0f); }));
+    EXPECT_EQ(canvas.CountNotWhite(), 0) << "nothing drawn without DirectWrite";
     ExpectRect(bar.GetBarRect(), 0, 0, 0, 0, "bar before drawing");
+    ASSERT_TRUE(canvas.DrawWith(
+        [&](ID2D1RenderTarget* target) { bar.Render(target, canvas.DWrite(), 1000.0f, 700.0f, 1.0f); }));
+    EXPECT_GT(canvas.CountNotWhite(), 1000) << "the same target with the factory shows the bar";
     bar.Layout([](const std::wstring&) { return 0.0f; }, 1000.0f, 700.0f, 1.0f);
     const Rect2F r = bar.GetButtons()[0].rect;
     EXPECT_TRUE(bar.HandleMouseDown(Point2F(r.left + 1.0f, r.top + 1.0f)));

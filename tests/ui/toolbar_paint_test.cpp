@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,25 @@ TEST_F(BarsFixture, SaveBarShowsOneButtonPerProfileWithAFolder) {
 TEST_F(BarsFixture, Snapshots) {
     ASSERT_TRUE(Frame(false, true));
     SaveSnapshot(m_canvas, L"toolbar_dark.png");
+    const Rect2F arrowSlot = m_toolbar.GetToolSlots()[1].rect;
+    const Rect2F shapeSlot = m_toolbar.GetToolSlots()[2].rect;
+    auto slotPixels = [](const OffscreenTarget& canvas, const Rect2F& r) {
+        std::vector<int> pixels;
+        for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+            for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+                pixels.push_back(Brightness(canvas.At(x, y)));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<int> arrowBefore = slotPixels(m_canvas, arrowSlot);
+    const std::vector<int> shapeBefore = slotPixels(m_canvas, shapeSlot);
+    const Rect2F copyButton = m_toolbar.GetCommandButtons()[2].rect;
+    auto greenIn = [&](const OffscreenTarget& canvas, const Rect2F& r) {
+        return canvas.Count(static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                            static_cast<int>(r.bottom), [](Rgb p) { return p.g > 150 && p.r < 120 && p.b < 160; });
+    };
+    EXPECT_EQ(greenIn(m_canvas, copyButton), 0);
 
     m_toolbar.SetArrowTool(ToolType::DoubleArrow);
     m_toolbar.SetShapeTool(ToolType::Heart);
@@ -248,6 +268,11 @@ TEST_F(BarsFixture, Snapshots) {
     OffscreenTarget light(static_cast<UINT>(kWidth), static_cast<UINT>(kHeight), LIGHT_CAPTURE);
     ASSERT_TRUE(FrameOn(light, true, true));
     SaveSnapshot(light, L"toolbar_light.png");
+    // The bars keep their dark panels over a light capture, and show what changed.
+    EXPECT_LT(Brightness(At(light, m_toolbar.GetBounds().left + 8, m_toolbar.GetBounds().top + 30)), 150);
+    EXPECT_NE(slotPixels(light, arrowSlot), arrowBefore) << "the arrow slot shows the double arrow";
+    EXPECT_NE(slotPixels(light, shapeSlot), shapeBefore) << "the shape slot shows the heart";
+    EXPECT_GT(greenIn(light, copyButton), 10) << "the copied check";
 
     // Every icon at scale 3 on the panel's colour, tools then commands then the check.
     constexpr float kScale = 3.0f;
@@ -278,6 +303,24 @@ TEST_F(BarsFixture, Snapshots) {
         }
     }));
     SaveSnapshot(sheet, L"toolbar_icons.png");
+
+    // Every icon leaves ink in its own cell, and no two icons are the same drawing.
+    std::vector<std::vector<bool>> inks;
+    for (int i = 0; i < 34; ++i) {
+        const int left = static_cast<int>(static_cast<float>(i % 9) * kCell + 6.0f);
+        const int top = static_cast<int>(static_cast<float>(i / 9) * kCell + 6.0f);
+        std::vector<bool> ink;
+        for (int y = top; y < top + static_cast<int>(32 * kScale) - 4; ++y) {
+            for (int x = left; x < left + static_cast<int>(32 * kScale) - 4; ++x) {
+                ink.push_back(Brightness(sheet.At(x, y)) > 500);
+            }
+        }
+        EXPECT_GT(std::count(ink.begin(), ink.end(), true), 60) << "icon " << i;
+        for (size_t j = 0; j < inks.size(); ++j) {
+            EXPECT_NE(ink, inks[j]) << "icons " << j << " and " << i << " are drawn alike";
+        }
+        inks.push_back(std::move(ink));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/offscreen_target.h"
+
 namespace tesselora::ui {
 namespace {
 
@@ -176,11 +178,22 @@ TEST(Toolbar, NothingIsHitBeforeTheFirstLayout) {
 }
 
 // Painting without a DirectWrite factory stores nothing either.
+// A real target without a DirectWrite factory: nothing is drawn and no layout is stored, so no
+// press can hit a button the user never saw.
 TEST(Toolbar, RenderWithoutDirectWriteStoresNothing) {
+    editor::testing::OffscreenTarget canvas(1000, 100);
+    ASSERT_TRUE(canvas.Ready());
     Toolbar toolbar;
-    toolbar.Render(nullptr, nullptr, 1000.0f, 1.0f, true, true);
+    ASSERT_TRUE(canvas.DrawWith([&](ID2D1RenderTarget* target) { toolbar.Render(target, nullptr, 1000.0f, 1.0f, true, true); }));
+    EXPECT_EQ(canvas.CountNotWhite(), 0);
     EXPECT_FALSE(toolbar.ContainsPoint(Point2F(500.0f, 30.0f)));
     EXPECT_FALSE(toolbar.GetCommandButtons()[0].enabled);
+
+    // The same target with the factory draws the bar, so the canvas above could have shown it.
+    ASSERT_TRUE(canvas.DrawWith(
+        [&](ID2D1RenderTarget* target) { toolbar.Render(target, canvas.DWrite(), 1000.0f, 1.0f, true, true); }));
+    EXPECT_GT(canvas.CountNotWhite(), 1000);
+    EXPECT_TRUE(toolbar.ContainsPoint(Point2F(500.0f, 30.0f)));
 }
 
 TEST(Toolbar, EdgesAreInsideAndGapsAndDeadStripsAreNot) {

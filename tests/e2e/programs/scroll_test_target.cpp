@@ -1,6 +1,6 @@
 // A window of its own process for the scrolling capture's end-to-end test: it shows the test
 // document (e2e/scroll_document.h) at the position given on its command line and scrolls it on
-// the wheel. Its title reports the scroll position and how many Enter, Space or Escape key-downs
+// the wheel and on the arrow and page keys. Its title reports the scroll position and how many Enter, Space or Escape key-downs
 // reached it, so the test can tell what the capture should hold and whether keys were swallowed.
 #include <windows.h>
 
@@ -52,6 +52,17 @@ void Blit(HDC dc, int top, int rows, const uint32_t* pixels) {
     SetDIBitsToDevice(dc, 0, top, doc::kWidth, rows, 0, 0, 0, rows, pixels, &info, DIB_RGB_COLORS);
 }
 
+void ScrollTo(HWND hwnd, int wanted) {
+    const int scroll = std::max(0, std::min(doc::kMaxScroll, wanted));
+    if (scroll != g_scroll) {
+        g_scroll = scroll;
+        ComposeView();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+        UpdateTitle(hwnd);
+    }
+}
+
 LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ERASEBKGND:
@@ -70,20 +81,17 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             g_wheelRemainder += GET_WHEEL_DELTA_WPARAM(wParam);
             const int notches = g_wheelRemainder / WHEEL_DELTA;
             g_wheelRemainder -= notches * WHEEL_DELTA;
-            const int scroll = std::max(0, std::min(doc::kMaxScroll, g_scroll - notches * doc::kRowsPerNotch));
-            if (scroll != g_scroll) {
-                g_scroll = scroll;
-                ComposeView();
-                InvalidateRect(hwnd, nullptr, FALSE);
-                UpdateWindow(hwnd);
-                UpdateTitle(hwnd);
-            }
+            ScrollTo(hwnd, g_scroll - notches * doc::kRowsPerNotch);
             return 0;
         }
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_SPACE || wParam == VK_ESCAPE) {
                 ++g_keys;
                 UpdateTitle(hwnd);
+            } else if (wParam == VK_DOWN || wParam == VK_UP) {
+                ScrollTo(hwnd, g_scroll + (wParam == VK_DOWN ? doc::kRowsPerKey : -doc::kRowsPerKey));
+            } else if (wParam == VK_NEXT || wParam == VK_PRIOR) {
+                ScrollTo(hwnd, g_scroll + (wParam == VK_NEXT ? doc::kRowsPerPage : -doc::kRowsPerPage));
             }
             return 0;
         case WM_DESTROY:
