@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sourced by run.sh and test.sh: a private Wine prefix, a virtual X display when needed, and
-# one warm wineserver. `wine_env_start PREFIX [need_virtual_display]` then `wine_env_stop`.
+# one warm wineserver. `wine_env_start PREFIX [need_virtual_display]` then `wine_env_stop`, which
+# stops only what the start started: a wineserver that was already serving the prefix (another
+# run's, with its programs) and an X display that was already there are left alone.
 
 _wine_env_xvfb_pid=""
+_wine_env_own_server=0
 
 wine_env_start() {
   local prefix=$1 force_virtual=${2:-0}
@@ -23,13 +26,24 @@ wine_env_start() {
   fi
 
   mkdir -p "$WINEPREFIX"
+  # A persistent server for the whole run; exit code 2 says the prefix has one running already.
+  local server_status=0
+  wineserver -p 2>/dev/null || server_status=$?
+  if [[ $server_status == 0 ]]; then
+    _wine_env_own_server=1
+  fi
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     echo "Creating Wine prefix $WINEPREFIX ..."
     wineboot -i >/dev/null 2>&1 || true
   fi
-  wineserver -p 2>/dev/null || true  # already running is fine
-  # The families the program asks DirectWrite and GDI for, mapped to installed fonts; Wine's own
-  # menus and controls draw with Tahoma, which gets a font that also holds Japanese and Chinese.
+  # The families the program asks DirectWrite and GDI for, mapped to installed fonts. Wine's own
+  # menus and controls draw with Tahoma: it gets a font that holds every European letter (the
+  # language lists show "Čeština"), linked to a font that holds Japanese and Chinese for the rest.
+  local face
+  for face in Tahoma 'DejaVu Sans'; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+      /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1
+  done
   local family replacement
   while IFS='=' read -r family replacement; do
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /t REG_SZ /d "$replacement" /f >/dev/null 2>&1
@@ -42,7 +56,7 @@ Segoe UI Emoji=DejaVu Sans
 Segoe MDL2 Assets=DejaVu Sans
 Consolas=DejaVu Sans Mono
 Arial=Liberation Sans
-Tahoma=Noto Sans CJK JP
+Tahoma=DejaVu Sans
 Microsoft YaHei=Noto Sans CJK SC
 Yu Gothic UI=Noto Sans CJK JP
 Malgun Gothic=Noto Sans CJK KR
@@ -50,7 +64,10 @@ FONTS
 }
 
 wine_env_stop() {
-  wineserver -k >/dev/null 2>&1 || true
+  if [[ $_wine_env_own_server == 1 ]]; then
+    wineserver -k >/dev/null 2>&1 || true
+    _wine_env_own_server=0
+  fi
   if [[ -n $_wine_env_xvfb_pid ]]; then
     kill "$_wine_env_xvfb_pid" 2>/dev/null || true
     wait "$_wine_env_xvfb_pid" 2>/dev/null || true

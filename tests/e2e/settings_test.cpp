@@ -334,6 +334,7 @@ TEST_F(SettingsTest, FolderPickerSetsTheFolderAndClearRemovesIt) {
 // The clear button on a folder the user set before: profiles.json forgets it and the open
 // editor's save bar drops the profile's button at once.
 TEST_F(SettingsTest, ClearingAFolderUpdatesTheFileAndTheEditorsSaveBar) {
+    WriteConfig(R"({"showEditorAfterCapture": true})");  // makes the folder too
     const std::string folder = JsonEscapedPath(AppDirectory());
     // Magenta and cyan dots: no other pixel of the editor has either colour.
     testing_support::WriteBytes(
@@ -341,7 +342,6 @@ TEST_F(SettingsTest, ClearingAFolderUpdatesTheFileAndTheEditorsSaveBar) {
         R"([{"id":"a","name":"Cleared","shortcut":"1","color":[1.0,0.0,1.0,1.0],"target_folder":")" + folder +
             R"("},{"id":"b","name":"Kept","shortcut":"2","color":[0.0,1.0,1.0,1.0],"target_folder":")" + folder +
             R"("}])");
-    WriteConfig(R"({"showEditorAfterCapture": true})");
     m_app = std::make_unique<AppProcess>(L"--silent");
     ASSERT_TRUE(m_app->Started());
     ASSERT_NE(m_hidden = WaitForStartup(), nullptr);

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The README's first command run a second time while the program runs: the second start wakes the
+# first program and ends, and the first program must still be running afterwards (the script
+# stops only the wineserver it started). Runs on the test display, in a prefix of its own.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build_dir=${BUILD_DIR:-$root/build}
+export WINEPREFIX="$build_dir/run-twice-prefix"
+
+# The tesselora.exe processes running in this test's prefix.
+programs() {
+  local pid
+  for pid in $(pgrep -f 'tesselora\.exe' || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"
+    fi
+  done
+}
+
+first_log=$(mktemp)
+bash "$root/scripts/run.sh" --silent >"$first_log" 2>&1 &
+first=$!
+cleanup() {
+  WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  wait "$first" 2>/dev/null || true
+  rm -f "$first_log"
+}
+trap cleanup EXIT
+
+for _ in $(seq 1 240); do
+  [[ -n $(programs) ]] && break
+  sleep 0.5
+done
+running=$(programs)
+if [[ -z $running ]]; then
+  echo "FAIL: the first run did not start the program"; cat "$first_log"; exit 1
+fi
+sleep 2  # past its start-up, so the second start finds its window
+
+second_log=$(mktemp)
+if ! timeout 120 bash "$root/scripts/run.sh" --silent >"$second_log" 2>&1; then
+  echo "FAIL: the second run failed"; cat "$second_log"; rm -f "$second_log"; exit 1
+fi
+rm -f "$second_log"
+sleep 3
+if ! kill -0 "$first" 2>/dev/null || [[ $(programs) != "$running" ]]; then
+  echo "FAIL: the second run ended the program the first run started"; cat "$first_log"; exit 1
+fi
