@@ -1,6 +1,7 @@
 #include "editor/editor_controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "editor/annotations/arrow_annotation.h"
@@ -134,6 +135,11 @@ std::optional<ToolType> ToolForVariantMenuCommand(int commandId) {
 
 namespace {
 
+// The eraser samples the path between two pointer positions this far apart (capture pixels),
+// closer than any annotation's hit tolerance; a very long jump takes at most so many samples.
+constexpr float kEraserStep = 2.0f;
+constexpr int kMaxEraserSamples = 4000;
+
 // An answer that leaves the message to the window's next step or its default processing.
 EditorAction NotConsumed() {
     EditorAction action;
@@ -153,6 +159,8 @@ EditorAction& EditorAction::Merge(const EditorAction& other) {
     advanceRainbow = advanceRainbow || other.advanceRainbow;
     annotationsChanged = annotationsChanged || other.annotationsChanged;
     pasteRequested = pasteRequested || other.pasteRequested;
+    beep = beep || other.beep;
+    caretBlink = caretBlink || other.caretBlink;
     if (other.copyText) {
         copyText = other.copyText;
     }
@@ -372,6 +380,17 @@ void EditorController::EraseAt(Point2F point, EditorAction& action) {
     action.Merge(TakeHistoryChange());
 }
 
+void EditorController::EraseAlong(Point2F from, Point2F to, EditorAction& action) {
+    // A quick sweep reports positions far apart: everything the pointer passed over between them
+    // goes, not only what lay under the reported positions.
+    const float length = std::hypot(to.x - from.x, to.y - from.y);
+    const int steps = std::clamp(static_cast<int>(std::ceil(length / kEraserStep)), 1, kMaxEraserSamples);
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        EraseAt(Point2F(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t), action);
+    }
+}
+
 // ---- the left button -------------------------------------------------------------------------
 
 EditorAction EditorController::OnLeftButtonDown(const PointerInput& input) {
@@ -425,6 +444,7 @@ EditorAction EditorController::OnLeftButtonDown(const PointerInput& input) {
         break;
     }
     case ToolType::Eraser:
+        m_eraseLast = p;
         EraseAt(p, action);
         break;
     default:
@@ -552,7 +572,8 @@ EditorAction EditorController::OnMouseMove(const PointerInput& input) {
         }
         break;
     case ToolType::Eraser:
-        EraseAt(p, action);
+        EraseAlong(m_eraseLast, p, action);
+        m_eraseLast = p;
         break;
     case ToolType::Freehand:
         if (m_pending) {
@@ -784,6 +805,7 @@ EditorAction EditorController::ApplyTextResult(const TextEditResult& result) {
     }
     action.copyText = result.copyText;
     action.pasteRequested = result.pasteRequested;
+    action.beep = result.refused;
     if (result.commit) {
         action.Merge(CommitTextEditing());
     } else if (result.cancel) {
@@ -839,7 +861,7 @@ EditorAction EditorController::OnCaretTimer() {
     if (m_editing && m_editTarget) {
         m_text.ToggleCaretBlink();
         Publish(false);
-        action.repaint = true;
+        action.caretBlink = true;
     }
     return action;
 }

@@ -98,6 +98,8 @@ struct EditorAction {
     bool annotationsChanged = false;  // the history changed or a text was committed (clipboard dirty)
     bool pasteRequested = false;    // read CF_UNICODETEXT and call PasteText (nothing when none)
     std::optional<std::wstring> copyText;  // put as CF_UNICODETEXT on the clipboard
+    bool beep = false;              // text refused at the length limit
+    bool caretBlink = false;        // only the caret changed: redraw its area alone
 
     EditorAction& Merge(const EditorAction& other);
 };
@@ -204,6 +206,7 @@ public:
 private:
     EditorAction SelectionPress(const PointerInput& input);
     void EraseAt(Point2F point, EditorAction& action);
+    void EraseAlong(Point2F from, Point2F to, EditorAction& action);
     void UpdatePending(ui::ToolType tool);
     void UpdateMarquee(bool additive);
     EditorAction FinishGesture();
@@ -238,6 +241,7 @@ private:
     Annotation* m_primary = nullptr;
     bool m_moving = false;
     Point2F m_moveLast;
+    Point2F m_eraseLast;  // where the eraser was at the last press or move
     float m_moveTotalX = 0.0f;
     float m_moveTotalY = 0.0f;
     bool m_marqueeActive = false;

@@ -13,11 +13,6 @@ constexpr D2D1_COLOR_F kShadowColor{0.0f, 0.0f, 0.0f, 0.45f};
 constexpr D2D1_COLOR_F kMarqueeFill{0.145f, 0.388f, 0.922f, 0.12f};
 constexpr D2D1_COLOR_F kMarqueeOutline{0.145f, 0.388f, 0.922f, 0.85f};
 
-D2D1_MATRIX_3X2_F ImageTransform(const ViewTransform& view) {
-    const Point2F origin = view.Origin();
-    return D2D1::Matrix3x2F::Scale(view.zoom, view.zoom) * D2D1::Matrix3x2F::Translation(origin.x, origin.y);
-}
-
 void DrawAnnotations(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const AnnotationList& list,
                      size_t begin, size_t end) {
     for (size_t i = begin; i < end && i < list.size(); ++i) {
@@ -50,6 +45,11 @@ void DrawMarquee(ID2D1RenderTarget* target, const SceneFrame& frame) {
 }
 
 }  // namespace
+
+D2D1_MATRIX_3X2_F ImageTransform(const ViewTransform& view) {
+    const Point2F origin = view.Origin();
+    return D2D1::Matrix3x2F::Scale(view.zoom, view.zoom) * D2D1::Matrix3x2F::Translation(origin.x, origin.y);
+}
 
 void DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame, size_t end) {
     target->SetTransform(D2D1::Matrix3x2F::Identity());

@@ -31,6 +31,9 @@ struct SceneFrame {
     uint64_t sceneVersion = 0;
 };
 
+// Capture pixels to the view's drawing units.
+D2D1_MATRIX_3X2_F ImageTransform(const ViewTransform& view);
+
 inline constexpr D2D1_COLOR_F kCanvasColor{0.09f, 0.09f, 0.11f, 1.0f};
 
 // Paints the canvas. The background, the shadow, the capture and the annotations below

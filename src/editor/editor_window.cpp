@@ -95,7 +95,11 @@ EditorWindow::~EditorWindow() { Hide(); }
 void EditorWindow::ResetInteraction() {
     // Nothing of a gesture may outlive its window: a drag cut short by a save that closes or by
     // Ctrl+N would otherwise point into freed annotations or add a ghost in the next window.
-    m_controller.Reset();
+    // A text edit committed here may have changed the annotations: the copy that closing or
+    // switching away makes must still see that.
+    if (m_controller.Reset().annotationsChanged) {
+        m_clipboardDirty = true;
+    }
     m_panning = false;
     m_zoomBadgeHover = false;
     BumpScene();
@@ -166,6 +170,9 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
 void EditorWindow::Hide() {
     // Commits a running edit and ends every gesture; the timers die with the window.
     ResetInteraction();
+    if (m_hwnd && m_clipboardDirty) {
+        CopyAnnotatedToClipboard(L"");  // what was last changed, even when the window was not active
+    }
     if (m_hwnd) {
         const HWND hwnd = m_hwnd;
         SetDwmFlag(hwnd, kDwmTransitionsForceDisabled);
@@ -230,6 +237,7 @@ bool EditorWindow::InitializeD2D() {
 }
 
 void EditorWindow::CleanupD2D() {
+    m_frameCache.Reset();
     m_scene.Reset();
     m_d2dBitmap.Reset();
     m_renderTarget.Reset();
@@ -274,9 +282,43 @@ void EditorWindow::Render() {
         return;
     }
     UpdateViewSize();
-    ID2D1RenderTarget* target = m_renderTarget.Get();
+    ID2D1HwndRenderTarget* target = m_renderTarget.Get();
+    Annotation* edited = m_controller.IsEditing() ? m_controller.EditTarget() : nullptr;
+    if (!edited) {
+        m_frameCache.Reset();
+        m_frameDirty = false;
+        target->BeginDraw();
+        DrawFrame(target);
+        FinishFrame(target->EndDraw());
+        return;
+    }
+    // While a text is edited the frame without its caret is kept: a blink draws the kept frame
+    // and the caret, and never lays out or draws a long text again.
+    const D2D1_SIZE_F size = target->GetSize();
+    if (!m_frameCache || m_frameCache->GetSize().width != size.width || m_frameCache->GetSize().height != size.height) {
+        m_frameCache.Reset();
+        m_frameDirty = true;
+        target->CreateCompatibleRenderTarget(size, &m_frameCache);
+    }
+    if (m_frameDirty && m_frameCache) {
+        m_frameCache->BeginDraw();
+        DrawFrame(m_frameCache.Get());
+        m_frameDirty = FAILED(m_frameCache->EndDraw());
+    }
+    ComPtr<ID2D1Bitmap> frame;
     target->BeginDraw();
+    if (m_frameCache && !m_frameDirty && SUCCEEDED(m_frameCache->GetBitmap(&frame))) {
+        target->DrawBitmap(frame.Get());
+    } else {
+        DrawFrame(target);  // no kept frame: drawn directly
+    }
+    target->SetTransform(ImageTransform(m_view));
+    edited->RenderCaret(target);
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    FinishFrame(target->EndDraw());
+}
 
+void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
     SceneFrame frame;
     frame.capture = m_d2dBitmap.Get();
     frame.view = m_view;
@@ -297,12 +339,14 @@ void EditorWindow::Render() {
     const CommandHistory& history = m_controller.History();
     m_toolbar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, 1.0f, history.CanUndo(), history.CanRedo());
     m_saveTargetsBar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, m_view.viewHeight, 1.0f);
+}
 
-    if (target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+void EditorWindow::FinishFrame(HRESULT endDraw) {
+    if (endDraw == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         CleanupD2D();
         if (m_hwnd) {
             InitializeD2D();
-            InvalidateRect(m_hwnd, nullptr, FALSE);
+            Repaint();
         }
     }
 }
@@ -359,6 +403,11 @@ LRESULT CALLBACK EditorWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam
 }
 
 void EditorWindow::Repaint() {
+    m_frameDirty = true;
+    RepaintCaret();
+}
+
+void EditorWindow::RepaintCaret() {
     // Never InvalidateRect(nullptr, ...): that would repaint every window on the desktop.
     if (m_hwnd) {
         InvalidateRect(m_hwnd, nullptr, FALSE);
@@ -401,10 +450,13 @@ void EditorWindow::Apply(const EditorAction& action) {
         m_toolbar.AdvanceRainbowColor();
     }
     if (m_hwnd) {
+        // An action that ends one gesture and starts the next keeps the capture for the new one:
+        // releasing it in between would report a lost capture, which ends the new gesture too.
         if (action.captureMouse) {
-            SetCapture(m_hwnd);
-        }
-        if (action.releaseMouse && GetCapture() == m_hwnd) {
+            if (GetCapture() != m_hwnd) {
+                SetCapture(m_hwnd);
+            }
+        } else if (action.releaseMouse && GetCapture() == m_hwnd) {
             ReleaseCapture();
         }
         if (action.startCaretTimer) {
@@ -421,6 +473,12 @@ void EditorWindow::Apply(const EditorAction& action) {
     if (action.pasteRequested) {
         // The text first: without any, the selection stays as it is.
         Apply(m_controller.PasteText(ReadClipboardText()));
+    }
+    if (action.beep) {
+        MessageBeep(MB_OK);
+    }
+    if (action.caretBlink && !action.repaint) {
+        RepaintCaret();
     }
     if (action.repaint) {
         Repaint();
@@ -443,7 +501,7 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
                                                static_cast<UINT32>(client.bottom - client.top)));
             UpdateViewSize();
         }
-        InvalidateRect(hwnd, nullptr, FALSE);
+        Repaint();
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE && m_clipboardDirty) {
@@ -523,14 +581,22 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         Apply(m_controller.OnLeftButtonUp(ImageInput(MessagePoint(lParam))));
         return 0;
     case WM_LBUTTONDBLCLK: {
-        BumpScene();
-        SyncToolState();
-        const EditorAction action = m_controller.OnLeftButtonDoubleClick(ImageInput(MessagePoint(lParam)));
-        Apply(action);
-        if (action.consumed) {
-            return 0;
+        // The second press of a quick double-click is a press like the first everywhere but on a
+        // text or a callout, which it opens for editing: four quick clicks on Undo undo four
+        // times, and a drag that starts at once moves what was clicked.
+        const Point2F q = MessagePoint(lParam);
+        RefreshToolbarLayout();
+        if (!IsOverChrome(q)) {
+            BumpScene();
+            SyncToolState();
+            const EditorAction action = m_controller.OnLeftButtonDoubleClick(ImageInput(q));
+            Apply(action);
+            if (action.consumed || !m_hwnd) {
+                return 0;
+            }
         }
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        OnLeftButtonDown(q);
+        return 0;
     }
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != hwnd) {
@@ -602,6 +668,10 @@ void EditorWindow::RefreshToolbarLayout() {
     // still see the current Undo and Redo state.
     const CommandHistory& history = m_controller.History();
     m_toolbar.Layout(m_view.viewWidth, 1.0f, history.CanUndo(), history.CanRedo());
+}
+
+bool EditorWindow::IsOverChrome(Point2F q) const {
+    return m_toolbar.ContainsPoint(q) || m_saveTargetsBar.GetBarRect().Contains(q) || m_view.IsOverBadge(q);
 }
 
 void EditorWindow::OnLeftButtonDown(Point2F q) {
@@ -780,12 +850,15 @@ void EditorWindow::RunHistory(bool undo) {
 }
 
 void EditorWindow::OnCopyButton() {
-    CopyAnnotatedToClipboard(L"");
-    m_toolbar.TriggerCopyFeedback();
-    if (m_hwnd) {
+    // The check is shown once the image is on the clipboard, never for a copy that failed.
+    CopyAnnotatedToClipboard(L"", [this](bool copied) {
+        if (!copied || !m_hwnd) {
+            return;
+        }
+        m_toolbar.TriggerCopyFeedback();
         Repaint();
         SetTimer(m_hwnd, kCopyFeedbackTimerId, kCopyFeedbackMs, nullptr);
-    }
+    });
 }
 
 void EditorWindow::OpenSettings() {
@@ -833,23 +906,37 @@ void EditorWindow::ExecuteSaveProfile(const profiles::Profile& profile) {
     }
 }
 
-void EditorWindow::CopyAnnotatedToClipboard(const std::wstring& path) {
+void EditorWindow::CopyAnnotatedToClipboard(const std::wstring& path, std::function<void(bool)> done) {
     if (m_controller.IsEditing()) {
         Apply(m_controller.CommitTextEditing());
     }
     if (!m_bitmap) {
         return;
     }
-    // The one place the editor hands an image to the clipboard.
-    const auto copy = [this, &path](HBITMAP image) {
-        export_pipeline::ClipboardManager::CopyBitmapToClipboard(image, path);
-    };
+    m_clipboardDirty = false;  // the clipboard gets the annotations as they are now
+    // The one place the editor hands an image to the clipboard. Another program may hold the
+    // clipboard for a moment: the image waits for it while the message loop runs, as captures do,
+    // and only a copy that got through counts.
     AnnotatedDib annotated = RenderAnnotatedDib(m_bitmap.get(), m_controller.Annotations());
-    if (!annotated.renderSetUp) {
-        copy(m_bitmap.get());
-    } else if (annotated.dib) {
-        copy(annotated.dib.get());
+    core::UniqueBitmap image = annotated.renderSetUp
+                                   ? std::move(annotated.dib)
+                                   : core::UniqueBitmap(static_cast<HBITMAP>(CopyImage(m_bitmap.get(), IMAGE_BITMAP, 0, 0, 0)));
+    if (!image) {
+        return;
     }
+    std::weak_ptr<bool> alive = m_alive;
+    export_pipeline::ClipboardManager::CopyWhenFree(
+        std::move(image),
+        [this, alive, done = std::move(done)](bool copied) {
+            if (!copied) {
+                core::Log(L"Editor: the image could not be put on the clipboard: it stayed busy");
+                MessageBeep(MB_ICONHAND);
+            }
+            if (done && !alive.expired()) {
+                done(copied);
+            }
+        },
+        path);
 }
 
 // ---- menus ---------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/scoped_handles.h"
@@ -67,7 +69,9 @@ public:
     // Saves the annotated capture through a profile (the save bar and the digit keys).
     void ExecuteSaveProfile(const profiles::Profile& profile);
     // The capture with its annotations on the clipboard; `path` is the saved file, or empty.
-    void CopyAnnotatedToClipboard(const std::wstring& path);
+    // `done`, when given, learns whether the image reached the clipboard (at once, or after the
+    // clipboard was busy for a moment); it is not called once this object has gone.
+    void CopyAnnotatedToClipboard(const std::wstring& path, std::function<void(bool)> done = nullptr);
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -81,6 +85,11 @@ private:
     bool InitializeD2D();
     void CleanupD2D();
     void Render();
+    // The whole frame but the caret of an edited text: the canvas, the zoom badge and the bars.
+    void DrawFrame(ID2D1RenderTarget* target);
+    void FinishFrame(HRESULT endDraw);
+    // Repaints after a change of state; RepaintCaret after a caret blink alone.
+    void RepaintCaret();
     void DrawZoomBadge(ID2D1RenderTarget* target) const;
 
     void Repaint();
@@ -97,6 +106,8 @@ private:
     void BumpScene() { ++m_sceneVersion; }
 
     void OnMouseMove(Point2F q);
+    // True over the toolbar, the save bar or the zoom badge, where presses never reach the canvas.
+    bool IsOverChrome(Point2F q) const;
     void OnLeftButtonDown(Point2F q);
     void OnRightButtonDown(Point2F q);
     void OnMouseWheel(WPARAM wParam);
@@ -128,6 +139,10 @@ private:
     bool m_zoomBadgeHover = false;
     EditorController m_controller;
     bool m_clipboardDirty = false;
+    // While a text is edited: the last frame without the caret, and whether the state changed since.
+    Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_frameCache;
+    bool m_frameDirty = true;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // watched by late clipboard answers
     bool m_panning = false;
     Point2F m_panMouseStart;
     Point2F m_panStart;

@@ -149,11 +149,18 @@ void TextEditModel::MoveCaret(size_t pos, bool extend) {
     m_caretVisible = true;
 }
 
-void TextEditModel::Insert(const std::wstring& text) {
-    m_text.insert(m_caret, text);
-    m_caret += text.size();
+bool TextEditModel::Insert(const std::wstring& text) {
+    const size_t room = m_text.size() < kMaxTextLength ? kMaxTextLength - m_text.size() : 0;
+    size_t kept = std::min(text.size(), room);
+    // Never half of a surrogate pair: a typed high half needs room for the low half to come.
+    if (kept > 0 && IsHighSurrogate(text[kept - 1]) && (kept < text.size() || (text.size() == 1 && room < 2))) {
+        --kept;
+    }
+    m_text.insert(m_caret, text, 0, kept);
+    m_caret += kept;
     m_anchor = m_caret;
     m_caretVisible = true;
+    return kept == text.size();
 }
 
 bool TextEditModel::DeleteSelectedRange() {
@@ -311,7 +318,7 @@ TextEditResult TextEditModel::OnChar(wchar_t code, bool ctrl, bool shift) {
         // Shift+Enter gives 13 and Ctrl+Enter 10: both start a new line.
         if (shift || ctrl) {
             DeleteSelectedRange();
-            Insert(std::wstring(1, kLineFeed));
+            result.refused = !Insert(std::wstring(1, kLineFeed));
             result.textChanged = true;
         } else if (code == 13) {
             result.commit = true;
@@ -327,7 +334,7 @@ TextEditResult TextEditModel::OnChar(wchar_t code, bool ctrl, bool shift) {
         return result;
     }
     DeleteSelectedRange();
-    Insert(std::wstring(1, code));
+    result.refused = !Insert(std::wstring(1, code));
     result.textChanged = true;
     return result;
 }
@@ -339,7 +346,7 @@ TextEditResult TextEditModel::Paste(const std::wstring& clipboardText) {
         return result;
     }
     DeleteSelectedRange();
-    Insert(text);
+    result.refused = !Insert(text);  // cut at the length limit
     result.textChanged = true;
     return result;
 }

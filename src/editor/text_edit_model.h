@@ -37,9 +37,14 @@ struct TextEditResult {
     bool cancel = false;         // end the edit restoring the text it started with
     bool pasteRequested = false; // fetch the clipboard's text and hand it to Paste
     std::optional<std::wstring> copyText;  // put this text on the clipboard
+    bool refused = false;        // the text would pass kMaxTextLength: cut (a paste) or not typed
 
     bool Changed() const { return textChanged || caretChanged; }
 };
+
+// The longest text a text block or callout takes (UTF-16 units): typing stops there and a paste is
+// cut there. Long enough for any label, short enough that every frame stays quick.
+inline constexpr size_t kMaxTextLength = 5000;
 
 // The text being edited with its caret and selection: plain data, no window and no clipboard.
 // Positions are UTF-16 indices; the selection is [min, max) of caret and anchor. A surrogate pair
@@ -86,7 +91,8 @@ public:
     void ToggleCaretBlink() { m_caretVisible = !m_caretVisible; }
 
 private:
-    void Insert(const std::wstring& text);
+    // At the caret, as much of `text` as kMaxTextLength leaves room for; false when it was cut.
+    bool Insert(const std::wstring& text);
     // Moves the caret; the anchor follows unless `extend`.
     void MoveCaret(size_t pos, bool extend);
     size_t PreviousPosition(size_t pos) const;

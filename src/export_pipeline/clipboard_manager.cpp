@@ -227,6 +227,7 @@ enum class CopyOutcome { Copied, Busy, Failed };
 
 struct PendingRetry {
     core::UniqueBitmap bitmap;
+    std::wstring savedPath;
     std::function<void(bool)> finished;
     ULONGLONG deadline = 0;
 };
@@ -246,7 +247,7 @@ public:
     ~ClipboardOwner() { JoinWorker(); }
 
     CopyOutcome Copy(HBITMAP bitmap, const std::wstring& savedPath);
-    void CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished);
+    void CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished, const std::wstring& savedPath);
     void Shutdown();
 
 private:
@@ -374,8 +375,9 @@ void ClipboardOwner::RenderOwedFormats() {
     CloseClipboard();
 }
 
-void ClipboardOwner::CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished) {
-    const CopyOutcome outcome = Copy(bitmap.get(), L"");
+void ClipboardOwner::CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished,
+                                  const std::wstring& savedPath) {
+    const CopyOutcome outcome = Copy(bitmap.get(), savedPath);
     if (outcome != CopyOutcome::Busy) {
         if (finished) {
             finished(outcome == CopyOutcome::Copied);
@@ -385,7 +387,7 @@ void ClipboardOwner::CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(
     if (m_retry) {
         core::Log(L"Clipboard busy: an earlier capture waiting for it was replaced by a newer one");
     }
-    m_retry = PendingRetry{std::move(bitmap), std::move(finished), GetTickCount64() + kRetryWindowMs};
+    m_retry = PendingRetry{std::move(bitmap), savedPath, std::move(finished), GetTickCount64() + kRetryWindowMs};
     SetTimer(m_window, kRetryTimerId, kRetryIntervalMs, nullptr);
 }
 
@@ -394,7 +396,7 @@ void ClipboardOwner::OnRetryTimer() {
         KillTimer(m_window, kRetryTimerId);
         return;
     }
-    const CopyOutcome outcome = Copy(m_retry->bitmap.get(), L"");
+    const CopyOutcome outcome = Copy(m_retry->bitmap.get(), m_retry->savedPath);
     if (outcome == CopyOutcome::Copied) {
         FinishRetry(true);
     } else if (outcome == CopyOutcome::Failed || GetTickCount64() >= m_retry->deadline) {
@@ -413,7 +415,7 @@ void ClipboardOwner::FinishRetry(bool copied) {
 
 void ClipboardOwner::Shutdown() {
     if (m_retry) {
-        FinishRetry(Copy(m_retry->bitmap.get(), L"") == CopyOutcome::Copied);
+        FinishRetry(Copy(m_retry->bitmap.get(), m_retry->savedPath) == CopyOutcome::Copied);
     }
     JoinWorker();
     RenderOwedFormats();
@@ -543,8 +545,9 @@ bool ClipboardManager::CopyBitmapToClipboard(HBITMAP bitmap, const std::wstring&
     return ClipboardOwner::Instance().Copy(bitmap, savedPath) == CopyOutcome::Copied;
 }
 
-void ClipboardManager::CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished) {
-    ClipboardOwner::Instance().CopyWhenFree(std::move(bitmap), std::move(finished));
+void ClipboardManager::CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished,
+                                    const std::wstring& savedPath) {
+    ClipboardOwner::Instance().CopyWhenFree(std::move(bitmap), std::move(finished), savedPath);
 }
 
 void ClipboardManager::Shutdown() { ClipboardOwner::Instance().Shutdown(); }

@@ -30,10 +30,12 @@ public:
     // as it was).
     static bool CopyBitmapToClipboard(HBITMAP bitmap, const std::wstring& savedPath);
 
-    // Takes the capture to the clipboard. When another program holds the clipboard, tries again
-    // from a timer for about two seconds while the message loop runs. `finished` learns the
-    // outcome (false: it never got through); the bitmap is freed only after that.
-    static void CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished);
+    // Takes the image to the clipboard (with `savedPath` as CopyBitmapToClipboard has it). When
+    // another program holds the clipboard, tries again from a timer for about two seconds while
+    // the message loop runs. `finished` learns the outcome (false: it never got through); the
+    // bitmap is freed only after that.
+    static void CopyWhenFree(core::UniqueBitmap bitmap, std::function<void(bool)> finished,
+                             const std::wstring& savedPath = std::wstring());
 
     // At exit: waits for a running encode, leaves its data on the clipboard for good while the
     // clipboard still holds this program's image, ends a pending retry (reporting failure) and

@@ -297,6 +297,30 @@ TEST_F(ControllerTest, DragToolsNeedAMoveButAFreehandClickIsAStroke) {
     ASSERT_EQ(m_ctl.Annotations().size(), 2u);
     EXPECT_EQ(static_cast<const FreehandAnnotation&>(*m_ctl.Annotations()[1]).GetPoints().size(), 1u);
     EXPECT_EQ(m_ctl.History().UndoDepth(), 1u);
+
+    // The dot it leaves can be selected and erased like any stroke.
+    Use(ToolType::Select);
+    Press(81, 79);
+    Release(81, 79);
+    EXPECT_TRUE(m_ctl.Annotations()[1]->IsSelected());
+    Use(ToolType::Eraser);
+    Press(80, 80);
+    Release(80, 80);
+    EXPECT_EQ(m_ctl.Annotations().size(), 1u);
+}
+
+// A quick sweep reports pointer positions far apart; all that lay between them is erased.
+TEST_F(ControllerTest, AQuickEraserSweepErasesWhatItPassedBetweenPositions) {
+    for (int i = 0; i < 10; ++i) {
+        Box(40.0f + 30.0f * static_cast<float>(i), 100, 50.0f + 30.0f * static_cast<float>(i), 110);
+    }
+    Use(ToolType::Eraser);
+    Press(10, 105);
+    Move(200, 105);  // past five boxes at once
+    Move(400, 106);
+    Release(400, 106);
+    EXPECT_EQ(m_ctl.Annotations().size(), 0u);
+    EXPECT_EQ(m_ctl.History().UndoDepth(), 10u);
 }
 
 TEST_F(ControllerTest, ReversedShapeDragStaysAsDragged) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "app/scoped_handles.h"
 #include "editor/editor_window.h"
+#include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_window.h"
@@ -294,6 +298,192 @@ TEST_F(EditorWindowDesktopTest, EscapeDeselectsThenCloses) {
     EXPECT_NE(m_editor.GetHwnd(), nullptr);
     Key(VK_ESCAPE);
     EXPECT_EQ(m_editor.GetHwnd(), nullptr);
+}
+
+// ---- faults of a hostile round -------------------------------------------------------------------
+
+// The second press of a quick double-click is a press everywhere but on a text: four quick clicks
+// on Undo undo four times.
+TEST_F(EditorWindowDesktopTest, QuickClicksOnUndoEachUndo) {
+    ChooseTool(ui::ToolType::Rectangle);
+    for (int i = 0; i < 4; ++i) {
+        Drag(Dip(40.0f + 100.0f * static_cast<float>(i), 100), Dip(120.0f + 100.0f * static_cast<float>(i), 180));
+    }
+    ASSERT_EQ(List().size(), 4u);
+    const Point2F undo = CommandCentre(ui::ActionButtonType::Undo);
+    for (int i = 0; i < 2; ++i) {  // as Windows reports four quick clicks: press, double-click, ...
+        Press(undo);
+        Release(undo);
+        Send(WM_LBUTTONDBLCLK, MK_LBUTTON, undo);
+        Release(undo);
+    }
+    EXPECT_TRUE(List().empty());
+}
+
+// A click on a shape and a drag that starts at once from the same spot move the shape.
+TEST_F(EditorWindowDesktopTest, ADragRightAfterAClickMovesTheShape) {
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(220, 200));
+    ChooseTool(ui::ToolType::Select);
+    const Rect2F before = List()[0]->GetRect();
+    Press(Dip(160, 100));
+    Release(Dip(160, 100));
+    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, Dip(160, 100));
+    Move(Dip(190, 140));
+    Release(Dip(190, 140));
+    const Rect2F after = List()[0]->GetRect();
+    EXPECT_FLOAT_EQ(after.left, before.left + 30.0f);
+    EXPECT_FLOAT_EQ(after.top, before.top + 40.0f);
+    EXPECT_EQ(m_editor.Controller().History().UndoDepth(), 2u);
+}
+
+// A press whose release never came ends that drag and starts the next, which keeps the mouse.
+TEST_F(EditorWindowDesktopTest, APressAfterALostReleaseKeepsTheMouseForTheNewDrag) {
+    ChooseTool(ui::ToolType::Rectangle);
+    Press(Dip(100, 100));
+    Move(Dip(150, 150));
+    Press(Dip(300, 100));  // the release of the first drag never arrived
+    EXPECT_EQ(GetCapture(), Hwnd());
+    Move(Dip(380, 160));
+    Release(Dip(380, 160));
+    ASSERT_FALSE(List().empty());
+    const Rect2F drawn = NormalizeRect(List().back()->GetRect());
+    EXPECT_FLOAT_EQ(drawn.left, 300.0f);
+    EXPECT_FLOAT_EQ(drawn.bottom, 160.0f);
+}
+
+// Closing while an existing text is re-edited still leaves the changed image on the clipboard.
+TEST_F(EditorWindowDesktopTest, ClosingWhileReEditingATextCopiesTheChange) {
+    ChooseTool(ui::ToolType::Text);
+    Press(Dip(200, 200));
+    Release(Dip(200, 200));
+    for (wchar_t c : std::wstring(L"abc")) {
+        SendMessageW(Hwnd(), WM_CHAR, c, 1);
+    }
+    Key(VK_RETURN);
+    SendMessageW(Hwnd(), WM_CHAR, L'\r', 1);
+    ASSERT_FALSE(m_editor.Controller().IsEditing());
+    ChooseTool(ui::ToolType::Select);
+    UpdateWindow(Hwnd());  // the text learns its box when drawn
+    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, Dip(210, 210));  // into the text again
+    ASSERT_TRUE(m_editor.Controller().IsEditing());
+    SendMessageW(Hwnd(), WM_CHAR, L'd', 1);
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    m_editor.Hide();
+    PumpMessagesFor(100ms);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const bool hasImage = IsClipboardFormatAvailable(CF_DIB) != 0;
+    CloseClipboard();
+    EXPECT_TRUE(hasImage) << "the committed change must reach the clipboard";
+}
+
+// The Copy button's check means the image is on the clipboard: while another program holds the
+// clipboard the copy waits for it, and a copy that never gets through shows no check.
+TEST_F(EditorWindowDesktopTest, TheCopyCheckFollowsTheClipboardNotTheClick) {
+    const Point2F copy = CommandCentre(ui::ActionButtonType::Copy);
+    {
+        testing_support::ClipboardHolder holder;
+        ASSERT_TRUE(holder.Opened());
+        Press(copy);
+        Release(copy);
+        EXPECT_FALSE(m_editor.GetToolbar().IsCopyFeedbackShown()) << "no check while the clipboard is busy";
+        PumpMessagesFor(300ms);
+    }
+    PumpMessagesFor(400ms);  // the retry gets through once the holder lets go
+    EXPECT_TRUE(m_editor.GetToolbar().IsCopyFeedbackShown());
+
+    // Held for longer than the copy waits: no check, the clipboard as the holder left it.
+    PumpMessagesFor(1500ms);
+    ASSERT_FALSE(m_editor.GetToolbar().IsCopyFeedbackShown());
+    {
+        testing_support::ClipboardHolder holder;
+        Press(copy);
+        Release(copy);
+        PumpMessagesFor(2600ms);
+        EXPECT_FALSE(m_editor.GetToolbar().IsCopyFeedbackShown());
+    }
+}
+
+// A paste cannot make a text longer than the limit, and a long line is drawn, not an empty box.
+TEST_F(EditorWindowDesktopTest, APasteIsCutAtTheLengthLimitAndALongLineIsDrawn) {
+    ChooseTool(ui::ToolType::Text);
+    Press(Dip(20, 60));
+    Release(Dip(20, 60));
+    ASSERT_TRUE(m_editor.Controller().IsEditing());
+    EXPECT_EQ(m_editor.Controller().PasteText(std::wstring(200000, L'w')).repaint, true);
+    EXPECT_EQ(m_editor.Controller().TextEdit().Text().size(), kMaxTextLength);
+    SendMessageW(Hwnd(), WM_CHAR, L'x', 1);
+    EXPECT_EQ(m_editor.Controller().TextEdit().Text().size(), kMaxTextLength) << "typing stops at the limit";
+    Key(VK_RETURN);
+    SendMessageW(Hwnd(), WM_CHAR, L'\r', 1);
+    ASSERT_EQ(List().size(), 1u);
+
+    // The line runs past the window: the part in view shows the text's colour.
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    UpdateWindow(Hwnd());
+    PumpMessagesFor(200ms);
+    const Rect2F box = List()[0]->GetBounds();
+    const Point2F topLeft = Dip(box.left + 8, box.top + 4);
+    const Point2F bottomRight = Dip(std::min(box.right, 600.0f), box.bottom - 4);
+    POINT from{static_cast<LONG>(topLeft.x), static_cast<LONG>(topLeft.y)};
+    POINT to{static_cast<LONG>(bottomRight.x), static_cast<LONG>(bottomRight.y)};
+    ClientToScreen(Hwnd(), &from);
+    ClientToScreen(Hwnd(), &to);
+    const std::vector<uint32_t> pixels = testing_support::ScreenPixels(RECT{from.x, from.y, to.x, to.y});
+    const Color4F red = List()[0]->GetColor();
+    const auto ink = std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) {
+        return std::abs(static_cast<int>((p >> 16) & 0xFF) - static_cast<int>(red.r * 255)) < 40 &&
+               std::abs(static_cast<int>((p >> 8) & 0xFF) - static_cast<int>(red.g * 255)) < 40;
+    });
+    EXPECT_GT(ink, 1000) << "of " << pixels.size();
+}
+
+// A caret blink shows and hides the caret and changes no other pixel.
+TEST_F(EditorWindowDesktopTest, ACaretBlinkChangesOnlyTheCaret) {
+    ChooseTool(ui::ToolType::Text);
+    Press(Dip(200, 200));
+    Release(Dip(200, 200));
+    for (wchar_t c : std::wstring(L"Blink")) {
+        SendMessageW(Hwnd(), WM_CHAR, c, 1);
+    }
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    auto shot = [&] {
+        UpdateWindow(Hwnd());
+        PumpMessagesFor(300ms);
+        RECT client{};
+        GetClientRect(Hwnd(), &client);
+        POINT origin{0, 0};
+        ClientToScreen(Hwnd(), &origin);
+        return testing_support::ScreenPixels(
+            RECT{origin.x, origin.y, origin.x + client.right, origin.y + std::min<LONG>(client.bottom, 500)});
+    };
+    KillTimer(Hwnd(), 2003);  // the test blinks by hand
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    const bool visibleFirst = m_editor.Controller().TextEdit().IsCaretVisible();
+    const std::vector<uint32_t> first = shot();
+    SendMessageW(Hwnd(), WM_TIMER, 2003, 0);
+    ASSERT_NE(m_editor.Controller().TextEdit().IsCaretVisible(), visibleFirst);
+    const std::vector<uint32_t> second = shot();
+    SendMessageW(Hwnd(), WM_TIMER, 2003, 0);
+    const std::vector<uint32_t> third = shot();
+    ASSERT_EQ(first.size(), second.size());
+    size_t changed = 0;
+    size_t firstChanged = 0;
+    size_t lastChanged = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (first[i] != second[i]) {
+            lastChanged = i;
+            firstChanged = changed++ == 0 ? i : firstChanged;
+        }
+    }
+    SCOPED_TRACE("changed from pixel " + std::to_string(firstChanged) + " to " + std::to_string(lastChanged));
+    EXPECT_GT(changed, 10u) << "the caret shows or goes";
+    EXPECT_LT(changed, 200u) << "nothing but the caret changes";
+    EXPECT_EQ(first, third);
 }
 
 TEST(EditorSaveOutcomeTest, AFailedSaveBeepsAnErrorAndNeverCloses) {

@@ -203,6 +203,34 @@ TEST(TextEditModelTest, PasteReplacesTheSelectionWithLineFeedsOnly) {
     EXPECT_EQ(kept.SelectionEnd(), 3u);
 }
 
+// No text grows past the limit: a paste is cut there (never inside a surrogate pair) and says
+// so, and typing at the limit changes nothing.
+TEST(TextEditModelTest, TheLengthLimitCutsAPasteAndStopsTyping) {
+    TextEditModel model = ModelAt(L"ab", 1, 1);
+    const TextEditResult huge = model.Paste(std::wstring(200000, L'w'));
+    EXPECT_TRUE(huge.refused);
+    EXPECT_EQ(model.Text().size(), kMaxTextLength);
+    EXPECT_EQ(model.Text().back(), L'b') << "cut from the paste, not from the text after the caret";
+    EXPECT_EQ(model.Caret(), kMaxTextLength - 1);
+    EXPECT_TRUE(model.OnChar(L'x', false, false).refused);
+    EXPECT_TRUE(model.OnChar(13, false, true).refused);
+    EXPECT_EQ(model.Text().size(), kMaxTextLength);
+
+    // A pasted pair that would straddle the limit stays out whole.
+    TextEditModel pair = ModelAt(std::wstring(kMaxTextLength - 1, L'a'), 0, 0);
+    EXPECT_TRUE(pair.Paste(L"\U0001F600").refused);
+    EXPECT_EQ(pair.Text().size(), kMaxTextLength - 1);
+    // Typed, the high half needs room for the low half that follows.
+    EXPECT_TRUE(pair.OnChar(L'\xD83D', false, false).refused);
+    EXPECT_EQ(pair.Text().size(), kMaxTextLength - 1);
+
+    // Under the limit nothing is refused.
+    TextEditModel small = ModelAt(L"", 0, 0);
+    EXPECT_FALSE(small.Paste(L"hello \U0001F600").refused);
+    EXPECT_FALSE(small.OnChar(L'!', false, false).refused);
+    EXPECT_EQ(small.Text(), L"hello \U0001F600!");
+}
+
 TEST(TextEditModelTest, BeginSelectsAllAndTheCaretShowsOnEveryMove) {
     TextEditModel model;
     model.Begin(L"existing");

@@ -98,10 +98,13 @@ public:
     UINT Width() const { return m_width; }
     UINT Height() const { return m_height; }
 
-    // Clears to the background, draws, and reads the pixels back. `withText` false passes no
-    // DirectWrite factory.
+    // Clears to the background, draws as the editor shows it (with the caret of a text being
+    // edited), and reads the pixels back. `withText` false passes no DirectWrite factory.
     bool Draw(Annotation& annotation, bool withText = true) {
-        return DrawWith([&](ID2D1RenderTarget* target) { annotation.Render(target, withText ? m_dwrite.Get() : nullptr); });
+        return DrawWith([&](ID2D1RenderTarget* target) {
+            annotation.Render(target, withText ? m_dwrite.Get() : nullptr);
+            annotation.RenderCaret(target);
+        });
     }
 
     bool DrawWith(const std::function<void(ID2D1RenderTarget*)>& draw,

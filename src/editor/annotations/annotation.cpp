@@ -33,6 +33,19 @@ void Annotation::SetEditing(bool editing, size_t caretPosition, bool caretVisibl
     m_caretPosition = caretPosition;
     m_caretVisible = caretVisible;
     m_selectionAnchor = selectionAnchor;
+    if (!editing) {
+        m_caretLine.reset();
+    }
+}
+
+void Annotation::RenderCaret(ID2D1RenderTarget* target) const {
+    if (!target || !m_editing || !m_caretVisible || !m_caretLine) {
+        return;
+    }
+    if (const auto brush = CreateBrush(target, ToD2DColor(m_caretLine->color))) {
+        const Point2F& top = m_caretLine->top;
+        target->DrawLine(top.ToD2D1(), D2D1::Point2F(top.x, top.y + m_caretLine->height), brush.Get(), 2.0f);
+    }
 }
 
 bool Annotation::IsEditing() const { return m_editing; }

@@ -85,7 +85,18 @@ public:
     size_t GetSelectionAnchor() const { return m_selectionAnchor; }
     bool IsCaretVisible() const { return m_caretVisible; }
 
+    // Draws the caret of a text being edited where the text's last Render placed it, while the
+    // caret is in its visible phase. Render never draws it, so a blink redraws the caret alone.
+    void RenderCaret(ID2D1RenderTarget* target) const;
+
 protected:
+    // The caret's line in capture pixels, placed by a text kind's Render while it is edited.
+    struct CaretLine {
+        Point2F top;
+        float height = 0.0f;
+        Color4F color;
+    };
+
     // The main brush colour: m_color with its alpha scaled by m_opacity.
     D2D1_COLOR_F MainColor() const;
     // An object holding "type" and "id"; the kind adds the rest.
@@ -103,6 +114,7 @@ protected:
     size_t m_caretPosition = 0;
     size_t m_selectionAnchor = 0;
     bool m_caretVisible = false;
+    std::optional<CaretLine> m_caretLine;
 };
 
 using AnnotationList = std::vector<std::unique_ptr<Annotation>>;

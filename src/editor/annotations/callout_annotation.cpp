@@ -45,12 +45,11 @@ void CalloutAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwrite
     if (!m_visible || !target || !dwriteFactory) {
         return;
     }
-    const ComPtr<IDWriteTextLayout> layout =
-        CreateAnnotationTextLayout(dwriteFactory, kCalloutFontSize, m_text.empty() ? std::wstring(L" ") : m_text);
+    IDWriteTextLayout* layout = m_layout.Get(dwriteFactory, kCalloutFontSize, m_text);
     if (!layout) {
         return;
     }
-    const TextContentSize content = MeasureTextContent(layout.Get(), m_text.empty());
+    const TextContentSize content = m_layout.Content();
     m_bubbleRect = CalloutBubbleRect(m_textPosition, content.width, content.height);
     const CalloutLeader leader = ComputeCalloutLeader(m_anchor, m_bubbleRect);
 
@@ -79,16 +78,15 @@ void CalloutAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwrite
 
     const Point2F origin = TextOrigin();
     if (m_editing && !m_text.empty()) {
-        FillTextSelection(target, layout.Get(), origin, m_caretPosition, m_selectionAnchor);
+        FillTextSelection(target, layout, origin, m_caretPosition, m_selectionAnchor);
     }
     if (!m_text.empty() && textBrush) {
-        target->DrawTextLayout(origin.ToD2D1(), layout.Get(), textBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
+        target->DrawTextLayout(origin.ToD2D1(), layout, textBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
     }
-    if (m_editing && m_caretVisible && textBrush) {
-        const TextEdge caret = CaretPlacement(layout.Get(), m_text, m_caretPosition, content.height);
-        const float x = origin.x + caret.x;
-        const float y = origin.y + caret.y;
-        target->DrawLine(D2D1::Point2F(x, y), D2D1::Point2F(x, y + caret.height), textBrush.Get(), 2.0f);
+    if (m_editing) {
+        const TextEdge caret = CaretPlacement(layout, m_text, m_caretPosition, content.height);
+        m_caretLine = CaretLine{Point2F(origin.x + caret.x, origin.y + caret.y), caret.height,
+                                Color4F(1.0f, 1.0f, 1.0f, m_opacity)};
     }
     if (m_selected && !m_editing) {
         if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {

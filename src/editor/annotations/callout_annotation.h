@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/annotations/annotation.h"
+#include "editor/annotations/text_hit_testing.h"
 
 namespace tesselora::editor {
 
@@ -62,6 +63,7 @@ private:
     Point2F m_textPosition;
     std::wstring m_text;
     Rect2F m_bubbleRect;
+    CachedTextLayout m_layout;
 };
 
 }  // namespace tesselora::editor

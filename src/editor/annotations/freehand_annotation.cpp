@@ -22,8 +22,8 @@ void FreehandAnnotation::AddPoint(Point2F point) {
 }
 
 void FreehandAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
-    if (!m_visible || !target || m_points.size() < 2) {
-        return;
+    if (!m_visible || !target || m_points.empty()) {
+        return;  // a click leaves one point, drawn as a dot
     }
     const float radius = m_strokeWidth / 2.0f;
     if (ComPtr<ID2D1SolidColorBrush> brush = CreateBrush(target, MainColor())) {
@@ -45,6 +45,10 @@ bool FreehandAnnotation::HitTest(Point2F point) const {
         return false;
     }
     const float tolerance = 4.0f + m_strokeWidth;
+    // The dot at the start, so that a click's stroke can be hit too.
+    if (std::hypot(point.x - m_points[0].x, point.y - m_points[0].y) <= tolerance) {
+        return true;
+    }
     for (size_t i = 1; i < m_points.size(); ++i) {
         const float dx = m_points[i].x - m_points[i - 1].x;
         const float dy = m_points[i].y - m_points[i - 1].y;

@@ -13,7 +13,9 @@ namespace {
 const Color4F kHighlightYellow{0.98f, 0.8f, 0.082f, 1.0f};
 constexpr float kHighlightOpacity = 0.38f;
 const Color4F kBlurNominalColor{0.4f, 0.4f, 0.4f, 1.0f};
-const Color4F kBlurBase{0.18f, 0.18f, 0.2f, 0.94f};
+// Opaque at full opacity: the tiles' own alphas then blend with the base alone, and nothing of
+// what the region hides is left in its pixels.
+const Color4F kBlurBase{0.18f, 0.18f, 0.2f, 1.0f};
 const Color4F kBlurLight{0.24f, 0.24f, 0.26f, 0.85f};
 const Color4F kBlurDark{0.14f, 0.14f, 0.15f, 0.85f};
 const Color4F kBlurMean{0.19f, 0.19f, 0.205f, 0.85f};

@@ -34,12 +34,11 @@ void TextBlockAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwri
         return;
     }
     // An empty block being edited still needs the height of one line.
-    const ComPtr<IDWriteTextLayout> layout =
-        CreateAnnotationTextLayout(dwriteFactory, m_fontSize, m_text.empty() ? std::wstring(L" ") : m_text);
+    IDWriteTextLayout* layout = m_layout.Get(dwriteFactory, m_fontSize, m_text);
     if (!layout) {
         return;
     }
-    const TextContentSize content = MeasureTextContent(layout.Get(), m_text.empty());
+    const TextContentSize content = m_layout.Content();
     m_layoutRect = TextBlockBoxRect(m_position, content.width, content.height);
     const D2D1_ROUNDED_RECT box = D2D1::RoundedRect(m_layoutRect.ToD2D1(), 5.0f, 5.0f);
 
@@ -57,21 +56,17 @@ void TextBlockAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwri
 
     const Point2F origin = TextOrigin();
     if (m_editing && !m_text.empty()) {
-        FillTextSelection(target, layout.Get(), origin, m_caretPosition, m_selectionAnchor);
+        FillTextSelection(target, layout, origin, m_caretPosition, m_selectionAnchor);
     }
     if (!m_text.empty()) {
         if (const ComPtr<ID2D1SolidColorBrush> textBrush = CreateBrush(target, MainColor())) {
-            target->DrawTextLayout(origin.ToD2D1(), layout.Get(), textBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
+            target->DrawTextLayout(origin.ToD2D1(), layout, textBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
         }
     }
-    if (m_editing && m_caretVisible) {
-        const TextEdge caret = CaretPlacement(layout.Get(), m_text, m_caretPosition, content.height);
-        if (const ComPtr<ID2D1SolidColorBrush> caretBrush =
-                CreateBrush(target, ToD2DColor(TextBlockCaretColor(m_color)))) {
-            const float x = origin.x + caret.x;
-            const float y = origin.y + caret.y;
-            target->DrawLine(D2D1::Point2F(x, y), D2D1::Point2F(x, y + caret.height), caretBrush.Get(), 2.0f);
-        }
+    if (m_editing) {
+        const TextEdge caret = CaretPlacement(layout, m_text, m_caretPosition, content.height);
+        m_caretLine = CaretLine{Point2F(origin.x + caret.x, origin.y + caret.y), caret.height,
+                                TextBlockCaretColor(m_color)};
     }
     if (m_selected && !m_editing) {
         if (const ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/annotations/annotation.h"
+#include "editor/annotations/text_hit_testing.h"
 
 namespace tesselora::editor {
 
@@ -57,6 +58,7 @@ private:
     float m_fontSize = kTextBlockDefaultFontSize;
     bool m_hasBackground = true;
     Rect2F m_layoutRect;
+    CachedTextLayout m_layout;
 };
 
 }  // namespace tesselora::editor

@@ -399,10 +399,31 @@ ComPtr<IDWriteTextLayout> CreateAnnotationTextLayout(IDWriteFactory* factory, fl
                                          DWRITE_FONT_STRETCH_NORMAL, fontSize, L"en-us", &format))) {
         return nullptr;
     }
-    ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(factory->CreateTextLayout(text.c_str(), ToUint32(text.size()), format.Get(), kTextLayoutMaxWidth,
-                                         kTextLayoutMaxHeight, &layout))) {
-        return nullptr;
+    const auto layOut = [&](DWRITE_WORD_WRAPPING wrapping) -> ComPtr<IDWriteTextLayout> {
+        ComPtr<IDWriteTextLayout> layout;
+        if (FAILED(format->SetWordWrapping(wrapping)) ||
+            FAILED(factory->CreateTextLayout(text.c_str(), ToUint32(text.size()), format.Get(), kTextLayoutMaxWidth,
+                                             kTextLayoutMaxHeight, &layout))) {
+            return nullptr;
+        }
+        return layout;
+    };
+    const auto overflows = [](IDWriteTextLayout* layout) {
+        DWRITE_TEXT_METRICS metrics{};
+        return layout && SUCCEEDED(layout->GetMetrics(&metrics)) && metrics.width > kTextLayoutMaxWidth + 0.5f;
+    };
+    // Lines break between words. A word wider than the box is broken at the box's edge too, so
+    // no line is ever wider than the box: Wine's Direct2D draws nothing at all of a line more
+    // than about 16000 pixels long. Where the system ignores emergency breaks (Wine), such a text
+    // breaks at any character instead.
+    ComPtr<IDWriteTextLayout> layout = layOut(DWRITE_WORD_WRAPPING_WRAP);
+    for (const DWRITE_WORD_WRAPPING fallback : {DWRITE_WORD_WRAPPING_EMERGENCY_BREAK, DWRITE_WORD_WRAPPING_CHARACTER}) {
+        if (!overflows(layout.Get())) {
+            break;
+        }
+        if (ComPtr<IDWriteTextLayout> broken = layOut(fallback)) {
+            layout = broken;
+        }
     }
     return layout;
 }
@@ -417,6 +438,17 @@ size_t TextIndexAtPoint(IDWriteFactory* factory, float fontSize, const std::wstr
         return 0;
     }
     return CaretIndexFromPoint(layout.Get(), text, point.x - origin.x, point.y - origin.y);
+}
+
+IDWriteTextLayout* CachedTextLayout::Get(IDWriteFactory* factory, float fontSize, const std::wstring& text) {
+    if (!m_layout || factory != m_factory || fontSize != m_fontSize || text != m_text) {
+        m_layout = CreateAnnotationTextLayout(factory, fontSize, text.empty() ? std::wstring(L" ") : text);
+        m_factory = factory;
+        m_fontSize = fontSize;
+        m_text = text;
+        m_content = MeasureTextContent(m_layout.Get(), text.empty());
+    }
+    return m_layout.Get();
 }
 
 TextContentSize MeasureTextContent(IDWriteTextLayout* layout, bool textIsEmpty) {

@@ -134,7 +134,7 @@ std::vector<Rect2F> SelectionRectangles(IDWriteTextLayout* layout, size_t caret,
 
 // ---- the text kinds' shared layout -------------------------------------------------------------
 
-// The box DirectWrite lays a text kind's text out in: lines wrap at 2000 px.
+// The box DirectWrite lays a text kind's text out in: lines wrap at 2000 px, a longer word too.
 inline constexpr float kTextLayoutMaxWidth = 2000.0f;
 inline constexpr float kTextLayoutMaxHeight = 1000.0f;
 // The content width of an empty text, so that its box keeps room for the caret.
@@ -159,6 +159,26 @@ struct TextContentSize {
     float height = 0.0f;
 };
 TextContentSize MeasureTextContent(IDWriteTextLayout* layout, bool textIsEmpty);
+
+// A text kind's layout with its measured content, made again only when the text, the font size
+// or the factory changes: a caret blink, a move or a recolour reuses it, so a long text is laid
+// out once per edit rather than once per frame.
+class CachedTextLayout {
+public:
+    // The layout of `text` (of " " when it is empty, for the height of one line); null when it
+    // cannot be made.
+    IDWriteTextLayout* Get(IDWriteFactory* factory, float fontSize, const std::wstring& text);
+    // The content size of the layout Get returned last.
+    TextContentSize Content() const { return m_content; }
+
+private:
+    Microsoft::WRL::ComPtr<IDWriteTextLayout> m_layout;
+    IDWriteFactory* m_factory = nullptr;
+    float m_fontSize = 0.0f;
+    std::wstring m_text;
+    TextContentSize m_content;
+};
+
 
 // Fills the highlight of the selection [min(caret, anchor), max(caret, anchor)) of a layout drawn
 // at `origin` with the accent at alpha 0.55, each line's part a rounded rectangle of radius 2.

@@ -35,8 +35,11 @@ TEST(FreehandAnnotation, HitTestIsLimitedByTheBounds) {
                           Case{{-5, 0}, true}, Case{{50, -5}, true}, Case{{50, 0}, true}}) {
         EXPECT_EQ(stroke.HitTest(c.p), c.hit) << c.p.x << "," << c.p.y;
     }
+    // A click's stroke is a dot: it is hit around its one point, as far as a line would be.
     FreehandAnnotation click(Point2F(10, 10), 3);
-    EXPECT_FALSE(click.HitTest(Point2F(10, 10)));
+    EXPECT_TRUE(click.HitTest(Point2F(10, 10)));
+    EXPECT_TRUE(click.HitTest(Point2F(14, 12)));
+    EXPECT_FALSE(click.HitTest(Point2F(15, 15)));
     const Rect2F b = click.GetBounds();
     EXPECT_EQ(b.left, 5);
     EXPECT_EQ(b.bottom, 15);
@@ -105,10 +108,13 @@ TEST_F(FreehandRender, DrawsTheStrokeAndFrameWhenSelected) {
     DrawAnnotation(80, 70, stroke);
     EXPECT_GT(CountAccentPixels(), 50);
 
-    FreehandAnnotation click(Point2F(10, 10), 4);
-    click.SetSelected(true);
+    // A click leaves a dot of the stroke's width.
+    FreehandAnnotation click(Point2F(40, 30), 6);
     DrawAnnotation(80, 70, click);
-    EXPECT_TRUE(Blank());
+    EXPECT_EQ(Alpha(40, 30), 255);
+    EXPECT_EQ(Alpha(41, 31), 255);
+    EXPECT_EQ(Alpha(46, 30), 0);
+    EXPECT_TRUE(InkInside(click.GetBounds()));
 }
 
 }  // namespace

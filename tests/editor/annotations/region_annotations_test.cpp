@@ -8,7 +8,9 @@
 #include <climits>
 #include <vector>
 
+#include "app/system_libraries.h"
 #include "editor/annotations/layer_json.h"
+#include "test_support/offscreen_target.h"
 #include "editor/annotations/render_fixture.h"
 
 namespace tesselora::editor {
@@ -187,10 +189,10 @@ TEST_F(RegionRender, HighlightReplacesTheColourAlphaWithTheOpacity) {
 TEST_F(RegionRender, BlurCellShadesFollowTheAlphaChain) {
     BlurRegionAnnotation blur(Rect2F(0, 0, 40, 40), 10);
     DrawAnnotation(40, 40, blur);
-    // Base 0.94, then a tile at 0.85 over it.
-    const float alpha = 0.85f + 0.94f * 0.15f;
-    const float lightRed = 0.24f * 0.85f + 0.18f * 0.94f * 0.15f;
-    const float darkRed = 0.14f * 0.85f + 0.18f * 0.94f * 0.15f;
+    // An opaque base, then a tile at 0.85 over it.
+    const float alpha = 1.0f;
+    const float lightRed = 0.24f * 0.85f + 0.18f * 0.15f;
+    const float darkRed = 0.14f * 0.85f + 0.18f * 0.15f;
     for (const auto& cell : EnumerateBlurCells(Rect2F(0, 0, 40, 40), 10)) {
         const int x = static_cast<int>(cell.rect.left) + 5;
         const int y = static_cast<int>(cell.rect.top) + 5;
@@ -200,7 +202,7 @@ TEST_F(RegionRender, BlurCellShadesFollowTheAlphaChain) {
     }
     blur.SetOpacity(0.5f);
     DrawAnnotation(40, 40, blur);
-    EXPECT_NEAR(Alpha(5, 5), Level(0.425f + 0.47f * 0.575f), 3);
+    EXPECT_NEAR(Alpha(5, 5), Level(0.425f + 0.5f * 0.575f), 3);
 }
 
 TEST_F(RegionRender, BlurPixelsAreTheSameWhenOnlyPartIsVisible) {
@@ -228,7 +230,7 @@ TEST_F(RegionRender, HugeBlurRegionsPaintInBoundedTime) {
     // From a file: coordinates where repeated float addition would never reach the far edge.
     BlurRegionAnnotation huge(Rect2F(-3e38f, -3e38f, 3e38f, 3e38f), 6);
     DrawAnnotation(64, 48, huge);
-    EXPECT_NEAR(Alpha(30, 20), Level(0.85f + 0.94f * 0.15f), 3);
+    EXPECT_EQ(Alpha(30, 20), 255);
 
     // A full-screen region at the editor's smallest zoom still shows its tiles: with tiles of
     // 10 at zoom 0.1 every device pixel is a tile, light and dark in turn.
@@ -244,7 +246,7 @@ TEST_F(RegionRender, HugeBlurRegionsPaintInBoundedTime) {
 // in rows, then the border. The pattern brush must give the same picture.
 void DrawMaskTileByTile(ID2D1RenderTarget* target, const Rect2F& region, int blockSize) {
     auto brush = [&](float r, float g, float b, float a) { return CreateBrush(target, D2D1::ColorF(r, g, b, a)); };
-    const auto base = brush(0.18f, 0.18f, 0.2f, 0.94f);
+    const auto base = brush(0.18f, 0.18f, 0.2f, 1.0f);
     const auto light = brush(0.24f, 0.24f, 0.26f, 0.85f);
     const auto dark = brush(0.14f, 0.14f, 0.15f, 0.85f);
     const auto outline = brush(0.1f, 0.1f, 0.12f, 0.5f);
@@ -306,6 +308,57 @@ TEST_F(RegionRender, ThePatternBrushDiffersFromTileByTileByAtMostOneLevel) {
             }
         }
         EXPECT_LE(worst, 1) << "at " << worstX << "," << worstY;
+    }
+}
+
+// The drawing-unit point that `view` takes to the device point `device`.
+Point2F ToWorld(const D2D1_MATRIX_3X2_F& view, D2D1_POINT_2F device) {
+    const float det = view._11 * view._22 - view._12 * view._21;
+    const float x = device.x - view._31;
+    const float y = device.y - view._32;
+    return Point2F((x * view._22 - y * view._21) / det, (y * view._11 - x * view._12) / det);
+}
+
+// Whatever lies beneath, a masked region at full opacity shows the same pixels: nothing of the
+// hidden picture survives in them (black text under it once came back from two green levels).
+TEST(BlurRegionCover, TheSameRegionOverDifferentPicturesGivesIdenticalPixels) {
+    struct Case {
+        Rect2F region;
+        D2D1_MATRIX_3X2_F view;
+    } cases[] = {
+        {Rect2F(10, 10, 150, 110), D2D1::Matrix3x2F::Identity()},
+        {Rect2F(13.5f, 7.25f, 141, 96), D2D1::Matrix3x2F::Scale(1.3f, 1.3f) * D2D1::Matrix3x2F::Translation(-3, 2)},
+        {Rect2F(0, 0, 600, 400), D2D1::Matrix3x2F::Scale(0.25f, 0.25f)},
+        {Rect2F(20, 20, 60, 50), D2D1::Matrix3x2F::Scale(3.0f, 3.0f)},
+        {Rect2F(40, 30, 130, 120), core::RotationMatrix(20.0f, D2D1::Point2F(80, 70))},  // the cell-by-cell road
+    };
+    constexpr UINT kSide = 180;
+    testing::OffscreenTarget overBlack(kSide, kSide, D2D1::ColorF(0, 0, 0, 1));
+    testing::OffscreenTarget overWhite(kSide, kSide, D2D1::ColorF(1, 1, 1, 1));
+    ASSERT_TRUE(overBlack.Ready() && overWhite.Ready());
+    for (const Case& c : cases) {
+        BlurRegionAnnotation blur(c.region, 10);
+        ASSERT_TRUE(overBlack.DrawWith([&](ID2D1RenderTarget* target) { blur.Render(target, nullptr); }, c.view));
+        ASSERT_TRUE(overWhite.DrawWith([&](ID2D1RenderTarget* target) { blur.Render(target, nullptr); }, c.view));
+        int inside = 0;
+        int differing = 0;
+        for (int y = 0; y < static_cast<int>(kSide); ++y) {
+            for (int x = 0; x < static_cast<int>(kSide); ++x) {
+                // The pixels wholly inside the region: its edge pixels are only partly covered.
+                bool whollyInside = true;
+                for (const auto& corner : {D2D1::Point2F(x - 0.5f, y - 0.5f), D2D1::Point2F(x + 1.5f, y - 0.5f),
+                                           D2D1::Point2F(x - 0.5f, y + 1.5f), D2D1::Point2F(x + 1.5f, y + 1.5f)}) {
+                    whollyInside = whollyInside && NormalizeRect(c.region).Contains(ToWorld(c.view, corner));
+                }
+                if (!whollyInside) continue;
+                ++inside;
+                const testing::Rgb a = overBlack.At(x, y);
+                const testing::Rgb b = overWhite.At(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+            }
+        }
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(differing, 0) << "of " << inside << " pixels inside, at zoom " << c.view._11;
     }
 }
 

@@ -238,5 +238,51 @@ TEST(TextHitTestingNoLayout, NothingToAskGivesZeroAnswers) {
     EXPECT_FALSE(HitTestTextPosition(nullptr, 0, false, &edge));
 }
 
+// A text kind's layout is made once per text: a blink or a move asks for the same one.
+TEST(CachedTextLayoutTest, TheLayoutIsMadeAgainOnlyWhenTheTextOrSizeChanges) {
+    OffscreenTarget canvas(8, 8);
+    ASSERT_TRUE(canvas.Ready());
+    CachedTextLayout cache;
+    IDWriteTextLayout* first = cache.Get(canvas.DWrite(), 20.0f, L"Hello");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache.Get(canvas.DWrite(), 20.0f, L"Hello"), first);
+    const float width = cache.Content().width;
+    EXPECT_GT(width, 10.0f);
+    EXPECT_NE(cache.Get(canvas.DWrite(), 20.0f, L"Hello, world"), first);
+    EXPECT_GT(cache.Content().width, width);
+    IDWriteTextLayout* larger = cache.Get(canvas.DWrite(), 30.0f, L"Hello, world");
+    EXPECT_NE(larger, nullptr);
+    EXPECT_EQ(cache.Get(canvas.DWrite(), 30.0f, L"Hello, world"), larger);
+    cache.Get(canvas.DWrite(), 30.0f, L"");
+    EXPECT_EQ(cache.Content().width, kEmptyTextContentWidth);
+    EXPECT_GT(cache.Content().height, 10.0f) << "an empty text keeps the height of one line";
+}
+
+// No line is wider than the layout's box, however long a word: a line tens of thousands of
+// pixels long is drawn as nothing by Wine's Direct2D.
+TEST(CachedTextLayoutTest, AWordWiderThanTheBoxIsBrokenAtItsEdge) {
+    OffscreenTarget canvas(1200, 300, D2D1::ColorF(0, 0, 0, 1));
+    ASSERT_TRUE(canvas.Ready());
+    for (const std::wstring& text : {std::wstring(3000, L'w'), L"short words " + std::wstring(2500, L'x') + L" end"}) {
+        const ComPtr<IDWriteTextLayout> layout = CreateAnnotationTextLayout(canvas.DWrite(), 20.0f, text);
+        ASSERT_NE(layout, nullptr);
+        DWRITE_TEXT_METRICS metrics{};
+        ASSERT_HRESULT_SUCCEEDED(layout->GetMetrics(&metrics));
+        EXPECT_LE(metrics.width, kTextLayoutMaxWidth + 0.5f);
+        EXPECT_GT(metrics.lineCount, 10u);
+        ASSERT_TRUE(canvas.DrawWith([&](ID2D1RenderTarget* target) {
+            ComPtr<ID2D1SolidColorBrush> white;
+            target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &white);
+            target->DrawTextLayout(D2D1::Point2F(0, 0), layout.Get(), white.Get());
+        }));
+        EXPECT_GT(canvas.Count(0, 0, 1200, 300, [](testing::Rgb p) { return p.r > 128; }), 5000) << "drawn";
+    }
+    // Words that fit still break between words only.
+    const ComPtr<IDWriteTextLayout> plain = CreateAnnotationTextLayout(canvas.DWrite(), 20.0f, L"two words");
+    DWRITE_TEXT_METRICS metrics{};
+    ASSERT_HRESULT_SUCCEEDED(plain->GetMetrics(&metrics));
+    EXPECT_EQ(metrics.lineCount, 1u);
+}
+
 }  // namespace
 }  // namespace tesselora::editor
