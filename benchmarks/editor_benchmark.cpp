@@ -45,7 +45,7 @@ struct Bench {
     ComPtr<IDWriteFactory> dwrite;
     ComPtr<IWICBitmap> pixels;
     ComPtr<ID2D1RenderTarget> target;
-    ComPtr<ID2D1Bitmap> capture;
+    editor::CaptureTiles capture;
 };
 
 double Frame(Bench& bench, editor::SceneRenderer& renderer, const editor::SceneFrame& frame) {
@@ -76,10 +76,7 @@ int wmain() {
         return 1;
     }
     const std::vector<uint32_t> capturePixels = testing_support::MakePixels(kCaptureWidth, kCaptureHeight, CapturePixel);
-    bench.target->CreateBitmap(D2D1::SizeU(kCaptureWidth, kCaptureHeight), capturePixels.data(), kCaptureWidth * 4,
-                               D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
-                                                                        D2D1_ALPHA_MODE_PREMULTIPLIED)),
-                               &bench.capture);
+    bench.capture = editor::MakeCaptureTiles(bench.target.Get(), capturePixels.data(), kCaptureWidth, kCaptureHeight);
 
     const editor::AnnotationList none;
     editor::AnnotationList many = testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
@@ -89,7 +86,7 @@ int wmain() {
                 kViewWidth, kViewHeight);
     for (const editor::AnnotationList* list : {&none, static_cast<const editor::AnnotationList*>(&many)}) {
         editor::SceneFrame frame;
-        frame.capture = bench.capture.Get();
+        frame.capture = &bench.capture;
         frame.view.viewWidth = kViewWidth;
         frame.view.viewHeight = kViewHeight;
         frame.view.imageWidth = kCaptureWidth;

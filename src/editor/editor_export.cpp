@@ -1,14 +1,10 @@
 #include "editor/editor_export.h"
 
-#include <d2d1.h>
-#include <dwrite.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "app/system_libraries.h"
 #include "capture/gdi_capture.h"
 #include "export_pipeline/image_encoder.h"
 
@@ -26,46 +22,18 @@ AnnotatedDib RenderAnnotatedDib(HBITMAP capture, const AnnotationList& annotatio
     const UINT width = static_cast<UINT>(description.bmWidth);
     const UINT height = static_cast<UINT>(description.bmHeight);
 
+    // The same picture the annotated save encodes, drawn in tiles when the capture is larger than
+    // Direct2D's largest bitmap (a long scrolling capture).
     ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmap> picture;
-    ComPtr<ID2D1Factory> d2d;
-    ComPtr<ID2D1RenderTarget> target;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
-        FAILED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &picture)) ||
-        FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d)) ||
-        FAILED(d2d->CreateWicBitmapRenderTarget(
-            picture.Get(),
-            D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT,
-                                         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
-                                         96.0f, 96.0f),
-            &target)) ||
-        width > target->GetMaximumBitmapSize() || height > target->GetMaximumBitmapSize()) {
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
+        return result;
+    }
+    const ComPtr<IWICBitmap> picture =
+        export_pipeline::ImageEncoder::DrawAnnotatedPicture(factory.Get(), capture, annotations);
+    if (!picture) {
         return result;
     }
     result.renderSetUp = true;
-
-    target->BeginDraw();
-    target->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
-    ComPtr<IWICBitmapSource> source;
-    ComPtr<ID2D1Bitmap> captureBitmap;
-    if (SUCCEEDED(export_pipeline::ImageEncoder::CreateOpaqueSource(factory.Get(), capture, &source)) &&
-        SUCCEEDED(target->CreateBitmapFromWicBitmap(source.Get(), nullptr, &captureBitmap))) {
-        target->DrawBitmap(captureBitmap.Get(),
-                           D2D1::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)), 1.0f,
-                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    }
-    {
-        const ScopedSelectionSuppressor noSelectionMarks(annotations);
-        ComPtr<IDWriteFactory> dwrite;
-        core::CreateDWriteFactory(dwrite);
-        for (const auto& annotation : annotations) {
-            if (annotation && annotation->IsVisible()) {
-                annotation->Render(target.Get(), dwrite.Get());
-            }
-        }
-        target->EndDraw();
-    }
-    target.Reset();
 
     const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
     ComPtr<IWICBitmapLock> lock;

@@ -51,6 +51,35 @@ D2D1_MATRIX_3X2_F ImageTransform(const ViewTransform& view) {
     return D2D1::Matrix3x2F::Scale(view.zoom, view.zoom) * D2D1::Matrix3x2F::Translation(origin.x, origin.y);
 }
 
+CaptureTiles MakeCaptureTiles(ID2D1RenderTarget* target, const uint32_t* pixels, int width, int height) {
+    CaptureTiles tiles;
+    if (!target || !pixels || width < 1 || height < 1) {
+        return tiles;
+    }
+    const int side = static_cast<int>(std::min<UINT32>(target->GetMaximumBitmapSize(), 1u << 30));
+    if (side < 1) {
+        return tiles;
+    }
+    const D2D1_BITMAP_PROPERTIES properties =
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
+    for (int top = 0; top < height; top += side) {
+        for (int left = 0; left < width; left += side) {
+            const int tileWidth = std::min(side, width - left);
+            const int tileHeight = std::min(side, height - top);
+            CaptureTile tile;
+            tile.place = Rect2F(static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + tileWidth),
+                                static_cast<float>(top + tileHeight));
+            const uint32_t* first = pixels + static_cast<size_t>(top) * static_cast<size_t>(width) + left;
+            if (FAILED(target->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(tileWidth), static_cast<UINT32>(tileHeight)),
+                                            first, static_cast<UINT32>(width) * 4, properties, &tile.bitmap))) {
+                return {};
+            }
+            tiles.push_back(std::move(tile));
+        }
+    }
+    return tiles;
+}
+
 void DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame, size_t end) {
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     target->Clear(kCanvasColor);
@@ -60,7 +89,11 @@ void DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, con
                               shadow.Get());
     }
     if (frame.capture) {
-        target->DrawBitmap(frame.capture, area.ToD2D1(), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        target->SetTransform(ImageTransform(frame.view));
+        for (const CaptureTile& tile : *frame.capture) {
+            target->DrawBitmap(tile.bitmap.Get(), tile.place.ToD2D1(), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        }
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
     }
     if (frame.annotations) {
         target->SetTransform(ImageTransform(frame.view));

@@ -6,17 +6,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "editor/annotations/annotation.h"
 #include "editor/editor_view.h"
 
 namespace tesselora::editor {
 
+// One piece of the capture as Direct2D holds it, and its place in capture pixels. A capture wider
+// or taller than the target's largest bitmap (a long scrolling capture) is held in several.
+struct CaptureTile {
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
+    Rect2F place;
+};
+using CaptureTiles = std::vector<CaptureTile>;
+
+// The capture's pixels (top-down rows of `width`, alpha ignored) as bitmaps of `target`, none
+// larger than it takes; empty when one cannot be made.
+CaptureTiles MakeCaptureTiles(ID2D1RenderTarget* target, const uint32_t* pixels, int width, int height);
+
 // What the canvas part of one editor frame shows: the capture under the view, its annotations,
 // the annotation being dragged out and the rubber band. The toolbar, the save bar and the
 // zoom badge are drawn by the window on top.
 struct SceneFrame {
-    ID2D1Bitmap* capture = nullptr;
+    const CaptureTiles* capture = nullptr;
     ViewTransform view;
     const AnnotationList* annotations = nullptr;
     // Annotations from this index on change while the mouse moves (the moved selection, the
@@ -53,7 +66,7 @@ public:
 private:
     struct CacheKey {
         ID2D1RenderTarget* target = nullptr;
-        ID2D1Bitmap* capture = nullptr;
+        const CaptureTiles* capture = nullptr;
         const AnnotationList* annotations = nullptr;
         float viewWidth = 0, viewHeight = 0, zoom = 0, panX = 0, panY = 0;
         size_t liveFrom = 0;

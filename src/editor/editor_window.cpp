@@ -221,15 +221,8 @@ bool EditorWindow::InitializeD2D() {
         int width = 0;
         int height = 0;
         if (capture::GdiCapture::ReadPixels(m_bitmap.get(), pixels, width, height)) {
-            for (uint32_t& pixel : pixels) {
-                pixel |= 0xFF000000u;
-            }
-            m_renderTarget->CreateBitmap(
-                D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height)), pixels.data(),
-                static_cast<UINT32>(width) * 4,
-                D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f,
-                                       96.0f),
-                &m_d2dBitmap);
+            // In tiles when it is larger than the target's largest bitmap.
+            m_captureTiles = MakeCaptureTiles(m_renderTarget.Get(), pixels.data(), width, height);
         }
     }
     UpdateViewSize();
@@ -239,7 +232,7 @@ bool EditorWindow::InitializeD2D() {
 void EditorWindow::CleanupD2D() {
     m_frameCache.Reset();
     m_scene.Reset();
-    m_d2dBitmap.Reset();
+    m_captureTiles.clear();
     m_renderTarget.Reset();
     m_controller.SetTextFactory(nullptr);
     m_dwriteFactory.Reset();
@@ -320,7 +313,7 @@ void EditorWindow::Render() {
 
 void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
     SceneFrame frame;
-    frame.capture = m_d2dBitmap.Get();
+    frame.capture = &m_captureTiles;
     frame.view = m_view;
     frame.annotations = &m_controller.Annotations();
     frame.liveFrom = LiveFrom();

@@ -153,7 +153,7 @@ private:
     Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;
     Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
     Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
-    Microsoft::WRL::ComPtr<ID2D1Bitmap> m_d2dBitmap;
+    CaptureTiles m_captureTiles;
 };
 
 }  // namespace tesselora::editor

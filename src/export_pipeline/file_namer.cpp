@@ -249,7 +249,17 @@ std::wstring FileNamer::FormatFileName(const std::wstring& nameTemplate, const s
     const std::size_t tokenStart = text.find(L"{seq");
     const std::size_t tokenEnd = tokenStart == std::wstring::npos ? std::wstring::npos : text.find(L'}', tokenStart + 4);
     if (tokenEnd == std::wstring::npos) {
-        return SanitizeFileName(Truncate(text, stemLimit)) + suffix;
+        // A name without a number that is taken already gets one, " (2)" and on: a save never
+        // overwrites a file that was there (the capture of a minute ago under a dated name).
+        const std::wstring stem = Truncate(text, stemLimit);
+        std::wstring name = SanitizeFileName(stem) + suffix;
+        for (int number = 2; !targetFolder.empty() && number < kMaxNumberTries && EntryExists(targetFolder, name);
+             ++number) {
+            const std::wstring count = L" (" + std::to_wstring(number) + L")";
+            name = SanitizeFileName(Truncate(stem, stemLimit > count.size() ? stemLimit - count.size() : 1) + count) +
+                   suffix;
+        }
+        return name;
     }
 
     int width = 3;

@@ -306,13 +306,27 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
         return SUCCEEDED(CreateOpaqueSource(factory.Get(), bitmap, &capture)) &&
                EncodeSourceToFile(factory.Get(), capture.Get(), width, height, path, format, quality);
     }
+    const ComPtr<IWICBitmap> whole = DrawAnnotatedPicture(factory.Get(), bitmap, annotations, tileLimit);
+    return whole && EncodeSourceToFile(factory.Get(), whole.Get(), width, height, path, format, quality);
+}
+
+ComPtr<IWICBitmap> ImageEncoder::DrawAnnotatedPicture(
+    IWICImagingFactory* factory, HBITMAP bitmap, const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
+    UINT tileLimit) {
+    BITMAP description{};
+    if (!factory || !bitmap || !GetObjectW(bitmap, sizeof(description), &description) || description.bmWidth <= 0 ||
+        description.bmHeight <= 0) {
+        return nullptr;
+    }
+    const UINT width = static_cast<UINT>(description.bmWidth);
+    const UINT height = static_cast<UINT>(description.bmHeight);
     // The imaging component addresses a bitmap's bytes with 32-bit sizes.
     if (static_cast<unsigned long long>(width) * 4u * height > 0xFFFFFFFFull) {
-        return false;
+        return nullptr;
     }
     const DrawingFactories drawing = SharedDrawingFactories();
     if (!drawing.d2d) {
-        return false;
+        return nullptr;
     }
 
     // The capture's pixels, read once. Without them the picture would be black with annotations:
@@ -322,14 +336,14 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
     int readHeight = 0;
     if (!ReadOpaquePixels(bitmap, captured, readWidth, readHeight) || readWidth != static_cast<int>(width) ||
         readHeight != static_cast<int>(height)) {
-        return false;
+        return nullptr;
     }
     const auto* pixels = reinterpret_cast<const BYTE*>(captured.data());
     const UINT stride = width * 4;
 
     ComPtr<IWICBitmap> whole;
     if (FAILED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &whole))) {
-        return false;
+        return nullptr;
     }
     const editor::ScopedSelectionSuppressor noSelectionMarks(annotations);
 
@@ -342,16 +356,16 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
             if (width <= largest && height <= largest) {
                 const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
                 if (!DrawTile(target.Get(), drawing.dwrite, pixels, stride, all, annotations)) {
-                    return false;
+                    return nullptr;
                 }
                 target.Reset();
-                return EncodeSourceToFile(factory.Get(), whole.Get(), width, height, path, format, quality);
+                return whole;
             }
             tileSide = largest;
         }
     }
     if (tileSide == 0) {
-        tileSide = LargestTileSide(factory.Get(), drawing.d2d);
+        tileSide = LargestTileSide(factory, drawing.d2d);
     }
     if (tileLimit > 0) {
         tileSide = std::min(tileSide, tileLimit);
@@ -367,16 +381,17 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
                                              GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &tileBitmap)) ||
                 FAILED(drawing.d2d->CreateWicBitmapRenderTarget(tileBitmap.Get(), WicTargetProperties(), &target)) ||
                 !DrawTile(target.Get(), drawing.dwrite, pixels, stride, tile, annotations)) {
-                return false;
+                return nullptr;
             }
             target.Reset();
             if (!PlaceTile(whole.Get(), tileBitmap.Get(), tile)) {
-                return false;
+                return nullptr;
             }
         }
     }
-    return EncodeSourceToFile(factory.Get(), whole.Get(), width, height, path, format, quality);
+    return whole;
 }
+
 
 bool ImageEncoder::SaveBitmapToFile(HBITMAP bitmap, const std::wstring& path, profiles::ImageFormat format,
                                     int quality) {

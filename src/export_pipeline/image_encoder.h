@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <wincodec.h>
+#include <wrl/client.h>
 
 #include <memory>
 #include <string>
@@ -33,6 +34,13 @@ public:
     static bool SaveAnnotatedImage(HBITMAP bitmap, const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
                                    const std::wstring& path, profiles::ImageFormat format, int quality,
                                    UINT tileLimit = 0);
+
+    // The picture SaveAnnotatedImage encodes (the capture with its visible annotations, in tiles
+    // when it is too large for one), for the clipboard copy as well. Null when the capture cannot
+    // be drawn.
+    static Microsoft::WRL::ComPtr<IWICBitmap> DrawAnnotatedPicture(
+        IWICImagingFactory* factory, HBITMAP bitmap, const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
+        UINT tileLimit = 0);
 
     // Encodes any imaging source of `width` x `height` the same way (the annotated save and
     // the plain one share it).

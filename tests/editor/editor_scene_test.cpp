@@ -50,14 +50,10 @@ public:
             const uint32_t y = static_cast<uint32_t>(i / static_cast<size_t>(kImageWidth));
             capture[i] = 0xFF000000u | ((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF);
         }
-        m_target->CreateBitmap(D2D1::SizeU(static_cast<UINT32>(kImageWidth), static_cast<UINT32>(kImageHeight)),
-                               capture.data(), static_cast<UINT32>(kImageWidth) * 4,
-                               D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
-                                                                        D2D1_ALPHA_MODE_PREMULTIPLIED)),
-                               &m_capture);
+        m_capture = MakeCaptureTiles(m_target.Get(), capture.data(), kImageWidth, kImageHeight);
     }
 
-    bool Ready() const { return m_target && m_capture; }
+    bool Ready() const { return m_target && !m_capture.empty(); }
 
     std::vector<uint32_t> Draw(SceneRenderer& renderer, const SceneFrame& frame) {
         m_target->BeginDraw();
@@ -69,7 +65,7 @@ public:
         return pixels;
     }
 
-    ID2D1Bitmap* Capture() const { return m_capture.Get(); }
+    const CaptureTiles* Capture() const { return &m_capture; }
 
 private:
     ComPtr<IWICImagingFactory> m_wic;
@@ -77,7 +73,7 @@ private:
     ComPtr<IDWriteFactory> m_dwrite;
     ComPtr<IWICBitmap> m_pixels;
     ComPtr<ID2D1RenderTarget> m_target;
-    ComPtr<ID2D1Bitmap> m_capture;
+    CaptureTiles m_capture;
 };
 
 size_t CountDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {

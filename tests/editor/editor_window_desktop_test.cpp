@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
+#include "test_support/offscreen_target.h"
 #include "test_support/test_window.h"
 
 namespace tesselora::editor {
@@ -484,6 +486,84 @@ TEST_F(EditorWindowDesktopTest, ACaretBlinkChangesOnlyTheCaret) {
     EXPECT_GT(changed, 10u) << "the caret shows or goes";
     EXPECT_LT(changed, 200u) << "nothing but the caret changes";
     EXPECT_EQ(first, third);
+}
+
+// A capture wider than the largest bitmap the window's target takes is shown and copied in
+// tiles: its far end is on the screen, and the copy carries the annotations drawn there.
+TEST(EditorLargeCaptureDesktop, ACaptureWiderThanTheLargestBitmapShowsAndCopiesWhole) {
+    core::ScopedComInit com;
+    testing::OffscreenTarget probe(8, 8);
+    ASSERT_TRUE(probe.Ready());
+    const int width = static_cast<int>(probe.Target()->GetMaximumBitmapSize()) + 400;
+    constexpr int kHeight = 60;
+    const auto pixel = [width](int x, int) -> uint32_t { return x >= width - 400 ? 0x20C040 : 0x2040C0; };
+    EditorWindow editor;
+    ASSERT_TRUE(editor.Show(testing_support::MakeScreenCompatibleBitmap(width, kHeight, pixel),
+                            RECT{0, 0, width, kHeight}, L""));
+    HWND hwnd = editor.GetHwnd();
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    UpdateWindow(hwnd);
+    PumpMessagesFor(300ms);
+
+    const auto screenOf = [&](float x, float y) {
+        const Point2F dip = editor.View().ToView(Point2F(x, y));
+        POINT p{static_cast<LONG>(dip.x), static_cast<LONG>(dip.y)};
+        ClientToScreen(hwnd, &p);
+        return p;
+    };
+    const POINT nearEnd = screenOf(static_cast<float>(width) - 100.0f, 30.0f);
+    const POINT nearStart = screenOf(100.0f, 30.0f);
+    EXPECT_EQ(testing_support::ScreenPixel(nearEnd.x, nearEnd.y), 0x20C040u) << "the far end is drawn";
+    EXPECT_EQ(testing_support::ScreenPixel(nearStart.x, nearStart.y), 0x2040C0u);
+
+    // A rectangle in the far end, then Ctrl+C.
+    auto send = [&](UINT message, WPARAM wParam, float x, float y) {
+        const Point2F dip = editor.View().ToView(Point2F(x, y));
+        SendMessageW(hwnd, message, wParam, MAKELPARAM(static_cast<int>(dip.x), static_cast<int>(dip.y)));
+    };
+    const Rect2F shapeSlot = editor.GetToolbar().GetToolSlots()[2].rect;
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM(static_cast<int>(shapeSlot.left + 16), static_cast<int>(shapeSlot.top + 16)));
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<int>(shapeSlot.left + 16), static_cast<int>(shapeSlot.top + 16)));
+    const float left = static_cast<float>(width) - 300.0f;
+    send(WM_LBUTTONDOWN, MK_LBUTTON, left, 10.0f);
+    send(WM_MOUSEMOVE, MK_LBUTTON, left + 100.0f, 40.0f);
+    send(WM_MOUSEMOVE, MK_LBUTTON, left + 200.0f, 50.0f);
+    send(WM_LBUTTONUP, 0, left + 200.0f, 50.0f);
+    ASSERT_EQ(editor.Controller().Annotations().size(), 1u);
+    BYTE keys[256]{};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(hwnd, WM_KEYDOWN, 'C', 1);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    PumpMessagesFor(200ms);
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const std::string dib = testing_support::ReadClipboardBlock(CF_DIB);
+    CloseClipboard();
+    ASSERT_GT(dib.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER header{};
+    std::memcpy(&header, dib.data(), sizeof(header));
+    ASSERT_EQ(header.biWidth, width);
+    ASSERT_EQ(std::abs(header.biHeight), kHeight);
+    ASSERT_EQ(header.biBitCount, 32);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(dib.data() + header.biSize +
+                                                           (header.biCompression == BI_BITFIELDS ? 12 : 0));
+    const auto at = [&](int x, int y) {
+        const int row = header.biHeight < 0 ? y : kHeight - 1 - y;
+        return pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFF;
+    };
+    // The rectangle's sides (where the pointer messages put them, to a tenth of a pixel's zoom).
+    int marked = 0;
+    for (int x = static_cast<int>(left) - 30; x < static_cast<int>(left) + 230; ++x) {
+        marked += at(x, 30) != 0x20C040u ? 1 : 0;
+    }
+    EXPECT_GE(marked, 4) << "the copy carries the annotation drawn in the far end";
+    EXPECT_EQ(at(width - 20, 30), 0x20C040u);
+    EXPECT_EQ(at(10, 30), 0x2040C0u);
+    editor.Hide();
 }
 
 TEST(EditorSaveOutcomeTest, AFailedSaveBeepsAnErrorAndNeverCloses) {

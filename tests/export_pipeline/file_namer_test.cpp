@@ -106,6 +106,21 @@ TEST(FileNamerTest, NumberingContinuesAcrossSaves) {
     }
 }
 
+// A template without a number that names a file already there gets one: a save never replaces
+// an earlier capture.
+TEST(FileNamerTest, ANameWithoutANumberThatIsTakenGetsOne) {
+    TempFolder folder;
+    for (const wchar_t* expected : {L"shot.png", L"shot (2).png", L"shot (3).png"}) {
+        const std::wstring name = FileNamer::FormatFileName(L"shot", L"", folder.Path().wstring(), L".png", FixedClock());
+        EXPECT_EQ(name, expected);
+        WriteBytes(folder / name, "x");
+    }
+    // Another extension is another name.
+    EXPECT_EQ(FileNamer::FormatFileName(L"shot", L"", folder.Path().wstring(), L".jpg", FixedClock()), L"shot.jpg");
+    // Without a folder nothing can be looked at.
+    EXPECT_EQ(FileNamer::FormatFileName(L"shot", L"", L"", L".png", FixedClock()), L"shot.png");
+}
+
 TEST(FileNamerTest, HighestPossibleNumberStillHasASuccessor) {
     TempFolder folder;
     WriteBytes(folder / L"n_2147483647.png", "x");
