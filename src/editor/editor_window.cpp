@@ -693,10 +693,8 @@ void EditorWindow::OnLeftButtonDown(Point2F q) {
         return;
     }
     if (m_toolbar.HandleMouseDown(q) || m_toolbar.ContainsPoint(q)) {
-        // The click may have closed the editor (a capture command): nothing more then.
-        if (m_hwnd && m_toolbar.GetActiveTool() != ui::ToolType::Select) {
-            Apply(m_controller.DeselectAll());
-        }
+        // Another tool hides the selection marks without forgetting the selection: back at Select
+        // they show again. (A press on the canvas with a drawing tool is what deselects.)
         Repaint();
         return;
     }
@@ -830,6 +828,10 @@ bool EditorWindow::OnKeyDown(WPARAM key, LPARAM flags) {
 }
 
 void EditorWindow::DeleteSelection() {
+    // Only what the user can see selected: with any other tool the marks are hidden.
+    if (m_toolbar.GetActiveTool() != ui::ToolType::Select) {
+        return;
+    }
     Apply(m_controller.DeleteSelected());
     Repaint();
 }
@@ -1030,7 +1032,6 @@ void EditorWindow::ShowVariantMenu(bool shapes, Point2F q) {
         } else {
             m_toolbar.SetArrowTool(*tool);
         }
-        Apply(m_controller.DeselectAll());
         BumpScene();
         Repaint();
     } else if (!shapes) {

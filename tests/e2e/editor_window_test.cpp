@@ -17,6 +17,8 @@
 #include "app/app.h"
 #include "e2e/driver.h"
 #include "editor/editor_view.h"
+#include "e2e/own_windows.h"
+#include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/test_files.h"
 #include "test_support/test_window.h"
@@ -133,10 +135,21 @@ protected:
         profiles += ProfileJson("1", m_out / L"saved", false);
         profiles += ",";
         profiles += ProfileJson("2", m_out / L"blocker" / L"sub", true);
+        // Every option the program honours: the annotated file, the "orig_" copy, the clipboard
+        // with the saved file, close after saving, and a name without a number.
+        profiles += ",{\"name\":\"E2E 3\",\"shortcut\":\"3\",\"target_folder\":\"" + Utf8Json(m_out / L"full") +
+                    "\",\"format\":\"bmp\",\"filename_template\":\"shot\",\"copy_to_clipboard\":true," +
+                    "\"open_folder_after\":false,\"close_editor_after\":true,\"exports\":{\"annotated\":true," +
+                    "\"clean_original\":true,\"sidecar_project\":true}}";
         profiles += "]";
+        std::filesystem::create_directories(m_out / L"full");
         WriteBytes(AppDataFolder() / L"profiles.json", profiles);
         ClearClipboard();
     }
+public:
+    HWND OpenEditor(AppProcess& app) { return OpenEditorOnFullScreenCapture(app); }
+
+protected:
     // Starts the program, asks for a full-screen capture and waits for the editor; null on failure.
     HWND OpenEditorOnFullScreenCapture(AppProcess& app) {
         if (!app.Started()) {
@@ -403,6 +416,223 @@ TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDel
     SendKeyPress(VK_ESCAPE);
     PumpMessagesFor(200ms);
     SendKeyPress(VK_ESCAPE);
+}
+
+// Shows known pixels over the whole screen while a full-screen capture is taken, and opens the
+// editor on it; the capture's pixels as the clipboard had them when the editor opened.
+struct PatternCapture {
+    HWND editor = nullptr;
+    std::vector<uint32_t> pixels;
+};
+
+PatternCapture OpenEditorOnPattern(EditorWindowTest& test, AppProcess& app) {
+    PatternCapture result;
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    std::optional<TestWindow> pattern;
+    pattern.emplace(TestWindowOptions{.className = L"TesseloraE2EEditorRoadsPattern",
+                                      .rect = RECT{0, 0, screenWidth, screenHeight},
+                                      .exStyle = WS_EX_TOOLWINDOW,
+                                      .paint = PaintingPixels(TestPattern)});
+    PumpMessagesFor(300ms);
+    result.editor = test.OpenEditor(app);
+    if (!result.editor ||
+        !WaitUntilPumping([&] { return ClipboardDibSize().cx == screenWidth && ClipboardDibSize().cy == screenHeight; },
+                          10s)) {
+        return {};
+    }
+    SIZE size{};
+    result.pixels = ClipboardDibPixels(&size);
+    pattern.reset();
+    PumpMessagesFor(300ms);
+    return result;
+}
+
+// A right press at a screen point, as the mouse gives it.
+void RightClickAt(POINT point) {
+    MoveMouseTo(point);
+    PumpMessagesFor(100ms);
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, press, sizeof(INPUT));
+}
+
+// The red (annotation) pixels of the screen inside a rectangle of the capture.
+std::ptrdiff_t RedOnScreen(const EditorGeometry& g, float left, float top, float right, float bottom) {
+    const POINT a = g.ScreenOfImage(left, top);
+    const POINT b = g.ScreenOfImage(right, bottom);
+    const std::vector<uint32_t> pixels = ScreenPixels(RECT{a.x, a.y, b.x, b.y});
+    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
+}
+
+// A save through a profile with every option: the annotated file under a free name beside an
+// existing one (left as it was), the "orig_" copy equal to the capture, the clipboard holding the
+// saved image with the saved file as its drop, the editor closed, and no project file.
+TEST_F(EditorWindowTest, ASaveWithEveryOptionWritesEachAndOverwritesNothing) {
+    core::ScopedComInit com;
+    WriteBytes(m_out / L"full" / L"shot.bmp", "an earlier capture");
+    AppProcess app(L"--silent");
+    const PatternCapture capture = OpenEditorOnPattern(*this, app);
+    ASSERT_NE(capture.editor, nullptr);
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const EditorGeometry g = Measure(capture.editor, screenWidth, screenHeight);
+    SetForegroundWindow(capture.editor);
+    g.DrawWith(2, Point2F(500, 300), Point2F(900, 600));  // a rectangle
+    ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 480, 280, 920, 620) > 300; }, 5s));
+
+    SendKeyPress('3');
+    const std::filesystem::path saved = m_out / L"full" / L"shot (2).bmp";
+    ASSERT_TRUE(WaitUntilPumping([&] { return std::filesystem::exists(saved); }, 10s));
+    EXPECT_EQ(ReadBytes(m_out / L"full" / L"shot.bmp"), "an earlier capture") << "an existing file was replaced";
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(capture.editor) || !IsWindowVisible(capture.editor); }, 10s))
+        << "the profile closes the editor after a save";
+
+    DecodedImage image;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (image = DecodeImageFile(saved)).ok; }, 5s));
+    ASSERT_EQ(image.width, static_cast<UINT>(screenWidth));
+    size_t red = 0;
+    size_t changedOutside = 0;
+    const Box rectBox{480, 280, 920, 620};
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            const uint32_t got = image.At(static_cast<UINT>(x), static_cast<UINT>(y)) & 0xFFFFFFu;
+            const uint32_t want = capture.pixels[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu;
+            if (rectBox.Contains(x, y)) {
+                red += got != want && Near(got, kAnnotationRed, 30);
+            } else {
+                changedOutside += got != want;
+            }
+        }
+    }
+    EXPECT_GT(red, 300u);
+    EXPECT_EQ(changedOutside, 0u);
+
+    // The unannotated copy is the capture, pixel for pixel.
+    DecodedImage original;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (original = DecodeImageFile(m_out / L"full" / L"orig_shot (2).bmp")).ok; }, 5s));
+    ASSERT_EQ(original.width, static_cast<UINT>(screenWidth));
+    ASSERT_EQ(original.height, static_cast<UINT>(screenHeight));
+    size_t originalDiffers = 0;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            originalDiffers += (original.At(static_cast<UINT>(x), static_cast<UINT>(y)) & 0xFFFFFFu) !=
+                               (capture.pixels[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu);
+        }
+    }
+    EXPECT_EQ(originalDiffers, 0u);
+
+    // The clipboard: the saved image, and the saved file as its drop.
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            if (!OpenClipboard(nullptr)) return false;
+            const std::vector<std::wstring> files = ReadClipboardFileDrop();
+            CloseClipboard();
+            return files.size() == 1 && std::filesystem::equivalent(files[0], saved);
+        },
+        10s))
+        << "the clipboard's file drop is not the saved file";
+    SIZE size{};
+    const std::vector<uint32_t> copied = ClipboardDibPixels(&size);
+    ASSERT_EQ(size.cx, screenWidth);
+    size_t copyDiffers = 0;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenWidth; ++x) {
+            copyDiffers += (copied[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu) !=
+                           (image.At(static_cast<UINT>(x), static_cast<UINT>(y)) & 0xFFFFFFu);
+        }
+    }
+    EXPECT_EQ(copyDiffers, 0u) << "the clipboard holds the saved image";
+
+    // The project-file option is switched off at start: no project file, and the file says so.
+    EXPECT_FALSE(std::filesystem::exists(m_out / L"full" / L"shot (2).bmp.tesselora"));
+    EXPECT_NE(ReadBytes(AppDataFolder() / L"profiles.json").find("\"sidecar_project\": false"), std::string::npos);
+}
+
+// The variant menus: a right press on a variant slot and a choice; the next drag draws it and
+// the slot shows it. Selection marks show only with Select.
+TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTheTool) {
+    core::ScopedComInit com;
+    AppProcess app(L"--silent");
+    HWND editor = OpenEditor(app);
+    ASSERT_NE(editor, nullptr);
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
+    SetForegroundWindow(editor);
+    PumpMessagesFor(300ms);
+
+    const auto slotPixels = [&](int slot) {
+        const POINT centre = g.ToolSlot(slot);
+        return ScreenPixels(RECT{centre.x - 14, centre.y - 14, centre.x + 14, centre.y + 14});
+    };
+    const std::vector<uint32_t> shapeSlotBefore = slotPixels(2);
+    RightClickAt(g.ToolSlot(2));
+    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "the shape menu did not open";
+    PumpMessagesFor(200ms);
+    ChooseMenuEntry(13);  // Cross, the last entry
+    ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
+    EXPECT_TRUE(WaitUntilPumping([&] { return slotPixels(2) != shapeSlotBefore; }, 5s)) << "the slot shows the cross";
+
+    // The slot now draws a cross: its two diagonals, and nothing along the box's edges.
+    g.DrawWith(2, Point2F(400, 300), Point2F(700, 600));
+    ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 530, 430, 570, 470) > 20; }, 5s)) << "no cross at the centre";
+    EXPECT_GT(RedOnScreen(g, 420, 320, 460, 360), 10) << "the diagonal near the first corner";
+    EXPECT_EQ(RedOnScreen(g, 520, 296, 580, 304), 0) << "a rectangle's top edge";
+
+    // The arrow slot: Double arrow draws a head at both ends.
+    RightClickAt(g.ToolSlot(1));
+    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "the arrow menu did not open";
+    PumpMessagesFor(200ms);
+    ChooseMenuEntry(1);  // Double arrow
+    ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
+    g.DrawWith(1, Point2F(900, 700), Point2F(1400, 700));
+    ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 1100, 690, 1200, 710) > 20; }, 5s));
+    // A head spreads beside the line near each end; a plain line's ends stay thin.
+    EXPECT_GT(RedOnScreen(g, 895, 684, 950, 696) + RedOnScreen(g, 895, 705, 950, 717), 6) << "no head at the start";
+    EXPECT_GT(RedOnScreen(g, 1350, 684, 1405, 696) + RedOnScreen(g, 1350, 705, 1405, 717), 6) << "no head at the end";
+    EXPECT_EQ(RedOnScreen(g, 1100, 684, 1200, 694), 0) << "the middle of the line stays thin";
+
+    // Selecting the cross shows its marks; another tool hides them and Select shows them again.
+    const auto accentAround = [&] {
+        const POINT a = g.ScreenOfImage(380, 280);
+        const POINT b = g.ScreenOfImage(720, 620);
+        const std::vector<uint32_t> pixels = ScreenPixels(RECT{a.x, a.y, b.x, b.y});
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return Near(p, kSelectionBlue, 40); });
+    };
+    g.ChooseTool(0);
+    ClickAt(g.ScreenOfImage(550, 450), 100ms);
+    EXPECT_TRUE(WaitUntilPumping([&] { return accentAround() > 10; }, 5s)) << "no marks on the selected cross";
+    g.ChooseTool(3);  // Freehand
+    EXPECT_TRUE(WaitUntilPumping([&] { return accentAround() == 0; }, 5s)) << "marks while another tool is active";
+    g.ChooseTool(0);
+    EXPECT_TRUE(WaitUntilPumping([&] { return accentAround() > 10; }, 5s)) << "the marks did not come back with Select";
+}
+
+// Ctrl+N closes the editor and the overlay follows at once; Ctrl+Shift+N after three seconds.
+TEST_F(EditorWindowTest, CtrlNAndCtrlShiftNCloseTheEditorAndCapture) {
+    AppProcess app(L"--silent");
+    HWND editor = OpenEditor(app);
+    ASSERT_NE(editor, nullptr);
+    SetForegroundWindow(editor);
+    PumpMessagesFor(300ms);
+    SendKeyPress('N', {VK_CONTROL});
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(editor) || !IsWindowVisible(editor); }, 5s));
+    ASSERT_NE(WaitForShownOverlay(5s), nullptr) << "no overlay right after Ctrl+N";
+    ASSERT_TRUE(CloseShownOverlay());
+
+    PostMessageW(FindHiddenWindow(), App::kCaptureRequestMsg, kFullScreenMode, 0);
+    ASSERT_NE(editor = WaitForVisibleWindowOfClass(L"TesseloraEditorWindow", 20s), nullptr);
+    SetForegroundWindow(editor);
+    PumpMessagesFor(300ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    SendKeyPress('N', {VK_CONTROL, VK_SHIFT});
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(editor) || !IsWindowVisible(editor); }, 3s));
+    ASSERT_NE(WaitForShownOverlay(12s), nullptr);
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, 3s);
+    ASSERT_TRUE(CloseShownOverlay());
 }
 
 }  // namespace

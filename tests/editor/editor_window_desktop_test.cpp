@@ -339,6 +339,25 @@ TEST_F(EditorWindowDesktopTest, ADragRightAfterAClickMovesTheShape) {
     EXPECT_EQ(m_editor.Controller().History().UndoDepth(), 2u);
 }
 
+// Another tool hides the selection without forgetting it, and Delete takes away only what is
+// shown selected.
+TEST_F(EditorWindowDesktopTest, AnotherToolHidesTheSelectionAndDeleteLeavesItAlone) {
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(220, 200));
+    ChooseTool(ui::ToolType::Select);
+    Press(Dip(160, 100));
+    Release(Dip(160, 100));
+    ASSERT_TRUE(m_editor.Controller().AnySelected());
+    ChooseTool(ui::ToolType::Freehand);
+    EXPECT_TRUE(m_editor.Controller().AnySelected());
+    Key(VK_DELETE);
+    EXPECT_EQ(List().size(), 1u) << "nothing is shown selected with Freehand";
+    ChooseTool(ui::ToolType::Select);
+    EXPECT_TRUE(m_editor.Controller().AnySelected());
+    Key(VK_DELETE);
+    EXPECT_TRUE(List().empty());
+}
+
 // A press whose release never came ends that drag and starts the next, which keeps the mouse.
 TEST_F(EditorWindowDesktopTest, APressAfterALostReleaseKeepsTheMouseForTheNewDrag) {
     ChooseTool(ui::ToolType::Rectangle);
