@@ -1,6 +1,8 @@
 // The editor's frame costs on a 3840x2160 capture: a full paint with 0 and 300 annotations of
 // every kind, one frame while a new annotation is dragged out (and while the topmost one is
-// moved) with the committed scene cached, one zoom step, and a save.
+// moved) with the committed scene cached, one zoom step, and a save. Then, in a real editor
+// window: a key typed into a text of 0 and of about 5,000 characters until the window has
+// repainted, and a caret blink.
 // Build and run with: bash scripts/benchmark.sh editor_benchmark
 #include <windows.h>
 #include <d2d1.h>
@@ -20,6 +22,8 @@
 #include "median_time.h"
 #include "editor/annotations/arrow_annotation.h"
 #include "editor/editor_scene.h"
+#include "editor/editor_window.h"
+#include "editor/text_edit_model.h"
 #include "export_pipeline/image_encoder.h"
 #include "test_support/annotation_samples.h"
 #include "test_support/image_support.h"
@@ -54,6 +58,50 @@ double Frame(Bench& bench, editor::SceneRenderer& renderer, const editor::SceneF
         renderer.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
         bench.target->EndDraw();
     });
+}
+
+// A key into a text of `length` characters, and a caret blink, in an editor window on the
+// screen: from the message to the repainted window.
+void TimeTextEditing(size_t length) {
+    editor::EditorWindow window;
+    if (!window.Show(testing_support::MakeScreenCompatibleBitmap(1280, 720, CapturePixel), RECT{0, 0, 1280, 720}, L"")) {
+        std::printf("  the editor window did not open\n");
+        return;
+    }
+    HWND hwnd = window.GetHwnd();
+    UpdateWindow(hwnd);
+    const auto press = [&](const Rect2F& r) {
+        const LPARAM at = MAKELPARAM(static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2));
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
+    };
+    for (const auto& slot : window.GetToolbar().GetToolSlots()) {
+        if (slot.type == ui::ToolType::Text) {
+            press(slot.rect);
+        }
+    }
+    const Point2F at = window.View().ToView(Point2F(40, 120));
+    press(Rect2F(at.x, at.y, at.x, at.y));
+    std::wstring text;
+    const std::wstring words = L"lorem ipsum dolor sit amet consectetur ";
+    while (text.size() < length) {
+        text += words;
+    }
+    text.resize(length);
+    window.Controller().PasteText(text);  // what a paste does, without the clipboard
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    const double key = MedianMilliseconds(9, [&] {
+        SendMessageW(hwnd, WM_CHAR, L'x', 1);
+        UpdateWindow(hwnd);
+    });
+    const double blink = MedianMilliseconds(9, [&] {
+        SendMessageW(hwnd, WM_TIMER, editor::kCaretBlinkTimerId, 0);
+        UpdateWindow(hwnd);
+    });
+    std::printf("  text of %5zu characters: key to repaint %8.2f | caret blink %6.2f\n",
+                window.Controller().TextEdit().Text().size(), key, blink);
+    window.Hide();
 }
 
 }  // namespace
@@ -140,6 +188,10 @@ int wmain() {
     std::printf("  save (PNG, 300 annotations): %8.2f\n", save);
     std::error_code ignored;
     std::filesystem::remove(out, ignored);
+
+    std::printf("editor window, text editing (median ms)\n");
+    TimeTextEditing(0);
+    TimeTextEditing(editor::kMaxTextLength - 10);
     CoUninitialize();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -482,6 +483,10 @@ TEST_F(EditorWindowTest, ASaveWithEveryOptionWritesEachAndOverwritesNothing) {
     SetForegroundWindow(capture.editor);
     g.DrawWith(2, Point2F(500, 300), Point2F(900, 600));  // a rectangle
     ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 480, 280, 920, 620) > 300; }, 5s));
+    // Two masked regions over different parts of the pattern, two tile periods apart in both
+    // directions: nothing of what they hide may survive, so their insides are alike.
+    g.DrawWith(7, Point2F(1000, 300), Point2F(1200, 440));
+    g.DrawWith(7, Point2F(1200, 500), Point2F(1400, 640));
 
     SendKeyPress('3');
     const std::filesystem::path saved = m_out / L"full" / L"shot (2).bmp";
@@ -502,13 +507,30 @@ TEST_F(EditorWindowTest, ASaveWithEveryOptionWritesEachAndOverwritesNothing) {
             const uint32_t want = capture.pixels[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu;
             if (rectBox.Contains(x, y)) {
                 red += got != want && Near(got, kAnnotationRed, 30);
-            } else {
+            } else if (!Box{995, 295, 1205, 445}.Contains(x, y) && !Box{1195, 495, 1405, 645}.Contains(x, y)) {
                 changedOutside += got != want;
             }
         }
     }
     EXPECT_GT(red, 300u);
     EXPECT_EQ(changedOutside, 0u);
+    // Inside a masked region only the mask's own few shades may show (its tiles, their outlines
+    // and the blends where they meet); what lies beneath, a picture of thousands of colours,
+    // must leave no trace in any pixel.
+    const auto maskedShades = [&](const auto& pixelAt) {
+        std::set<uint32_t> shades;
+        for (const Box& box : {Box{1003, 303, 1197, 437}, Box{1203, 503, 1397, 637}}) {
+            for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
+                for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+                    shades.insert(pixelAt(x, y));
+                }
+            }
+        }
+        return shades.size();
+    };
+    EXPECT_LE(maskedShades([&](int x, int y) { return image.At(static_cast<UINT>(x), static_cast<UINT>(y)) & 0xFFFFFFu; }),
+              12u)
+        << "the saved masked regions show what they hide";
 
     // The unannotated copy is the capture, pixel for pixel.
     DecodedImage original;
@@ -545,6 +567,8 @@ TEST_F(EditorWindowTest, ASaveWithEveryOptionWritesEachAndOverwritesNothing) {
         }
     }
     EXPECT_EQ(copyDiffers, 0u) << "the clipboard holds the saved image";
+    EXPECT_LE(maskedShades([&](int x, int y) { return copied[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu; }), 12u)
+        << "the copied masked regions show what they hide";
 
     // The project-file option is switched off at start: no project file, and the file says so.
     EXPECT_FALSE(std::filesystem::exists(m_out / L"full" / L"shot (2).bmp.tesselora"));
