@@ -44,9 +44,9 @@ Timing Time(int runs, const std::function<void()>& setUp, const std::function<vo
     return Timing{times[times.size() / 2], times.back()};
 }
 
-// One step as the engine runs it: the direction the wheel gave first, the other one only when
-// that found nothing (0: both). Returns the move found in the first direction that found one,
-// negative for upward.
+// One step as the engine runs it: both directions asked for every move of a row or more, and
+// the one that fits taken (when both do, the wheel's unless the other fits clearly better).
+// Returns the move, negative for upward.
 struct StepCase {
     const char* name;
     int from;
@@ -56,18 +56,19 @@ struct StepCase {
 
 int NewDecision(scroll::FramePair& pair, const scroll::PackedFrame& prev, const scroll::PackedFrame& cur, int hint) {
     pair.Compare(prev, cur, 0, 0);
-    const bool downFirst = hint <= 0;
-    const scroll::VerticalMatch first = pair.Match(downFirst, 4, -1);
-    if (first.move == scroll::VerticalMove::Moved) {
-        return downFirst ? first.offset : -first.offset;
+    const scroll::VerticalMatch down = pair.Match(true, 1, -1);
+    const scroll::VerticalMatch up = pair.Match(false, 1, -1);
+    const bool downMoved = down.move == scroll::VerticalMove::Moved;
+    const bool upMoved = up.move == scroll::VerticalMove::Moved;
+    if (!downMoved || !upMoved) {
+        return downMoved ? down.offset : upMoved ? -up.offset : 0;
     }
-    if (hint != 0 || first.move == scroll::VerticalMove::NoMatch) {
-        const scroll::VerticalMatch second = pair.Match(!downFirst, 4, -1);
-        if (second.move == scroll::VerticalMove::Moved) {
-            return downFirst ? -second.offset : second.offset;
-        }
-    }
-    return 0;
+    const scroll::VerticalMatch& way = hint > 0 ? up : down;
+    const scroll::VerticalMatch& other = hint > 0 ? down : up;
+    const bool otherBetter = hint != 0 ? other.inexactShare * 4.0 < way.inexactShare
+                                       : other.inexactShare < way.inexactShare;
+    const bool goesDown = (hint > 0) == otherBetter;
+    return goesDown ? down.offset : -up.offset;
 }
 
 int PreviousDecision(benchmarks::previous::PackedFrame& prev, benchmarks::previous::PackedFrame& cur, int width,

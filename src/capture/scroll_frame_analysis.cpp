@@ -28,6 +28,7 @@ constexpr int kMinOverlapDivisor = 12;
 // kMaxHashRepeats times vote for, go on to the exact count. Profiles are blind to faint detail
 // (light grey text on white); hashes to dithering. Between them the true shift is a candidate.
 constexpr int kCandidateCount = 8;
+constexpr int kSmallestShifts = 3;
 constexpr int kMaxHashRepeats = 4;
 constexpr int kMinVotes = 2;
 // A row's profile difference counts up to this much; a row pair scores cap - 2 x difference, so a
@@ -144,6 +145,41 @@ int64_t UnexplainedInRow(const uint8_t* anchor, const uint8_t* moving, const uin
     int64_t count = 0;
     for (int i = 0; i < bytes; ++i) {
         count += (changed[i] && Differ(anchor[i], moving[i])) ? 1 : 0;
+    }
+    return count;
+#endif
+}
+
+// Bytes that changed at all (per `changed`) and are not exactly equal between the anchor row and
+// the moving row.
+int64_t InexactInRow(const uint8_t* anchor, const uint8_t* moving, const uint8_t* changed, int bytes) {
+#ifdef TESSELORA_SCROLL_SSE2
+    return CountMarkedBytes(bytes, [&](int i) {
+        return _mm_andnot_si128(_mm_cmpeq_epi8(Load(anchor + i), Load(moving + i)), Load(changed + i));
+    });
+#else
+    int64_t count = 0;
+    for (int i = 0; i < bytes; ++i) {
+        count += (changed[i] && anchor[i] != moving[i]) ? 1 : 0;
+    }
+    return count;
+#endif
+}
+
+// Marks the bytes of two packed rows that are not exactly equal (0xFF) and returns how many.
+int MarkChangedExactly(const uint8_t* a, const uint8_t* b, uint8_t* mask, int bytes) {
+#ifdef TESSELORA_SCROLL_SSE2
+    const __m128i all = _mm_set1_epi8(static_cast<char>(-1));
+    return static_cast<int>(CountMarkedBytes(bytes, [&](int i) {
+        const __m128i differ = _mm_xor_si128(_mm_cmpeq_epi8(Load(a + i), Load(b + i)), all);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), differ);
+        return differ;
+    }));
+#else
+    int count = 0;
+    for (int i = 0; i < bytes; ++i) {
+        mask[i] = a[i] != b[i] ? 0xFF : 0;
+        count += mask[i] ? 1 : 0;
     }
     return count;
 #endif
@@ -369,13 +405,16 @@ bool FramePair::Compare(const PackedFrame& prev, const PackedFrame& cur, int hea
     // another (a fixed bar not known yet, a blank margin), and leaving them out lets a shift
     // reach as far as the changed rows do.
     m_changed.resize(static_cast<size_t>(m_contentRows) * static_cast<size_t>(rowBytes));
+    m_changedExactly.resize(m_changed.size());
     m_top = end;
     m_bottom = header;
     std::vector<int> counts(static_cast<size_t>(m_contentRows));
+    std::vector<int> exactCounts(static_cast<size_t>(m_contentRows));
     for (int y = header; y < end; ++y) {
-        const int count = MarkChanged(cur.Row(y), prev.Row(y),
-                                      m_changed.data() + static_cast<size_t>(y - header) * static_cast<size_t>(rowBytes),
-                                      rowBytes);
+        const size_t at = static_cast<size_t>(y - header) * static_cast<size_t>(rowBytes);
+        const int count = MarkChanged(cur.Row(y), prev.Row(y), m_changed.data() + at, rowBytes);
+        exactCounts[static_cast<size_t>(y - header)] =
+            MarkChangedExactly(cur.Row(y), prev.Row(y), m_changedExactly.data() + at, rowBytes);
         counts[static_cast<size_t>(y - header)] = count;
         if (count * kStaticRowDivisor > samples) {
             m_top = std::min(m_top, y);
@@ -388,9 +427,12 @@ bool FramePair::Compare(const PackedFrame& prev, const PackedFrame& cur, int hea
         return true;
     }
     m_changedBefore.assign(static_cast<size_t>(m_bottom - m_top + 1), 0);
+    m_changedExactlyBefore.assign(m_changedBefore.size(), 0);
     for (int y = m_top; y < m_bottom; ++y) {
         m_changedBefore[static_cast<size_t>(y - m_top + 1)] = m_changedBefore[static_cast<size_t>(y - m_top)] +
                                                               counts[static_cast<size_t>(y - header)];
+        m_changedExactlyBefore[static_cast<size_t>(y - m_top + 1)] =
+            m_changedExactlyBefore[static_cast<size_t>(y - m_top)] + exactCounts[static_cast<size_t>(y - header)];
     }
     return true;
 }
@@ -399,7 +441,7 @@ int64_t FramePair::ChangedInOverlap(int shift) const {
     return m_changedBefore[static_cast<size_t>(m_bottom - shift - m_top)];
 }
 
-FramePair::ShiftCount FramePair::Count(bool down, int shift, int64_t giveUpBelow) const {
+FramePair::ShiftCount FramePair::Count(bool down, int shift, const ShiftCount* best) const {
     // Down: anchor (cur) row r against moving (prev) row r + shift; Up the frames' roles swap.
     const PackedFrame& anchor = down ? *m_cur : *m_prev;
     const PackedFrame& moving = down ? *m_prev : *m_cur;
@@ -408,11 +450,15 @@ FramePair::ShiftCount FramePair::Count(bool down, int shift, int64_t giveUpBelow
     const int64_t caret = static_cast<int64_t>(anchor.Columns().count) * 3 / kStaticRowDivisor;
     ShiftCount count;
     count.changed = ChangedInOverlap(shift);
+    count.overlapSamples = m_changedExactlyBefore[static_cast<size_t>(m_bottom - shift - m_top)];
     int64_t bound = count.changed;  // the score this shift can still reach
     for (int r = m_top; r < m_bottom - shift; ++r) {
         const int64_t unexplained = UnexplainedInRow(
             anchor.Row(r), moving.Row(r + shift),
             m_changed.data() + static_cast<size_t>(r - m_contentTop) * static_cast<size_t>(rowBytes), rowBytes);
+        count.inexact += InexactInRow(
+            anchor.Row(r), moving.Row(r + shift),
+            m_changedExactly.data() + static_cast<size_t>(r - m_contentTop) * static_cast<size_t>(rowBytes), rowBytes);
         const int64_t changed = m_changedBefore[static_cast<size_t>(r - m_top + 1)] - m_changedBefore[static_cast<size_t>(r - m_top)];
         count.unexplained += unexplained;
         bound -= unexplained;
@@ -420,7 +466,10 @@ FramePair::ShiftCount FramePair::Count(bool down, int shift, int64_t giveUpBelow
             ++count.contradicted;
             bound -= rowCost;
         }
-        if (bound < giveUpBelow) {
+        // Given up once it cannot come first any more: its unequal samples only grow.
+        if (best && (best->inexact == 0 ? count.inexact > 0
+                                        : static_cast<double>(count.inexact) * static_cast<double>(best->overlapSamples) >
+                                              static_cast<double>(best->inexact) * static_cast<double>(count.overlapSamples))) {
             count.complete = false;
             return count;
         }
@@ -510,25 +559,44 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     };
     takeBest(m_votes, kMinVotes);
     takeBest(m_scores, int64_t{1});
-    // Moves below the smallest offset are always counted exactly, so that a tiny move is known
-    // as such instead of passing for the nearest larger shift.
-    for (int k = 1; k < minOffset && k <= reach; ++k) {
+    // The smallest moves (the end of a smooth scroll, a touchpad) and those below the smallest
+    // offset asked for are always counted exactly, so that a move of a row or two is known as
+    // such instead of passing for a larger shift or a jump.
+    for (int k = 1; k <= std::max(minOffset - 1, kSmallestShifts) && k <= reach; ++k) {
         if (std::find(shifts.begin(), shifts.end(), k) == shifts.end()) {
             shifts.push_back(k);
         }
     }
 
-    // The exact count over every row and sampled column of each candidate's overlap. A candidate
-    // is given up as soon as its unexplained samples show it cannot beat the best so far.
+    // The exact count over every row and sampled column of each candidate's overlap. A still
+    // screen is grabbed exactly, so a shift under which the overlap is equal pixel for pixel
+    // beats every shift that needs the tolerance, and among those the one that leaves the smaller
+    // share of its overlap not exactly equal wins: a list of look-alike items a shade apart, or
+    // lines that differ in a few digits, fit a wrong shift within the tolerance but never
+    // exactly, while something that stays put over the page (a floating button, the cursor)
+    // spoils the same samples at every shift. The tolerance decides only between shifts equally
+    // exact, as on dithered or animated content.
     bool found = false;
     int bestShift = 0;
     ShiftCount best;
+    const auto better = [](const ShiftCount& a, int ka, const ShiftCount& b, int kb) {
+        const bool aExact = a.inexact == 0;
+        const bool bExact = b.inexact == 0;
+        if (aExact != bExact) return aExact;
+        if (!aExact) {
+            // Shares compared by cross-multiplying: a.inexact / a.overlap against b's.
+            const double aShare = static_cast<double>(a.inexact) * static_cast<double>(b.overlapSamples);
+            const double bShare = static_cast<double>(b.inexact) * static_cast<double>(a.overlapSamples);
+            if (aShare != bShare) return aShare < bShare;
+        }
+        return a.score != b.score ? a.score > b.score : ka < kb;
+    };
     for (const int k : shifts) {
-        const ShiftCount count = Count(down, k, found ? best.score : std::numeric_limits<int64_t>::min());
+        const ShiftCount count = Count(down, k, found ? &best : nullptr);
         if (!count.complete) {
             continue;
         }
-        if (!found || count.score > best.score || (count.score == best.score && k < bestShift)) {
+        if (!found || better(count, k, best, bestShift)) {
             found = true;
             bestShift = k;
             best = count;
@@ -542,6 +610,9 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     }
     match.move = bestShift < minOffset ? VerticalMove::Tiny : VerticalMove::Moved;
     match.offset = bestShift;
+    match.inexactShare = best.overlapSamples > 0
+                             ? static_cast<double>(best.inexact) / static_cast<double>(best.overlapSamples)
+                             : 0.0;
     return match;
 }
 
@@ -566,6 +637,7 @@ int VerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int hei
 }
 
 constexpr int kPixelTolerance = 3 * kChannelTolerance;
+
 // A still row is evidence of a fixed bar when over a quarter of it differs from the content the
 // move would have brought there: a bar is drawn across its width, whereas something small that
 // stays put over the page (a floating button) covers only part of a row.
@@ -865,25 +937,36 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
     // y + offset after an upward one. Rows whose partner falls outside the moving content (above
     // it, below it, or outside the frame) are left out of the motion; the share needs prev only.
     const int partnerShift = isDown ? -offset : offset;
+    // A column in which anything travels with the page exactly while it changes in place is the
+    // page's, however much it looks like a track (a table's border, a list's edge): only columns
+    // that never show the moved content can be the bar.
     return ScanScrollbarColumns(std::min(34, width / 6), 34, [&](int j) {
         const int x = width - 1 - j;
         int far = 0;
         int rows = 0;
         int64_t motion = 0;
         int64_t motionRows = 0;
-        for (int y = y0; y < y1; y += 4) {
-            const uint32_t before = prev[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
-            far += PixelDistance(before, reference) > 20 ? 1 : 0;
-            ++rows;
+        int travelling = 0;
+        for (int y = y0; y < y1; y += 2) {
+            const uint32_t before = prev[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
+            if ((y - y0) % 4 == 0) {
+                far += PixelDistance(before, reference) > 20 ? 1 : 0;
+                ++rows;
+            }
             const int partner = y + partnerShift;
             if (partner >= header && partner < height - footer) {
-                motion += PixelDistance(before, cur[static_cast<size_t>(partner) * static_cast<size_t>(width) + x]);
-                ++motionRows;
+                const uint32_t moved = cur[static_cast<size_t>(partner) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
+                const uint32_t still = cur[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
+                travelling += before == moved && before != still ? 1 : 0;
+                if ((y - y0) % 4 == 0) {
+                    motion += PixelDistance(before, moved);
+                    ++motionRows;
+                }
             }
         }
         const double share = rows > 0 ? static_cast<double>(far) / rows : 0.0;
         const double meanMotion = motionRows > 0 ? static_cast<double>(motion) / static_cast<double>(motionRows) : 0.0;
-        return ColumnVerdict{share > 0.035 || meanMotion > 10.0, share > 0.14};
+        return ColumnVerdict{(share > 0.035 || meanMotion > 10.0) && travelling == 0, share > 0.14};
     });
 }
 

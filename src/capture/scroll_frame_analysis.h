@@ -97,6 +97,9 @@ struct VerticalMatch {
     // NoMatch only: some shift explains at least half of the change, though not enough to be
     // taken (an animation or a popup over the page, rather than a jump past everything).
     bool partial = false;
+    // Moved only: the share of the overlap's changed samples that are not exactly equal under the
+    // shift (0 for an exact match), to tell the better of two directions.
+    double inexactShare = 0.0;
 };
 
 // Two packed frames of one size, compared once and then asked about either direction. The move
@@ -120,10 +123,12 @@ private:
         int64_t unexplained = 0;  // of those, samples the shift does not explain
         int64_t contradicted = 0;  // rows whose change the shift mostly does not explain
         int64_t score = 0;
-        bool complete = true;     // false: given up, the score would fall below the bound
+        bool complete = true;     // false: given up, it could no longer come first
+        int64_t inexact = 0;         // samples that changed at all and are not exactly equal under the shift
+        int64_t overlapSamples = 0;  // samples of the overlap that changed at all
     };
-    // The exact count of one shift, given up once its score falls below `giveUpBelow`.
-    ShiftCount Count(bool down, int shift, int64_t giveUpBelow) const;
+    // The exact count of one shift, given up once it can no longer beat `best` (when given).
+    ShiftCount Count(bool down, int shift, const ShiftCount* best) const;
     int64_t ChangedInOverlap(int shift) const;
 
     const PackedFrame* m_prev = nullptr;
@@ -134,6 +139,10 @@ private:
     int m_bottom = 0;
     std::vector<uint8_t> m_changed;       // per packed byte of rows m_top..m_bottom-1: 0xFF when changed
     std::vector<int64_t> m_changedBefore;  // changed bytes in rows m_top..y-1, for y up to m_bottom
+    // The same for any change at all: a still screen is grabbed exactly, so this mask leaves out
+    // what stays put (a floating button, a blank margin) without the tolerance.
+    std::vector<uint8_t> m_changedExactly;
+    std::vector<int64_t> m_changedExactlyBefore;
     std::vector<int> m_changedRows;        // the rows with more than a caret's worth of change
     std::vector<int64_t> m_scores;
     std::vector<int> m_votes;

@@ -19,6 +19,9 @@ constexpr DWORD kActivationSettleMs = 60;
 constexpr DWORD kCursorSettleMs = 25;
 constexpr DWORD kWheelSettleMs = 40;
 constexpr int kAutomaticWheelDelta = 2 * WHEEL_DELTA;
+// A fit against the locked or the wheel's way wins only when its share of unequal samples is
+// this many times smaller.
+constexpr double kClearlyBetterFit = 4.0;
 // Scrollbar widths the engine cuts off.
 constexpr int kMinScrollbarWidth = 4;
 constexpr int kMaxStaticScrollbarWidth = 32;
@@ -244,27 +247,10 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     Pack(frame, m_nextPacked);
     m_pair.Compare(m_lastPacked, m_nextPacked, m_headerHeight, m_footerHeight);
     using scroll::VerticalMove;
-    scroll::VerticalMatch down;
-    scroll::VerticalMatch up;
-    auto search = [&](bool downward) { return m_pair.Match(downward, kMinOffset, kNoMaxOffset); };
-    const bool downFirst = m_directionLocked ? m_lockedDirection == ScrollDirection::Down : hint < 0;
-    const bool upFirst = m_directionLocked ? m_lockedDirection == ScrollDirection::Up : hint > 0;
-    // The locked or hinted direction first; the other one only when that found nothing, which
-    // also tells a move the other way (no movement) from a frame that matches nothing (a miss).
-    if (downFirst) {
-        down = search(true);
-        if (down.move != VerticalMove::Moved) {
-            up = search(false);
-        }
-    } else if (upFirst) {
-        up = search(false);
-        if (up.move != VerticalMove::Moved) {
-            down = search(true);
-        }
-    } else {
-        down = search(true);
-        up = search(false);
-    }
+    // Both directions are asked: a page of look-alike lines can fit a wrong shift one way as well
+    // as the true one the other way, and the better fit tells them apart.
+    const scroll::VerticalMatch down = m_pair.Match(true, kMinOffset, kNoMaxOffset);
+    const scroll::VerticalMatch up = m_pair.Match(false, kMinOffset, kNoMaxOffset);
     const bool downMoved = down.move == VerticalMove::Moved;
     const bool upMoved = up.move == VerticalMove::Moved;
     if (!downMoved && !upMoved) {
@@ -280,30 +266,42 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         return NoMovementResult();
     }
 
+    // The way the page went: the only one that fits. When both do, the locked (or else the
+    // wheel's) way, unless the other fits clearly better: exactly where it does not, or with a
+    // several times smaller share of unequal samples (a page of look-alike lines fits a wrong
+    // shift one way nearly as well as the true one the other way; something that stays put over
+    // the page spoils the true one a little). Without either, the better fit.
     ScrollDirection direction = ScrollDirection::Down;
-    if (m_directionLocked) {
-        direction = m_lockedDirection;
+    if (downMoved != upMoved) {
+        direction = downMoved ? ScrollDirection::Down : ScrollDirection::Up;
     } else {
-        if (downMoved && !upMoved) {
-            direction = ScrollDirection::Down;
-        } else if (upMoved && !downMoved) {
-            direction = ScrollDirection::Up;
-        } else if (hint < 0) {
-            direction = ScrollDirection::Down;
-        } else if (hint > 0) {
-            direction = ScrollDirection::Up;
+        const bool preferred = m_directionLocked || hint != 0;
+        const ScrollDirection way = m_directionLocked ? m_lockedDirection
+                                    : hint < 0        ? ScrollDirection::Down
+                                                      : ScrollDirection::Up;
+        const scroll::VerticalMatch& wayMatch = way == ScrollDirection::Down ? down : up;
+        const scroll::VerticalMatch& otherMatch = way == ScrollDirection::Down ? up : down;
+        const ScrollDirection other = way == ScrollDirection::Down ? ScrollDirection::Up : ScrollDirection::Down;
+        if (preferred) {
+            const bool otherClearlyBetter =
+                (otherMatch.inexactShare == 0.0 && wayMatch.inexactShare > 0.0) ||
+                otherMatch.inexactShare * kClearlyBetterFit < wayMatch.inexactShare;
+            direction = otherClearlyBetter ? other : way;
+        } else if (down.inexactShare != up.inexactShare) {
+            direction = down.inexactShare < up.inexactShare ? ScrollDirection::Down : ScrollDirection::Up;
         } else {
             direction = m_lastDirection == ScrollDirection::Up ? ScrollDirection::Up : ScrollDirection::Down;
         }
-        m_directionLocked = true;
-        m_lockedDirection = direction;
     }
+    if (m_directionLocked && direction != m_lockedDirection) {
+        // The page went back against the locked direction: nothing is appended, the reference stays.
+        DropPending();
+        return NoMovementResult();
+    }
+    m_directionLocked = true;
+    m_lockedDirection = direction;
     DropPending();
-    const scroll::VerticalMatch& chosen = direction == ScrollDirection::Down ? down : up;
-    if (chosen.move != VerticalMove::Moved) {
-        return NoMovementResult();  // the locked direction, while the page moved the other way
-    }
-    return LearnAndStitch(frame, direction, chosen.offset);
+    return LearnAndStitch(frame, direction, (direction == ScrollDirection::Down ? down : up).offset);
 }
 
 StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int hint) {

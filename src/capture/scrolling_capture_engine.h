@@ -79,8 +79,9 @@ public:
     static bool GrabScreenFrame(const RECT& region, std::vector<uint32_t>& pixels);
 
 private:
-    // Moves of this many rows or fewer count as no movement.
-    static constexpr int kMinOffset = 4;
+    // Every move of a row or more is stitched: smooth scrolling and touchpads end in moves of one
+    // or two rows.
+    static constexpr int kMinOffset = 1;
     static constexpr int kNoMaxOffset = -1;
     static constexpr int kMinRegionSide = 21;
     // Fixed bars not confirmed by this many stitched pairs are taken to be absent.

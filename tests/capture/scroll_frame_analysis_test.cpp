@@ -412,6 +412,27 @@ TEST(ScrollbarSearch, TwoFramesPairEachRowWithTheContentThatMovedThere) {
     EXPECT_EQ(DetectRightScrollbarWidth(at100.data(), at140.data(), 100, height, 40, true, 0, 0), 0);
 }
 
+// A table reaching the page's right edge: its rules look like a dark track beside white paper,
+// but they travel with the page, so no column of it is taken for a bar.
+TEST(ScrollbarSearch, ColumnsThatTravelWithThePageAreNeverABar) {
+    const int width = 300;
+    const int height = 300;
+    auto page = [&](int scroll) {
+        std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const bool rule = (y + scroll) % 22 < 4;
+            for (int x = 0; x < width; ++x) {
+                frame[static_cast<size_t>(y) * width + x] = rule ? Rgb(90, 100, 120) : Rgb(250, 250, 250);
+            }
+        }
+        return frame;
+    };
+    const std::vector<uint32_t> at100 = page(100);
+    const std::vector<uint32_t> at140 = page(140);
+    EXPECT_EQ(DetectRightScrollbarWidth(at100.data(), at140.data(), width, height, 40, true, 0, 0), 0);
+    EXPECT_EQ(DetectRightScrollbarWidth(at140.data(), at100.data(), width, height, 40, false, 0, 0), 0);
+}
+
 TEST(ScrollbarSearch, TwoFramesFindAThumbTheSingleFrameMisses) {
     // Only the thumb differs from the page, and it sits at the top, outside the single-frame
     // search's middle rows.

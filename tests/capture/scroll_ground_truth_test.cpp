@@ -26,20 +26,36 @@ constexpr int kTextLeft = 24;
 constexpr int kTextRight = 290;  // columns from here on are the page's blank right margin
 constexpr uint32_t kPaper = 0xFFFFFF;
 
-// A page built from blocks that trouble an offset search: text lines of one even height, zebra
-// tables whose rows are all alike, the same table twice far apart, faint text, and a picture.
+enum class Page {
+    Blocks,        // text lines of one even height, zebra tables, the same table twice, faint text, a picture
+    DriftingList,  // identical items on a background one level darker per item, a blank margin beside
+    LogLines,      // lines alike but for a few digits, as logs and CSV files are
+};
+
+// A page built from blocks that trouble an offset search.
 class GroundTruthDocument {
 public:
-    // `tableRows`: rows in each of the two tables.
-    explicit GroundTruthDocument(int tableRows) {
-        AddText(30, 1, false);
-        AddTable(tableRows);
-        AddText(20, 2, false);
-        AddText(15, 3, true);
-        AddPicture(200);
-        AddText(20, 4, false);
-        AddTable(tableRows);
-        AddText(25, 5, false);
+    // `tableRows`: rows in each of the two tables of the Blocks page.
+    GroundTruthDocument(Page page, int tableRows) {
+        switch (page) {
+            case Page::Blocks:
+                AddText(30, 1, false);
+                AddTable(tableRows);
+                AddText(20, 2, false);
+                AddText(15, 3, true);
+                AddPicture(200);
+                AddText(20, 4, false);
+                AddTable(tableRows);
+                AddText(25, 5, false);
+                break;
+            case Page::DriftingList:
+                AddText(4, 1, false);
+                AddDriftingItems(40);
+                break;
+            case Page::LogLines:
+                AddLogLines(160);
+                break;
+        }
     }
 
     int Height() const { return static_cast<int>(m_pixels.size() / kDocWidth); }
@@ -78,6 +94,43 @@ private:
                     const bool border = y == 23 || x % 66 == 24;
                     const bool text = y >= 8 && y < 16 && x % 66 > 30 && x % 66 < 56 && (x + y) % 3 == 0;
                     row[x] = border ? Rgb(180, 184, 190) : text ? Rgb(60, 60, 70) : shade;
+                }
+            }
+        }
+    }
+    // Items 56 rows high with the same text, each on paper one level less blue than the last.
+    void AddDriftingItems(int items) {
+        for (int i = 0; i < items; ++i) {
+            const uint32_t paper = Rgb(248, 248, 250 - i);
+            for (int y = 0; y < 56; ++y) {
+                uint32_t* row = NewRow();
+                for (int x = 0; x < kTextRight; ++x) {
+                    const bool line = y == 55;
+                    const bool text = y >= 20 && y < 34 && x > 30 && x < 250 && MixBits(static_cast<uint32_t>(y), static_cast<uint32_t>(x)) % 3 == 0;
+                    row[x] = line ? Rgb(200, 200, 205) : text ? Rgb(40, 40, 50) : paper;
+                }
+            }
+        }
+    }
+    // Lines 14 rows high of one text, but for four digits of a counter in the middle.
+    void AddLogLines(int lines) {
+        for (int line = 0; line < lines; ++line) {
+            for (int y = 0; y < 14; ++y) {
+                uint32_t* row = NewRow();
+                if (y < 3 || y >= 12) {
+                    continue;
+                }
+                for (int x = 4; x < kTextRight; ++x) {
+                    const int glyph = x / 7;
+                    uint32_t code = static_cast<uint32_t>(glyph);
+                    if (glyph >= 20 && glyph < 24) {  // the counter's digits
+                        int value = line;
+                        for (int d = 23; d > glyph; --d) value /= 10;
+                        code = 1000u + static_cast<uint32_t>(value % 10);
+                    }
+                    if (glyph % 9 != 8 && x % 7 < 6 && MixBits(code, static_cast<uint32_t>((x % 7) * 16 + y)) % 3 == 0) {
+                        row[x] = Rgb(20, 20, 20);
+                    }
                 }
             }
         }
@@ -176,7 +229,7 @@ struct Screen {
     }
 };
 
-enum class Moves { Wheel, Tiny, Pages, Mixed };
+enum class Moves { Wheel, Tiny, Pages, Mixed, TinyMixed, Smooth };
 
 // Rows of identical table rows give no clue to a move that stays within them: a move that
 // leaves less overlap than the table's length minus its period of two rows cannot be told from
@@ -185,6 +238,8 @@ enum class Moves { Wheel, Tiny, Pages, Mixed };
 constexpr int kLongTable = 12;
 constexpr int kShortTable = 3;
 
+enum class Hints { Wheel, None };
+
 struct GroundTruthCase {
     std::string name;
     int header;
@@ -192,18 +247,24 @@ struct GroundTruthCase {
     bool down;
     Moves moves;
     int tableRows = kLongTable;
+    Page page = Page::Blocks;
+    Hints hints = Hints::Wheel;
 };
 
 void PrintTo(const GroundTruthCase& c, std::ostream* os) { *os << c.name; }
 
 // Step sizes in rows, repeated until the page ends: wheel notches of three lines, moves of a few
-// rows (those of 3 or fewer are not moves yet, and add up), page jumps of 80 to 90 % of the view.
+// rows, page jumps of 80 to 90 % of the view, and the endings of smooth scrolling.
 std::vector<int> StepSizes(Moves moves, int view) {
     switch (moves) {
         case Moves::Wheel:
             return {60, 100, 120, 100, 40, 100};
         case Moves::Tiny:
             return {2, 2, 3, 1, 6, 3, 9, 2, 5};
+        case Moves::TinyMixed:
+            return {1, 60, 2, 100, 3, 1, 120, 2, 3};
+        case Moves::Smooth:
+            return {37, 71, 9, 2, 1, 58, 37, 71, 9, 2, 1};
         case Moves::Pages:
             return {view * 80 / 100, view * 90 / 100, view * 85 / 100, view * 88 / 100};
         case Moves::Mixed:
@@ -216,7 +277,7 @@ class ScrollGroundTruth : public ::testing::TestWithParam<GroundTruthCase> {};
 
 TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     const GroundTruthCase& c = GetParam();
-    const GroundTruthDocument doc(c.tableRows);
+    const GroundTruthDocument doc(c.page, c.tableRows);
     Screen screen;
     screen.doc = &doc;
     screen.header = c.header;
@@ -237,23 +298,19 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     const int first = scroll;
     int stitchedAt = scroll;
     const std::vector<int> steps = StepSizes(c.moves, screen.View());
-    const int hint = c.down ? -120 : 120;
+    const int hint = c.hints == Hints::None ? 0 : c.down ? -120 : 120;
     for (size_t i = 0; scroll != (c.down ? screen.MaxScroll() : 0); ++i) {
         const int step = steps[i % steps.size()];
         scroll = c.down ? std::min(screen.MaxScroll(), scroll + step) : std::max(0, scroll - step);
         const StitchResult result = engine.CaptureAndStitchAuto(i % 3 == 2 ? 0 : hint);
         const int moved = c.down ? scroll - stitchedAt : stitchedAt - scroll;
-        if (moved <= 3) {
-            ASSERT_TRUE(result.noMovement) << "step " << i << " moved " << moved;
+        if (moved == 0) {
+            ASSERT_TRUE(result.noMovement) << "step " << i;
             continue;
         }
         ASSERT_TRUE(result.stitched) << "step " << i << ": " << stitchedAt << " -> " << scroll;
         ASSERT_EQ(result.offset, moved) << "step " << i << ": " << stitchedAt << " -> " << scroll;
         stitchedAt = scroll;
-    }
-    if (stitchedAt != scroll) {
-        // A last move of a few rows is not taken; the image ends where the capture stood.
-        scroll = stitchedAt;
     }
     EXPECT_EQ(engine.GetHeaderHeight(), c.header);
     EXPECT_EQ(engine.GetFooterHeight(), c.footer);
@@ -285,7 +342,16 @@ INSTANTIATE_TEST_SUITE_P(
                       GroundTruthCase{"PagesUpBars", 40, 24, false, Moves::Pages, kShortTable},
                       GroundTruthCase{"PagesUp", 0, 0, false, Moves::Pages, kShortTable},
                       GroundTruthCase{"MixedDownHeader", 40, 0, true, Moves::Mixed, kShortTable},
-                      GroundTruthCase{"MixedUpFooter", 0, 24, false, Moves::Mixed, kShortTable}),
+                      GroundTruthCase{"MixedUpFooter", 0, 24, false, Moves::Mixed, kShortTable},
+                      GroundTruthCase{"TinyMixedDown", 0, 0, true, Moves::TinyMixed},
+                      GroundTruthCase{"TinyMixedUpBars", 40, 24, false, Moves::TinyMixed},
+                      GroundTruthCase{"TinyMixedDownNoHints", 40, 24, true, Moves::TinyMixed, kLongTable, Page::Blocks, Hints::None},
+                      GroundTruthCase{"SmoothDown", 40, 24, true, Moves::Smooth},
+                      GroundTruthCase{"SmoothUpNoHints", 0, 0, false, Moves::Smooth, kLongTable, Page::Blocks, Hints::None},
+                      GroundTruthCase{"DriftingListDown", 40, 24, true, Moves::Wheel, kLongTable, Page::DriftingList},
+                      GroundTruthCase{"DriftingListUpNoHints", 0, 0, false, Moves::Smooth, kLongTable, Page::DriftingList, Hints::None},
+                      GroundTruthCase{"LogLinesDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LogLines},
+                      GroundTruthCase{"LogLinesUpNoHints", 0, 0, false, Moves::TinyMixed, kLongTable, Page::LogLines, Hints::None}),
     [](const ::testing::TestParamInfo<GroundTruthCase>& info) { return info.param.name; });
 
 }  // namespace

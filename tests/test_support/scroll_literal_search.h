@@ -192,20 +192,26 @@ inline LiteralMatch LiteralVerticalMatch(const uint32_t* prev, const uint32_t* c
     };
     takeBest(votes, 2);
     takeBest(scores, 1);
-    for (int k = 1; k < minOffset && k <= reach; ++k) {
+    for (int k = 1; k <= std::max(minOffset - 1, 3) && k <= reach; ++k) {
         if (std::find(candidates.begin(), candidates.end(), k) == candidates.end()) {
             candidates.push_back(k);
         }
     }
+    // Exactly equal overlaps first, then the smaller share of unequal samples, then the score,
+    // then the smaller shift.
     bool found = false;
     int bestShift = 0;
     int64_t bestScore = 0;
     int64_t bestChanged = 0;
     int64_t bestUnexplained = 0;
+    int64_t bestInexact = 0;
+    int64_t bestOverlap = 0;
     for (const int k : candidates) {
         int64_t changed = 0;
         int64_t unexplained = 0;
         int64_t contradicted = 0;
+        int64_t inexact = 0;
+        int64_t overlap = 0;
         for (int r = top; r < bottom - k; ++r) {
             changed += changedCount[static_cast<size_t>(r)];
             int64_t rowUnexplained = 0;
@@ -213,6 +219,9 @@ inline LiteralMatch LiteralVerticalMatch(const uint32_t* prev, const uint32_t* c
                 if (differ(cur, r, prev, r, i) && differ(anchor, r, moving, r + k, i)) {
                     ++rowUnexplained;
                 }
+                const bool changedAtAll = byteAt(cur, r, i) != byteAt(prev, r, i);
+                overlap += changedAtAll ? 1 : 0;
+                inexact += changedAtAll && byteAt(anchor, r, i) != byteAt(moving, r + k, i) ? 1 : 0;
             }
             unexplained += rowUnexplained;
             // Most of the row's change unexplained, and more than a caret's worth.
@@ -221,12 +230,26 @@ inline LiteralMatch LiteralVerticalMatch(const uint32_t* prev, const uint32_t* c
             }
         }
         const int64_t score = changed - unexplained - 8 * static_cast<int64_t>(samples) * contradicted;
-        if (!found || score > bestScore || (score == bestScore && k < bestShift)) {
+        bool better = !found;
+        if (found) {
+            const double share = static_cast<double>(inexact) * static_cast<double>(bestOverlap);
+            const double bestShare = static_cast<double>(bestInexact) * static_cast<double>(overlap);
+            if ((inexact == 0) != (bestInexact == 0)) {
+                better = inexact == 0;
+            } else if (inexact != 0 && share != bestShare) {
+                better = share < bestShare;
+            } else {
+                better = score > bestScore || (score == bestScore && k < bestShift);
+            }
+        }
+        if (better) {
             found = true;
             bestShift = k;
             bestScore = score;
             bestChanged = changed;
             bestUnexplained = unexplained;
+            bestInexact = inexact;
+            bestOverlap = overlap;
         }
     }
     if (!found || bestUnexplained * 5 > bestChanged || bestChanged - bestUnexplained < 2 * samples) {
