@@ -384,6 +384,14 @@ TEST_F(EditorWindowDesktopTest, ClosingWhileReEditingATextCopiesTheChange) {
     Key(VK_RETURN);
     SendMessageW(Hwnd(), WM_CHAR, L'\r', 1);
     ASSERT_FALSE(m_editor.Controller().IsEditing());
+    // Switching away copies that text, so nothing is left to copy but what follows.
+    {
+        testing_support::TestWindow other({.className = L"TesseloraEditorReEditOther", .rect = RECT{0, 0, 120, 90}});
+        SetForegroundWindow(other.Handle());
+        PumpMessagesFor(100ms);
+    }
+    SetForegroundWindow(Hwnd());
+    PumpMessagesFor(100ms);
     ChooseTool(ui::ToolType::Select);
     UpdateWindow(Hwnd());  // the text learns its box when drawn
     Send(WM_LBUTTONDBLCLK, MK_LBUTTON, Dip(210, 210));  // into the text again

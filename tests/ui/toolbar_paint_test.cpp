@@ -312,7 +312,7 @@ TEST_F(BarsFixture, Snapshots) {
         std::vector<bool> ink;
         for (int y = top; y < top + static_cast<int>(32 * kScale) - 4; ++y) {
             for (int x = left; x < left + static_cast<int>(32 * kScale) - 4; ++x) {
-                ink.push_back(Brightness(sheet.At(x, y)) > 500);
+                ink.push_back(Brightness(sheet.At(x, y)) > 200);  // white, or the green of the check
             }
         }
         EXPECT_GT(std::count(ink.begin(), ink.end(), true), 60) << "icon " << i;
