@@ -937,9 +937,9 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
     // y + offset after an upward one. Rows whose partner falls outside the moving content (above
     // it, below it, or outside the frame) are left out of the motion; the share needs prev only.
     const int partnerShift = isDown ? -offset : offset;
-    // A column in which anything travels with the page exactly while it changes in place is the
-    // page's, however much it looks like a track (a table's border, a list's edge): only columns
-    // that never show the moved content can be the bar.
+    // A column whose changes in place travel with the page exactly is the page's, however much it
+    // looks like a track (a table's border, a list's edge): only columns whose changes do not
+    // follow the moved content can be the bar.
     return ScanScrollbarColumns(std::min(34, width / 6), 34, [&](int j) {
         const int x = width - 1 - j;
         int far = 0;
@@ -947,6 +947,7 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
         int64_t motion = 0;
         int64_t motionRows = 0;
         int travelling = 0;
+        int changedInPlace = 0;
         for (int y = y0; y < y1; y += 2) {
             const uint32_t before = prev[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
             if ((y - y0) % 4 == 0) {
@@ -957,6 +958,7 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
             if (partner >= header && partner < height - footer) {
                 const uint32_t moved = cur[static_cast<size_t>(partner) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
                 const uint32_t still = cur[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
+                changedInPlace += before != still ? 1 : 0;
                 travelling += before == moved && before != still ? 1 : 0;
                 if ((y - y0) % 4 == 0) {
                     motion += PixelDistance(before, moved);
@@ -966,7 +968,10 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
         }
         const double share = rows > 0 ? static_cast<double>(far) / rows : 0.0;
         const double meanMotion = motionRows > 0 ? static_cast<double>(motion) / static_cast<double>(motionRows) : 0.0;
-        return ColumnVerdict{(share > 0.035 || meanMotion > 10.0) && travelling == 0, share > 0.14};
+        // A thumb's edge can meet itself at the page's move; a page's column meets its content
+        // at nearly every change.
+        const bool travels = travelling * 5 >= changedInPlace * 4 && travelling > 0;
+        return ColumnVerdict{(share > 0.035 || meanMotion > 10.0) && !travels, share > 0.14};
     });
 }
 

@@ -98,13 +98,11 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
         Cancel();
         return false;
     }
+    // One frame cannot tell a track from the page's own right edge (a wide table's border): the
+    // columns are cut once a real move shows they stay put (LearnScrollbar), and this guess
+    // serves only a capture that ends before anything moved.
     const int scrollbar = scroll::DetectStaticScrollbarWidth(m_lastFrame.data(), m_frameWidth, m_frameHeight);
-    if (scrollbar >= kMinScrollbarWidth && scrollbar <= kMaxStaticScrollbarWidth) {
-        m_scrollbarWidth = scrollbar;
-        CropFrameHorizontally(m_lastFrame, m_frameWidth, 0, m_frameWidth - scrollbar - 1, m_frameHeight);
-        m_frameWidth -= scrollbar;
-        m_region.right -= scrollbar;
-    }
+    m_scrollbarGuess = scrollbar >= kMinScrollbarWidth && scrollbar <= kMaxStaticScrollbarWidth ? scrollbar : 0;
     if (!m_composite.Reset(m_lastFrame.data(), m_frameWidth, m_frameHeight)) {
         Cancel();
         return false;
@@ -161,6 +159,9 @@ void ScrollingCaptureEngine::Cancel() {
 HBITMAP ScrollingCaptureEngine::Finish() {
     if (m_active) {
         SettleLayout();
+        if (m_stepCount == 1 && m_scrollbarWidth == 0 && m_scrollbarGuess > 0 && m_scrollbarGuess < m_width) {
+            CropCompositeHorizontally(0, m_width - m_scrollbarGuess - 1);
+        }
     }
     if (m_composite.Empty() || m_width <= 0 || m_height <= 0) {
         Cancel();

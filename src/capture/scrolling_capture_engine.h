@@ -141,6 +141,7 @@ private:
     bool m_directionLocked = false;
     ScrollDirection m_lockedDirection = ScrollDirection::Down;
     int32_t m_scrollbarWidth = 0;
+    int32_t m_scrollbarGuess = 0;  // what the first frame alone suggested
     int32_t m_headerHeight = 0;
     int32_t m_footerHeight = 0;
     // Both bars are settled (confirmed, or given up as absent) and the composite is up to date.

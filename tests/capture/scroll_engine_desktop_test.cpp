@@ -68,7 +68,6 @@ TEST(ScrollEngineDesktop, StitchesAWindowScrolledOnTheScreen) {
 
     ScrollingCaptureEngine engine;
     ASSERT_TRUE(engine.Start(area, window.Handle()));
-    EXPECT_EQ(engine.GetScrollbarWidth(), 12);
     EXPECT_TRUE(engine.CaptureAndStitchAuto(0).noMovement);
     int stitched = 0;
     for (const int scroll : {90, 200, 260, 400}) {
@@ -77,6 +76,7 @@ TEST(ScrollEngineDesktop, StitchesAWindowScrolledOnTheScreen) {
         ASSERT_TRUE(result.stitched) << scroll;
         stitched = scroll;
     }
+    EXPECT_EQ(engine.GetScrollbarWidth(), 12) << "the bar is cut once a move shows it stays put";
     const core::UniqueBitmap finished(engine.Finish());
     HBITMAP bitmap = finished.get();
     ASSERT_NE(bitmap, nullptr);

@@ -113,7 +113,8 @@ TEST_P(ScrollEngineReassembly, StitchesTheDocumentBackRowForRow) {
     const int steps[] = {37, 120, 64, 180, 15, 90, 150, 8, 175, 44, 101, 133, 5, 160};
     int scroll = c.down ? 0 : maxScroll;
     ASSERT_TRUE(StartAt(scroll));
-    EXPECT_EQ(m_engine.GetWidth(), 320) << "a scrollbar is cut off at the start";
+    // A bar is cut once a move shows which columns stay put, not on the first frame alone.
+    EXPECT_EQ(m_engine.GetWidth(), 320 + c.scrollbar);
     const int first = scroll;
     int stitchedRows = 0;
     for (int i = 0; scroll != (c.down ? maxScroll : 0); ++i) {
@@ -339,7 +340,8 @@ TEST_F(ScrollEngineTest, FinishRightAfterStartGivesTheFirstFrameOpaque) {
     ASSERT_TRUE(StartAt(0));
     EXPECT_TRUE(m_engine.IsActive());
     EXPECT_EQ(m_engine.GetStepCount(), 1);
-    EXPECT_EQ(m_engine.GetRegion().right, 320);
+    // Nothing moved: the first frame's own guess at the bar is all there is, and Finish cuts it.
+    EXPECT_EQ(m_engine.GetRegion().right, 332);
     const core::UniqueBitmap finished(m_engine.Finish());
     HBITMAP bitmap = finished.get();
     ASSERT_NE(bitmap, nullptr);
