@@ -58,17 +58,8 @@ int NewDecision(scroll::FramePair& pair, const scroll::PackedFrame& prev, const 
     pair.Compare(prev, cur, 0, 0);
     const scroll::VerticalMatch down = pair.Match(true, 1, -1);
     const scroll::VerticalMatch up = pair.Match(false, 1, -1);
-    const bool downMoved = down.move == scroll::VerticalMove::Moved;
-    const bool upMoved = up.move == scroll::VerticalMove::Moved;
-    if (!downMoved || !upMoved) {
-        return downMoved ? down.offset : upMoved ? -up.offset : 0;
-    }
-    const scroll::VerticalMatch& way = hint > 0 ? up : down;
-    const scroll::VerticalMatch& other = hint > 0 ? down : up;
-    const bool otherBetter = hint != 0 ? other.inexactShare * 4.0 < way.inexactShare
-                                       : other.inexactShare < way.inexactShare;
-    const bool goesDown = (hint > 0) == otherBetter;
-    return goesDown ? down.offset : -up.offset;
+    const int way = scroll::ChooseVerticalMove(down, up, hint < 0 ? 1 : hint > 0 ? -1 : 0, 1);
+    return way > 0 ? down.offset : way < 0 ? -up.offset : 0;
 }
 
 int PreviousDecision(benchmarks::previous::PackedFrame& prev, benchmarks::previous::PackedFrame& cur, int width,

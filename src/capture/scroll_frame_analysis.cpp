@@ -29,6 +29,9 @@ constexpr int kMinOverlapDivisor = 12;
 // (light grey text on white); hashes to dithering. Between them the true shift is a candidate.
 constexpr int kCandidateCount = 8;
 constexpr int kSmallestShifts = 3;
+// When both directions fit, the one not preferred wins only with a share of unequal samples this
+// many times smaller.
+constexpr double kClearlyBetterFit = 4.0;
 constexpr int kMaxHashRepeats = 4;
 constexpr int kMinVotes = 2;
 // A row's profile difference counts up to this much; a row pair scores cap - 2 x difference, so a
@@ -614,6 +617,28 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
                              ? static_cast<double>(best.inexact) / static_cast<double>(best.overlapSamples)
                              : 0.0;
     return match;
+}
+
+int ChooseVerticalMove(const VerticalMatch& down, const VerticalMatch& up, int preferred, int fallback) {
+    const bool downMoved = down.move == VerticalMove::Moved;
+    const bool upMoved = up.move == VerticalMove::Moved;
+    if (downMoved != upMoved) {
+        return downMoved ? 1 : -1;
+    }
+    if (!downMoved) {
+        return 0;
+    }
+    if (preferred != 0) {
+        const VerticalMatch& way = preferred > 0 ? down : up;
+        const VerticalMatch& other = preferred > 0 ? up : down;
+        const bool otherClearlyBetter = (other.inexactShare == 0.0 && way.inexactShare > 0.0) ||
+                                        other.inexactShare * kClearlyBetterFit < way.inexactShare;
+        return otherClearlyBetter ? -preferred : preferred;
+    }
+    if (down.inexactShare != up.inexactShare) {
+        return down.inexactShare < up.inexactShare ? 1 : -1;
+    }
+    return fallback;
 }
 
 namespace {

@@ -149,6 +149,14 @@ private:
     std::vector<std::pair<uint64_t, int>> m_movingHashes;
 };
 
+// Which way the page went, from the answers of both directions: +1 down, -1 up, 0 when neither
+// moved. When both fit, `preferred` (+1 down, -1 up, 0 none: the locked or the wheel's way) wins
+// unless the other fits clearly better, exactly where it does not or with a several times smaller
+// share of unequal samples (a page of look-alike lines fits a wrong shift one way nearly as well
+// as the true one the other way; something that stays put over the page spoils the true one a
+// little). Without a preference the better fit wins, a tie going to `fallback`.
+int ChooseVerticalMove(const VerticalMatch& down, const VerticalMatch& up, int preferred, int fallback);
+
 // The content's move as a number: the offset of a Moved answer, otherwise 0.
 int DetectVerticalOffsetDown(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,
                              int maxOffset, int headerHeight, int footerHeight, int contentLeft, int contentRight);

@@ -19,9 +19,6 @@ constexpr DWORD kActivationSettleMs = 60;
 constexpr DWORD kCursorSettleMs = 25;
 constexpr DWORD kWheelSettleMs = 40;
 constexpr int kAutomaticWheelDelta = 2 * WHEEL_DELTA;
-// A fit against the locked or the wheel's way wins only when its share of unequal samples is
-// this many times smaller.
-constexpr double kClearlyBetterFit = 4.0;
 // Scrollbar widths the engine cuts off.
 constexpr int kMinScrollbarWidth = 4;
 constexpr int kMaxStaticScrollbarWidth = 32;
@@ -267,33 +264,15 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         return NoMovementResult();
     }
 
-    // The way the page went: the only one that fits. When both do, the locked (or else the
-    // wheel's) way, unless the other fits clearly better: exactly where it does not, or with a
-    // several times smaller share of unequal samples (a page of look-alike lines fits a wrong
-    // shift one way nearly as well as the true one the other way; something that stays put over
-    // the page spoils the true one a little). Without either, the better fit.
-    ScrollDirection direction = ScrollDirection::Down;
-    if (downMoved != upMoved) {
-        direction = downMoved ? ScrollDirection::Down : ScrollDirection::Up;
-    } else {
-        const bool preferred = m_directionLocked || hint != 0;
-        const ScrollDirection way = m_directionLocked ? m_lockedDirection
-                                    : hint < 0        ? ScrollDirection::Down
-                                                      : ScrollDirection::Up;
-        const scroll::VerticalMatch& wayMatch = way == ScrollDirection::Down ? down : up;
-        const scroll::VerticalMatch& otherMatch = way == ScrollDirection::Down ? up : down;
-        const ScrollDirection other = way == ScrollDirection::Down ? ScrollDirection::Up : ScrollDirection::Down;
-        if (preferred) {
-            const bool otherClearlyBetter =
-                (otherMatch.inexactShare == 0.0 && wayMatch.inexactShare > 0.0) ||
-                otherMatch.inexactShare * kClearlyBetterFit < wayMatch.inexactShare;
-            direction = otherClearlyBetter ? other : way;
-        } else if (down.inexactShare != up.inexactShare) {
-            direction = down.inexactShare < up.inexactShare ? ScrollDirection::Down : ScrollDirection::Up;
-        } else {
-            direction = m_lastDirection == ScrollDirection::Up ? ScrollDirection::Up : ScrollDirection::Down;
-        }
-    }
+    // The way the page went: the locked (or else the wheel's) way unless the other fits clearly
+    // better.
+    const int preferred = m_directionLocked ? (m_lockedDirection == ScrollDirection::Down ? 1 : -1)
+                          : hint < 0        ? 1
+                          : hint > 0        ? -1
+                                            : 0;
+    const int fallback = m_lastDirection == ScrollDirection::Up ? -1 : 1;
+    const ScrollDirection direction =
+        scroll::ChooseVerticalMove(down, up, preferred, fallback) > 0 ? ScrollDirection::Down : ScrollDirection::Up;
     if (m_directionLocked && direction != m_lockedDirection) {
         // The page went back against the locked direction: nothing is appended, the reference stays.
         DropPending();
