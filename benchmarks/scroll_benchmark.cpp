@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/scroll_composite.h"
@@ -211,6 +212,40 @@ void BenchmarkGrowth(int width, int height) {
                 width, height, scroll::ScrollComposite::kMaxRows, vectorWorst, blocksWorst);
 }
 
+void BenchmarkWidening(int width, int height, int runs) {
+    // While the content columns are narrower than the frame, every stitched step also looks for
+    // content reaching past them: cheap over still margins, dearest when the margins are full of
+    // moving text (which then widens the columns once).
+    const SyntheticDocument doc = testing_support::MakeDocument(DocumentKind::Text, width, height + 200, 11);
+    const int left = width / 3;
+    const int right = width * 2 / 3;
+    auto frames = [&](bool stillMargins) {
+        std::vector<uint32_t> prev = testing_support::CutRows(doc, 0, height);
+        std::vector<uint32_t> cur = testing_support::CutRows(doc, 120, height);
+        if (stillMargins) {
+            for (std::vector<uint32_t>* frame : {&prev, &cur}) {
+                for (int y = 0; y < height; ++y) {
+                    uint32_t* row = frame->data() + static_cast<size_t>(y) * width;
+                    std::fill(row, row + left, 0xFFFFFFu);
+                    std::fill(row + right + 1, row + width, 0xFFFFFFu);
+                }
+            }
+        }
+        return std::make_pair(prev, cur);
+    };
+    std::printf("\n%dx%d, content columns the middle third, a 120-row move: looking for wider content", width, height);
+    for (const bool still : {true, false}) {
+        const auto [prev, cur] = frames(still);
+        std::pair<int, int> bounds;
+        const Timing timing = Time(runs, [] {}, [&] {
+            bounds = scroll::WidenContentColumns(prev.data(), cur.data(), width, height, 120, true, 0, 0, left, right);
+        });
+        std::printf("%s %.2f / %.2f ms (%s)", still ? "" : ",", timing.median, timing.worst,
+                    still ? "still margins" : "moving margins");
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +254,8 @@ int main(int argc, char** argv) {
     exact = BenchmarkSize(3840, 2160, runs, 15) && exact;
     BenchmarkGrowth(1920, 1080);
     BenchmarkGrowth(3840, 2160);
+    BenchmarkWidening(1920, 1080, runs);
+    BenchmarkWidening(3840, 2160, runs);
     std::printf("\nfull-overlap answers %s the true moves\n", exact ? "equal" : "DIFFER FROM");
     return exact ? 0 : 1;
 }

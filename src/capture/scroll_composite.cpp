@@ -142,6 +142,7 @@ void ScrollComposite::Clear() {
     m_insertedRows = 0;
     m_split = 0;
     m_firstFrameTop = 0;
+    m_lastSlice = LastSlice{};
     m_width = 0;
     m_height = 0;
 }
@@ -349,6 +350,7 @@ bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const Slice
         std::memcpy(MutableRow(target) + left, sourceRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
     }
     m_height += kept;
+    m_lastSlice = LastSlice{insertAt, firstSource, kept};
     return true;
 }
 
@@ -390,6 +392,24 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     m_insertedRows += kept;
     m_firstFrameTop += kept;
     m_height += kept;
+    m_lastSlice = LastSlice{header, firstSource, kept};
+    return true;
+}
+
+bool ScrollComposite::RecopyLastSliceColumns(const std::vector<uint32_t>& frame, const SliceLayout& layout, int x0,
+                                             int x1) {
+    const int first = std::max(0, x0);
+    const int last = std::min({x1, m_width - 1, layout.frameWidth - 1});
+    const LastSlice& slice = m_lastSlice;
+    if (Empty() || last < first || slice.rows <= 0 || !FrameHolds(frame, layout.frameWidth, layout.frameHeight) ||
+        slice.frameTop < 0 || slice.frameTop + slice.rows > layout.frameHeight || slice.imageTop < 0 ||
+        slice.imageTop + slice.rows > m_height) {
+        return false;
+    }
+    for (int i = 0; i < slice.rows; ++i) {
+        const uint32_t* source = frame.data() + Pixels(layout.frameWidth, slice.frameTop + i) + first;
+        std::memcpy(MutableRow(slice.imageTop + i) + first, source, static_cast<size_t>(last - first + 1) * sizeof(uint32_t));
+    }
     return true;
 }
 
@@ -434,6 +454,7 @@ bool ScrollComposite::AddColumns(const std::vector<uint32_t>& frame, int frameWi
     m_main = std::move(grown);
     m_inserted.Reset(width);
     m_width = width;
+    m_lastSlice = LastSlice{};
     return true;
 }
 
@@ -449,6 +470,9 @@ bool ScrollComposite::CropColumns(int x0, int x1) {
     m_main.CropColumns(first, last);
     m_inserted.CropColumns(first, last);
     m_width = last - first + 1;
+    if (first != 0) {
+        m_lastSlice = LastSlice{};
+    }
     return true;
 }
 

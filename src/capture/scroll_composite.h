@@ -109,6 +109,11 @@ public:
     bool PrependColumns(const std::vector<uint32_t>& frame, int frameWidth, int frameHeight, int columns);
     // Keeps columns max(0, x0) to min(x1, width - 1).
     bool CropColumns(int x0, int x1);
+    // Columns x0..x1 of the rows the last AppendRows or PrependRows added are taken again from
+    // `frame`, the frame they came from: content found to reach past the margins only once that
+    // frame was compared with the next is not left out of the rows that first showed it. False
+    // when no rows have been added since the last change of width.
+    bool RecopyLastSliceColumns(const std::vector<uint32_t>& frame, const SliceLayout& layout, int x0, int x1);
 
     // Makes sure blocks for `rows` more rows are ready, allocating at most `maxNewChunks` now.
     void Reserve(int rows, int maxNewChunks);
@@ -139,6 +144,13 @@ private:
     int m_split = 0;
     // The composite row where the first frame's top row now is.
     int m_firstFrameTop = 0;
+    // Where the rows the last append or prepend added are, in the image and in their frame.
+    struct LastSlice {
+        int imageTop = 0;
+        int frameTop = 0;
+        int rows = 0;
+    };
+    LastSlice m_lastSlice;
     // A whole frame's worth of rows is accepted only as a jump's content.
     bool m_takingWholeContent = false;
     int m_width = 0;

@@ -188,6 +188,28 @@ int MarkChangedExactly(const uint8_t* a, const uint8_t* b, uint8_t* mask, int by
 #endif
 }
 
+// Whether `count` pixels are equal in colour (alpha is not read).
+bool PixelsEqual(const uint32_t* a, const uint32_t* b, int count) {
+    int i = 0;
+#ifdef TESSELORA_SCROLL_SSE2
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i differ = _mm_and_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))),
+                                             colour);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) != 0xFFFF) {
+            return false;
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        if (((a[i] ^ b[i]) & 0xFFFFFFu) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 inline int ProfileDifference(const uint8_t* a, const uint8_t* b) {
 #ifdef TESSELORA_SCROLL_SSE2
     const __m128i sums = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
@@ -860,6 +882,123 @@ ScrollBounds DetectScrollBounds(const uint32_t* prev, const uint32_t* cur, int w
     return bounds;
 }
 
+// For each pixel x0..x1-1 that differs between `before` and `after` (one row of two frames):
+// changed[x] counts it, and travelling[x] too when the page's move explains it both ways, the new
+// pixel having come from `arrived` and the old one gone to `went` (null: no such row, which
+// explains nothing for `arrived` and cannot contradict for `went`). A caret that went out or a
+// highlight that came up is explained one way at most.
+void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const uint32_t* arrived,
+                           const uint32_t* went, int x0, int x1, int* changed, int* travelling) {
+    int x = x0;
+#ifdef TESSELORA_SCROLL_SSE2
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i all = _mm_set1_epi32(-1);
+    auto load = [&](const uint32_t* row, int at) {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), colour);
+    };
+    auto add = [](int* counts, __m128i mask) {  // a mask lane is -1 where it counts
+        __m128i* target = reinterpret_cast<__m128i*>(counts);
+        _mm_storeu_si128(target, _mm_sub_epi32(_mm_loadu_si128(target), mask));
+    };
+    for (; x + 4 <= x1; x += 4) {
+        const __m128i was = load(before, x);
+        const __m128i now = load(after, x);
+        const __m128i same = _mm_cmpeq_epi32(was, now);
+        if (_mm_movemask_epi8(same) == 0xFFFF) {
+            continue;
+        }
+        const __m128i differ = _mm_xor_si128(same, all);
+        add(changed + x, differ);
+        if (!arrived) {
+            continue;
+        }
+        const __m128i came = _mm_cmpeq_epi32(load(arrived, x), now);
+        const __m128i gone = went ? _mm_cmpeq_epi32(load(went, x), was) : all;
+        add(travelling + x, _mm_and_si128(differ, _mm_and_si128(came, gone)));
+    }
+#endif
+    for (; x < x1; ++x) {
+        const uint32_t now = after[x] & 0xFFFFFFu;
+        const uint32_t was = before[x] & 0xFFFFFFu;
+        if (was == now) {
+            continue;
+        }
+        ++changed[x];
+        const bool came = arrived && (arrived[x] & 0xFFFFFFu) == now;
+        const bool gone = !went || (went[x] & 0xFFFFFFu) == was;
+        travelling[x] += came && gone ? 1 : 0;
+    }
+}
+
+std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
+                                        bool down, int header, int footer, int left, int right) {
+    left = Clamp(left, 0, std::max(0, width - 1));
+    right = Clamp(right, left, std::max(0, width - 1));
+    const int top = std::max(header, 0);
+    const int end = height - std::max(footer, 0);
+    if (!prev || !cur || offset <= 0 || end - top <= offset || (left == 0 && right == width - 1)) {
+        return {left, right};
+    }
+    std::vector<int> changed(static_cast<size_t>(width), 0);
+    std::vector<int> travelling(static_cast<size_t>(width), 0);
+    // cur row y shows what prev showed at y + offset after a downward move, at y - offset after an
+    // upward one; and prev row y went to cur row y - offset (y + offset).
+    const int partnerShift = down ? offset : -offset;
+    const size_t stride = static_cast<size_t>(width);
+    auto scan = [&](int y, int x0, int x1) {
+        const uint32_t* before = prev + static_cast<size_t>(y) * stride;
+        const uint32_t* after = cur + static_cast<size_t>(y) * stride;
+        // Margins are mostly still: a span equal in both frames costs one comparison.
+        if (x0 >= x1 || PixelsEqual(before + x0, after + x0, x1 - x0)) {
+            return;
+        }
+        const int arrivedFrom = y + partnerShift;
+        const int wentTo = y - partnerShift;
+        const uint32_t* arrived = arrivedFrom >= top && arrivedFrom < end ? prev + static_cast<size_t>(arrivedFrom) * stride : nullptr;
+        const uint32_t* went = wentTo >= top && wentTo < end ? cur + static_cast<size_t>(wentTo) * stride : nullptr;
+        CountTravellingPixels(before, after, arrived, went, x0, x1, changed.data(), travelling.data());
+    };
+    // Every third row first: still margins, the usual case, then cost a third of a full read. Rows
+    // around one that changed are read in full, so an edge that moved shows at every row it did.
+    constexpr int kProbeStep = 3;
+    auto marginsDiffer = [&](int y) {
+        const uint32_t* before = prev + static_cast<size_t>(y) * stride;
+        const uint32_t* after = cur + static_cast<size_t>(y) * stride;
+        return !PixelsEqual(before, after, left) ||
+               !PixelsEqual(before + right + 1, after + right + 1, width - right - 1);
+    };
+    int scannedUpTo = top;  // rows below this were scanned already
+    for (int probe = top + kProbeStep / 2; probe < end; probe += kProbeStep) {
+        if (!marginsDiffer(probe)) {
+            continue;
+        }
+        const int last = std::min(end, probe + kProbeStep);
+        for (int y = std::max(scannedUpTo, probe - kProbeStep); y < last; ++y) {
+            scan(y, 0, left);
+            scan(y, right + 1, width);
+        }
+        scannedUpTo = last;
+    }
+    auto travels = [&](int x) {
+        return ChangesTravelWithPage(travelling[static_cast<size_t>(x)], changed[static_cast<size_t>(x)]);
+    };
+    int widenedLeft = left;
+    for (int x = 0; x < left; ++x) {
+        if (travels(x)) {
+            widenedLeft = x;
+            break;
+        }
+    }
+    int widenedRight = right;
+    for (int x = width - 1; x > right; --x) {
+        if (travels(x)) {
+            widenedRight = x;
+            break;
+        }
+    }
+    return {widenedLeft, widenedRight};
+}
+
 void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset, bool isDown,
                         int& headerHeight, int& footerHeight) {
     (void)isDown;
@@ -993,10 +1132,8 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
         }
         const double share = rows > 0 ? static_cast<double>(far) / rows : 0.0;
         const double meanMotion = motionRows > 0 ? static_cast<double>(motion) / static_cast<double>(motionRows) : 0.0;
-        // A thumb's edge can meet itself at the page's move; a page's column meets its content
-        // at nearly every change.
-        const bool travels = travelling * 5 >= changedInPlace * 4 && travelling > 0;
-        return ColumnVerdict{(share > 0.035 || meanMotion > 10.0) && !travels, share > 0.14};
+        return ColumnVerdict{(share > 0.035 || meanMotion > 10.0) && !ChangesTravelWithPage(travelling, changedInPlace),
+                             share > 0.14};
     });
 }
 

@@ -185,6 +185,21 @@ int DetectHorizontalOffsetLeft(const uint32_t* prev, const uint32_t* cur, int wi
 // The box of the pixels that changed between the frames.
 ScrollBounds DetectScrollBounds(const uint32_t* prev, const uint32_t* cur, int width, int height);
 
+// The content columns [left, right] widened to every column outside them whose changes between
+// the frames travel with the page's move of `offset` rows (`down` as in FramePair::Match), rows
+// `header` to height - footer - 1 moving: content wider than what the bounds were learned from,
+// such as a table under narrower paragraphs. Columns that stay put or change where they are (a
+// floating button, a cursor, a scrollbar's thumb) leave the bounds as they are.
+std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
+                                        bool down, int header, int footer, int left, int right);
+
+// Whether a column's changes in place follow the page: nearly every sample that changed shows,
+// after the move, what the other frame showed at the moved row. A thumb's edge can meet itself
+// by chance; a page's column meets its content at nearly every change.
+inline bool ChangesTravelWithPage(int travelling, int changedInPlace) {
+    return travelling > 0 && travelling * 5 >= changedInPlace * 4;
+}
+
 // Rows at the top and bottom that did not change; both 0 when none are found.
 void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset, bool isDown,
                         int& headerHeight, int& footerHeight);

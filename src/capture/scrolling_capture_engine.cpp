@@ -577,11 +577,37 @@ void ScrollingCaptureEngine::LearnContentColumns(const std::vector<uint32_t>& fr
     }
 }
 
+void ScrollingCaptureEngine::LearnWiderContent(const std::vector<uint32_t>& frame, ScrollDirection direction,
+                                                int offset) {
+    if (!m_contentBoundsDetected || !IsVertical(direction)) {
+        return;
+    }
+    // Rows stitched before the wider content came keep their margins; what is stitched from now
+    // on carries it.
+    const auto [left, right] =
+        scroll::WidenContentColumns(Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset,
+                                    direction == ScrollDirection::Down, m_pairHeader, m_pairFooter, m_contentLeft,
+                                    m_contentRight);
+    if (left == m_contentLeft && right == m_contentRight) {
+        return;
+    }
+    // The reference is the frame whose new rows first showed the wider content; until now they
+    // had the margins filled.
+    if (m_deferredSteps.empty() && !m_lastFrame.empty()) {
+        const scroll::SliceLayout layout = CurrentLayout();
+        m_composite.RecopyLastSliceColumns(m_lastFrame, layout, left, m_contentLeft - 1);
+        m_composite.RecopyLastSliceColumns(m_lastFrame, layout, m_contentRight + 1, right);
+    }
+    m_contentLeft = left;
+    m_contentRight = right;
+}
+
 StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction,
                                                     int offset) {
     LearnHeaderFooter(frame, direction, offset);
     LearnScrollbar(frame, direction, offset);
     LearnContentColumns(frame, direction);
+    LearnWiderContent(frame, direction, offset);
 
     m_lastDirection = direction;
     Step step;

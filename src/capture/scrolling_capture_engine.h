@@ -120,6 +120,9 @@ private:
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);
+    // Content that reaches past the learned columns (a table wider than the text above it)
+    // widens them.
+    void LearnWiderContent(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     // Adds the step to the composite once the fixed bars are settled, or keeps it until then.
     void CommitStep(Step step);
     // Takes the bars not confirmed yet to be absent and adds the steps kept so far.

@@ -364,6 +364,61 @@ TEST(ScrollBoundsSearch, TooLittleChangeOrTooSmallAFrameIsInvalid) {
     EXPECT_FALSE(flat.valid);
 }
 
+// A page whose content is columns 100..199 but for a band of rows where a table reaches from
+// column 20 to column 279. Margin columns that change where they are (a caret blinking at 10, a
+// floating button's highlight at 290) widen nothing; the table's travelling edges do.
+TEST(ScrollBoundsSearch, ContentReachingPastTheMarginsWidensThem) {
+    const int width = 300;
+    const int height = 200;
+    auto page = [&](int scroll, bool decorationsOn) {
+        std::vector<uint32_t> frame = Filled(width, height, Grey(255));
+        for (int y = 0; y < height; ++y) {
+            const int row = scroll + y;
+            const bool inTable = row >= 300 && row < 420;
+            for (int x = 0; x < width; ++x) {
+                uint32_t& p = frame[static_cast<size_t>(y) * width + x];
+                if (inTable && x >= 20 && x < 280) {
+                    p = row % 20 == 0 || x == 20 || x == 279 ? Rgb(150, 150, 160) : (row / 20) % 2 ? Rgb(240, 242, 248) : Grey(255);
+                } else if (x >= 100 && x < 200 && row % 10 < 6) {
+                    p = MixBits(static_cast<uint32_t>(row), static_cast<uint32_t>(x)) % 2 ? Rgb(30, 30, 30) : Grey(255);
+                }
+            }
+        }
+        if (decorationsOn) {
+            FillRect(frame, width, 10, 11, 60, 80, Rgb(0, 0, 0));
+            FillRect(frame, width, 285, 295, 90, 100, Rgb(40, 120, 220));
+        }
+        return frame;
+    };
+    struct Case {
+        std::string name;
+        int fromScroll;
+        int toScroll;
+        int expectedLeft;
+        int expectedRight;
+        bool decorationsGoOut = false;
+    };
+    for (const Case& c : {Case{"text only, decorations coming up", 0, 30, 100, 199},
+                          Case{"text only, decorations going out", 0, 30, 100, 199, true},
+                          Case{"the table's top edge comes into view", 150, 190, 20, 279},
+                          Case{"a 1-row move within the table", 320, 321, 20, 279},
+                          Case{"upward over the table's bottom edge", 400, 380, 20, 279, true}}) {
+        const std::vector<uint32_t> before = page(c.fromScroll, c.decorationsGoOut);
+        const std::vector<uint32_t> after = page(c.toScroll, !c.decorationsGoOut);
+        const bool down = c.toScroll > c.fromScroll;
+        const int offset = down ? c.toScroll - c.fromScroll : c.fromScroll - c.toScroll;
+        const auto [left, right] = WidenContentColumns(before.data(), after.data(), width, height, offset, down, 0, 0, 100, 199);
+        EXPECT_EQ(left, c.expectedLeft) << c.name;
+        EXPECT_EQ(right, c.expectedRight) << c.name;
+    }
+    // Bounds already the whole width, or no move, stay as they are.
+    const std::vector<uint32_t> frame = page(0, false);
+    EXPECT_EQ(WidenContentColumns(frame.data(), frame.data(), width, height, 0, true, 0, 0, 100, 199),
+              std::make_pair(100, 199));
+    EXPECT_EQ(WidenContentColumns(frame.data(), frame.data(), width, height, 10, true, 0, 0, 0, width - 1),
+              std::make_pair(0, width - 1));
+}
+
 // --- scrollbars ----------------------------------------------------------------------------------
 
 TEST(ScrollbarSearch, OneFrameFindsAPlainBarOnly) {

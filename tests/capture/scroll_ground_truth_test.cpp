@@ -30,6 +30,7 @@ enum class Page {
     Blocks,        // text lines of one even height, zebra tables, the same table twice, faint text, a picture
     DriftingList,  // identical items on a background one level darker per item, a blank margin beside
     LogLines,      // lines alike but for a few digits, as logs and CSV files are
+    WideTable,     // paragraphs, then a table reaching nearly to the page's edges, then paragraphs
 };
 
 // A page built from blocks that trouble an offset search.
@@ -54,6 +55,13 @@ public:
                 break;
             case Page::LogLines:
                 AddLogLines(160);
+                break;
+            case Page::WideTable:
+                AddText(30, 6, false);
+                AddWideTable(40);
+                AddText(20, 7, false);
+                AddWideTable(25);
+                AddText(20, 8, false);
                 break;
         }
     }
@@ -94,6 +102,21 @@ private:
                     const bool border = y == 23 || x % 66 == 24;
                     const bool text = y >= 8 && y < 16 && x % 66 > 30 && x % 66 < 56 && (x + y) % 3 == 0;
                     row[x] = border ? Rgb(180, 184, 190) : text ? Rgb(60, 60, 70) : shade;
+                }
+            }
+        }
+    }
+    // Rows 22 high from column 2 to the third column from the page's edge, each with its own
+    // text: wider than the paragraphs, so its side columns lie where the text's margins were.
+    void AddWideTable(int rows) {
+        for (int r = 0; r < rows; ++r) {
+            for (int y = 0; y < 22; ++y) {
+                uint32_t* row = NewRow();
+                for (int x = 2; x < kDocWidth - 2; ++x) {
+                    const bool border = y == 21 || x == 2 || x == kDocWidth - 3 || x % 56 == 2;
+                    const bool text = y >= 7 && y < 15 && x % 56 > 8 && x % 56 < 50 &&
+                                      MixBits(static_cast<uint32_t>(r * 64 + y), static_cast<uint32_t>(x)) % 3 == 0;
+                    row[x] = border ? Rgb(170, 175, 185) : text ? Rgb(50, 50, 60) : r % 2 ? Rgb(244, 246, 250) : kPaper;
                 }
             }
         }
@@ -156,6 +179,9 @@ struct Screen {
     int height = 360;
     int header = 0;
     int footer = 0;
+    // A button floating over the content itself would be taken in with the rows under it: only
+    // pages with a blank right margin get one.
+    bool button = true;
     static constexpr int kScrollbar = 12;
     static constexpr int kWidth = kDocWidth + kScrollbar;
     static constexpr int kButtonLeft = 300;
@@ -189,7 +215,7 @@ struct Screen {
                     p = FooterPixel(x, y - (height - footer));
                 } else if (x >= kDocWidth) {
                     p = y >= thumbTop && y < thumbTop + thumb && x > kDocWidth ? Rgb(120, 120, 120) : Rgb(212, 212, 212);
-                } else if (InButton(x, y)) {
+                } else if (button && InButton(x, y)) {
                     p = Rgb(30, 110, 220);
                 } else {
                     p = doc->Row(scroll + y - header)[x];
@@ -217,7 +243,7 @@ struct Screen {
         const int firstFrameRow = down ? 0 : total - height;
         for (int y = kButtonTop; y < kButtonTop + kButtonSize + 1; ++y) {
             for (int x = kButtonLeft; x < kButtonLeft + kButtonSize + 1; ++x) {
-                if (InButton(x, y) && y >= header && y < height - footer) {
+                if (button && InButton(x, y) && y >= header && y < height - footer) {
                     image[static_cast<size_t>(firstFrameRow + y) * kDocWidth + x] = Rgb(30, 110, 220);
                 }
             }
@@ -282,6 +308,7 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     screen.doc = &doc;
     screen.header = c.header;
     screen.footer = c.footer;
+    screen.button = c.page != Page::WideTable;
     int scroll = c.down ? 0 : screen.MaxScroll();
     ScrollingCaptureEngine engine;
     engine.SetTargetActivation([](HWND) {});
@@ -329,30 +356,51 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     EXPECT_EQ(FirstDifferentRow(actual, expected, kDocWidth), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, ScrollGroundTruth,
-    ::testing::Values(GroundTruthCase{"WheelDown", 0, 0, true, Moves::Wheel},
-                      GroundTruthCase{"WheelUp", 0, 0, false, Moves::Wheel},
-                      GroundTruthCase{"WheelDownBars", 40, 24, true, Moves::Wheel},
-                      GroundTruthCase{"WheelUpBars", 40, 24, false, Moves::Wheel},
-                      GroundTruthCase{"TinyDown", 0, 0, true, Moves::Tiny},
-                      GroundTruthCase{"TinyUpBars", 40, 24, false, Moves::Tiny},
-                      GroundTruthCase{"PagesDown", 0, 0, true, Moves::Pages, kShortTable},
-                      GroundTruthCase{"PagesDownBars", 40, 24, true, Moves::Pages, kShortTable},
-                      GroundTruthCase{"PagesUpBars", 40, 24, false, Moves::Pages, kShortTable},
-                      GroundTruthCase{"PagesUp", 0, 0, false, Moves::Pages, kShortTable},
-                      GroundTruthCase{"MixedDownHeader", 40, 0, true, Moves::Mixed, kShortTable},
-                      GroundTruthCase{"MixedUpFooter", 0, 24, false, Moves::Mixed, kShortTable},
-                      GroundTruthCase{"TinyMixedDown", 0, 0, true, Moves::TinyMixed},
-                      GroundTruthCase{"TinyMixedUpBars", 40, 24, false, Moves::TinyMixed},
-                      GroundTruthCase{"TinyMixedDownNoHints", 40, 24, true, Moves::TinyMixed, kLongTable, Page::Blocks, Hints::None},
-                      GroundTruthCase{"SmoothDown", 40, 24, true, Moves::Smooth},
-                      GroundTruthCase{"SmoothUpNoHints", 0, 0, false, Moves::Smooth, kLongTable, Page::Blocks, Hints::None},
-                      GroundTruthCase{"DriftingListDown", 40, 24, true, Moves::Wheel, kLongTable, Page::DriftingList},
-                      GroundTruthCase{"DriftingListUpNoHints", 0, 0, false, Moves::Smooth, kLongTable, Page::DriftingList, Hints::None},
-                      GroundTruthCase{"LogLinesDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LogLines},
-                      GroundTruthCase{"LogLinesUpNoHints", 0, 0, false, Moves::TinyMixed, kLongTable, Page::LogLines, Hints::None}),
-    [](const ::testing::TestParamInfo<GroundTruthCase>& info) { return info.param.name; });
+// Every page and way of scrolling, once with the wheel's direction reported for most steps and
+// once with nothing but the frames to go by.
+std::vector<GroundTruthCase> AllCases() {
+    const std::vector<GroundTruthCase> base = {
+        {"WheelDown", 0, 0, true, Moves::Wheel},
+        {"WheelUp", 0, 0, false, Moves::Wheel},
+        {"WheelDownBars", 40, 24, true, Moves::Wheel},
+        {"WheelUpBars", 40, 24, false, Moves::Wheel},
+        {"TinyDown", 0, 0, true, Moves::Tiny},
+        {"TinyUpBars", 40, 24, false, Moves::Tiny},
+        {"PagesDown", 0, 0, true, Moves::Pages, kShortTable},
+        {"PagesDownBars", 40, 24, true, Moves::Pages, kShortTable},
+        {"PagesUpBars", 40, 24, false, Moves::Pages, kShortTable},
+        {"PagesUp", 0, 0, false, Moves::Pages, kShortTable},
+        {"MixedDownHeader", 40, 0, true, Moves::Mixed, kShortTable},
+        {"MixedUpFooter", 0, 24, false, Moves::Mixed, kShortTable},
+        {"TinyMixedDown", 0, 0, true, Moves::TinyMixed},
+        {"TinyMixedDownBars", 40, 24, true, Moves::TinyMixed},
+        {"TinyMixedUpBars", 40, 24, false, Moves::TinyMixed},
+        {"SmoothDown", 40, 24, true, Moves::Smooth},
+        {"SmoothUp", 0, 0, false, Moves::Smooth},
+        {"DriftingListDown", 40, 24, true, Moves::Wheel, kLongTable, Page::DriftingList},
+        {"DriftingListUp", 0, 0, false, Moves::Smooth, kLongTable, Page::DriftingList},
+        {"DriftingListTinyDown", 0, 0, true, Moves::TinyMixed, kLongTable, Page::DriftingList},
+        {"LogLinesDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LogLines},
+        {"LogLinesUp", 0, 0, false, Moves::TinyMixed, kLongTable, Page::LogLines},
+        {"LogLinesSmoothDown", 0, 24, true, Moves::Smooth, kLongTable, Page::LogLines},
+        {"WideTableDown", 40, 24, true, Moves::Wheel, kLongTable, Page::WideTable},
+        {"WideTableUp", 0, 0, false, Moves::Smooth, kLongTable, Page::WideTable},
+        {"WideTableTinyDown", 0, 0, true, Moves::TinyMixed, kLongTable, Page::WideTable},
+        {"WideTablePagesUpBars", 40, 24, false, Moves::Pages, kLongTable, Page::WideTable},
+    };
+    std::vector<GroundTruthCase> cases;
+    for (const GroundTruthCase& c : base) {
+        cases.push_back(c);
+        GroundTruthCase blind = c;
+        blind.name += "NoHints";
+        blind.hints = Hints::None;
+        cases.push_back(blind);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ScrollGroundTruth, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<GroundTruthCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tesselora::capture
