@@ -882,6 +882,8 @@ ScrollBounds DetectScrollBounds(const uint32_t* prev, const uint32_t* cur, int w
     return bounds;
 }
 
+namespace {
+
 // For each pixel x0..x1-1 that differs between `before` and `after` (one row of two frames):
 // changed[x] counts it, and travelling[x] too when the page's move explains it both ways, the new
 // pixel having come from `arrived` and the old one gone to `went` (null: no such row, which
@@ -929,6 +931,8 @@ void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const 
         travelling[x] += came && gone ? 1 : 0;
     }
 }
+
+}  // namespace
 
 std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
                                         bool down, int header, int footer, int left, int right) {
@@ -1060,6 +1064,45 @@ void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, in
     footerHeight = footer;
 }
 
+namespace {
+
+// A bar found `found` columns wide may have taken blank page columns beside it: they stay put
+// like the bar and can look as far from the content's colour as its track. Inner columns of one
+// colour all the way down rows y0..y1-1 (in both frames) that the bar's outer column shows
+// nowhere in rows top..bottom-1, neither as track nor as thumb, go back to the page.
+int GiveBackPageColumns(const uint32_t* frame, const uint32_t* other, int width, int top, int bottom, int y0, int y1,
+                        int found) {
+    if (found <= 0 || y1 <= y0 || bottom <= top) {
+        return found;
+    }
+    auto pixel = [&](const uint32_t* pixels, int x, int y) {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
+    };
+    auto barShows = [&](uint32_t colour) {
+        for (int y = top; y < bottom; ++y) {
+            if (PixelDistance(pixel(frame, width - 1, y), colour) <= 6) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (found > 0) {
+        const int x = width - found;
+        const uint32_t colour = pixel(frame, x, y0);
+        bool page = true;
+        for (int y = y0; page && y < y1; ++y) {
+            page = pixel(frame, x, y) == colour && (!other || pixel(other, x, y) == colour);
+        }
+        if (!page || barShows(colour)) {
+            break;
+        }
+        --found;
+    }
+    return found;
+}
+
+}  // namespace
+
 int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height) {
     if (!frame || width < 80 || height < 80) {
         return 0;
@@ -1104,7 +1147,7 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
     // A column whose changes in place travel with the page exactly is the page's, however much it
     // looks like a track (a table's border, a list's edge): only columns whose changes do not
     // follow the moved content can be the bar.
-    return ScanScrollbarColumns(std::min(34, width / 6), 34, [&](int j) {
+    const int found = ScanScrollbarColumns(std::min(34, width / 6), 34, [&](int j) {
         const int x = width - 1 - j;
         int far = 0;
         int rows = 0;
@@ -1135,6 +1178,7 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
         return ColumnVerdict{(share > 0.035 || meanMotion > 10.0) && !ChangesTravelWithPage(travelling, changedInPlace),
                              share > 0.14};
     });
+    return GiveBackPageColumns(prev, cur, width, header, height - footer, y0, y1, found);
 }
 
 uint32_t FindDominantColor(const uint32_t* pixels, int stride, int x0, int x1, int y0, int y1) {

@@ -488,6 +488,35 @@ TEST(ScrollbarSearch, ColumnsThatTravelWithThePageAreNeverABar) {
     EXPECT_EQ(DetectRightScrollbarWidth(at140.data(), at100.data(), width, height, 40, false, 0, 0), 0);
 }
 
+// Coloured content up to two columns of blank paper beside a bar: the paper stays put like the
+// bar, and looks as far from the content's colour as the track, but it is the page's.
+TEST(ScrollbarSearch, BlankPageColumnsBesideTheBarAreKept) {
+    const int width = 300;
+    const int height = 300;
+    const int bar = 12;
+    auto page = [&](int scroll) {
+        std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const int row = y + scroll;
+            const uint32_t shade = (row / 22) % 2 ? Rgb(200, 215, 240) : Rgb(225, 232, 245);
+            for (int x = 0; x < width; ++x) {
+                uint32_t p = Grey(255);
+                if (x >= width - bar) {
+                    p = y >= 40 + scroll / 4 && y < 90 + scroll / 4 ? Rgb(120, 120, 120) : Rgb(212, 212, 212);
+                } else if (x < width - bar - 2) {
+                    p = row % 22 == 21 ? Rgb(150, 155, 165) : shade;
+                }
+                frame[static_cast<size_t>(y) * width + x] = p;
+            }
+        }
+        return frame;
+    };
+    const std::vector<uint32_t> at100 = page(100);
+    const std::vector<uint32_t> at140 = page(140);
+    EXPECT_EQ(DetectRightScrollbarWidth(at100.data(), at140.data(), width, height, 40, true, 0, 0), bar);
+    EXPECT_EQ(DetectRightScrollbarWidth(at140.data(), at100.data(), width, height, 40, false, 0, 0), bar);
+}
+
 TEST(ScrollbarSearch, TwoFramesFindAThumbTheSingleFrameMisses) {
     // Only the thumb differs from the page, and it sits at the top, outside the single-frame
     // search's middle rows.
