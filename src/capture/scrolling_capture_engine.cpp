@@ -1,6 +1,7 @@
 #include "capture/scrolling_capture_engine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -114,6 +115,8 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_contentLeft = 0;
     m_contentRight = m_frameWidth - 1;
     m_contentBoundsDetected = false;
+    m_rowsPerNotch = 0;
+    DropPending();
     m_active = true;
     return true;
 }
@@ -227,6 +230,7 @@ void ScrollingCaptureEngine::DropPending() {
     m_pendingFrame.clear();
     m_pendingPacked.Clear();
     m_pendingAgainst = false;
+    m_pendingWheel = 0;
 }
 
 StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
@@ -280,8 +284,13 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     }
     m_directionLocked = true;
     m_lockedDirection = direction;
+    const bool sincePending = !m_pendingFrame.empty();
     DropPending();
-    return LearnAndStitch(frame, direction, (direction == ScrollDirection::Down ? down : up).offset);
+    const int rows = (direction == ScrollDirection::Down ? down : up).offset;
+    if (!sincePending) {
+        LearnWheelRows(hint, direction, rows);
+    }
+    return LearnAndStitch(frame, direction, rows);
 }
 
 StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int hint) {
@@ -293,21 +302,19 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
     } else if (hint != 0) {
         way = hint < 0 ? ScrollDirection::Down : ScrollDirection::Up;
     } else {
-        m_pendingFrame = std::move(frame);
-        std::swap(m_pendingPacked, m_nextPacked);
+        KeepPending(frame, hint);
         return NoMovementResult();
     }
     if (!IsVertical(way)) {
         return NoMovementResult();
     }
-    const bool hinted = (way == ScrollDirection::Down && hint < 0) || (way == ScrollDirection::Up && hint > 0);
+    const int wheel = m_pendingWheel + hint;  // since the reference was grabbed
     // Once the wheel has taken the page out of reach the other way, nothing is taken as a jump
     // until a frame matches the reference again: the frames in between show rows the image may
     // already hold.
-    m_pendingAgainst = m_pendingAgainst || (hint != 0 && !hinted);
+    m_pendingAgainst = m_pendingAgainst || (hint != 0 && (hint < 0) != (way == ScrollDirection::Down));
     if (m_pendingAgainst) {
-        m_pendingFrame = std::move(frame);
-        std::swap(m_pendingPacked, m_nextPacked);
+        KeepPending(frame, hint);
         return NoMovementResult();
     }
     if (!m_pendingFrame.empty()) {
@@ -315,25 +322,51 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         m_pair.Compare(m_pendingPacked, m_nextPacked, m_headerHeight, m_footerHeight);
         const scroll::VerticalMatch match = m_pair.Match(way == ScrollDirection::Down, kMinOffset, kNoMaxOffset);
         if (match.move == scroll::VerticalMove::Moved) {
-            // The frame that missed is where the page went: it goes in whole, and this one
-            // continues from it.
+            // Two frames in a row share nothing with the reference, and the second continues from
+            // the first the locked way: the first shows where the page went, not something passing
+            // over it. It goes in whole, and this one continues from it.
             const int jumped = StitchJump(m_pendingFrame, way).offset;
             StitchResult result = LearnAndStitch(frame, way, match.offset);
             result.offset += jumped;
             return result;
         }
         if (match.move != scroll::VerticalMove::NoMatch) {
-            // The page stays where it jumped to: the wheel says which way that was; without it,
-            // a later frame has to tell.
-            return hinted ? StitchJump(m_pendingFrame, way) : NoMovementResult();
+            // The page stays where it is: a jump only when the wheel is known to have taken it
+            // past the view, otherwise something may be covering it (a dialog, a menu).
+            m_pendingWheel = wheel;
+            return WheelPassedTheView(wheel, way) ? StitchJump(m_pendingFrame, way) : NoMovementResult();
         }
     }
-    if (hinted) {
+    if (WheelPassedTheView(wheel, way)) {
         return StitchJump(frame, way);
     }
+    // Nothing says where the page is: the reference stays and the next frame decides.
+    KeepPending(frame, hint);
+    return NoMovementResult();
+}
+
+void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint) {
+    m_pendingWheel += hint;
     m_pendingFrame = std::move(frame);
     std::swap(m_pendingPacked, m_nextPacked);
-    return NoMovementResult();
+}
+
+bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {
+    const bool towards = (way == ScrollDirection::Down && wheel < 0) || (way == ScrollDirection::Up && wheel > 0);
+    if (!towards || m_rowsPerNotch <= 0) {
+        return false;
+    }
+    const double rows = m_rowsPerNotch * std::abs(wheel) / WHEEL_DELTA;
+    return rows >= scroll::ScrollComposite::ContentRows(CurrentLayout());
+}
+
+void ScrollingCaptureEngine::LearnWheelRows(int hint, ScrollDirection direction, int rows) {
+    // Only a step the wheel alone explains: its rows per notch, the largest seen (a grab in the
+    // middle of a smooth scroll shows only part of the move).
+    const bool towards = (direction == ScrollDirection::Down && hint < 0) || (direction == ScrollDirection::Up && hint > 0);
+    if (towards && rows > 0) {
+        m_rowsPerNotch = std::max(m_rowsPerNotch, static_cast<double>(rows) * WHEEL_DELTA / std::abs(hint));
+    }
 }
 
 StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction) {

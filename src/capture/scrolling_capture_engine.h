@@ -111,9 +111,14 @@ private:
     void Pack(const std::vector<uint32_t>& frame, scroll::PackedFrame& packed) const;
     StitchResult NoMovementResult() const;
     StitchResult StitchedResult(ScrollDirection direction, int rows) const;
-    // Nothing within reach matched: the frame is compared with the one that missed before it,
-    // and a jump the wheel (or a following frame) confirms is stitched as one.
+    // Nothing within reach matched: a frame is taken whole as a jump when the wheel, at the rows
+    // per notch seen so far, took the page past the view the locked way, or when the next frame
+    // continues from it; otherwise the reference stays.
     StitchResult Recover(std::vector<uint32_t>& frame, int hint);
+    // The frame that missed waits, with the wheel turned since the reference.
+    void KeepPending(std::vector<uint32_t>& frame, int hint);
+    bool WheelPassedTheView(int wheel, ScrollDirection way) const;
+    void LearnWheelRows(int hint, ScrollDirection direction, int rows);
     StitchResult StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction);
     // Learns what does not scroll, stitches the frame in `direction` and makes it the reference.
     StitchResult LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
@@ -172,6 +177,9 @@ private:
     // whether the wheel took the page that way against the locked direction.
     std::vector<uint32_t> m_pendingFrame;
     bool m_pendingAgainst = false;
+    int m_pendingWheel = 0;
+    // The most rows one wheel notch has moved the page in this capture; 0 until a step shows it.
+    double m_rowsPerNotch = 0;
 
     // The reference frame's sampled columns, kept from the step that grabbed it, the new frame's,
     // and the pending frame's; they swap as frames change roles, so their buffers are reused.

@@ -152,9 +152,10 @@ TEST(ScrollRegression, LongMovesAndJumpsKeepTheCaptureGoing) {
     EXPECT_EQ(capture.ScrollTo(270, -120).offset, 270);
     EXPECT_EQ(capture.ScrollTo(587, -120).offset, 317);
     EXPECT_EQ(capture.FirstWrongRow(0, 587 + kHeight), -1);
-    // A jump past everything on the screen, then ordinary steps: the capture takes the view it
-    // jumped to whole and goes on from there (the rows in between were never shown).
-    const StitchResult jump = capture.ScrollTo(1500, -120);
+    // Four notches at the 317 rows a notch has moved so far: past everything on the screen. The
+    // capture takes the view it jumped to whole and goes on from there (the rows in between were
+    // never shown).
+    const StitchResult jump = capture.ScrollTo(1500, -4 * 120);
     EXPECT_TRUE(jump.stitched);
     EXPECT_EQ(jump.offset, kHeight);
     EXPECT_EQ(capture.ScrollTo(1600, -120).offset, 100);
@@ -174,6 +175,36 @@ TEST(ScrollRegression, AJumpWithoutAHintIsTakenOnceTheNextFrameFollowsIt) {
     EXPECT_TRUE(next.stitched);
     EXPECT_EQ(next.offset, kHeight + 120);
     EXPECT_EQ(capture.FirstWrongRow(0, 100 + kHeight, 1000, 120 + kHeight), -1);
+}
+
+TEST(ScrollRegression, AFrameThatMatchesNothingWaitsUnlessTheWheelTookThePagePastTheView) {
+    // Something covering the whole region (a dialog, a menu) after a notch: the wheel's 100 rows
+    // a notch cannot have taken the page past a 360-row view, so the frame is no jump and adds
+    // nothing; once it is gone the capture goes on from the reference.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 21);
+    const SyntheticDocument dialog = MakeDocument(DocumentKind::Noise, kWidth, kHeight, 5);
+    bool covered = false;
+    Capture capture(doc, [&](int, std::vector<uint32_t>& pixels) {
+        if (covered) {
+            pixels = testing_support::CutRows(dialog, 0, kHeight);
+        }
+    });
+    ASSERT_TRUE(capture.Start(0));
+    ASSERT_EQ(capture.ScrollTo(100, -120).offset, 100);
+    covered = true;
+    for (int i = 0; i < 3; ++i) {
+        const StitchResult step = capture.ScrollTo(200, i == 0 ? -120 : 0);
+        EXPECT_TRUE(step.noMovement) << i;
+        EXPECT_EQ(step.height, 100 + kHeight) << i;
+    }
+    covered = false;
+    EXPECT_EQ(capture.ScrollTo(200, 0).offset, 100);
+    EXPECT_EQ(capture.FirstWrongRow(0, 200 + kHeight), -1);
+    // Five notches at 100 rows each do take it past the view: the frame goes in whole.
+    const StitchResult jump = capture.ScrollTo(900, -5 * 120);
+    EXPECT_TRUE(jump.stitched);
+    EXPECT_EQ(jump.offset, kHeight);
+    EXPECT_EQ(capture.FirstWrongRow(0, 200 + kHeight, 900, kHeight), -1);
 }
 
 TEST(ScrollRegression, ComingBackFromFarTheOtherWayRepeatsNothing) {
