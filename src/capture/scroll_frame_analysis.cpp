@@ -886,9 +886,9 @@ namespace {
 
 // For each pixel x0..x1-1 that differs between `before` and `after` (one row of two frames):
 // changed[x] counts it, and travelling[x] too when the page's move explains it both ways, the new
-// pixel having come from `arrived` and the old one gone to `went` (null: no such row, which
-// explains nothing for `arrived` and cannot contradict for `went`). A caret that went out or a
-// highlight that came up is explained one way at most.
+// pixel having come from `arrived` and the old one gone to `went` (null when the old row's content
+// left the moving rows, which cannot contradict). A caret that went out or a highlight that came
+// up is explained one way at most.
 void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const uint32_t* arrived,
                            const uint32_t* went, int x0, int x1, int* changed, int* travelling) {
     int x = x0;
@@ -911,9 +911,6 @@ void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const 
         }
         const __m128i differ = _mm_xor_si128(same, all);
         add(changed + x, differ);
-        if (!arrived) {
-            continue;
-        }
         const __m128i came = _mm_cmpeq_epi32(load(arrived, x), now);
         const __m128i gone = went ? _mm_cmpeq_epi32(load(went, x), was) : all;
         add(travelling + x, _mm_and_si128(differ, _mm_and_si128(came, gone)));
@@ -926,7 +923,7 @@ void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const 
             continue;
         }
         ++changed[x];
-        const bool came = arrived && (arrived[x] & 0xFFFFFFu) == now;
+        const bool came = (arrived[x] & 0xFFFFFFu) == now;
         const bool gone = !went || (went[x] & 0xFFFFFFu) == was;
         travelling[x] += came && gone ? 1 : 0;
     }
@@ -956,9 +953,8 @@ std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cu
         if (x0 >= x1 || PixelsEqual(before + x0, after + x0, x1 - x0)) {
             return;
         }
-        const int arrivedFrom = y + partnerShift;
         const int wentTo = y - partnerShift;
-        const uint32_t* arrived = arrivedFrom >= top && arrivedFrom < end ? prev + static_cast<size_t>(arrivedFrom) * stride : nullptr;
+        const uint32_t* arrived = prev + static_cast<size_t>(y + partnerShift) * stride;
         const uint32_t* went = wentTo >= top && wentTo < end ? cur + static_cast<size_t>(wentTo) * stride : nullptr;
         CountTravellingPixels(before, after, arrived, went, x0, x1, changed.data(), travelling.data());
     };
@@ -971,12 +967,16 @@ std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cu
         return !PixelsEqual(before, after, left) ||
                !PixelsEqual(before + right + 1, after + right + 1, width - right - 1);
     };
-    int scannedUpTo = top;  // rows below this were scanned already
-    for (int probe = top + kProbeStep / 2; probe < end; probe += kProbeStep) {
+    // Only rows whose content was on the other frame too can tell: the rows the move brought in
+    // are new whatever they show.
+    const int first = down ? top : top + offset;
+    const int stop = down ? end - offset : end;
+    int scannedUpTo = first;  // rows below this were scanned already
+    for (int probe = first + kProbeStep / 2; probe < stop; probe += kProbeStep) {
         if (!marginsDiffer(probe)) {
             continue;
         }
-        const int last = std::min(end, probe + kProbeStep);
+        const int last = std::min(stop, probe + kProbeStep);
         for (int y = std::max(scannedUpTo, probe - kProbeStep); y < last; ++y) {
             scan(y, 0, left);
             scan(y, right + 1, width);

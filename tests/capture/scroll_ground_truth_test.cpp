@@ -31,6 +31,7 @@ enum class Page {
     DriftingList,  // identical items on a background one level darker per item, a blank margin beside
     LogLines,      // lines alike but for a few digits, as logs and CSV files are
     WideTable,     // paragraphs, then a table reaching nearly to the page's edges, then paragraphs
+    DriftingPaper, // the same items, the paper's drift reaching across the margin to the page's edge
 };
 
 // A page built from blocks that trouble an offset search.
@@ -51,7 +52,11 @@ public:
                 break;
             case Page::DriftingList:
                 AddText(4, 1, false);
-                AddDriftingItems(40);
+                AddDriftingItems(40, kTextRight);
+                break;
+            case Page::DriftingPaper:
+                AddText(4, 1, false);
+                AddDriftingItems(40, kDocWidth);
                 break;
             case Page::LogLines:
                 AddLogLines(160);
@@ -121,14 +126,15 @@ private:
             }
         }
     }
-    // Items 56 rows high with the same text, each on paper one level less blue than the last.
-    void AddDriftingItems(int items) {
+    // Items 56 rows high with the same text, each on paper one level less blue than the last, up
+    // to column `paperRight`.
+    void AddDriftingItems(int items, int paperRight) {
         for (int i = 0; i < items; ++i) {
             const uint32_t paper = Rgb(248, 248, 250 - i);
             for (int y = 0; y < 56; ++y) {
                 uint32_t* row = NewRow();
-                for (int x = 0; x < kTextRight; ++x) {
-                    const bool line = y == 55;
+                for (int x = 0; x < paperRight; ++x) {
+                    const bool line = y == 55 && x < kTextRight;
                     const bool text = y >= 20 && y < 34 && x > 30 && x < 250 && MixBits(static_cast<uint32_t>(y), static_cast<uint32_t>(x)) % 3 == 0;
                     row[x] = line ? Rgb(200, 200, 205) : text ? Rgb(40, 40, 50) : paper;
                 }
@@ -308,7 +314,7 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     screen.doc = &doc;
     screen.header = c.header;
     screen.footer = c.footer;
-    screen.button = c.page != Page::WideTable;
+    screen.button = c.page != Page::WideTable && c.page != Page::DriftingPaper;
     int scroll = c.down ? 0 : screen.MaxScroll();
     ScrollingCaptureEngine engine;
     engine.SetTargetActivation([](HWND) {});
@@ -380,6 +386,8 @@ std::vector<GroundTruthCase> AllCases() {
         {"DriftingListDown", 40, 24, true, Moves::Wheel, kLongTable, Page::DriftingList},
         {"DriftingListUp", 0, 0, false, Moves::Smooth, kLongTable, Page::DriftingList},
         {"DriftingListTinyDown", 0, 0, true, Moves::TinyMixed, kLongTable, Page::DriftingList},
+        {"DriftingPaperDown", 40, 24, true, Moves::Wheel, kLongTable, Page::DriftingPaper},
+        {"DriftingPaperUp", 0, 0, false, Moves::Smooth, kLongTable, Page::DriftingPaper},
         {"LogLinesDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LogLines},
         {"LogLinesUp", 0, 0, false, Moves::TinyMixed, kLongTable, Page::LogLines},
         {"LogLinesSmoothDown", 0, 24, true, Moves::Smooth, kLongTable, Page::LogLines},

@@ -31,6 +31,20 @@ inline constexpr int kRowsPerKey = 20;
 inline constexpr int kRowsPerPage = kViewRows * 3 / 4;
 inline constexpr int kCodeColumns = 12;
 
+// The program's ways of showing the page, named on its command line.
+enum class Mode {
+    Plain,     // every notch moves the page at once by kRowsPerNotch rows
+    Eased,     // every notch moves it by kLongNotchRows, eased out over kEaseMs as browsers do
+    Drifting,  // at once by kLongNotchRows, over a page that repeats every kItemRows rows, each
+               // repetition one level less blue
+};
+inline constexpr const wchar_t* kModeNames[] = {L"plain", L"eased", L"drifting"};
+inline constexpr int kLongNotchRows = 60;
+inline constexpr int kEaseMs = 250;
+inline constexpr int kItemRows = 256;
+
+inline int RowsPerNotch(Mode mode) { return mode == Mode::Plain ? kRowsPerNotch : kLongNotchRows; }
+
 inline constexpr wchar_t kWindowClass[] = L"TesseloraScrollTestTarget";
 
 using testing_support::MixBits;
@@ -66,6 +80,15 @@ inline uint32_t DocumentPixel(int x, int y) {
         }
     }
     return Rgb(level, level, level + 6);
+}
+
+// The page as `mode` shows it: on the drifting page every kItemRows rows repeat the first ones
+// (their row codes too), each repetition one level less blue, so only that level tells them apart.
+inline uint32_t PagePixel(Mode mode, int x, int y) {
+    if (mode != Mode::Drifting) {
+        return DocumentPixel(x, y);
+    }
+    return DocumentPixel(x, y % kItemRows) - static_cast<uint32_t>(y / kItemRows);
 }
 
 // The scrollbar's column `x` (0 to kScrollbarWidth - 1) at view row `y` while the document is

@@ -30,10 +30,10 @@ const POINT kTargetCentre{kTargetAt.x + doc::kWidth / 2, kTargetAt.y + doc::kWin
 // The test document's window in a process of its own, ended when the object goes.
 class ScrollTarget {
 public:
-    ScrollTarget() {
+    explicit ScrollTarget(doc::Mode mode) {
         const std::wstring exe = AppDirectory() + SCROLL_TEST_TARGET_EXE_NAME;
-        std::wstring commandLine =
-            L"\"" + exe + L"\" " + std::to_wstring(kTargetAt.x) + L" " + std::to_wstring(kTargetAt.y);
+        std::wstring commandLine = L"\"" + exe + L"\" " + std::to_wstring(kTargetAt.x) + L" " +
+                                   std::to_wstring(kTargetAt.y) + L" " + doc::kModeNames[static_cast<int>(mode)];
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
@@ -82,10 +82,10 @@ bool AnyCaptureWindowLeft() {
     return false;
 }
 
-// Compares a delivered image with the page: the header once, document rows 0 to
-// `documentRows` - 1 each once and in order, the footer once, all without the scrollbar. Empty
+// Compares a delivered image with the page as `mode` shows it: the header once, document rows 0
+// to `documentRows` - 1 each once and in order, the footer once, all without the scrollbar. Empty
 // when they match pixel for pixel, else what is wrong first.
-std::string CompareWithPage(const std::vector<uint32_t>& pixels, SIZE size, int documentRows) {
+std::string CompareWithPage(const std::vector<uint32_t>& pixels, SIZE size, int documentRows, doc::Mode mode) {
     std::ostringstream fault;
     if (size.cx != doc::kPageWidth) {
         fault << "width " << size.cx << " instead of " << doc::kPageWidth;
@@ -104,7 +104,7 @@ std::string CompareWithPage(const std::vector<uint32_t>& pixels, SIZE size, int 
     for (int i = 0; i < std::min(shownRows, documentRows); ++i) {
         const uint32_t* row = rowOf(doc::kHeaderRows + i);
         for (int x = 0; x < size.cx; ++x) {
-            if (row[x] != doc::DocumentPixel(x, i)) {
+            if (row[x] != doc::PagePixel(mode, x, i)) {
                 fault << "image row " << doc::kHeaderRows + i << " should be document row " << i << " but shows row code "
                       << doc::DecodeRow(row[0]) << " (first wrong column " << x << "); codes around it:";
                 for (int j = std::max(0, i - 3); j < std::min(shownRows, i + 4); ++j) {
@@ -139,8 +139,9 @@ protected:
 
     // Shows the target, starts the program, asks it for a scrolling capture and picks the target
     // in the overlay; true once the capture's control panel is up.
-    bool StartSessionOnTarget() {
-        m_target = std::make_unique<ScrollTarget>();
+    bool StartSessionOnTarget(doc::Mode mode = doc::Mode::Plain) {
+        m_mode = mode;
+        m_target = std::make_unique<ScrollTarget>(mode);
         if (!m_target->Window()) {
             ADD_FAILURE() << "the scroll target did not start";
             return false;
@@ -210,9 +211,31 @@ protected:
         ASSERT_TRUE(WaitForClipboardImage(20s));
         SIZE size{};
         const std::vector<uint32_t> pixels = ClipboardDibPixels(&size);
-        EXPECT_EQ(CompareWithPage(pixels, size, doc::kViewRows + m_target->Scroll()), "") << size.cx << " x " << size.cy;
+        EXPECT_EQ(CompareWithPage(pixels, size, doc::kViewRows + m_target->Scroll(), m_mode), "")
+            << size.cx << " x " << size.cy;
     }
 
+    // `slow` notches one step each, then `fast` notches 40 ms apart; then, once the page has come
+    // to rest, Enter. The clipboard must hold the page down to where it rests, each row once.
+    void SlowThenFastThenEnter(int slow, int fast) {
+        MoveMouseTo(kTargetCentre);
+        PumpMessagesFor(200ms);
+        for (int notch = 0; notch < slow; ++notch) {
+            SendWheel(-WHEEL_DELTA);
+            PumpMessagesFor(400ms);
+        }
+        for (int notch = 0; notch < fast; ++notch) {
+            SendWheel(-WHEEL_DELTA);
+            PumpMessagesFor(40ms);
+        }
+        PumpMessagesFor(std::chrono::milliseconds(doc::kEaseMs + 450));
+        EXPECT_EQ(m_target->Scroll(), (slow + fast) * doc::RowsPerNotch(m_mode)) << "the wheel reached the target";
+        SendKeyPress(VK_RETURN);
+        ExpectThePageOnTheClipboard();
+        EXPECT_EQ(m_target->KeysReceived(), 0) << "Enter was swallowed";
+    }
+
+    doc::Mode m_mode = doc::Mode::Plain;
     std::unique_ptr<ScrollTarget> m_target;
     std::unique_ptr<AppProcess> m_app;
     HWND m_panel = nullptr;
@@ -241,7 +264,23 @@ TEST_F(ScrollingCaptureTest, SlowThenFastWheelThenEnterDeliversTheWholePageOnce)
     EXPECT_EQ(m_target->KeysReceived(), 0) << "Enter was swallowed";
     SIZE size{};
     const std::vector<uint32_t> pixels = ClipboardDibPixels(&size);
-    EXPECT_EQ(CompareWithPage(pixels, size, doc::kViewRows + scroll), "") << size.cx << " x " << size.cy;
+    EXPECT_EQ(CompareWithPage(pixels, size, doc::kViewRows + scroll, m_mode), "") << size.cx << " x " << size.cy;
+    ExpectNothingLeftBehind();
+}
+
+// Every notch eased out over a quarter of a second: the steps catch the page in the middle of its
+// moves, which end in moves of a row or two.
+TEST_F(ScrollingCaptureTest, EasedNotchesSlowThenFastDeliverTheWholePageOnce) {
+    ASSERT_TRUE(StartSessionOnTarget(doc::Mode::Eased));
+    SlowThenFastThenEnter(12, 12);
+    ExpectNothingLeftBehind();
+}
+
+// The page repeats every 256 rows one level less blue: a shift by a repetition fits all but that
+// level, and only the exact one is the move.
+TEST_F(ScrollingCaptureTest, DriftingRepetitionsSlowThenFastDeliverTheWholePageOnce) {
+    ASSERT_TRUE(StartSessionOnTarget(doc::Mode::Drifting));
+    SlowThenFastThenEnter(12, 12);
     ExpectNothingLeftBehind();
 }
 
