@@ -57,8 +57,7 @@ struct StepCase {
 
 int NewDecision(scroll::FramePair& pair, const scroll::PackedFrame& prev, const scroll::PackedFrame& cur, int hint) {
     pair.Compare(prev, cur, 0, 0);
-    const scroll::VerticalMatch down = pair.Match(true, 1, -1);
-    const scroll::VerticalMatch up = pair.Match(false, 1, -1);
+    const auto [down, up] = scroll::MatchBothWays(pair, 1, -1);
     const int way = scroll::ChooseVerticalMove(down, up, hint < 0 ? 1 : hint > 0 ? -1 : 0, 1);
     return way > 0 ? down.offset : way < 0 ? -up.offset : 0;
 }
@@ -212,6 +211,48 @@ void BenchmarkGrowth(int width, int height) {
                 width, height, scroll::ScrollComposite::kMaxRows, vectorWorst, blocksWorst);
 }
 
+void BenchmarkLogLines(int width, int height, int runs) {
+    // Lines of one text but for a counter of three digits, 14 rows each: the samples barely see
+    // the change, and a wheel notch of three lines is found over every pixel.
+    constexpr int kLine = 14;
+    auto frame = [&](int scroll) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFFFFFFu);
+        for (int y = 0; y < height; ++y) {
+            const int row = scroll + y;
+            if (row % kLine < 3 || row % kLine >= 11) {
+                continue;
+            }
+            for (int x = 10; x < width * 3 / 4; ++x) {
+                const int glyph = x / 7;
+                uint32_t code = static_cast<uint32_t>(glyph);
+                if (glyph >= 40 && glyph < 43) {
+                    int value = row / kLine;
+                    for (int d = 42; d > glyph; --d) value /= 10;
+                    code = 1000u + static_cast<uint32_t>(value % 10);
+                }
+                if (x % 7 < 6 && testing_support::MixBits(code, static_cast<uint32_t>((x % 7) * 16 + row % kLine)) % 3 == 0) {
+                    pixels[static_cast<size_t>(y) * width + x] = 0x141414u;
+                }
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> prev = frame(700);
+    const std::vector<uint32_t> cur = frame(700 + 3 * kLine);
+    const scroll::SampledColumns columns = scroll::VerticalSearchColumns(width, 0, width - 1);
+    scroll::PackedFrame packedPrev;
+    scroll::PackedFrame packedCur;
+    scroll::FramePair pair;
+    packedPrev.Pack(prev.data(), width, height, columns);
+    int answer = 0;
+    const Timing timing = Time(runs, [] {}, [&] {
+        packedCur.Pack(cur.data(), width, height, columns);
+        answer = NewDecision(pair, packedPrev, packedCur, -120);
+    });
+    std::printf("\n%dx%d log lines alike but for a counter, 3 lines down: decision %.2f / %.2f ms, answer %d (true %d)\n",
+                width, height, timing.median, timing.worst, answer, 3 * kLine);
+}
+
 void BenchmarkWidening(int width, int height, int runs) {
     // While the content columns are narrower than the frame, every stitched step also looks for
     // content reaching past them: cheap over still margins, dearest when the margins are full of
@@ -254,6 +295,8 @@ int main(int argc, char** argv) {
     exact = BenchmarkSize(3840, 2160, runs, 15) && exact;
     BenchmarkGrowth(1920, 1080);
     BenchmarkGrowth(3840, 2160);
+    BenchmarkLogLines(1920, 1080, runs);
+    BenchmarkLogLines(3840, 2160, runs);
     BenchmarkWidening(1920, 1080, runs);
     BenchmarkWidening(3840, 2160, runs);
     std::printf("\nfull-overlap answers %s the true moves\n", exact ? "equal" : "DIFFER FROM");

@@ -318,6 +318,8 @@ bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const Slice
         left = 0;
         right = std::min(m_width, layout.frameWidth) - 1;
     }
+    // The rows right above the insertion point are those right above the frame's new ones.
+    RetakeRecentRows(frame, layout, m_height - footer - kRetakeRows, end - wanted - kRetakeRows, left, right);
     if (!m_main.Grow(kept, &m_pool)) {
         return false;
     }
@@ -369,7 +371,11 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     std::vector<uint32_t> fill;
     if (!ChooseMarginFill(layout, left, right, fill)) {
         fill.clear();
+        left = 0;
+        right = std::min(m_width, layout.frameWidth) - 1;
     }
+    // The rows right under the header are those right under the frame's new ones.
+    RetakeRecentRows(frame, layout, header, header + wanted, left, right);
     if (m_insertedRows > 0 && m_split != header && !Flatten()) {
         return false;
     }
@@ -394,6 +400,25 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     m_height += kept;
     m_lastSlice = LastSlice{header, firstSource, kept};
     return true;
+}
+
+void ScrollComposite::RetakeRecentRows(const std::vector<uint32_t>& frame, const SliceLayout& layout,
+                                       int firstImageRow, int firstFrameRow, int left, int right) {
+    if (m_takingWholeContent || left > right || right >= std::min(m_width, layout.frameWidth)) {
+        return;
+    }
+    const int header = std::max(0, layout.headerHeight);
+    const int end = layout.frameHeight - std::max(0, layout.footerHeight);
+    const int imageEnd = m_height - std::max(0, layout.footerHeight);
+    for (int i = 0; i < kRetakeRows; ++i) {
+        const int source = firstFrameRow + i;
+        const int target = firstImageRow + i;
+        if (source < header || source >= end || target < header || target >= imageEnd) {
+            continue;
+        }
+        std::memcpy(MutableRow(target) + left, frame.data() + Pixels(layout.frameWidth, source) + left,
+                    static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
+    }
 }
 
 bool ScrollComposite::RecopyLastSliceColumns(const std::vector<uint32_t>& frame, const SliceLayout& layout, int x0,

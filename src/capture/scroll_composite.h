@@ -150,6 +150,13 @@ private:
         int frameTop = 0;
         int rows = 0;
     };
+    // The rows stitched last lie right next to where the next ones go in, and the frame bringing
+    // these shows them too: kRetakeRows of them are taken again from it, columns left..right.
+    // Rows a text control hides under the blank strip it leaves below its last whole line were
+    // stitched blank; they are right once a frame shows them above the strip.
+    static constexpr int kRetakeRows = 48;
+    void RetakeRecentRows(const std::vector<uint32_t>& frame, const SliceLayout& layout, int firstImageRow,
+                          int firstFrameRow, int left, int right);
     LastSlice m_lastSlice;
     // A whole frame's worth of rows is accepted only as a jump's content.
     bool m_takingWholeContent = false;

@@ -65,6 +65,8 @@ public:
     int Width() const { return m_width; }
     int RowBytes() const { return m_rowBytes; }
     const SampledColumns& Columns() const { return m_columns; }
+    // The frame it was packed from.
+    const uint32_t* Pixels() const { return m_frame; }
     const uint8_t* Row(int y) const { return m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes); }
     const uint8_t* Profile(int y) const {
         return m_profiles.data() + static_cast<size_t>(y) * static_cast<size_t>(kProfileBytes);
@@ -102,6 +104,12 @@ struct VerticalMatch {
     double inexactShare = 0.0;
 };
 
+// A pair of frames' answers for both directions.
+struct VerticalMatches {
+    VerticalMatch down;
+    VerticalMatch up;
+};
+
 // Two packed frames of one size, compared once and then asked about either direction. The move
 // is decided over the whole overlap of the content rows: a shift wins by explaining the changed
 // samples of every overlapping row and sampled column, so one stretch that happens to look alike
@@ -116,6 +124,15 @@ public:
     // y + k of cur shows row y of prev). Shifts reach up to 90 % of the content height, or
     // `maxOffset` rows when that is positive and smaller.
     VerticalMatch Match(bool down, int minOffset, int maxOffset);
+    // The same question, both ways, over every pixel, for when the samples saw too little change
+    // to tell (lines alike but for a few digits, which fall between the sampled columns): rows
+    // that changed vote with hashes of all their pixels, and the candidates are counted pixel by
+    // pixel. Moved (or Tiny) when a shift explains the change as Match requires; Unchanged when no
+    // pixel changed; NoMatch otherwise.
+    VerticalMatches MatchEveryPixel(int minOffset, int maxOffset) const;
+    // Whether the samples of the content rows changed so little that a move could hide between
+    // them.
+    bool SawLittleChange() const;
 
 private:
     struct ShiftCount {
@@ -129,12 +146,17 @@ private:
     };
     // The exact count of one shift, given up once it can no longer beat `best` (when given).
     ShiftCount Count(bool down, int shift, const ShiftCount* best) const;
+    // The exact count of one shift over every pixel of `changedRows` (ascending) in the sampled
+    // columns' span: `changed` and `unexplained` count pixels that changed at all, and
+    // `overlapSamples` is `changed`.
+    ShiftCount CountEveryPixel(bool down, int shift, const std::vector<int>& changedRows) const;
     int64_t ChangedInOverlap(int shift) const;
 
     const PackedFrame* m_prev = nullptr;
     const PackedFrame* m_cur = nullptr;
     int m_contentTop = 0;  // the first content row (below the header) and the count of them
     int m_contentRows = 0;
+    int64_t m_samplesChanged = 0;  // samples of the content rows that changed at all
     int m_top = 0;  // the first and last + 1 rows that changed, between header and footer
     int m_bottom = 0;
     std::vector<uint8_t> m_changed;       // per packed byte of rows m_top..m_bottom-1: 0xFF when changed
@@ -148,6 +170,10 @@ private:
     std::vector<int> m_votes;
     std::vector<std::pair<uint64_t, int>> m_movingHashes;
 };
+
+// The pair's answers for both directions, as a step asks them: over the samples, and when they
+// show no move either way after little change, over every pixel.
+VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset);
 
 // Which way the page went, from the answers of both directions: +1 down, -1 up, 0 when neither
 // moved. When both fit, `preferred` (+1 down, -1 up, 0 none: the locked or the wheel's way) wins

@@ -150,8 +150,8 @@ void ScrollingCaptureEngine::Cancel() {
     m_headerFooterDetected = false;
     m_headerConfirmed = false;
     m_footerConfirmed = false;
-    m_headerSeen = -1;
-    m_footerSeen = -1;
+    m_headerSeen = BarEstimates{};
+    m_footerSeen = BarEstimates{};
     m_layoutPairs = 0;
     m_contentBoundsDetected = false;
 }
@@ -251,8 +251,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     using scroll::VerticalMove;
     // Both directions are asked: a page of look-alike lines can fit a wrong shift one way as well
     // as the true one the other way, and the better fit tells them apart.
-    const scroll::VerticalMatch down = m_pair.Match(true, kMinOffset, kNoMaxOffset);
-    const scroll::VerticalMatch up = m_pair.Match(false, kMinOffset, kNoMaxOffset);
+    const auto [down, up] = scroll::MatchBothWays(m_pair, kMinOffset, kNoMaxOffset);
     const bool downMoved = down.move == VerticalMove::Moved;
     const bool upMoved = up.move == VerticalMove::Moved;
     if (!downMoved && !upMoved) {
@@ -479,15 +478,17 @@ void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& fram
     m_pairHeader = std::max(seen.header, 0);
     m_pairFooter = std::max(seen.footer, 0);
     // A bar counts once two pairs agree on its height; a pair that cannot tell changes nothing.
-    auto confirm = [](int estimate, int& lastSeen, bool& confirmed, int32_t& height) {
+    auto confirm = [](int estimate, BarEstimates& seen, bool& confirmed, int32_t& height) {
         if (confirmed || estimate < 0) {
             return;
         }
-        if (estimate == lastSeen) {
+        if (estimate == seen.last) {
             confirmed = true;
             height = estimate;
         }
-        lastSeen = estimate;
+        seen.last = estimate;
+        seen.least = seen.count == 0 ? estimate : std::min(seen.least, estimate);
+        ++seen.count;
     };
     confirm(seen.header, m_headerSeen, m_headerConfirmed, m_headerHeight);
     confirm(seen.footer, m_footerSeen, m_footerConfirmed, m_footerHeight);
@@ -501,11 +502,13 @@ void ScrollingCaptureEngine::SettleLayout() {
     if (m_headerFooterDetected) {
         return;
     }
+    // A bar whose height the pairs never agreed on, though each found one (the blank rows above a
+    // status bar counted by some pairs and not others): the rows every pair found fixed.
     if (!m_headerConfirmed) {
-        m_headerHeight = 0;
+        m_headerHeight = m_headerSeen.count >= 2 ? m_headerSeen.least : 0;
     }
     if (!m_footerConfirmed) {
-        m_footerHeight = 0;
+        m_footerHeight = m_footerSeen.count >= 2 ? m_footerSeen.least : 0;
     }
     if (m_headerHeight + m_footerHeight > m_frameHeight - kMinScrollingRows) {
         m_headerHeight = 0;

@@ -165,8 +165,14 @@ private:
     // reference) so that they can be stitched against the bars once these are known.
     bool m_headerConfirmed = false;
     bool m_footerConfirmed = false;
-    int m_headerSeen = -1;
-    int m_footerSeen = -1;
+    // What the pairs so far said of a bar: the last estimate, the smallest, and how many said.
+    struct BarEstimates {
+        int last = -1;
+        int least = 0;
+        int count = 0;
+    };
+    BarEstimates m_headerSeen;
+    BarEstimates m_footerSeen;
     int m_layoutPairs = 0;
     // The bars as the step being stitched shows them, confirmed or not: the scrollbar search
     // must not take rows of a bar for moving content.

@@ -263,6 +263,63 @@ TEST(ScrollOffsetSearch, SomethingFixedOverThePageSpoilsNoShift) {
     }
 }
 
+// Lines of one text but for a counter of a few digits, as a log shows in a plain text editor: the
+// sampled columns miss most of the change, and the move is known only by counting every pixel. A
+// wrong shift by whole lines leaves the digits unexplained.
+TEST(ScrollOffsetSearch, LinesAlikeButForADigitAreCountedPixelByPixel) {
+    const int width = 600;
+    const int height = 400;
+    const int line = 14;
+    auto frame = [&](int scroll) {
+        std::vector<uint32_t> pixels = Filled(width, height, Grey(255));
+        for (int y = 0; y < height; ++y) {
+            const int row = scroll + y;
+            const int inLine = row % line;
+            if (inLine < 3 || inLine >= 11) {
+                continue;
+            }
+            for (int x = 10; x < 480; ++x) {
+                // The same glyphs on every line but for a counter of three digits, 7 pixels each.
+                const int glyph = x / 7;
+                uint32_t code = static_cast<uint32_t>(glyph);
+                if (glyph >= 40 && glyph < 43) {
+                    int value = row / line;
+                    for (int d = 42; d > glyph; --d) value /= 10;
+                    code = 1000u + static_cast<uint32_t>(value % 10);
+                }
+                if (x % 7 < 6 && MixBits(code, static_cast<uint32_t>((x % 7) * 16 + inLine)) % 3 == 0) {
+                    pixels[static_cast<size_t>(y) * width + x] = Grey(20);
+                }
+            }
+        }
+        return pixels;
+    };
+    const SampledColumns columns = VerticalSearchColumns(width, 0, width - 1);
+    auto decide = [&](const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+        PackedFrame packedBefore;
+        PackedFrame packedAfter;
+        packedBefore.Pack(before.data(), width, height, columns);
+        packedAfter.Pack(after.data(), width, height, columns);
+        FramePair pair;
+        EXPECT_TRUE(pair.Compare(packedBefore, packedAfter, 0, 0));
+        const VerticalMatches matches = MatchBothWays(pair, 1, -1);
+        return ChooseVerticalMove(matches.down, matches.up, 0, 1) *
+               (matches.down.move == VerticalMove::Moved ? matches.down.offset : matches.up.offset);
+    };
+    for (const int move : {line, 3 * line, 5 * line}) {
+        const std::vector<uint32_t> before = frame(700);
+        const std::vector<uint32_t> after = frame(700 + move);
+        EXPECT_EQ(decide(before, after), move) << move;
+        EXPECT_EQ(decide(after, before), -move) << move;
+    }
+    // A blinking caret alone is no move.
+    const std::vector<uint32_t> still = frame(700);
+    std::vector<uint32_t> caret = still;
+    FillRect(caret, width, 40, 41, 100, 114, Grey(0));
+    EXPECT_EQ(decide(still, caret), 0);
+    EXPECT_EQ(decide(still, still), 0);
+}
+
 TEST(ScrollOffsetSearch, HorizontalMovesAreFoundBothWays) {
     // A wide page moved sideways: cut the same rows at two column offsets.
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 900, 300, 9, 0, 0);

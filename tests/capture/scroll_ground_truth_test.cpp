@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -188,13 +190,16 @@ struct Screen {
     // A button floating over the content itself would be taken in with the rows under it: only
     // pages with a blank right margin get one.
     bool button = true;
+    // Rows of blank paper between the content and the footer, as a text control leaves below its
+    // last whole line.
+    int band = 0;
     static constexpr int kScrollbar = 12;
     static constexpr int kWidth = kDocWidth + kScrollbar;
     static constexpr int kButtonLeft = 300;
     static constexpr int kButtonTop = 140;
     static constexpr int kButtonSize = 30;
 
-    int View() const { return height - header - footer; }
+    int View() const { return height - header - footer - band; }
     int MaxScroll() const { return doc->Height() - View(); }
 
     static uint32_t HeaderPixel(int x, int y) {
@@ -223,6 +228,8 @@ struct Screen {
                     p = y >= thumbTop && y < thumbTop + thumb && x > kDocWidth ? Rgb(120, 120, 120) : Rgb(212, 212, 212);
                 } else if (button && InButton(x, y)) {
                     p = Rgb(30, 110, 220);
+                } else if (y >= height - footer - band) {
+                    p = kPaper;
                 } else {
                     p = doc->Row(scroll + y - header)[x];
                 }
@@ -242,6 +249,7 @@ struct Screen {
         for (int r = first; r <= last; ++r) {
             image.insert(image.end(), doc->Row(r), doc->Row(r) + kDocWidth);
         }
+        image.insert(image.end(), static_cast<size_t>(band) * kDocWidth, kPaper);
         for (int y = 0; y < footer; ++y) {
             for (int x = 0; x < kDocWidth; ++x) image.push_back(FooterPixel(x, y));
         }
@@ -249,7 +257,7 @@ struct Screen {
         const int firstFrameRow = down ? 0 : total - height;
         for (int y = kButtonTop; y < kButtonTop + kButtonSize + 1; ++y) {
             for (int x = kButtonLeft; x < kButtonLeft + kButtonSize + 1; ++x) {
-                if (button && InButton(x, y) && y >= header && y < height - footer) {
+                if (button && InButton(x, y) && y >= header && y < height - footer - band) {
                     image[static_cast<size_t>(firstFrameRow + y) * kDocWidth + x] = Rgb(30, 110, 220);
                 }
             }
@@ -272,6 +280,13 @@ constexpr int kShortTable = 3;
 
 enum class Hints { Wheel, None };
 
+// How the window shows the page, besides the page itself.
+enum class Window {
+    Plain,
+    BlankBand,  // a blank strip of kBandRows between the content and the footer
+};
+constexpr int kBandRows = 11;
+
 struct GroundTruthCase {
     std::string name;
     int header;
@@ -281,6 +296,7 @@ struct GroundTruthCase {
     int tableRows = kLongTable;
     Page page = Page::Blocks;
     Hints hints = Hints::Wheel;
+    Window window = Window::Plain;
 };
 
 void PrintTo(const GroundTruthCase& c, std::ostream* os) { *os << c.name; }
@@ -315,6 +331,7 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     screen.header = c.header;
     screen.footer = c.footer;
     screen.button = c.page != Page::WideTable && c.page != Page::DriftingPaper;
+    screen.band = c.window == Window::BlankBand ? kBandRows : 0;
     int scroll = c.down ? 0 : screen.MaxScroll();
     ScrollingCaptureEngine engine;
     engine.SetTargetActivation([](HWND) {});
@@ -345,8 +362,13 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
         ASSERT_EQ(result.offset, moved) << "step " << i << ": " << stitchedAt << " -> " << scroll;
         stitchedAt = scroll;
     }
+    // The window's last grab, as the capture's final step takes one.
+    engine.CaptureAndStitchAuto(0);
     EXPECT_EQ(engine.GetHeaderHeight(), c.header);
-    EXPECT_EQ(engine.GetFooterHeight(), c.footer);
+    // A blank strip above the footer may be told from the page or not, wholly or in part: the
+    // image is the same.
+    EXPECT_TRUE(engine.GetFooterHeight() >= c.footer && engine.GetFooterHeight() <= c.footer + screen.band)
+        << engine.GetFooterHeight();
     const int top = std::min(first, stitchedAt);
     const int bottom = std::max(first, stitchedAt) + screen.View() - 1;
     const std::vector<uint32_t> expected = screen.Expected(top, bottom, c.down);
@@ -395,6 +417,8 @@ std::vector<GroundTruthCase> AllCases() {
         {"WideTableUp", 0, 0, false, Moves::Smooth, kLongTable, Page::WideTable},
         {"WideTableTinyDown", 0, 0, true, Moves::TinyMixed, kLongTable, Page::WideTable},
         {"WideTablePagesUpBars", 40, 24, false, Moves::Pages, kLongTable, Page::WideTable},
+        {"BlankBandLogLinesDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LogLines, Hints::Wheel, Window::BlankBand},
+        {"BlankBandTinyDown", 0, 24, true, Moves::TinyMixed, kLongTable, Page::Blocks, Hints::Wheel, Window::BlankBand},
     };
     std::vector<GroundTruthCase> cases;
     for (const GroundTruthCase& c : base) {

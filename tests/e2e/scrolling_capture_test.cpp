@@ -3,7 +3,10 @@
 // scrolled with real wheel input, and the stitched page must arrive on the clipboard whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +133,113 @@ std::string CompareWithPage(const std::vector<uint32_t>& pixels, SIZE size, int 
     return {};
 }
 
+// Wine's own Notepad (it ships with Wine) showing `file`, at `placement`, ended when the object
+// goes.
+class Notepad {
+public:
+    Notepad(const std::filesystem::path& file, const RECT& placement) {
+        std::wstring commandLine = L"notepad.exe \"" + file.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            return;
+        }
+        const core::UniqueHandle thread(info.hThread);
+        m_process.reset(info.hProcess);
+        const DWORD processId = info.dwProcessId;
+        // Its main window: the visible one of its process that holds the edit control.
+        std::pair<DWORD, HWND*> search{processId, &m_window};
+        WaitUntil([&] {
+            m_window = nullptr;
+            EnumWindows(
+                [](HWND hwnd, LPARAM context) {
+                    auto* self = reinterpret_cast<std::pair<DWORD, HWND*>*>(context);
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(hwnd, &owner);
+                    if (owner == self->first && IsWindowVisible(hwnd) && FindWindowExW(hwnd, nullptr, L"Edit", nullptr)) {
+                        *self->second = hwnd;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            return m_window != nullptr;
+        }, 15s);
+        if (!m_window) {
+            return;
+        }
+        m_edit = FindWindowExW(m_window, nullptr, L"Edit", nullptr);
+        SetWindowPos(m_window, HWND_TOP, placement.left, placement.top, placement.right - placement.left,
+                     placement.bottom - placement.top, SWP_SHOWWINDOW);
+        SetForegroundWindow(m_window);
+        // The caret goes to the end and the view back to the top: no caret blinks in the view.
+        const LRESULT length = SendMessageW(m_edit, WM_GETTEXTLENGTH, 0, 0);
+        SendMessageW(m_edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+        SendMessageW(m_edit, WM_VSCROLL, SB_TOP, 0);
+    }
+    ~Notepad() {
+        if (m_process) {
+            TerminateProcess(m_process.get(), 0);
+            WaitForSingleObject(m_process.get(), 5000);
+        }
+    }
+    Notepad(const Notepad&) = delete;
+    Notepad& operator=(const Notepad&) = delete;
+
+    HWND Window() const { return m_window; }
+    HWND Edit() const { return m_edit; }
+    int FirstVisibleLine() const { return static_cast<int>(SendMessageW(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0)); }
+    // Pixels from one line's top to the next's, from where the edit control puts two characters.
+    int LineHeight() const {
+        const int first = FirstVisibleLine();
+        auto top = [&](int line) {
+            const LRESULT index = SendMessageW(m_edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+            return static_cast<int>(static_cast<short>(HIWORD(SendMessageW(m_edit, EM_POSFROMCHAR, static_cast<WPARAM>(index), 0))));
+        };
+        return top(first + 1) - top(first);
+    }
+
+private:
+    core::UniqueHandle m_process;
+    HWND m_window = nullptr;
+    HWND m_edit = nullptr;
+};
+
+// A log whose lines are one text but for a counter of a few digits, as logs and CSV files are.
+std::filesystem::path WriteLogLikeFile() {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / L"tesselora-scroll-log.txt";
+    std::string text;
+    for (int line = 0; line < 400; ++line) {
+        char number[8];
+        std::snprintf(number, sizeof(number), "%06d", 4200 + line);
+        text += std::string("2026-12-13 08:15:42 INFO queue worker 3 finished batch ") + number + " in 12 ms\r\n";
+    }
+    const core::UniqueHandle handle(
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (handle.get() != INVALID_HANDLE_VALUE) {
+        WriteFile(handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    return file;
+}
+
+// The first row (and column) at which rows y0..y1-1 of `image` (starting at `imageRow`) differ
+// from the same rows of `frame`, over the image's width; {-1, -1} when none.
+std::pair<int, int> FirstDifference(const std::vector<uint32_t>& image, SIZE imageSize, int imageRow,
+                                    const std::vector<uint32_t>& frame, int frameWidth, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* a = image.data() + static_cast<size_t>(imageRow + y - y0) * imageSize.cx;
+        const uint32_t* b = frame.data() + static_cast<size_t>(y) * frameWidth;
+        for (int x = 0; x < imageSize.cx; ++x) {
+            if ((a[x] & 0xFFFFFFu) != (b[x] & 0xFFFFFFu)) {
+                return {y, x};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
 class ScrollingCaptureTest : public ClipboardCaptureTest {
 protected:
     void SetUp() override {
@@ -150,6 +260,12 @@ protected:
             ADD_FAILURE() << "the scroll target is not on the screen";
             return false;
         }
+        return StartSessionAt(kTargetCentre);
+    }
+
+    // Starts the program, asks it for a scrolling capture and picks the window at `point` in the
+    // overlay; true once the capture's control panel is up.
+    bool StartSessionAt(POINT point) {
         m_app = std::make_unique<AppProcess>(L"--silent");
         HWND hidden = m_app->Started() ? WaitForHiddenWindow(10s) : nullptr;
         if (!hidden) {
@@ -164,7 +280,7 @@ protected:
             return false;
         }
         PumpMessagesFor(500ms);  // its first frame
-        ClickAt(kTargetCentre, 400ms, 50ms);
+        ClickAt(point, 400ms, 50ms);
         m_panel = nullptr;
         if (!WaitUntil([&] { return (m_panel = FindWindowW(ui::kScrollingPanelClass, nullptr)) && IsWindowVisible(m_panel); },
                        10s)) {
@@ -173,6 +289,16 @@ protected:
         }
         PumpMessagesFor(300ms);
         return true;
+    }
+
+    // The region being captured, from the ring drawn around it.
+    RECT CapturedRegion() const {
+        RECT ring{};
+        if (HWND border = FindWindowW(ui::kScrollingBorderClass, nullptr)) {
+            GetWindowRect(border, &ring);
+            InflateRect(&ring, -2, -2);
+        }
+        return ring;
     }
 
     // After the session: no window of it is left, and no hook of it: Space reaches the target
@@ -282,6 +408,72 @@ TEST_F(ScrollingCaptureTest, DriftingRepetitionsSlowThenFastDeliverTheWholePageO
     ASSERT_TRUE(StartSessionOnTarget(doc::Mode::Drifting));
     SlowThenFastThenEnter(12, 12);
     ExpectNothingLeftBehind();
+}
+
+// A real program: Wine's Notepad over lines alike but for a few digits, picked by a click and
+// scrolled by the wheel. The image grows by exactly the rows scrolled; its top is the first view
+// and its bottom the last, which overlap, so every line between is checked in its place.
+TEST_F(ScrollingCaptureTest, NotepadOverLogLinesGrowsByTheRowsScrolled) {
+    const std::filesystem::path file = WriteLogLikeFile();
+    Notepad notepad(file, RECT{300, 60, 1000, 660});
+    ASSERT_TRUE(notepad.Window()) << "Notepad did not start";
+    PumpMessagesFor(800ms);
+    ASSERT_EQ(notepad.FirstVisibleLine(), 0);
+    RECT edit{};
+    GetWindowRect(notepad.Edit(), &edit);
+    ASSERT_TRUE(StartSessionAt(POINT{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2}));
+    const RECT region = CapturedRegion();
+    const int regionWidth = region.right - region.left;
+    const int regionHeight = region.bottom - region.top;
+    ASSERT_GT(regionHeight, 300);
+    const std::vector<uint32_t> firstView = testing_support::ScreenPixels(region);
+
+    MoveMouseTo(POINT{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2});
+    PumpMessagesFor(200ms);
+    for (int notch = 0; notch < 8; ++notch) {
+        SendWheel(-WHEEL_DELTA);
+        PumpMessagesFor(400ms);
+    }
+    const int lines = notepad.FirstVisibleLine();
+    const int lineHeight = notepad.LineHeight();
+    EXPECT_EQ(lines, 24) << "three lines a notch";
+    ASSERT_GT(lineHeight, 0);
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitForClipboardImage(20s));
+    EXPECT_TRUE(WaitUntil([] { return !AnyCaptureWindowLeft(); }, 15s)) << "a window of the capture is left";
+    EXPECT_EQ(notepad.FirstVisibleLine(), lines) << "Enter reached Notepad";
+    PumpMessagesFor(300ms);
+    const std::vector<uint32_t> lastView = testing_support::ScreenPixels(region);
+
+    SIZE size{};
+    const std::vector<uint32_t> image = ClipboardDibPixels(&size);
+    ASSERT_EQ(size.cy, regionHeight + lines * lineHeight) << "the capture grows by exactly the rows scrolled";
+    EXPECT_LE(size.cx, regionWidth);
+    EXPECT_GE(size.cx, regionWidth - 40) << "no more than the scrollbar and the frame is cut";
+    // The text's rows run from the top of the edit control's client area down to its last whole
+    // line. Below that the control leaves a blank strip whatever it scrolls: the image's top
+    // holds the first view's text, and the strip shows only once, at the end of the text.
+    RECT client{};
+    GetClientRect(notepad.Edit(), &client);
+    MapWindowPoints(notepad.Edit(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int textTop = client.top - region.top;
+    const int textBottom = textTop + (client.bottom - client.top) / lineHeight * lineHeight;
+    const auto top = FirstDifference(image, size, 0, firstView, regionWidth, 0, textBottom);
+    EXPECT_EQ(top.first, -1) << "the image's top differs from the first view at row " << top.first << ", column "
+                             << top.second;
+    const int editBottom = edit.bottom - region.top;
+    const int lastViewAt = static_cast<int>(size.cy) - regionHeight;  // the image row of the last view's top
+    const auto bottom = FirstDifference(image, size, lastViewAt + textTop, lastView, regionWidth, textTop, editBottom);
+    EXPECT_EQ(bottom.first, -1) << "the image's bottom differs from the last view at its row " << bottom.first
+                                << ", column " << bottom.second;
+    // Below the text control, the status bar as the capture began: Notepad updates it once it has
+    // the keyboard again.
+    const auto foot = FirstDifference(image, size, lastViewAt + editBottom, firstView, regionWidth, editBottom, regionHeight);
+    EXPECT_EQ(foot.first, -1) << "the image's foot differs from the first view at its row " << foot.first << ", column "
+                              << foot.second;
+    EXPECT_FALSE(m_app->HasExited());
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
 }
 
 TEST_F(ScrollingCaptureTest, ThePanelsFinishButtonDeliversThePage) {
