@@ -516,6 +516,24 @@ FramePair::ShiftCount FramePair::Count(bool down, int shift, const ShiftCount* b
 
 namespace {
 
+// A changed row of the anchor frame (hash, row) votes for every shift 1..reach that brings it to
+// a row of the moving frame with its hash (`moving` sorted), unless its hash occurs there more
+// than kMaxHashRepeats times: a blank or repeated row says nothing of the move.
+void VoteForShifts(uint64_t hash, int row, const std::vector<std::pair<uint64_t, int>>& moving, int reach,
+                   std::vector<int>& votes) {
+    const auto range = std::equal_range(moving.begin(), moving.end(), std::make_pair(hash, 0),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (range.second - range.first > kMaxHashRepeats) {
+        return;
+    }
+    for (auto it = range.first; it != range.second; ++it) {
+        const int k = it->second - row;
+        if (k >= 1 && k <= reach) {
+            ++votes[static_cast<size_t>(k)];
+        }
+    }
+}
+
 // Pixels of a row that changed between `before` and `after`, and of those, how many differ
 // between `anchor` and `moving` (colour only).
 void CountChangedRow(const uint32_t* before, const uint32_t* after, const uint32_t* anchor, const uint32_t* moving,
@@ -668,18 +686,7 @@ VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset) const {
         const std::vector<std::pair<uint64_t, int>>& movingRows = down ? prevRows : curRows;
         std::vector<int> votes(static_cast<size_t>(reach) + 1, 0);
         for (const int y : changedRows) {
-            const auto range = std::equal_range(
-                movingRows.begin(), movingRows.end(), std::make_pair(anchorHash[static_cast<size_t>(y - m_contentTop)], 0),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
-            if (range.second - range.first > kMaxHashRepeats) {
-                continue;
-            }
-            for (auto it = range.first; it != range.second; ++it) {
-                const int k = it->second - y;
-                if (k >= 1 && k <= reach) {
-                    ++votes[static_cast<size_t>(k)];
-                }
-            }
+            VoteForShifts(anchorHash[static_cast<size_t>(y - m_contentTop)], y, movingRows, reach, votes);
         }
         std::vector<int> shifts;
         for (int k = 1; k <= reach; ++k) {
@@ -771,17 +778,7 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     }
     std::sort(m_movingHashes.begin(), m_movingHashes.end());
     for (const int r : m_changedRows) {
-        const auto range = std::equal_range(m_movingHashes.begin(), m_movingHashes.end(), std::make_pair(anchor.Hash(r), 0),
-                                            [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (range.second - range.first > kMaxHashRepeats) {
-            continue;
-        }
-        for (auto it = range.first; it != range.second; ++it) {
-            const int k = it->second - r;
-            if (k >= 1 && k <= reach) {
-                ++m_votes[static_cast<size_t>(k)];
-            }
-        }
+        VoteForShifts(anchor.Hash(r), r, m_movingHashes, reach, m_votes);
     }
     std::vector<int> shifts;
     auto takeBest = [&](const auto& values, auto least) {
