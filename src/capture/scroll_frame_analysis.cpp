@@ -847,10 +847,8 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
         }
     }
     const int64_t samples = static_cast<int64_t>(anchor.Columns().count) * 3;
-    const auto accepted = [](const ShiftCount& count, int64_t least) {
-        return count.unexplained * kMaxUnexplainedDivisor <= count.changed && count.changed - count.unexplained >= least;
-    };
-    if (!found || !accepted(best, kMinExplainedRows * samples)) {
+    if (!found || best.unexplained * kMaxUnexplainedDivisor > best.changed ||
+        best.changed - best.unexplained < kMinExplainedRows * samples) {
         match.partial = found && 2 * (best.changed - best.unexplained) >= best.changed;
         return match;
     }
