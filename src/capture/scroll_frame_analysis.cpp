@@ -1345,7 +1345,7 @@ int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height) {
     if (!MeanColour(frame, width, y0, y1, std::max(0, width - 25), std::max(0, width - 10), reference)) {
         return 0;
     }
-    return ScanScrollbarColumns(std::min(32, width / 5), 32, [&](int j) {
+    int found = ScanScrollbarColumns(std::min(32, width / 5), 32, [&](int j) {
         const int x = width - 1 - j;
         int far = 0;
         int rows = 0;
@@ -1356,6 +1356,21 @@ int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height) {
         const double share = rows > 0 ? static_cast<double>(far) / rows : 0.0;
         return ColumnVerdict{share > 0.035, share > 0.14};
     });
+    found = GiveBackPageColumns(frame, nullptr, width, 0, height, y0, y1, found);
+    if (found <= 0 || found >= width) {
+        return 0;
+    }
+    // A bar stands apart from the page beside it; columns that go on as the page does in nearly
+    // every row (a striped table reaching the edge) are the page's.
+    const int inner = width - found;
+    int same = 0;
+    int rows = 0;
+    for (int y = y0; y < y1; y += 2) {
+        const uint32_t* row = frame + static_cast<size_t>(y) * static_cast<size_t>(width);
+        same += ((row[inner] ^ row[inner - 1]) & 0xFFFFFFu) == 0 ? 1 : 0;
+        ++rows;
+    }
+    return same * 5 >= rows * 4 ? 0 : found;
 }
 
 int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,

@@ -572,6 +572,18 @@ TEST(ScrollbarSearch, BlankPageColumnsBesideTheBarAreKept) {
     const std::vector<uint32_t> at140 = page(140);
     EXPECT_EQ(DetectRightScrollbarWidth(at100.data(), at140.data(), width, height, 40, true, 0, 0), bar);
     EXPECT_EQ(DetectRightScrollbarWidth(at140.data(), at100.data(), width, height, 40, false, 0, 0), bar);
+    // One frame alone, for a capture that ends before anything moved, cannot always tell the bar
+    // from coloured content beside it, but never takes the page's columns for it.
+    const int oneFrame = DetectStaticScrollbarWidth(at100.data(), width, height);
+    EXPECT_TRUE(oneFrame == 0 || oneFrame == bar) << oneFrame;
+    // Stripes reaching the edge, with no bar: nothing of the page is taken for one.
+    std::vector<uint32_t> striped = at100;
+    for (int y = 0; y < height; ++y) {
+        for (int x = width - bar - 2; x < width; ++x) {
+            striped[static_cast<size_t>(y) * width + x] = striped[static_cast<size_t>(y) * width];
+        }
+    }
+    EXPECT_EQ(DetectStaticScrollbarWidth(striped.data(), width, height), 0);
 }
 
 TEST(ScrollbarSearch, TwoFramesFindAThumbTheSingleFrameMisses) {
