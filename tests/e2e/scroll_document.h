@@ -2,10 +2,10 @@
 
 // The page that the scrolling capture's end-to-end test scrolls: a window of a separate test
 // program shows a fixed header, a view onto a tall document with a scrollbar at its right, and a
-// fixed footer, and moves the document by kRowsPerNotch rows per wheel notch. Every document row
-// starts with a colour code of its own number and carries text-like marks on textured paper
-// (with a plain margin at the right, as pages have), so that any lost, repeated or shifted row
-// shows. Platform-free: the program paints these pixels and the test checks them.
+// fixed footer, and moves the document by RowsPerNotch(mode) rows per wheel notch. Every
+// document row starts with a colour code of its own number and carries text-like marks on
+// textured paper (with a plain margin at the right, as pages have), so that any lost, repeated or
+// shifted row shows. Platform-free: the program paints these pixels and the test checks them.
 
 #include <cstdint>
 
