@@ -127,6 +127,10 @@ int64_t CountMarkedBytes(int bytes, MaskAt maskAt) {
 }
 
 inline __m128i Load(const uint8_t* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+// Four pixels from `row + at` with their alpha bytes cleared: pixels are compared by colour only.
+inline __m128i LoadColours(const uint32_t* row, int at) {
+    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), _mm_set1_epi32(0x00FFFFFF));
+}
 #endif
 
 // Marks the bytes of two packed rows that differ (0xFF) and returns how many do.
@@ -201,12 +205,8 @@ int MarkChangedExactly(const uint8_t* a, const uint8_t* b, uint8_t* mask, int by
 bool PixelsEqual(const uint32_t* a, const uint32_t* b, int count) {
     int i = 0;
 #ifdef TESSELORA_SCROLL_SSE2
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
     for (; i + 4 <= count; i += 4) {
-        const __m128i differ = _mm_and_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))),
-                                             colour);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) != 0xFFFF) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(LoadColours(a, i), LoadColours(b, i))) != 0xFFFF) {
             return false;
         }
     }
@@ -217,6 +217,13 @@ bool PixelsEqual(const uint32_t* a, const uint32_t* b, int count) {
         }
     }
     return true;
+}
+
+// Whether a column's changes in place follow the page: nearly every sample that changed shows,
+// after the move, what the other frame showed at the moved row. A thumb's edge can meet itself
+// by chance; a page's column meets its content at nearly every change.
+bool ChangesTravelWithPage(int travelling, int changedInPlace) {
+    return travelling > 0 && travelling * 5 >= changedInPlace * 4;
 }
 
 inline int ProfileDifference(const uint8_t* a, const uint8_t* b) {
@@ -477,6 +484,26 @@ int64_t FramePair::ChangedInOverlap(int shift) const {
     return m_changedBefore[static_cast<size_t>(m_bottom - shift - m_top)];
 }
 
+int FramePair::CompareExactness(const ShiftCount& a, const ShiftCount& b) {
+    const bool aExact = a.inexact == 0;
+    const bool bExact = b.inexact == 0;
+    if (aExact != bExact) {
+        return aExact ? -1 : 1;
+    }
+    if (aExact) {
+        return 0;
+    }
+    // The shares cross-multiplied: a.inexact / a.overlapSamples against b's.
+    const double aShare = static_cast<double>(a.inexact) * static_cast<double>(b.overlapSamples);
+    const double bShare = static_cast<double>(b.inexact) * static_cast<double>(a.overlapSamples);
+    return aShare < bShare ? -1 : aShare > bShare ? 1 : 0;
+}
+
+std::pair<int, int> FramePair::PixelSpan() const {
+    const SampledColumns& columns = m_cur->Columns();
+    return {columns.start, std::min(m_cur->Width(), columns.start + columns.step * (columns.count - 1) + 1)};
+}
+
 FramePair::ShiftCount FramePair::Count(bool down, int shift, const ShiftCount* best) const {
     // Down: anchor (cur) row r against moving (prev) row r + shift; Up the frames' roles swap.
     const PackedFrame& anchor = down ? *m_cur : *m_prev;
@@ -503,9 +530,7 @@ FramePair::ShiftCount FramePair::Count(bool down, int shift, const ShiftCount* b
             bound -= rowCost;
         }
         // Given up once it cannot come first any more: its unequal samples only grow.
-        if (best && (best->inexact == 0 ? count.inexact > 0
-                                        : static_cast<double>(count.inexact) * static_cast<double>(best->overlapSamples) >
-                                              static_cast<double>(best->inexact) * static_cast<double>(count.overlapSamples))) {
+        if (best && CompareExactness(count, *best) > 0) {
             count.complete = false;
             return count;
         }
@@ -540,16 +565,13 @@ void CountChangedRow(const uint32_t* before, const uint32_t* after, const uint32
                      int x0, int x1, int64_t& changed, int64_t& unexplained) {
     int x = x0;
 #ifdef TESSELORA_SCROLL_SSE2
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    auto load = [&](const uint32_t* row, int at) {
-        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), colour);
-    };
     for (; x + 4 <= x1; x += 4) {
-        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(load(before, x), load(after, x))));
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(LoadColours(before, x), LoadColours(after, x))));
         if (same == 0xF) {
             continue;
         }
-        const int equal = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(load(anchor, x), load(moving, x))));
+        const int equal =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(LoadColours(anchor, x), LoadColours(moving, x))));
         for (int lane = 0; lane < 4; ++lane) {
             if (!(same & (1 << lane))) {
                 ++changed;
@@ -588,13 +610,10 @@ FramePair::ShiftCount FramePair::CountEveryPixel(bool down, int shift, const std
     ShiftCount count;
     const uint32_t* prev = m_prev->Pixels();
     const uint32_t* cur = m_cur->Pixels();
-    const SampledColumns& columns = m_cur->Columns();
-    const int width = m_cur->Width();
-    const int x0 = columns.start;
-    const int x1 = std::min(width, columns.start + columns.step * (columns.count - 1) + 1);
+    const auto [x0, x1] = PixelSpan();
+    const size_t stride = static_cast<size_t>(m_cur->Width());
     const uint32_t* anchor = down ? cur : prev;
     const uint32_t* moving = down ? prev : cur;
-    const size_t stride = static_cast<size_t>(width);
     const int end = m_contentTop + m_contentRows;
     for (const int r : changedRows) {
         if (r + shift >= end) {
@@ -622,11 +641,8 @@ VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset) const {
     if (!prev || !cur || m_cur->Columns().count <= 0 || m_contentRows <= 0) {
         return matches;
     }
-    const SampledColumns& columns = m_cur->Columns();
-    const int width = m_cur->Width();
-    const int x0 = columns.start;
-    const int x1 = std::min(width, columns.start + columns.step * (columns.count - 1) + 1);
-    const size_t stride = static_cast<size_t>(width);
+    const auto [x0, x1] = PixelSpan();
+    const size_t stride = static_cast<size_t>(m_cur->Width());
     // The rows that changed at all, and the columns their changes span; still frames, the usual
     // poll, cost one comparison.
     std::vector<int> changedRows;
@@ -713,7 +729,7 @@ VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset) const {
                 count.changed - count.unexplained < kMinExplainedPixels) {
                 continue;
             }
-            if (!found || count.unexplained * best.changed < best.unexplained * count.changed) {
+            if (!found || CompareExactness(count, best) < 0) {
                 found = true;
                 bestShift = k;
                 best = count;
@@ -824,15 +840,8 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     int bestShift = 0;
     ShiftCount best;
     const auto better = [](const ShiftCount& a, int ka, const ShiftCount& b, int kb) {
-        const bool aExact = a.inexact == 0;
-        const bool bExact = b.inexact == 0;
-        if (aExact != bExact) return aExact;
-        if (!aExact) {
-            // Shares compared by cross-multiplying: a.inexact / a.overlap against b's.
-            const double aShare = static_cast<double>(a.inexact) * static_cast<double>(b.overlapSamples);
-            const double bShare = static_cast<double>(b.inexact) * static_cast<double>(a.overlapSamples);
-            if (aShare != bShare) return aShare < bShare;
-        }
+        const int exactness = CompareExactness(a, b);
+        if (exactness != 0) return exactness < 0;
         return a.score != b.score ? a.score > b.score : ka < kb;
     };
     for (const int k : shifts) {
@@ -916,7 +925,6 @@ int VerticalOffset(const uint32_t* prev, const uint32_t* cur, int width, int hei
 }
 
 constexpr int kPixelTolerance = 3 * kChannelTolerance;
-
 // A still row is evidence of a fixed bar when over a quarter of it differs from the content the
 // move would have brought there: a bar is drawn across its width, whereas something small that
 // stays put over the page (a floating button) covers only part of a row.
@@ -1125,26 +1133,22 @@ void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const 
                            const uint32_t* went, int x0, int x1, int* changed, int* travelling) {
     int x = x0;
 #ifdef TESSELORA_SCROLL_SSE2
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
     const __m128i all = _mm_set1_epi32(-1);
-    auto load = [&](const uint32_t* row, int at) {
-        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), colour);
-    };
     auto add = [](int* counts, __m128i mask) {  // a mask lane is -1 where it counts
         __m128i* target = reinterpret_cast<__m128i*>(counts);
         _mm_storeu_si128(target, _mm_sub_epi32(_mm_loadu_si128(target), mask));
     };
     for (; x + 4 <= x1; x += 4) {
-        const __m128i was = load(before, x);
-        const __m128i now = load(after, x);
+        const __m128i was = LoadColours(before, x);
+        const __m128i now = LoadColours(after, x);
         const __m128i same = _mm_cmpeq_epi32(was, now);
         if (_mm_movemask_epi8(same) == 0xFFFF) {
             continue;
         }
         const __m128i differ = _mm_xor_si128(same, all);
         add(changed + x, differ);
-        const __m128i came = _mm_cmpeq_epi32(load(arrived, x), now);
-        const __m128i gone = went ? _mm_cmpeq_epi32(load(went, x), was) : all;
+        const __m128i came = _mm_cmpeq_epi32(LoadColours(arrived, x), now);
+        const __m128i gone = went ? _mm_cmpeq_epi32(LoadColours(went, x), was) : all;
         add(travelling + x, _mm_and_si128(differ, _mm_and_si128(came, gone)));
     }
 #endif

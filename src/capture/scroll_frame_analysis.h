@@ -144,8 +144,13 @@ private:
         int64_t inexact = 0;         // samples that changed at all and are not exactly equal under the shift
         int64_t overlapSamples = 0;  // samples of the overlap that changed at all
     };
+    // Which of two counts explains its overlap more exactly: an exactly equal overlap first, then
+    // the smaller share of changed samples left unequal. Below 0 when `a` does, 0 on a tie.
+    static int CompareExactness(const ShiftCount& a, const ShiftCount& b);
     // The exact count of one shift, given up once it can no longer beat `best` (when given).
     ShiftCount Count(bool down, int shift, const ShiftCount* best) const;
+    // The columns x0..x1-1 the counts over every pixel read: the sampled columns' span.
+    std::pair<int, int> PixelSpan() const;
     // The exact count of one shift over every pixel of `changedRows` (ascending) in the sampled
     // columns' span: `changed` and `unexplained` count pixels that changed at all, and
     // `overlapSamples` is `changed`.
@@ -218,13 +223,6 @@ ScrollBounds DetectScrollBounds(const uint32_t* prev, const uint32_t* cur, int w
 // floating button, a cursor, a scrollbar's thumb) leave the bounds as they are.
 std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
                                         bool down, int header, int footer, int left, int right);
-
-// Whether a column's changes in place follow the page: nearly every sample that changed shows,
-// after the move, what the other frame showed at the moved row. A thumb's edge can meet itself
-// by chance; a page's column meets its content at nearly every change.
-inline bool ChangesTravelWithPage(int travelling, int changedInPlace) {
-    return travelling > 0 && travelling * 5 >= changedInPlace * 4;
-}
 
 // Rows at the top and bottom that did not change; both 0 when none are found.
 void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset, bool isDown,

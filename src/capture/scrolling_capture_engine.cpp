@@ -28,6 +28,11 @@ bool IsVertical(ScrollDirection direction) {
     return direction == ScrollDirection::Down || direction == ScrollDirection::Up;
 }
 
+// Whether a wheel delta (negative: towards the user) takes the page `way`.
+bool WheelPointsTo(int wheel, ScrollDirection way) {
+    return (way == ScrollDirection::Down && wheel < 0) || (way == ScrollDirection::Up && wheel > 0);
+}
+
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
         SetForegroundWindow(target);
@@ -311,7 +316,7 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
     // Once the wheel has taken the page out of reach the other way, nothing is taken as a jump
     // until a frame matches the reference again: the frames in between show rows the image may
     // already hold.
-    m_pendingAgainst = m_pendingAgainst || (hint != 0 && (hint < 0) != (way == ScrollDirection::Down));
+    m_pendingAgainst = m_pendingAgainst || (hint != 0 && !WheelPointsTo(hint, way));
     if (m_pendingAgainst) {
         KeepPending(frame, hint);
         return NoMovementResult();
@@ -351,8 +356,7 @@ void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint)
 }
 
 bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {
-    const bool towards = (way == ScrollDirection::Down && wheel < 0) || (way == ScrollDirection::Up && wheel > 0);
-    if (!towards || m_rowsPerNotch <= 0) {
+    if (!WheelPointsTo(wheel, way) || m_rowsPerNotch <= 0) {
         return false;
     }
     const double rows = m_rowsPerNotch * std::abs(wheel) / WHEEL_DELTA;
@@ -362,8 +366,7 @@ bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) 
 void ScrollingCaptureEngine::LearnWheelRows(int hint, ScrollDirection direction, int rows) {
     // Only a step the wheel alone explains: its rows per notch, the largest seen (a grab in the
     // middle of a smooth scroll shows only part of the move).
-    const bool towards = (direction == ScrollDirection::Down && hint < 0) || (direction == ScrollDirection::Up && hint > 0);
-    if (towards && rows > 0) {
+    if (WheelPointsTo(hint, direction) && rows > 0) {
         m_rowsPerNotch = std::max(m_rowsPerNotch, static_cast<double>(rows) * WHEEL_DELTA / std::abs(hint));
     }
 }
