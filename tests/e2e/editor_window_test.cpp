@@ -613,7 +613,9 @@ TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTh
     ChooseMenuEntry(1);  // Double arrow
     ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
     g.DrawWith(1, Point2F(900, 700), Point2F(1400, 700));
-    ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 1100, 690, 1200, 710) > 20; }, 5s));
+    // The drag's last move may be painted a moment after its middle: the line has to reach its end.
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] { return RedOnScreen(g, 1100, 690, 1200, 710) > 20 && RedOnScreen(g, 1370, 695, 1395, 705) > 0; }, 5s));
     // A head spreads beside the line near each end; a plain line's ends stay thin.
     EXPECT_GT(RedOnScreen(g, 895, 684, 950, 696) + RedOnScreen(g, 895, 705, 950, 717), 6) << "no head at the start";
     EXPECT_GT(RedOnScreen(g, 1350, 684, 1405, 696) + RedOnScreen(g, 1350, 705, 1405, 717), 6) << "no head at the end";
