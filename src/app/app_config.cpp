@@ -115,8 +115,17 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
     }
     std::string bytes;
     if (!core::ReadWholeFile(file, bytes, kMaxConfigFileBytes)) {
-        // Too large or not readable now: kept as it is, since a save may not be able to read it either.
-        m_keepBeforeSave = file;
+        const DWORD readError = GetLastError();
+        // Kept as it is: a later save may not be able to read it either.
+        m_keepBeforeSave.Require(file);
+        const auto size = std::filesystem::file_size(file, error);
+        core::Log(!error && size > kMaxConfigFileBytes
+                      ? L"AppConfigManager: config.json holds " + std::to_wstring(size) +
+                            L" bytes, more than a settings file can; the defaults are used and the file is kept as "
+                            L"a backup at the next save"
+                      : L"AppConfigManager: config.json could not be opened (" +
+                            core::DescribeSystemError(readError) +
+                            L"); the defaults are used and the file is kept as a backup at the next save");
         return false;
     }
     if (bytes.empty()) {
@@ -125,15 +134,20 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
     bool repaired = false;
     const std::optional<nlohmann::json> json = core::ParseUserJson(bytes, &repaired);
     if (!json || !json->is_object()) {
-        m_keepBeforeSave = file;
-        core::Log(L"AppConfigManager: config.json could not be read; it is kept as a backup at the next save");
+        m_keepBeforeSave.Require(file);
+        core::Log(std::wstring(L"AppConfigManager: config.json ") +
+                  (json ? L"is JSON but not an object of settings" : L"is not JSON") +
+                  L"; the defaults are used and the file is kept as a backup at the next save");
         return false;
     }
     bool complete = true;
     m_config = AppConfig::FromJson(*json, &complete);
     if (repaired || !complete) {
-        m_keepBeforeSave = file;
-        core::Log(L"AppConfigManager: some settings in config.json could not be read and took their defaults");
+        m_keepBeforeSave.Require(file);
+        core::Log(std::wstring(L"AppConfigManager: ") +
+                  (repaired ? L"config.json holds characters that are not valid text; they were replaced"
+                            : L"some settings in config.json have values of the wrong kind and took their defaults") +
+                  L"; the file is kept as a backup at the next save");
     }
     return true;
 }
@@ -145,18 +159,8 @@ bool AppConfigManager::SaveTo(const std::filesystem::path& file) {
     } catch (...) {
         return false;
     }
-    if (!m_keepBeforeSave.empty() && m_keepBeforeSave == file) {
-        std::error_code error;
-        if (std::filesystem::exists(file, error)) {
-            const std::filesystem::path backup = core::KeepBackupCopy(file);
-            if (backup.empty()) {
-                // The user's file stays as it is rather than being replaced without a copy.
-                core::Log(L"AppConfigManager: could not back up config.json; not saved");
-                return false;
-            }
-            core::Log(L"AppConfigManager: the earlier config.json is kept as " + backup.wstring());
-        }
-        m_keepBeforeSave.clear();
+    if (!m_keepBeforeSave.KeepBeforeWriting(file)) {
+        return false;
     }
     return core::WriteFileAtomically(file, text);
 }
@@ -174,7 +178,8 @@ void AppConfigManager::Save() {
         return;  // no application-data folder: the settings live for this run only
     }
     if (!SaveTo(file)) {
-        core::Log(L"AppConfigManager: saving the settings to " + file.wstring() + L" failed");
+        core::Log(L"AppConfigManager: saving the settings to " + file.wstring() + L" failed: " +
+                  core::DescribeSystemError(GetLastError()));
     }
 }
 

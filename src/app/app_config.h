@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/file_backup.h"
+
 namespace tesselora {
 
 // The user's settings, kept in config.json; the field names are the file's keys.
@@ -60,7 +62,7 @@ public:
     AppConfig m_config;
 
 private:
-    std::filesystem::path m_keepBeforeSave;  // a file read with losses, backed up at the next save
+    core::BackupBeforeWrite m_keepBeforeSave{L"AppConfigManager"};  // a file read with losses
 };
 
 // "<roaming AppData>\Tesselora", empty when the shell cannot tell where AppData is (then no data

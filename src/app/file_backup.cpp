@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/log.h"
+
 namespace tesselora::core {
 
 namespace {
@@ -28,6 +30,25 @@ std::filesystem::path KeepBackupCopy(const std::filesystem::path& file) {
         }
     }
     return {};
+}
+
+bool BackupBeforeWrite::KeepBeforeWriting(const std::filesystem::path& file) {
+    if (m_file.empty() || m_file != file) {
+        return true;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) && !error) {
+        m_file.clear();  // gone meanwhile: nothing left to keep
+        return true;
+    }
+    const std::filesystem::path backup = KeepBackupCopy(file);
+    if (backup.empty()) {
+        Log(m_owner + L": could not back up " + file.filename().wstring() + L"; not saved, so it stays as it is");
+        return false;
+    }
+    Log(m_owner + L": the earlier " + file.filename().wstring() + L" is kept as " + backup.wstring());
+    m_file.clear();
+    return true;
 }
 
 }  // namespace tesselora::core

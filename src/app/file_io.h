@@ -2,16 +2,42 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
 namespace tesselora::core {
 
-// Replaces `file` whole with `bytes`: written to `file` + ".tmp" in the same folder, flushed to
-// disk, then moved over the target in one step (replace, write through). A crash or a full disk
-// at any point leaves either the old file or the new one, never half of either; the temporary
-// file is removed on every failure. Creates missing parent folders.
+// Where a write put the bytes, or the system's reason (a Win32 error code) why it put them
+// nowhere.
+struct WriteResult {
+    std::filesystem::path path;  // empty on failure
+    unsigned long error = 0;     // ERROR_DISK_FULL, ERROR_BAD_NETPATH, ...; 0 on success
+
+    explicit operator bool() const { return !path.empty(); }
+};
+
+// Replaces `file` whole with `bytes`, for the program's own settings files. The bytes go to a
+// temporary file of a name of its own in the same folder (created new, so no file of the user's
+// is ever opened for it), are flushed to disk, then moved over the target in one step (replace,
+// write through). A crash or a full disk at any point leaves either the old file or the new one,
+// never half of either; the temporary file is removed on every failure. Creates missing parent
+// folders. On failure the thread's last error is the reason.
 bool WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+
+// Writes `bytes` as a new file, never over one that exists: the same steps, but the final move
+// refuses to replace. When `file` was taken meanwhile (another program saved under the name while
+// the image was being encoded), `nextName` is asked for another name, and so on while it gives
+// new ones; without it the write fails with ERROR_FILE_EXISTS.
+WriteResult WriteNewFileAtomically(const std::filesystem::path& file, const std::string& bytes,
+                                   const std::function<std::filesystem::path()>& nextName = {});
+
+// The temporary file the writers use beside `file`: "~tsl" + 8 hex digits + ".tmp", no longer
+// than the reserve that file names leave for derived names. Different on every call.
+std::filesystem::path TemporaryNameBeside(const std::filesystem::path& file);
+
+// The system's text for a Win32 error code, on one line, or "error N" when it has none.
+std::wstring DescribeSystemError(unsigned long error);
 
 // The whole of a regular file on disk as bytes. False when it cannot be opened or read, when it
 // is not a file on disk (a device name such as "COM1" opens a port whose read may never end), or

@@ -92,22 +92,43 @@ bool HistoryManager::LoadFrom(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file, error)) {
         return false;
     }
+    // A file that is not taken as it stands is the user's to recover: it is kept aside before the
+    // next save writes the list over it, and the log says why.
+    const auto notRead = [&](const std::wstring& why) {
+        m_keepBeforeSave.Require(file);
+        Log(L"HistoryManager: " + file.wstring() + L" " + why + L"; it is kept as a backup at the next save");
+    };
     std::string bytes;
     if (!ReadWholeFile(file, bytes, kMaxHistoryFileBytes)) {
+        const DWORD readError = GetLastError();
+        const auto size = std::filesystem::file_size(file, error);
+        notRead(!error && size > kMaxHistoryFileBytes
+                    ? L"holds " + std::to_wstring(size) + L" bytes, more than a history of saves can; it was not read"
+                    : L"could not be opened (" + DescribeSystemError(readError) + L")");
         return false;
     }
-    const std::optional<nlohmann::json> json = ParseUserJson(bytes);
+    if (bytes.empty()) {
+        return false;  // nothing worth keeping
+    }
+    bool repaired = false;
+    const std::optional<nlohmann::json> json = ParseUserJson(bytes, &repaired);
     if (!json || !json->is_array()) {
+        notRead(json ? L"is JSON but not a list of saved images" : L"is not JSON");
         return false;
     }
     m_items.clear();
+    size_t unreadable = 0;
     for (const auto& entry : *json) {
         // One damaged entry must not cost the user the entries after it; only images the program
         // itself could have saved are offered, since the tray opens them with the shell.
+        if (!FindFieldOfKind(entry, "path", JsonKind::String)) {
+            ++unreadable;
+            continue;
+        }
         HistoryItem item;
         item.path = i18n::Utf8ToWstring(ReadStringField(entry, "path", std::string()));
         if (!IsOpenableCapture(item.path)) {
-            continue;
+            continue;  // an image deleted or moved since: dropped, as the tray cannot open it
         }
         item.fileName = FileNameOfPath(item.path);
         item.width = ReadIntField(entry, "width", 0);
@@ -117,6 +138,10 @@ bool HistoryManager::LoadFrom(const std::filesystem::path& file) {
             item.time.resize(kMaxTimeLength);
         }
         m_items.push_back(std::move(item));
+    }
+    if (unreadable > 0 || repaired) {
+        notRead(unreadable > 0 ? L"has " + std::to_wstring(unreadable) + L" entries that are not saved images"
+                               : std::wstring(L"holds characters that are not valid text"));
     }
     return true;
 }
@@ -132,8 +157,9 @@ void HistoryManager::AddItem(const std::wstring& path, int width, int height) {
     item.height = height;
     item.time = CurrentTimeOfDay();
     m_items.insert(m_items.begin(), std::move(item));
+    // A loaded file may hold any number of entries; the list the tray offers stays at its limit.
     if (m_items.size() > m_maxItems) {
-        m_items.pop_back();
+        m_items.resize(m_maxItems);
     }
     Save();
 }
@@ -141,11 +167,11 @@ void HistoryManager::AddItem(const std::wstring& path, int width, int height) {
 void HistoryManager::Save() {
     const std::wstring file = GetHistoryFilePath();
     if (!file.empty() && !SaveTo(file)) {
-        Log(L"HistoryManager: saving " + file + L" failed");
+        Log(L"HistoryManager: saving " + file + L" failed: " + DescribeSystemError(GetLastError()));
     }
 }
 
-bool HistoryManager::SaveTo(const std::filesystem::path& file) const {
+bool HistoryManager::SaveTo(const std::filesystem::path& file) {
     try {
         nlohmann::json json = nlohmann::json::array();
         for (const auto& item : m_items) {
@@ -154,7 +180,8 @@ bool HistoryManager::SaveTo(const std::filesystem::path& file) const {
                             {"width", item.width},
                             {"height", item.height}});
         }
-        return WriteFileAtomically(file, SerializeJsonText(json, 2));
+        const std::string text = SerializeJsonText(json, 2);
+        return m_keepBeforeSave.KeepBeforeWriting(file) && WriteFileAtomically(file, text);
     } catch (...) {
         return false;
     }

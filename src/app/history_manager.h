@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/file_backup.h"
+
 namespace tesselora::core {
 
 // One saved image.
@@ -29,7 +31,8 @@ public:
     // their time cut to a sane length. Nothing is read or written when there is no
     // application-data folder.
     void Initialize();
-    // A new newest entry (an empty path is ignored); the oldest goes beyond 20. Saves at once.
+    // A new newest entry (an empty path is ignored); the list keeps the newest 20, however many
+    // the file held. Saves at once.
     void AddItem(const std::wstring& path, int width, int height);
     void Save();
     const std::vector<HistoryItem>& GetItems() const { return m_items; }
@@ -38,14 +41,18 @@ public:
     // The same steps on a given file. Loading keeps the list unchanged when the file is missing
     // or holds no array; an entry that cannot be read is skipped. False when nothing was read or
     // written.
+    // A file that is not taken as it stands (too large, not JSON, not a list, entries that are
+    // not saved images, broken text) is logged and copied to a free backup name
+    // ("history.json.bak", ...) by the next SaveTo; without a copy SaveTo writes nothing.
     bool LoadFrom(const std::filesystem::path& file);
-    bool SaveTo(const std::filesystem::path& file) const;
+    bool SaveTo(const std::filesystem::path& file);
 
     static constexpr size_t kMaxItems = 20;
 
 private:
     std::filesystem::path m_file;
     std::vector<HistoryItem> m_items;
+    BackupBeforeWrite m_keepBeforeSave{L"HistoryManager"};
     size_t m_maxItems = kMaxItems;
 };
 

@@ -44,13 +44,20 @@ std::string WideToUtf8(const wchar_t* text, int length) {
 }
 
 // UTF-16 bytes (little- or big-endian) as UTF-8; an odd last byte is dropped.
-std::string Utf16BytesToUtf8(const std::string& bytes, size_t start, bool bigEndian) {
+// UTF-16 bytes as UTF-8; `repaired` is set when an odd last byte or a lone surrogate had to go.
+std::string Utf16BytesToUtf8(const std::string& bytes, size_t start, bool bigEndian, bool& repaired) {
     std::wstring wide;
     wide.reserve((bytes.size() - start) / 2);
     for (size_t i = start; i + 1 < bytes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
         wide += static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    if ((bytes.size() - start) % 2 != 0 ||
+        (!wide.empty() && wide.size() <= INT_MAX &&
+         WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                             nullptr, nullptr) == 0)) {
+        repaired = true;
     }
     return WideToUtf8(wide.data(), static_cast<int>(wide.size()));
 }
@@ -157,17 +164,13 @@ std::optional<nlohmann::json> ParseUserJson(const std::string& bytes, bool* repa
     std::string text;
     const auto byteAt = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
-        text = Utf16BytesToUtf8(bytes, 2, false);
-        changed = true;
+        text = Utf16BytesToUtf8(bytes, 2, false, changed);
     } else if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
-        text = Utf16BytesToUtf8(bytes, 2, true);
-        changed = true;
+        text = Utf16BytesToUtf8(bytes, 2, true, changed);
     } else if (bytes.size() >= 2 && byteAt(0) != 0 && byteAt(1) == 0) {
-        text = Utf16BytesToUtf8(bytes, 0, false);  // an editor's "Unicode" without a mark
-        changed = true;
+        text = Utf16BytesToUtf8(bytes, 0, false, changed);  // an editor's "Unicode" without a mark
     } else if (bytes.size() >= 2 && byteAt(0) == 0 && byteAt(1) != 0) {
-        text = Utf16BytesToUtf8(bytes, 0, true);
-        changed = true;
+        text = Utf16BytesToUtf8(bytes, 0, true, changed);
     } else if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
         text = bytes.substr(3);
     } else {

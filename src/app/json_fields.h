@@ -57,8 +57,9 @@ std::string SerializeJsonText(const nlohmann::json& document, int indent);
 
 // A JSON document from a user file's bytes, taken sensibly: a UTF-8 byte-order mark is skipped,
 // UTF-16 (with a byte-order mark, or ASCII text with every other byte zero) is converted, and
-// broken UTF-8 sequences become U+FFFD, so one bad character costs one value, not the file.
-// `repaired` tells whether any of that was needed. One value is read (text after it is ignored);
+// broken UTF-8 or UTF-16 sequences become U+FFFD, so one bad character costs one value, not the
+// file. `repaired` tells whether a character had to be replaced (a conversion alone loses
+// nothing and does not count). One value is read (text after it is ignored);
 // nothing when the text does not start with one.
 std::optional<nlohmann::json> ParseUserJson(const std::string& bytes, bool* repaired = nullptr);
 

@@ -17,9 +17,7 @@
 #include "editor/editor_export.h"
 #include "editor/editor_shortcuts.h"
 #include "export_pipeline/clipboard_manager.h"
-#include "export_pipeline/image_encoder.h"
 #include "i18n/i18n.h"
-#include "export_pipeline/file_namer.h"
 #include "profiles/profile_manager.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_support.h"
@@ -59,13 +57,6 @@ int DpiOf(HWND hwnd) {
 }
 
 }  // namespace
-
-std::wstring JoinSavePath(const std::wstring& folder, const std::wstring& name) {
-    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) {
-        return folder + name;
-    }
-    return folder + L"\\" + name;
-}
 
 SaveOutcome DecideSaveOutcome(bool saved, bool closeEditorAfter) {
     // A failed save keeps the editor open even when the profile closes it: closing would throw
@@ -869,32 +860,21 @@ void EditorWindow::ExecuteSaveProfile(const profiles::Profile& profile) {
     if (!m_bitmap) {
         return;
     }
-    const std::wstring extension = profiles::Profile::GetExtension(profile.format);
-    const std::wstring name =
-        profiles::FileNamer::FormatFileName(profile.filenameTemplate, m_sourceTitle, profile.targetFolder, extension);
-    const std::wstring path = JoinSavePath(profile.targetFolder, name);
-    const AnnotationList& annotations = m_controller.Annotations();
-    const bool saved = export_pipeline::ImageEncoder::SaveAnnotatedImage(m_bitmap.get(), annotations, path,
-                                                                         profile.format, profile.quality);
-    if (profile.exports.cleanOriginal) {
-        export_pipeline::ImageEncoder::SaveBitmapToFile(m_bitmap.get(), JoinSavePath(profile.targetFolder, L"orig_" + name),
-                                                        profile.format, profile.quality);
-    }
-    if (profile.exports.sidecarProject) {
-        export_pipeline::ImageEncoder::SaveSidecarProject(JoinSavePath(profile.targetFolder, name + L".tesselora"),
-                                                          m_imageWidth, m_imageHeight, name, annotations);
-    }
+    const ProfileSaveResult result =
+        SaveThroughProfile(m_bitmap.get(), m_controller.Annotations(), profile, m_sourceTitle);
+    const bool saved = static_cast<bool>(result);
+    const std::wstring& path = result.path;
     if (profile.copyToClipboard) {
-        CopyAnnotatedToClipboard(saved ? path : std::wstring());
+        CopyAnnotatedToClipboard(path);
     }
-    if (profile.openFolderAfter) {
+    if (profile.openFolderAfter && saved) {
         ShellExecuteW(nullptr, L"open", profile.targetFolder.c_str(), nullptr, nullptr, SW_SHOW);
     }
     const SaveOutcome outcome = DecideSaveOutcome(saved, profile.closeEditorAfter);
     if (outcome.saved) {
         core::HistoryManager::Instance().AddItem(path, m_imageWidth, m_imageHeight);
     }
-    core::Log(saved ? L"Editor: saved " + path : std::wstring(L"Editor: save failed"));
+    core::Log(saved ? L"Editor: saved " + path : L"Editor: save failed: " + result.failure);
     MessageBeep(outcome.beep);
     if (outcome.close) {
         Hide();

@@ -36,9 +36,6 @@ inline constexpr int kDelayMenu3sId = 2;
 inline constexpr int kDelayMenu5sId = 3;
 inline constexpr int kDelayMenu10sId = 4;
 
-// The path a profile saves a name into: folder + "\" + name (no doubled separator).
-std::wstring JoinSavePath(const std::wstring& folder, const std::wstring& name);
-
 // What a finished save asks of the editor: the error beep and staying open after a failure,
 // whatever the profile says, so the annotations are never lost with a file that was not written.
 struct SaveOutcome {

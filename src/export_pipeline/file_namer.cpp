@@ -177,6 +177,27 @@ bool EntryExists(const std::wstring& folder, const std::wstring& name) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The longest path component that fits `folder`'s paths.
+std::size_t ComponentRoom(const std::wstring& folder) {
+    const std::size_t folderLength = folder.empty() ? 0 : folder.size() + 1;
+    const std::size_t pathRoom = kMaxPathLength > folderLength ? kMaxPathLength - folderLength : 0;
+    return std::min(kMaxComponentLength, pathRoom);
+}
+
+// `stem` + `suffix` when no entry of `folder` has that name; otherwise the first free one of
+// `stem (2)`, `stem (3)`, ... + `suffix`, the stem shortened so that each fits `stemLimit`.
+std::wstring FirstFreeName(const std::wstring& folder, const std::wstring& stem, const std::wstring& suffix,
+                           std::size_t stemLimit) {
+    std::wstring name = FileNamer::SanitizeFileName(Truncate(stem, stemLimit)) + suffix;
+    for (int number = 2; !folder.empty() && number < kMaxNumberTries && EntryExists(folder, name); ++number) {
+        const std::wstring count = L" (" + std::to_wstring(number) + L")";
+        name = FileNamer::SanitizeFileName(Truncate(stem, stemLimit > count.size() ? stemLimit - count.size() : 1) +
+                                           count) +
+               suffix;
+    }
+    return name;
+}
+
 std::wstring TwoDigits(int value) {
     return PadNumber(value, 2);
 }
@@ -196,6 +217,15 @@ void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring
 
 std::wstring FileNamer::SanitizeFileName(const std::wstring& name) {
     return AvoidDeviceName(CleanName(name));
+}
+
+std::wstring FileNamer::FreeName(const std::wstring& folder, const std::wstring& name) {
+    const std::size_t dot = name.find_last_of(L'.');
+    const bool hasSuffix = dot != std::wstring::npos && dot > 0;
+    const std::wstring stem = hasSuffix ? name.substr(0, dot) : name;
+    const std::wstring suffix = hasSuffix ? name.substr(dot) : std::wstring();
+    const std::size_t room = ComponentRoom(folder);
+    return FirstFreeName(folder, stem, suffix, room > suffix.size() ? room - suffix.size() : 1);
 }
 
 int FileNamer::GetNextSequenceNumber(const std::wstring& folder, const std::wstring& prefix) {
@@ -240,10 +270,8 @@ std::wstring FileNamer::FormatFileName(const std::wstring& nameTemplate, const s
     ReplaceAll(text, L"{second}", second);
 
     // The longest stem that still fits one path component and the whole path.
-    const std::size_t folderLength = targetFolder.empty() ? 0 : targetFolder.size() + 1;
-    const std::size_t pathRoom = kMaxPathLength > folderLength ? kMaxPathLength - folderLength : 0;
     const std::size_t used = suffix.size() + kDerivedNameReserve;
-    const std::size_t room = std::min(kMaxComponentLength, pathRoom);
+    const std::size_t room = ComponentRoom(targetFolder);
     const std::size_t stemLimit = room > used ? room - used : 1;
 
     const std::size_t tokenStart = text.find(L"{seq");
@@ -251,15 +279,7 @@ std::wstring FileNamer::FormatFileName(const std::wstring& nameTemplate, const s
     if (tokenEnd == std::wstring::npos) {
         // A name without a number that is taken already gets one, " (2)" and on: a save never
         // overwrites a file that was there (the capture of a minute ago under a dated name).
-        const std::wstring stem = Truncate(text, stemLimit);
-        std::wstring name = SanitizeFileName(stem) + suffix;
-        for (int number = 2; !targetFolder.empty() && number < kMaxNumberTries && EntryExists(targetFolder, name);
-             ++number) {
-            const std::wstring count = L" (" + std::to_wstring(number) + L")";
-            name = SanitizeFileName(Truncate(stem, stemLimit > count.size() ? stemLimit - count.size() : 1) + count) +
-                   suffix;
-        }
-        return name;
+        return FirstFreeName(targetFolder, Truncate(text, stemLimit), suffix, stemLimit);
     }
 
     int width = 3;

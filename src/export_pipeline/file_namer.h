@@ -22,6 +22,11 @@ public:
                                        const std::wstring& targetFolder, const std::wstring& extension,
                                        const std::tm& localTime);
 
+    // `name` itself when no entry of `folder` has it; otherwise the first free "stem (2).ext",
+    // "stem (3).ext", ...: a file a save derives from the image's name (the "orig_" copy) never
+    // takes a name that a file of the user's has.
+    static std::wstring FreeName(const std::wstring& folder, const std::wstring& name);
+
     // Reserved characters and control codes become "_", trailing blanks and dots go, a device
     // name (CON, NUL, COM1, ...) gets "_" after it, and an empty result becomes "Capture".
     static std::wstring SanitizeFileName(const std::wstring& name);

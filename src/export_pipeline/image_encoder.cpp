@@ -283,7 +283,16 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
                                       const std::wstring& path, profiles::ImageFormat format, int quality,
                                       UINT tileLimit) {
     // An empty path names no file; refused before any drawing.
-    if (!bitmap || path.empty()) {
+    std::string bytes;
+    return !path.empty() && EncodeAnnotatedImage(bitmap, annotations, format, quality, bytes, tileLimit) &&
+           core::WriteFileAtomically(path, bytes);
+}
+
+bool ImageEncoder::EncodeAnnotatedImage(HBITMAP bitmap,
+                                        const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
+                                        profiles::ImageFormat format, int quality, std::string& bytes,
+                                        UINT tileLimit) {
+    if (!bitmap) {
         return false;
     }
     BITMAP description{};
@@ -304,10 +313,10 @@ bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
     if (!anyVisible) {
         ComPtr<IWICBitmapSource> capture;
         return SUCCEEDED(CreateOpaqueSource(factory.Get(), bitmap, &capture)) &&
-               EncodeSourceToFile(factory.Get(), capture.Get(), width, height, path, format, quality);
+               EncodeToBytes(factory.Get(), capture.Get(), width, height, format, quality, bytes);
     }
     const ComPtr<IWICBitmap> whole = DrawAnnotatedPicture(factory.Get(), bitmap, annotations, tileLimit);
-    return whole && EncodeSourceToFile(factory.Get(), whole.Get(), width, height, path, format, quality);
+    return whole && EncodeToBytes(factory.Get(), whole.Get(), width, height, format, quality, bytes);
 }
 
 ComPtr<IWICBitmap> ImageEncoder::DrawAnnotatedPicture(
@@ -395,7 +404,12 @@ ComPtr<IWICBitmap> ImageEncoder::DrawAnnotatedPicture(
 
 bool ImageEncoder::SaveBitmapToFile(HBITMAP bitmap, const std::wstring& path, profiles::ImageFormat format,
                                     int quality) {
-    if (!bitmap || path.empty()) {
+    std::string bytes;
+    return !path.empty() && EncodeBitmap(bitmap, format, quality, bytes) && core::WriteFileAtomically(path, bytes);
+}
+
+bool ImageEncoder::EncodeBitmap(HBITMAP bitmap, profiles::ImageFormat format, int quality, std::string& bytes) {
+    if (!bitmap) {
         return false;
     }
     ComPtr<IWICImagingFactory> factory;
@@ -411,7 +425,7 @@ bool ImageEncoder::SaveBitmapToFile(HBITMAP bitmap, const std::wstring& path, pr
     if (FAILED(source->GetSize(&width, &height))) {
         return false;
     }
-    return EncodeSourceToFile(factory.Get(), source.Get(), width, height, path, format, quality);
+    return EncodeToBytes(factory.Get(), source.Get(), width, height, format, quality, bytes);
 }
 
 bool ImageEncoder::SaveSidecarProject(const std::wstring& path, int width, int height, const std::wstring& imageName,

@@ -35,6 +35,14 @@ public:
                                    const std::wstring& path, profiles::ImageFormat format, int quality,
                                    UINT tileLimit = 0);
 
+    // The encoded file of SaveBitmapToFile and SaveAnnotatedImage, for a caller that writes it
+    // itself (a new file, never over another). False when the capture cannot be drawn or the
+    // encoder fails; `bytes` is then unspecified.
+    static bool EncodeBitmap(HBITMAP bitmap, profiles::ImageFormat format, int quality, std::string& bytes);
+    static bool EncodeAnnotatedImage(HBITMAP bitmap, const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
+                                     profiles::ImageFormat format, int quality, std::string& bytes,
+                                     UINT tileLimit = 0);
+
     // The picture SaveAnnotatedImage encodes (the capture with its visible annotations, in tiles
     // when it is too large for one), for the clipboard copy as well. Null when the capture cannot
     // be drawn.

@@ -191,4 +191,31 @@ std::wstring Profile::GetExtension(ImageFormat format) {
     }
 }
 
+bool IsFullFolderPath(const std::wstring& folder) {
+    const auto separator = [&folder](std::size_t i) { return i < folder.size() && (folder[i] == L'\\' || folder[i] == L'/'); };
+    const auto letter = [&folder](std::size_t i) {
+        return i < folder.size() && ((folder[i] >= L'A' && folder[i] <= L'Z') || (folder[i] >= L'a' && folder[i] <= L'z'));
+    };
+    if (letter(0) && folder.size() > 1 && folder[1] == L':') {
+        return separator(2);
+    }
+    if (!separator(0) || !separator(1)) {
+        return false;
+    }
+    // A share, or the extended-length and device forms: two names after the two separators.
+    std::size_t i = 2;
+    const std::size_t serverStart = i;
+    while (i < folder.size() && !separator(i)) {
+        ++i;
+    }
+    if (i == serverStart || !separator(i)) {
+        return false;
+    }
+    const std::size_t shareStart = ++i;
+    while (i < folder.size() && !separator(i)) {
+        ++i;
+    }
+    return i > shareStart;
+}
+
 }  // namespace tesselora::profiles

@@ -67,4 +67,10 @@ struct Profile {
     static std::wstring GetExtension(ImageFormat format);
 };
 
+// True for a folder given in full: a drive and its root (D:\Shots, D:/Shots), a share
+// (\\server\share\Shots) or an extended-length path (\\?\D:\Shots). Anything else (Shots, ..\Shots,
+// \Shots without a drive, D:Shots) names a folder that depends on the current directory, so it is
+// never a place to save.
+bool IsFullFolderPath(const std::wstring& folder);
+
 }  // namespace tesselora::profiles

@@ -54,23 +54,6 @@ const DefaultProfile DEFAULT_PROFILES[] = {
     {L"prof_5", "profile.default.5", L"Temporary", 0.42f, 0.447f, 0.502f, L"5", ImageFormat::JPEG},
 };
 
-// Keeps an unreadable profiles.json beside itself before the defaults replace it. An empty file
-// holds nothing worth keeping. False when a backup was needed and could not be made.
-bool BackUpUnreadableFile(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size == 0) {
-        return true;
-    }
-    const std::filesystem::path backup = core::KeepBackupCopy(file);
-    if (backup.empty()) {
-        core::Log(L"ProfileManager: could not back up the unreadable profiles file");
-        return false;
-    }
-    core::Log(L"ProfileManager: unreadable profiles file kept as " + backup.wstring());
-    return true;
-}
-
 enum class ProfileFileContent { Profiles, NotAList, Unreadable };
 
 // Reads every element of the file's list; one element that is not a readable profile makes the
@@ -145,22 +128,42 @@ void ProfileManager::Initialize() {
     std::vector<Profile> loaded;
     const ProfileFileContent content = existsError ? ProfileFileContent::Unreadable : ReadProfileFile(file, loaded);
     if (content == ProfileFileContent::NotAList) {
-        core::Log(L"ProfileManager: profiles file is not a list; no profiles loaded");
+        // Nothing is loaded, and the file is not the program's to replace without a copy: the
+        // first change writes the list only after the file is kept aside.
+        m_keepBeforeSave.Require(file);
+        core::Log(L"ProfileManager: " + file.wstring() +
+                  L" is JSON but not a list of profiles; no profiles loaded. It is kept as a backup before the "
+                  L"first change is saved");
+        LogFoldersThatCannotBeUsed();
         return;
     }
     if (content == ProfileFileContent::Unreadable) {
-        const bool keptCopy = BackUpUnreadableFile(file);
-        CreateDefaultProfiles();
-        // Without a copy the unreadable file stays as it is, so nothing the user set is lost
-        // before they can look at it; the first change saves the list over it.
-        if (keptCopy) {
-            Save();
+        std::error_code sizeError;
+        const auto size = std::filesystem::file_size(file, sizeError);
+        // An empty file holds nothing worth keeping.
+        if (sizeError || size > 0) {
+            m_keepBeforeSave.Require(file);
         }
+        core::Log(L"ProfileManager: " + file.wstring() +
+                  L" could not be read as a list of profiles; the five default profiles are used");
+        CreateDefaultProfiles();
+        // Saved only after the user's file was copied aside; without a copy it stays as it is.
+        Save();
         return;
     }
     m_profiles = std::move(loaded);
     if (CleanUpLoadedProfiles()) {
         Save();
+    }
+    LogFoldersThatCannotBeUsed();
+}
+
+void ProfileManager::LogFoldersThatCannotBeUsed() const {
+    for (const Profile& profile : m_profiles) {
+        if (!profile.targetFolder.empty() && !IsFullFolderPath(profile.targetFolder)) {
+            core::Log(L"ProfileManager: profile \"" + profile.name + L"\" cannot save: its target folder \"" +
+                      profile.targetFolder + L"\" is not a full path (a drive or a share and its folders)");
+        }
     }
 }
 
@@ -191,8 +194,13 @@ bool ProfileManager::Save() {
         if (file.empty()) {
             return false;  // no application-data folder: the profiles live for this run only
         }
-        if (!core::WriteFileAtomically(file, core::SerializeJsonText(document, 2))) {
-            core::Log(L"ProfileManager: saving the profiles to " + file.wstring() + L" failed");
+        const std::string text = core::SerializeJsonText(document, 2);
+        if (!m_keepBeforeSave.KeepBeforeWriting(file)) {
+            return false;
+        }
+        if (!core::WriteFileAtomically(file, text)) {
+            core::Log(L"ProfileManager: saving the profiles to " + file.wstring() + L" failed: " +
+                      core::DescribeSystemError(GetLastError()));
             return false;
         }
         return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_backup.h"
 #include "profiles/profile.h"
 
 namespace tesselora::profiles {
@@ -24,11 +25,13 @@ public:
 
     // Loads the file, or creates and saves the five defaults when there is no usable one. A file
     // that cannot be read is first copied to a free backup name ("profiles.json.bak", ".bak1",
-    // ...), so the user's folders can be recovered. Valid JSON that is not an array leaves the
-    // list empty and the file untouched.
+    // ...), so the user's folders can be recovered; without a copy it is not replaced. Valid JSON
+    // that is not an array leaves the list empty, and is copied the same way before the first
+    // change is saved over it. Profiles whose target folder is not a full path are logged.
     void Initialize();
     // Writes the whole list through a temporary file moved over the target; false when the file
-    // could not be written (the list in memory is kept either way).
+    // could not be written, or when a file that was not loaded could not be kept aside first (the
+    // list in memory is kept either way).
     bool Save();
     // The bound file, or the AppData one (its folder created when missing); empty when AppData is
     // unknown, and then nothing is read or written.
@@ -66,8 +69,10 @@ private:
     // Start-up clean-up: empties target folders left over from old builds and switches off the
     // project-file option. True when any profile changed.
     bool CleanUpLoadedProfiles();
+    void LogFoldersThatCannotBeUsed() const;
 
     std::vector<Profile> m_profiles;
+    core::BackupBeforeWrite m_keepBeforeSave{L"ProfileManager"};  // a file that was not loaded
     std::filesystem::path m_file;  // empty: the AppData file
 };
 

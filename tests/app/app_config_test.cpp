@@ -87,11 +87,12 @@ TEST(AppConfigTest, LoadTable) {
         {"null value", R"({"language":null,"imageQuality":95})", true, "en-US", 95, true},
         {"quality out of range", R"({"imageQuality":1e300,"language":"pl-PL"})", true, "pl-PL", 100, false},
         {"negative quality", R"({"imageQuality":-2147483649})", true, "en-US", 1, false},
+        // Read whole: a UTF-16 file needs no backup.
         {"UTF-16 with a mark",
          std::string("\xFF\xFE{\0\"\0l\0a\0n\0g\0u\0a\0g\0e\0\"\0:\0\"\0d\0e\0-\0D\0E\0\"\0}\0", 42), true, "de-DE",
-         92, true},
+         92, false},
         {"UTF-16 without a mark", std::string("{\0\"\0l\0a\0n\0g\0u\0a\0g\0e\0\"\0:\0\"\0c\0s\0-\0C\0Z\0\"\0}\0", 40),
-         true, "cs-CZ", 92, true},
+         true, "cs-CZ", 92, false},
         {"broken UTF-8 in one value", "{\"imageFormat\":\"p\xFFng\",\"language\":\"ja-JP\",\"imageQuality\":85}", true,
          "ja-JP", 85, true},
         {"huge text", R"({"language":")" + std::string(100000, 'x') + R"(","imageQuality":85})", true, "en-US", 85,
@@ -119,7 +120,7 @@ TEST(AppConfigTest, LoadTable) {
         if (c.backupAtSave) {
             EXPECT_EQ(ReadBytes(folder / L"config.json.bak"), c.content);
         }
-        EXPECT_FALSE(std::filesystem::exists(folder / L"config.json.tmp"));
+        EXPECT_TRUE(testing_support::TemporaryFilesIn(folder.Path()).empty());
         AppConfigManager again;
         EXPECT_TRUE(again.LoadFrom(file));
     }
@@ -248,9 +249,10 @@ TEST(AppConfigTest, AFailedSaveIsLogged) {
     AppConfigManager manager;
     manager.Save();
     OverrideAppDataFolder(std::nullopt);
+    // The line names the file and the system's reason.
     const std::string expected =
         "AppConfigManager: saving the settings to " + i18n::WstringToUtf8((folder / L"config.json").wstring()) +
-        " failed\r\n";
+        " failed: ";
     EXPECT_NE(ReadBytes(core::GetLogFilePath()).find(expected), std::string::npos);
 }
 

@@ -105,7 +105,9 @@ TEST_F(HistoryManagerTest, UnreadableFilesLeaveTheListAlone) {
     EXPECT_EQ(history.GetItems().size(), 1u);
 }
 
-TEST_F(HistoryManagerTest, ALongerFileLoadsWholeAndAnAdditionDropsOnlyTheOldest) {
+// A file edited to hold more loads whole, but the list never grows past its limit again: a
+// history of any length comes back to the newest 20 at the next save.
+TEST_F(HistoryManagerTest, ALongerFileLoadsWholeAndAnAdditionKeepsTheNewestTwenty) {
     std::string json = "[";
     for (int i = 0; i < 30; ++i) {
         if (i > 0) {
@@ -120,9 +122,12 @@ TEST_F(HistoryManagerTest, ALongerFileLoadsWholeAndAnAdditionDropsOnlyTheOldest)
     history.Initialize();
     ASSERT_EQ(history.GetItems().size(), 30u);
     history.AddItem(Image(L"new.png").wstring(), 1, 1);
-    ASSERT_EQ(history.GetItems().size(), 30u);
+    ASSERT_EQ(history.GetItems().size(), 20u);
     EXPECT_EQ(history.GetItems().front().fileName, L"new.png");
-    EXPECT_EQ(history.GetItems().back().fileName, L"f28.png");
+    EXPECT_EQ(history.GetItems().back().fileName, L"f18.png");
+    HistoryManager reloaded(m_file);
+    reloaded.Initialize();
+    EXPECT_EQ(reloaded.GetItems().size(), 20u);
 }
 
 TEST_F(HistoryManagerTest, FileIsSortedTwoSpaceJsonWithCrLfAndNoFinalLineBreak) {
@@ -199,10 +204,53 @@ TEST_F(HistoryManagerTest, FileIsReplacedWholeNeverTruncated) {
     std::filesystem::remove(m_file);
     std::filesystem::create_directories(m_file);
     EXPECT_FALSE(history.SaveTo(m_file));
-    EXPECT_FALSE(std::filesystem::exists(m_folder / L"history.json.tmp"));
+    EXPECT_TRUE(testing_support::TemporaryFilesIn(m_folder.Path()).empty());
     std::filesystem::remove(m_file);
     ASSERT_TRUE(history.SaveTo(m_file));
     EXPECT_EQ(ReadBytes(m_file), before);
+}
+
+// A history file that is not taken as it stands is kept aside, byte for byte, before the next
+// save writes the list over it; the list still gets what could be read.
+TEST_F(HistoryManagerTest, AFileNotTakenAsItStandsIsKeptBeforeTheNextSave) {
+    const std::string good = "{\"path\": \"" + JsonPath(Image(L"kept.png")) + "\"}";
+    struct Row {
+        const char* label;
+        std::string bytes;
+        size_t loaded;  // entries in the list before the save
+    };
+    const std::vector<Row> rows = {
+        {"truncated", "[" + good + ", {\"path\": \"C:\\\\sh", 0},
+        {"larger than any history", "[" + good + "," + std::string(17 * 1024 * 1024, ' ') + "]", 0},
+        {"deeply nested", std::string(100000, '[') + std::string(100000, ']'), 0},
+        {"not a list", "{\"items\": [" + good + "]}", 0},
+        {"an entry that is no saved image", "[" + good + ", 3, {\"path\": 7}]", 1},
+        {"broken text", "[" + good + ", {\"path\": \"C:\\\\\xFF.png\"}]", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::error_code ignored;
+        std::filesystem::remove(m_folder / L"history.json.bak", ignored);
+        WriteBytes(m_file, row.bytes);
+        HistoryManager history(m_file);
+        history.Initialize();
+        EXPECT_EQ(history.GetItems().size(), row.loaded);
+        history.AddItem(Image(L"new.png").wstring(), 1, 1);
+        EXPECT_EQ(ReadBytes(m_folder / L"history.json.bak"), row.bytes) << "the user's file was not kept";
+        HistoryManager reloaded(m_file);
+        reloaded.Initialize();
+        EXPECT_EQ(reloaded.GetItems().size(), row.loaded + 1);
+        // Kept once: the next save has nothing more to keep.
+        std::filesystem::remove(m_folder / L"history.json.bak");
+        history.AddItem(Image(L"newer.png").wstring(), 1, 1);
+        EXPECT_FALSE(std::filesystem::exists(m_folder / L"history.json.bak"));
+    }
+    // A file read whole (entries of images that are gone are only dropped) needs no copy.
+    WriteBytes(m_file, "[" + good + ", {\"path\": \"" + JsonPath(m_folder / L"gone.png") + "\"}]");
+    HistoryManager whole(m_file);
+    whole.Initialize();
+    whole.AddItem(Image(L"new.png").wstring(), 1, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / L"history.json.bak"));
 }
 
 TEST(HistoryFileNameTest, LastComponentOfEitherSeparator) {

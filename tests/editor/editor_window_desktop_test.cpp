@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/scoped_handles.h"
+#include "editor/editor_export.h"
 #include "editor/editor_window.h"
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -119,6 +120,30 @@ TEST(FileNamerTest, ANameWithoutANumberThatIsTakenGetsOne) {
     EXPECT_EQ(FileNamer::FormatFileName(L"shot", L"", folder.Path().wstring(), L".jpg", FixedClock()), L"shot.jpg");
     // Without a folder nothing can be looked at.
     EXPECT_EQ(FileNamer::FormatFileName(L"shot", L"", L"", L".png", FixedClock()), L"shot.png");
+}
+
+// A name a save derives from the image's (the "orig_" copy, the project file) takes the same
+// numbered form when a file of the user's has it, and keeps its extension.
+TEST(FileNamerTest, DerivedNamesTakeAFreeName) {
+    TempFolder folder;
+    const std::wstring path = folder.Path().wstring();
+    EXPECT_EQ(FileNamer::FreeName(path, L"orig_dup.png"), L"orig_dup.png");
+    WriteBytes(folder / L"orig_dup.png", "kept");
+    EXPECT_EQ(FileNamer::FreeName(path, L"orig_dup.png"), L"orig_dup (2).png");
+    std::filesystem::create_directories(folder / L"orig_dup (2).png");  // a folder counts as taken
+    EXPECT_EQ(FileNamer::FreeName(path, L"orig_dup.png"), L"orig_dup (3).png");
+    WriteBytes(folder / L"dup.png.tesselora", "kept");
+    EXPECT_EQ(FileNamer::FreeName(path, L"dup.png.tesselora"), L"dup.png (2).tesselora");
+    WriteBytes(folder / L"noext", "kept");
+    EXPECT_EQ(FileNamer::FreeName(path, L"noext"), L"noext (2)");
+    // A name as long as the folder allows keeps its number and extension and still fits.
+    const size_t room = std::min<size_t>(255, MAX_PATH - 1 - (path.size() + 1));
+    const std::wstring longest = std::wstring(room - 4, L'a') + L".png";
+    WriteBytes(folder / longest, "x");
+    ASSERT_TRUE(std::filesystem::exists(folder / longest));
+    const std::wstring freed = FileNamer::FreeName(path, longest);
+    EXPECT_TRUE(freed.ends_with(L" (2).png")) << freed;
+    EXPECT_LE(path.size() + 1 + freed.size(), static_cast<size_t>(MAX_PATH - 1));
 }
 
 TEST(FileNamerTest, HighestPossibleNumberStillHasASuccessor) {

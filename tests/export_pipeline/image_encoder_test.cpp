@@ -117,7 +117,7 @@ TEST_F(ImageEncoderTest, WebPIsWrittenAsWebPOrAsPngDataUnderTheWebPName) {
         ASSERT_TRUE(image.ok);
         EXPECT_EQ(image.At(10, 20), TestPattern(10, 20) | 0xFF000000u);
     }
-    EXPECT_FALSE(fs::exists(target.wstring() + L".tmp"));
+    EXPECT_FALSE(AnyTemporaryFileIn(m_folder.Path()));
 }
 
 TEST_F(ImageEncoderTest, ReplacesAnExistingFileAndCreatesMissingFolders) {
@@ -162,13 +162,6 @@ TEST_F(ImageEncoderTest, AFailedSaveLeavesTheTargetAndNoTemporaryFile) {
              return folder / L"shot.png";
          },
          nullptr},
-        {"a folder at the temporary path",
-         [&](const fs::path& folder) {
-             WriteBytes(folder / L"shot.png", oldBytes);
-             fs::create_directories(folder / L"shot.png.tmp");
-             return folder / L"shot.png";
-         },
-         nullptr},
         {"a file where the parent folder should be",
          [&](const fs::path& folder) {
              WriteBytes(folder / L"parent", oldBytes);
@@ -200,8 +193,21 @@ TEST_F(ImageEncoderTest, AFailedSaveLeavesTheTargetAndNoTemporaryFile) {
             EXPECT_EQ(ReadBytes(folder / L"shot.png"), oldBytes);
         }
         EXPECT_FALSE(AnyTemporaryFileIn(folder.Path()));
-        EXPECT_FALSE(fs::is_regular_file(target.wstring() + L".tmp"));
     }
+}
+
+// The writer's temporary file has a name of its own, made new: files of the user's named like
+// the target plus ".tmp" (a file or a folder) are never opened, replaced or removed.
+TEST_F(ImageEncoderTest, FilesNamedLikeATemporaryFileAreLeftAlone) {
+    const fs::path target = m_folder / L"shot.png";
+    WriteBytes(m_folder / L"shot.png.tmp", "the user's notes");
+    fs::create_directories(m_folder / L"shot.png.tmp2");
+    ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_detailed, target.wstring(), ImageFormat::PNG, 92));
+    ASSERT_TRUE(ImageEncoder::SaveBitmapToFile(m_blocks, target.wstring(), ImageFormat::PNG, 92));
+    EXPECT_EQ(ReadBytes(m_folder / L"shot.png.tmp"), "the user's notes");
+    EXPECT_TRUE(fs::is_directory(m_folder / L"shot.png.tmp2"));
+    EXPECT_TRUE(DecodeImageFile(target).ok);
+    EXPECT_TRUE(testing_support::TemporaryFilesIn(m_folder.Path()).empty());
 }
 
 // A filled block of one colour; while selected it also draws a magenta mark beside itself, as

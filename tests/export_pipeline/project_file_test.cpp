@@ -18,6 +18,7 @@
 #include "editor/annotations/step_number_annotation.h"
 #include "editor/annotations/text_annotation.h"
 #include "export_pipeline/image_encoder.h"
+#include "app/scoped_handles.h"
 #include "test_support/test_files.h"
 
 namespace tesselora::export_pipeline {
@@ -170,8 +171,11 @@ TEST(ProjectFileTest, WriterReportsFailures) {
     const std::filesystem::path path = folder / L"kept.tesselora";
     ASSERT_TRUE(ProjectLoader::SaveToFile(path.wstring(), 1, 1, L"a.png", layers));
     const std::string before = ReadBytes(path);
-    std::filesystem::create_directory(folder / L"kept.tesselora.tmp");
-    EXPECT_FALSE(ProjectLoader::SaveToFile(path.wstring(), 2, 2, L"b.png", {}));
+    {
+        core::UniqueHandle held(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(ProjectLoader::SaveToFile(path.wstring(), 2, 2, L"b.png", {}));
+    }
     EXPECT_EQ(ReadBytes(path), before);
 }
 

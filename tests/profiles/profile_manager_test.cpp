@@ -9,6 +9,7 @@
 
 #include "app/app_config.h"
 #include "i18n/i18n.h"
+#include "app/scoped_handles.h"
 #include "test_support/test_files.h"
 
 namespace tesselora::profiles {
@@ -123,7 +124,7 @@ TEST_F(ProfileManagerTest, FirstStartWritesTheFiveDefaults) {
     const std::wstring text = i18n::I18n::Instance().Get("profile.default.1");
     EXPECT_EQ(manager.GetProfiles()[0].name, text == L"profile.default.1" ? L"Orders" : text);
     EXPECT_FALSE(std::filesystem::exists(Backup()));
-    EXPECT_FALSE(std::filesystem::exists(m_folder / L"profiles.json.tmp"));
+    EXPECT_TRUE(testing_support::TemporaryFilesIn(m_folder.Path()).empty());
     // No folder is set, so no digit key saves yet; the profiles are there to be looked up.
     ASSERT_NE(manager.GetProfileByShortcut(L"5"), nullptr);
     EXPECT_TRUE(manager.GetProfileByShortcut(L"5")->targetFolder.empty());
@@ -357,6 +358,30 @@ TEST_F(ProfileManagerTest, EmptyListStillAnswersAndSaves) {
     EXPECT_EQ(manager.GetGlobalQuality(), 92);
     manager.SetGlobalQuality(85);
     EXPECT_EQ(ReadBytes(File()), "[]");
+    EXPECT_EQ(ReadBytes(Backup()), "{}") << "the file that was not loaded was not kept";
+}
+
+// A file that parses but is not the list the program writes (an older or hand-made form) loads
+// nothing, and stays as it is until the first change; that change keeps it aside, byte for byte,
+// before writing the list over it, and only once.
+TEST_F(ProfileManagerTest, AFileThatIsNotAListIsKeptBeforeTheFirstChange) {
+    const std::string wrapped = "{\"profiles\": " + USER_FILE + "}";
+    WriteBytes(File(), wrapped);
+    ProfileManager manager(File());
+    manager.Initialize();
+    EXPECT_TRUE(manager.GetProfiles().empty());
+    EXPECT_EQ(ReadBytes(File()), wrapped);
+    EXPECT_FALSE(std::filesystem::exists(Backup()));
+
+    manager.AddProfile(Profile(L"new", L"New", Color4F(0, 0, 0, 1), L"7", L"E:\\New", ImageFormat::PNG));
+    EXPECT_EQ(ReadBytes(Backup()), wrapped);
+    EXPECT_EQ(Ids(manager), std::vector<std::wstring>{L"new"});
+    manager.UpdateProfileName(0, L"Renamed");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / L"profiles.json.bak1")) << "kept more than once";
+    ProfileManager reloaded(File());
+    reloaded.Initialize();
+    ASSERT_EQ(reloaded.GetProfiles().size(), 1u);
+    EXPECT_EQ(reloaded.GetProfiles()[0].name, L"Renamed");
 }
 
 TEST_F(ProfileManagerTest, FailedSaveKeepsTheOldFile) {
@@ -364,19 +389,30 @@ TEST_F(ProfileManagerTest, FailedSaveKeepsTheOldFile) {
     manager.Initialize();
     const std::string before = ReadBytes(File());
 
-    // The temporary file cannot be made: the target must stay whole.
+    // Files of the user's named like the old temporary file are no business of the writer's.
     std::filesystem::create_directory(m_folder / L"profiles.json.tmp");
-    manager.UpdateProfileName(0, L"Lost");
-    EXPECT_FALSE(manager.Save());
-    EXPECT_EQ(ReadBytes(File()), before);
+    WriteBytes(m_folder / L"profiles.json.tmp" / L"inside", "mine");
+    manager.UpdateProfileName(0, L"Saved");
+    EXPECT_TRUE(manager.Save());
+    EXPECT_EQ(ReadBytes(m_folder / L"profiles.json.tmp" / L"inside"), "mine");
+    const std::string saved = ReadBytes(File());
+
+    // The target held open without sharing cannot be replaced: it must stay whole.
+    {
+        core::UniqueHandle held(CreateFileW(File().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        manager.UpdateProfileName(0, L"Lost");
+        EXPECT_FALSE(manager.Save());
+    }
+    EXPECT_EQ(ReadBytes(File()), saved);
+    EXPECT_NE(saved, before);
     EXPECT_EQ(manager.GetProfiles()[0].name, L"Lost");
 
     // A folder where the file should be: nothing is written, nothing is left behind.
-    std::filesystem::remove(m_folder / L"profiles.json.tmp");
     std::filesystem::remove(File());
     std::filesystem::create_directory(File());
     EXPECT_FALSE(manager.Save());
-    EXPECT_FALSE(std::filesystem::exists(m_folder / L"profiles.json.tmp"));
+    EXPECT_TRUE(testing_support::TemporaryFilesIn(m_folder.Path()).empty());
 }
 
 TEST_F(ProfileManagerTest, ConfigFilePathIsTheBoundFile) {

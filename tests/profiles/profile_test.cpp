@@ -182,5 +182,23 @@ TEST(ProfileTest, WronglyTypedValuesFailTheRead) {
     }
 }
 
+// Only a folder named in full is the same folder whatever the program's current directory.
+TEST(ProfileTest, TargetFoldersMustBeFullPaths) {
+    const struct {
+        const wchar_t* folder;
+        bool full;
+    } rows[] = {
+        {L"D:\\Shots", true},          {L"d:/shots", true},           {L"C:\\", true},
+        {L"\\\\server\\share", true},   {L"\\\\server\\share\\x", true}, {L"//server/share", true},
+        {L"\\\\?\\D:\\Shots", true},      {L"relout", false},            {L"..\\..\\", false},
+        {L".\\Shots", false},           {L"\\Shots", false},           {L"D:Shots", false},
+        {L"D:", false},                 {L"\\\\server", false},        {L"\\\\server\\", false},
+        {L"\\\\\\share", false},          {L"", false},                  {L"1:\\x", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(IsFullFolderPath(row.folder), row.full) << row.folder;
+    }
+}
+
 }  // namespace
 }  // namespace tesselora::profiles

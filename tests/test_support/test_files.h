@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tesselora::testing_support {
 
@@ -45,6 +46,20 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
 inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream stream(file, std::ios::binary | std::ios::trunc);
     stream << bytes;
+}
+
+// The writers' temporary files ("~tsl" + 8 hex digits + ".tmp") left in `folder`: a write that
+// failed or finished must leave none.
+inline std::vector<std::filesystem::path> TemporaryFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.size() == 16 && name.starts_with(L"~tsl") && name.ends_with(L".tmp")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
 }
 
 }  // namespace tesselora::testing_support
