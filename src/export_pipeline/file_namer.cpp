@@ -17,8 +17,9 @@ namespace {
 // long-path aware).
 constexpr std::size_t kMaxComponentLength = 255;
 constexpr std::size_t kMaxPathLength = MAX_PATH - 1;
-// Room kept for the longest name a save derives from this one (name + ".tesselora" + ".tmp",
-// "orig_" + name + ".tmp") and for the "_" a device name gets.
+// Room kept for the longest name a save derives from this one (name + ".tesselora", "orig_" +
+// name, each with a " (N)" when taken), for the writers' 16-character temporary name beside it,
+// and for the "_" a device name gets.
 constexpr std::size_t kDerivedNameReserve = 16;
 // How many numbers past the folder's highest are tried before an existing entry is accepted.
 constexpr int kMaxNumberTries = 1000;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -323,7 +324,16 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     const std::string historyBefore = ReadBytes(AppDataFolder() / L"history.json");
     SetForegroundWindow(editor);
     SendKeyPress('2');
-    ASSERT_TRUE(WaitUntilPumping([] { return LogContains("Editor: save failed"); }, 10s));
+    // The log says which folder and why.
+    const std::string failed = "Editor: save failed: the target folder \"" + (m_out / L"blocker" / L"sub").string() +
+                               "\" cannot be reached or made: ";
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            const std::vector<std::string> lines = ReadLogMessages();
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return line.starts_with(failed); });
+        },
+        10s));
     PumpMessagesFor(500ms);
     EXPECT_TRUE(IsWindow(editor) && IsWindowVisible(editor));
     EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json"), historyBefore);
@@ -426,7 +436,7 @@ struct PatternCapture {
     std::vector<uint32_t> pixels;
 };
 
-PatternCapture OpenEditorOnPattern(EditorWindowTest& test, AppProcess& app) {
+PatternCapture OpenEditorOnPattern(EditorWindowTest& test, AppProcess& app, PixelFunction paint = TestPattern) {
     PatternCapture result;
     const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -434,7 +444,7 @@ PatternCapture OpenEditorOnPattern(EditorWindowTest& test, AppProcess& app) {
     pattern.emplace(TestWindowOptions{.className = L"TesseloraE2EEditorRoadsPattern",
                                       .rect = RECT{0, 0, screenWidth, screenHeight},
                                       .exStyle = WS_EX_TOOLWINDOW,
-                                      .paint = PaintingPixels(TestPattern)});
+                                      .paint = PaintingPixels(std::move(paint))});
     PumpMessagesFor(300ms);
     result.editor = test.OpenEditor(app);
     if (!result.editor ||
@@ -573,6 +583,102 @@ TEST_F(EditorWindowTest, ASaveWithEveryOptionWritesEachAndOverwritesNothing) {
     // The project-file option is switched off at start: no project file, and the file says so.
     EXPECT_FALSE(std::filesystem::exists(m_out / L"full" / L"shot (2).bmp.tesselora"));
     EXPECT_NE(ReadBytes(AppDataFolder() / L"profiles.json").find("\"sidecar_project\": false"), std::string::npos);
+}
+
+// Every pixel its own colour: a PNG of a screen of it takes long enough to encode that another
+// program can save under the chosen name meanwhile.
+uint32_t Noise(int x, int y) {
+    uint32_t value = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+    value ^= value >> 15;
+    value *= 0x2C1B3C6Du;
+    value ^= value >> 12;
+    return value & 0xFFFFFFu;
+}
+
+// The number of pixels of a saved image that differ from the capture.
+size_t PixelsDifferingFromCapture(const DecodedImage& image, const std::vector<uint32_t>& capture, int width,
+                                  int height) {
+    size_t differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            differing += (image.At(static_cast<UINT>(x), static_cast<UINT>(y)) & 0xFFFFFFu) !=
+                         (capture[static_cast<size_t>(y) * width + x] & 0xFFFFFFu);
+        }
+    }
+    return differing;
+}
+
+// The user's files around a save stay as they were, byte for byte: an earlier original that has
+// the copy's name, a file another program writes under the image's chosen name while the image
+// is encoded, and a history file the program could not read.
+TEST_F(EditorWindowTest, ASaveKeepsEveryFileOfTheUsers) {
+    core::ScopedComInit com;
+    const std::filesystem::path folder = m_out / L"keep";
+    std::filesystem::create_directories(folder);
+    WriteBytes(folder / L"orig_dup.png", "the user's earlier original");
+    const std::string history = "[{\"path\": \"C:\\\\shots\\\\a.png\", \"width\": 8";  // cut short
+    WriteBytes(AppDataFolder() / L"history.json", history);
+    WriteBytes(AppDataFolder() / L"profiles.json",
+               "[{\"name\":\"Keep\",\"shortcut\":\"4\",\"target_folder\":\"" + Utf8Json(folder) +
+                   "\",\"format\":\"png\",\"filename_template\":\"dup\",\"copy_to_clipboard\":false,"
+                   "\"open_folder_after\":false,\"close_editor_after\":false,\"exports\":{\"clean_original\":true}}]");
+
+    AppProcess app(L"--silent");
+    const PatternCapture capture = OpenEditorOnPattern(*this, app, Noise);
+    ASSERT_NE(capture.editor, nullptr);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const std::vector<std::string> startLog = ReadLogMessages();
+    EXPECT_TRUE(std::any_of(startLog.begin(), startLog.end(), [](const std::string& line) {
+        return line.find("history.json is not JSON; it is kept as a backup at the next save") != std::string::npos;
+    })) << "the unreadable history file was not reported at start";
+    const std::string folderText = folder.string();
+    SetForegroundWindow(capture.editor);
+
+    // First save: the image takes "dup.png"; its copy without annotations finds "orig_dup.png"
+    // taken and takes "orig_dup (2).png".
+    SendKeyPress('4');
+    ASSERT_TRUE(WaitForLogLine("Editor: saved " + folderText + "\\dup.png", 30s));
+    EXPECT_EQ(ReadBytes(folder / L"orig_dup.png"), "the user's earlier original");
+    DecodedImage original;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (original = DecodeImageFile(folder / L"orig_dup (2).png")).ok; }, 10s));
+    ASSERT_EQ(original.width, static_cast<UINT>(width));
+    EXPECT_EQ(PixelsDifferingFromCapture(original, capture.pixels, width, height), 0u);
+    EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json.bak"), history) << "the unreadable history was not kept";
+
+    // Second save: "dup (2).png" is chosen, and another program saves under that name while the
+    // image is being encoded. Its file stays; the image takes the next free name.
+    // The program's keyboard hook shares its busy thread, so the key press itself may be held
+    // until the save is over: the other program is a thread of its own that watches the log.
+    const size_t logged = ReadLogMessages().size();
+    const std::string chosen = "Editor: saving " + folderText + "\\dup (2).png";
+    bool wroteDuringSave = false;
+    std::thread otherProgram([&] {
+        if (WaitUntil(
+                [&] {
+                    const std::vector<std::string> lines = ReadLogMessages(logged);
+                    return std::find(lines.begin(), lines.end(), chosen) != lines.end();
+                },
+                30s, 5ms)) {
+            WriteBytes(folder / L"dup (2).png", "another program's file");
+            const std::vector<std::string> lines = ReadLogMessages(logged);
+            wroteDuringSave = std::none_of(lines.begin(), lines.end(),
+                                           [](const std::string& line) { return line.starts_with("Editor: saved "); });
+        }
+    });
+    SendKeyPress('4');
+    otherProgram.join();
+    ASSERT_TRUE(wroteDuringSave) << "the file could not be written while the image was encoded";
+    ASSERT_TRUE(WaitForLogLine("Editor: saved " + folderText + "\\dup (3).png", 30s))
+        << "the image did not take the next free name (was the file written after the save?)";
+    EXPECT_EQ(ReadBytes(folder / L"dup (2).png"), "another program's file");
+    DecodedImage image;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (image = DecodeImageFile(folder / L"dup (3).png")).ok; }, 10s));
+    ASSERT_EQ(image.width, static_cast<UINT>(width));
+    EXPECT_EQ(PixelsDifferingFromCapture(image, capture.pixels, width, height), 0u);
+    EXPECT_TRUE(DecodeImageFile(folder / L"orig_dup (3).png").ok);
+    EXPECT_EQ(ReadBytes(folder / L"orig_dup.png"), "the user's earlier original");
+    EXPECT_TRUE(TemporaryFilesIn(folder).empty());
 }
 
 // The variant menus: a right press on a variant slot and a choice; the next drag draws it and

@@ -219,6 +219,36 @@ TEST_F(SettingsTest, JpegThenEightyFivePercentAppliesToEveryProfile) {
     EXPECT_TRUE(IsWindow(settings));
 }
 
+// A profiles file that parses but is not a list (here the user's five profiles wrapped in an
+// object) loads no profiles; the first change made in the window keeps it, byte for byte, before
+// the list is written over it.
+TEST_F(SettingsTest, AProfilesFileThatIsNotAListIsKeptBeforeTheFirstChange) {
+    std::string wrapped = "{\"profiles\": [";
+    for (int i = 1; i <= 5; ++i) {
+        wrapped += std::string(i > 1 ? "," : "") + "{\"id\":\"mine_" + std::to_string(i) + "\",\"name\":\"Mine " +
+                   std::to_string(i) + "\",\"target_folder\":\"D:\\\\Shots\\\\" + std::to_string(i) + "\",\"shortcut\":\"" +
+                   std::to_string(i) + "\"}";
+    }
+    wrapped += "]}";
+    std::filesystem::create_directories(AppDataFolder());
+    testing_support::WriteBytes(AppDataFolder() / L"profiles.json", wrapped);
+
+    HWND settings = StartAndOpenSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(testing_support::ReadBytes(AppDataFolder() / L"profiles.json"), wrapped) << "replaced at start";
+    const std::vector<std::string> log = ReadLogMessages();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find("is JSON but not a list of profiles; no profiles loaded") != std::string::npos;
+    }));
+
+    ClickAndSettle(SettingsPoint(settings, 150.0f, 363.0f));  // JPEG: saved even with no profiles
+    EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("imageFormat") == "jpeg"; }, 5s));
+    EXPECT_TRUE(WaitUntilPumping(
+        [] { return testing_support::ReadBytes(AppDataFolder() / L"profiles.json") == "[]"; }, 5s));
+    EXPECT_EQ(testing_support::ReadBytes(AppDataFolder() / L"profiles.json.bak"), wrapped)
+        << "the user's file was written over without a copy";
+}
+
 TEST_F(SettingsTest, RenameWithEnterEscapeEmptyAndTooLong) {
     HWND settings = StartAndOpenSettings();
     ASSERT_NE(settings, nullptr);
