@@ -120,10 +120,10 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
         m_keepBeforeSave.Require(file);
         const auto size = std::filesystem::file_size(file, error);
         core::Log(!error && size > kMaxConfigFileBytes
-                      ? L"AppConfigManager: config.json holds " + std::to_wstring(size) +
+                      ? L"AppConfigManager: " + file.wstring() + L" holds " + std::to_wstring(size) +
                             L" bytes, more than a settings file can; the defaults are used and the file is kept as "
                             L"a backup at the next save"
-                      : L"AppConfigManager: config.json could not be opened (" +
+                      : L"AppConfigManager: " + file.wstring() + L" could not be opened (" +
                             core::DescribeSystemError(readError) +
                             L"); the defaults are used and the file is kept as a backup at the next save");
         return false;
@@ -135,8 +135,8 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
     const std::optional<nlohmann::json> json = core::ParseUserJson(bytes, &repaired);
     if (!json || !json->is_object()) {
         m_keepBeforeSave.Require(file);
-        core::Log(std::wstring(L"AppConfigManager: config.json ") +
-                  (json ? L"is JSON but not an object of settings" : L"is not JSON") +
+        core::Log(L"AppConfigManager: " + file.wstring() +
+                  (json ? L" is JSON but not an object of settings" : L" is not JSON") +
                   L"; the defaults are used and the file is kept as a backup at the next save");
         return false;
     }
@@ -144,9 +144,10 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
     m_config = AppConfig::FromJson(*json, &complete);
     if (repaired || !complete) {
         m_keepBeforeSave.Require(file);
-        core::Log(std::wstring(L"AppConfigManager: ") +
-                  (repaired ? L"config.json holds characters that are not valid text; they were replaced"
-                            : L"some settings in config.json have values of the wrong kind and took their defaults") +
+        core::Log(L"AppConfigManager: " +
+                  (repaired ? file.wstring() + L" holds characters that are not valid text; they were replaced"
+                            : L"some settings in " + file.wstring() +
+                                  L" have values of the wrong kind and took their defaults") +
                   L"; the file is kept as a backup at the next save");
     }
     return true;

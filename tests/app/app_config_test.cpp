@@ -256,5 +256,43 @@ TEST(AppConfigTest, AFailedSaveIsLogged) {
     EXPECT_NE(ReadBytes(core::GetLogFilePath()).find(expected), std::string::npos);
 }
 
+// Each file the program does not take as it stands gets one log line at start that says what
+// was wrong with it; a file read whole (UTF-16 included) gets none.
+TEST(AppConfigTest, TheLogSaysWhatWasWrongWithTheFile) {
+    const struct {
+        const char* label;
+        std::string content;
+        const char* line;  // the part of the log line that tells; null: no line
+    } rows[] = {
+        {"too large", "{\"language\":\"de-DE\"}" + std::string(2 * 1024 * 1024, ' '),
+         "{file} holds 2097172 bytes, more than a settings file can"},
+        {"not JSON", "settings", "{file} is not JSON"},
+        {"not an object", "[1, 2]", "{file} is JSON but not an object of settings"},
+        {"a value of the wrong kind", R"({"imageQuality":"85"})", "some settings in {file} have values of the wrong kind"},
+        {"broken text", "{\"language\":\"d\xFF\"}", "{file} holds characters that are not valid text"},
+        {"UTF-16", std::string("\xFF\xFE{\0}\0", 6), nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        TempFolder folder;
+        WriteBytes(folder / L"config.json", row.content);
+        const std::string before = ReadBytes(core::GetLogFilePath());
+        AppConfigManager manager;
+        manager.LoadFrom(folder / L"config.json");
+        // Other tests may write to the log meanwhile: only lines about this file count.
+        const std::string file = i18n::WstringToUtf8((folder / L"config.json").wstring());
+        const std::string added = ReadBytes(core::GetLogFilePath()).substr(before.size());
+        if (row.line) {
+            std::string line = row.line;
+            line.replace(line.find("{file}"), 6, file);
+            EXPECT_NE(added.find(line), std::string::npos) << added;
+            ASSERT_TRUE(manager.SaveTo(folder / L"config.json"));
+            EXPECT_EQ(ReadBytes(folder / L"config.json.bak"), row.content);
+        } else {
+            EXPECT_EQ(added.find(file), std::string::npos) << added;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tesselora

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "app/log.h"
 #include "i18n/i18n.h"
 #include "app/scoped_handles.h"
 #include "test_support/test_files.h"
@@ -413,6 +414,21 @@ TEST_F(ProfileManagerTest, FailedSaveKeepsTheOldFile) {
     std::filesystem::create_directory(File());
     EXPECT_FALSE(manager.Save());
     EXPECT_TRUE(testing_support::TemporaryFilesIn(m_folder.Path()).empty());
+}
+
+// A folder that is not a full path cannot be saved into; the start says which profile has one.
+TEST_F(ProfileManagerTest, RelativeTargetFoldersAreNamedInTheLogAtStart) {
+    WriteBytes(File(), R"([{"id":"a","name":"Relative \u00c4","target_folder":"relout"},)"
+                       R"({"id":"b","name":"Full","target_folder":"D:\\Shots"}])");
+    const std::string before = ReadBytes(core::GetLogFilePath());
+    ProfileManager manager(File());
+    manager.Initialize();
+    const std::string added = ReadBytes(core::GetLogFilePath()).substr(before.size());
+    EXPECT_NE(added.find("profile \"Relative \xC3\x84\" cannot save: its target folder \"relout\" is not a full path"),
+              std::string::npos)
+        << added;
+    EXPECT_EQ(added.find("\"Full\" cannot save"), std::string::npos);
+    EXPECT_EQ(manager.GetProfiles()[0].targetFolder, L"relout") << "the user's setting is kept as it is";
 }
 
 TEST_F(ProfileManagerTest, ConfigFilePathIsTheBoundFile) {
