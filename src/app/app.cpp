@@ -14,6 +14,7 @@
 #include "overlay/overlay_window.h"
 #include "ui/launcher_window.h"
 #include "ui/settings_dialog.h"
+#include "ui/window_support.h"
 
 namespace tesselora {
 
@@ -99,6 +100,11 @@ int App::Run() {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        // Back at the top level: every menu and drag loop has ended.
+        if (m_heldRequest && !ui::InnermostModalLoop()) {
+            PostMessageW(m_hwnd, kCaptureRequestMsg, *m_heldRequest, 0);
+            m_heldRequest.reset();
+        }
     }
     return static_cast<int>(msg.wParam);
 }
@@ -211,7 +217,26 @@ void App::HideOwnWindows() {
     }
 }
 
+namespace {
+
+const wchar_t* ModeName(WPARAM wParam) {
+    switch (static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu))) {
+        case AppCaptureMode::Window: return L"window";
+        case AppCaptureMode::FullScreen: return L"full screen";
+        case AppCaptureMode::Scrolling: return L"scrolling";
+        default: return L"region";
+    }
+}
+
+// Whether tick `a` comes before tick `b` (GetTickCount wraps after 49 days).
+bool TickBefore(DWORD a, DWORD b) {
+    return static_cast<LONG>(a - b) < 0;
+}
+
+}  // namespace
+
 void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
+    const std::wstring request = std::wstring(L"Capture request (") + ModeName(wParam) + L")";
     const auto delayMs = static_cast<int>(lParam);
     if (delayMs >= 1) {
         // Only one delayed capture is ever pending: a later request replaces the mode and
@@ -221,27 +246,75 @@ void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
             m_launcher->Hide();
         }
         SetTimer(m_hwnd, kDelayedCaptureTimerId, static_cast<UINT>(delayMs), nullptr);
+        core::Log(request + L" delayed by " + std::to_wstring(delayMs) + L" ms");
         return;
     }
+    if (const std::optional<std::wstring> why = TurnAwayCapture(wParam, static_cast<DWORD>(GetMessageTime()))) {
+        core::Log(request + L" " + *why);
+        return;
+    }
+    core::Log(request + L" taken");
+    m_takingCapture = true;
+    TakeCapture(static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu)));
+    m_takingCapture = false;
+    EndCaptureHandling();
+}
 
+std::optional<std::wstring> App::TurnAwayCapture(WPARAM wParam, DWORD postedAt) {
+    // Run inside the one being taken, it would take the screen from under it (and a burst of
+    // them would nest until the stack ran out).
+    if (m_takingCapture) {
+        return L"ignored: another capture is being taken";
+    }
     // A request that arrives while the overlay is open (a delayed capture firing, a hotkey) would
     // photograph the overlay itself; the open selection is left to the user.
     if (m_overlay && m_overlay->GetHwnd() && IsWindowVisible(m_overlay->GetHwnd())) {
-        core::Log(L"Capture request ignored: the selection overlay is open");
-        return;
+        return L"ignored: the selection overlay is open";
     }
+    // Requests that piled up while the last capture was taken or shown (a held key, a burst) are
+    // not run one after another once it is over: the user answered the one on the screen.
+    if (m_overlay && m_overlay->GetHiddenAt() != 0 && TickBefore(postedAt, m_overlay->GetHiddenAt())) {
+        return L"ignored: it came while the selection overlay was open";
+    }
+    if (m_acceptRequestsFrom && TickBefore(postedAt, *m_acceptRequestsFrom)) {
+        return L"ignored: it came while the last capture was being taken";
+    }
+    // Dispatched by a loop of the program's own: run there, the capture would show the overlay
+    // under an open menu, or beside a window the user is still dragging.
+    if (const std::optional<ui::ModalLoop> loop = ui::InnermostModalLoop()) {
+        if (*loop == ui::ModalLoop::Dialog) {
+            return L"ignored: a dialog of the program is open";
+        }
+        if (m_heldRequest) {
+            return L"ignored: another capture waits for the open menu or drag to end";
+        }
+        m_heldRequest = wParam;
+        if (*loop == ui::ModalLoop::Menu) {
+            EndMenu();
+            return L"held: it is taken once the open menu has closed";
+        }
+        return L"held: it is taken once the window drag ends";
+    }
+    return std::nullopt;
+}
 
+void App::EndCaptureHandling() {
+    m_acceptRequestsFrom = GetTickCount();
+}
+
+void App::TakeCapture(AppCaptureMode mode) {
     // The program's own windows must be gone from the screen before it is photographed.
     HideOwnWindows();
     capture::LetScreenSettle(kOwnWindowsHiddenSettleMs);
 
-    const auto mode = static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu));
     if (mode == AppCaptureMode::FullScreen) {
         capture::CaptureEngine engine;
         const RECT none{};
         capture::CaptureResult result = engine.Capture(capture::CaptureMode::FullScreen, none, nullptr, nullptr);
         if (result.bitmap) {
             DeliverCapture(result.bitmap, result.sourceRect, result.windowTitle);
+        } else {
+            core::Log(L"Full-screen capture failed: the screen could not be copied");
         }
         return;
     }
@@ -266,6 +339,8 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
     }
     if (AppConfigManager::Instance().m_config.showEditorAfterCapture) {
         m_editor->Show(bitmap, rect, title);
+        // Requests that came while the editor was being opened were for the capture now in it.
+        EndCaptureHandling();
     } else {
         // Another program may hold the clipboard for a moment: the capture waits for it (the
         // bitmap is kept until then) and the user hears when it never got through.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/scoped_handles.h"
@@ -64,6 +65,12 @@ public:
 private:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void OnCaptureRequest(WPARAM wParam, LPARAM lParam);
+    // Why an immediate capture request posted at `postedAt` must not run now (nothing when it
+    // may); a request held back for the end of a menu or drag is stored in m_heldRequest.
+    std::optional<std::wstring> TurnAwayCapture(WPARAM wParam, DWORD postedAt);
+    void TakeCapture(AppCaptureMode mode);
+    // Requests posted before now came while a capture was being taken or was on the screen.
+    void EndCaptureHandling();
     void OnHotkey(WPARAM id);
     void OnTrayCallback(LPARAM mouseMessage);
     void ShowTrayMenu();
@@ -81,6 +88,12 @@ private:
     ui::LauncherWindow* m_launcher = nullptr;
     HICON m_trayIcon = nullptr;
     AppCaptureMode m_activeCaptureMode = AppCaptureMode::Region;
+    // One capture at a time: set while a request is being handled; requests posted before
+    // m_acceptRequestsFrom (GetTickCount) are turned away.
+    bool m_takingCapture = false;
+    std::optional<DWORD> m_acceptRequestsFrom;
+    // A request that came while a menu or a window drag ran: posted again once it is over.
+    std::optional<WPARAM> m_heldRequest;
 
     static UINT s_wakeupMsg;
     static UINT s_taskbarCreatedMsg;

@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "ui/launcher_window.h"
 #include "ui/settings_dialog.h"
+#include "ui/window_support.h"
 
 namespace tesselora {
 
@@ -100,6 +101,12 @@ void App::OnTrayCallback(LPARAM mouseMessage) {
 }
 
 void App::ShowTrayMenu() {
+    // Tray clicks that come while a menu, a drag or a dialog of the program runs are dispatched
+    // by its loop: a menu opened there would run inside it, and the next inside that one.
+    if (ui::InnermostModalLoop()) {
+        core::Log(L"Tray menu not opened: a menu, window drag or dialog of the program is open");
+        return;
+    }
     POINT cursor{};
     GetCursorPos(&cursor);
     i18n::I18n& i18n = i18n::I18n::Instance();
@@ -111,9 +118,7 @@ void App::ShowTrayMenu() {
     if (!menu) {
         return;
     }
-    SetForegroundWindow(m_hwnd);
-    const UINT chosen = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, cursor.x, cursor.y, 0, m_hwnd, nullptr));
+    const UINT chosen = ui::TrackOwnPopupMenu(menu, m_hwnd, cursor);
     DestroyMenu(menu);
 
     const TrayCommand command = InterpretTrayCommand(chosen, history.size(), locales.size());

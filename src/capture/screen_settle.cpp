@@ -4,10 +4,20 @@
 
 namespace tesselora::capture {
 
+namespace {
+
+// A window whose painting never validates it would be handed WM_PAINT for ever.
+constexpr int kMaxPaintsPerSettle = 256;
+
+}  // namespace
+
 void LetScreenSettle(DWORD milliseconds) {
+    // Only painting: the program's windows that the grab must see (or must no longer cover
+    // anything) repaint, while posted requests, input and timers stay queued for the message
+    // loop. Dispatching those here would run a waiting capture request inside this one.
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
+    for (int painted = 0; painted < kMaxPaintsPerSettle && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE);
+         ++painted) {
         DispatchMessageW(&msg);
     }
     core::DwmFlush();

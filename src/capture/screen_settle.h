@@ -4,9 +4,9 @@
 
 namespace tesselora::capture {
 
-// Readies the screen for a grab: dispatches every message waiting for this thread, so that
-// windows just hidden or destroyed are really gone, then waits for the compositor to show a
-// frame, `milliseconds`, and another frame.
+// Readies the screen for a grab: lets this thread's windows paint (nothing else that waits for
+// the thread is dispatched, so no request runs inside the caller), then waits for the compositor
+// to show a frame, `milliseconds`, and another frame.
 void LetScreenSettle(DWORD milliseconds);
 
 }  // namespace tesselora::capture

@@ -7,6 +7,7 @@
 
 #include "app/system_libraries.h"
 #include "i18n/i18n.h"
+#include "ui/window_support.h"
 
 namespace tesselora::ui {
 
@@ -549,8 +550,7 @@ LRESULT ScrollingCapturePanel::HandleMessage(HWND hwnd, UINT message, WPARAM wPa
                     CancelCapture();
                     break;
                 case ControlPanelHit::None:
-                    ReleaseCapture();
-                    SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+                    ui::DragWindowByBackground(hwnd);
                     break;
             }
             return 0;

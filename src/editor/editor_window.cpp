@@ -698,8 +698,7 @@ void EditorWindow::OnLeftButtonDown(Point2F q) {
     }
     if (!m_view.IsInsideImage(q)) {
         // The empty canvas moves the window.
-        ReleaseCapture();
-        SendMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        ui::DragWindowByBackground(m_hwnd);
         return;
     }
     SyncToolState();
@@ -920,9 +919,7 @@ int EditorWindow::TrackMenu(HMENU menu, Point2F dipCorner) {
     const float scale = DeviceScale();
     POINT corner{static_cast<LONG>(dipCorner.x * scale), static_cast<LONG>(dipCorner.y * scale)};
     ClientToScreen(m_hwnd, &corner);
-    SetForegroundWindow(m_hwnd);
-    const int result = static_cast<int>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, corner.x, corner.y, 0, m_hwnd, nullptr));
+    const int result = static_cast<int>(ui::TrackOwnPopupMenu(menu, m_hwnd, corner));
     DestroyMenu(menu);
     return result;
 }

@@ -278,6 +278,7 @@ void OverlayWindow::Hide() {
             ReleaseCapture();
         }
         ShowWindow(m_hwnd, SW_HIDE);
+        m_hiddenAt = GetTickCount();
     }
     m_previousForeground = nullptr;
     m_screenshot.reset();

@@ -49,6 +49,9 @@ public:
 
     // The window while it is shown; null while hidden.
     HWND GetHwnd() const { return m_shown ? m_hwnd : nullptr; }
+    // GetTickCount when the overlay was last hidden (0 before its first showing): a request posted
+    // before then came while it was on the screen.
+    DWORD GetHiddenAt() const { return m_hiddenAt; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,6 +81,7 @@ private:
 
     HWND m_hwnd = nullptr;
     bool m_shown = false;
+    DWORD m_hiddenAt = 0;
     CaptureCallback m_captureCallback;
     ScrollingCallback m_scrollingCallback;
     OverlayController m_controller;

@@ -300,8 +300,7 @@ void SettingsDialog::OnPress(int x, int y) {
     }
     if (m_maxScroll <= 0.0f && m_hwnd) {
         // Nothing scrolls: the page's background moves the window, as a caption would.
-        ReleaseCapture();
-        SendMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        DragWindowByBackground(m_hwnd);
     }
 }
 

@@ -326,7 +326,11 @@ void SettingsDialog::PickFolder(int index) {
         dialog->SetOptions(options | FOS_PICKFOLDERS);
     }
     Microsoft::WRL::ComPtr<IShellItem> item;
-    const HRESULT shown = dialog->Show(m_hwnd);
+    HRESULT shown = E_FAIL;
+    {
+        const ScopedModalLoop loop(ModalLoop::Dialog);
+        shown = dialog->Show(m_hwnd);
+    }
     if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(item.GetAddressOf()))) {
         PWSTR path = nullptr;
         if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {

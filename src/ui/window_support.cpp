@@ -1,5 +1,7 @@
 #include "ui/window_support.h"
 
+#include <vector>
+
 #include <algorithm>
 
 #include "app/app.h"
@@ -167,10 +169,39 @@ void DrawTextIn(ID2D1RenderTarget* target, IDWriteTextFormat* format, const std:
                      D2D1_DRAW_TEXT_OPTIONS_CLIP);
 }
 
+namespace {
+
+std::vector<ModalLoop>& RunningModalLoops() {
+    static std::vector<ModalLoop> loops;
+    return loops;
+}
+
+}  // namespace
+
+ScopedModalLoop::ScopedModalLoop(ModalLoop kind) {
+    RunningModalLoops().push_back(kind);
+}
+
+ScopedModalLoop::~ScopedModalLoop() {
+    RunningModalLoops().pop_back();
+}
+
+std::optional<ModalLoop> InnermostModalLoop() {
+    const std::vector<ModalLoop>& loops = RunningModalLoops();
+    return loops.empty() ? std::nullopt : std::optional<ModalLoop>(loops.back());
+}
+
 UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint) {
     SetForegroundWindow(owner);
+    const ScopedModalLoop loop(ModalLoop::Menu);
     return static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, screenPoint.x, screenPoint.y, 0, owner, nullptr));
+}
+
+void DragWindowByBackground(HWND hwnd) {
+    ReleaseCapture();
+    const ScopedModalLoop loop(ModalLoop::WindowDrag);
+    SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 }  // namespace tesselora::ui

@@ -9,6 +9,7 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
+#include <optional>
 #include <string>
 
 #include "app/geometry.h"
@@ -87,8 +88,31 @@ Microsoft::WRL::ComPtr<IDWriteTextFormat> MakeTextFormat(IDWriteFactory* factory
 void DrawTextIn(ID2D1RenderTarget* target, IDWriteTextFormat* format, const std::wstring& text, const Rect2F& rect,
                 ID2D1Brush* brush, DWRITE_TEXT_ALIGNMENT horizontal, DWRITE_PARAGRAPH_ALIGNMENT vertical);
 
+// The loops the program runs inside one of its message handlers, each of which dispatches
+// whatever is posted meanwhile (a capture request among it): a popup menu, a window dragged by
+// its background, a dialog.
+enum class ModalLoop { Menu, WindowDrag, Dialog };
+
+// Marks such a loop for as long as it runs, so that a handler it dispatches can tell it is
+// running inside it. The user-interface thread's only.
+class ScopedModalLoop {
+public:
+    explicit ScopedModalLoop(ModalLoop kind);
+    ~ScopedModalLoop();
+    ScopedModalLoop(const ScopedModalLoop&) = delete;
+    ScopedModalLoop& operator=(const ScopedModalLoop&) = delete;
+};
+
+// The innermost such loop running now; nothing at the top level.
+std::optional<ModalLoop> InnermostModalLoop();
+
 // Opens a popup menu at `screenPoint` after making its owner the foreground window (so the menu
-// closes when the user clicks elsewhere); the chosen command, 0 when dismissed.
+// closes when the user clicks elsewhere); the chosen command, 0 when dismissed. The program's one
+// way to show a popup menu.
 UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint);
+
+// Lets the user drag `hwnd` by the point under the pointer, as by a title bar; returns when the
+// button is released. Called from a button-down handler.
+void DragWindowByBackground(HWND hwnd);
 
 }  // namespace tesselora::ui

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "test_support/test_files.h"
 
 #include "app/app.h"
 #include "e2e/driver.h"
@@ -93,6 +98,84 @@ TEST_F(ResourceGrowthTest, HundredCapturesAndThirtyOverlaysLeaveObjectsAndMemory
     // Zero where the counters are missing (Wine): then these hold trivially.
     EXPECT_LE(after.gdiObjects, before.gdiObjects + kMaxObjectGrowth);
     EXPECT_LE(after.userObjects, before.userObjects + kMaxObjectGrowth);
+    EXPECT_FALSE(app.HasExited());
+}
+
+// The anonymous resident memory of the running tesselora.exe of this Wine prefix, in kB, read
+// from its Linux process status through the Z: drive (Wine's own counters leave out much of
+// what a leak costs); nothing where there is no such file (Windows).
+std::optional<long long> RssAnonKb() {
+    wchar_t prefix[1024] = {};
+    if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, 1024)) {
+        return std::nullopt;
+    }
+    const std::string wanted = "WINEPREFIX=" + std::filesystem::path(prefix).string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(L"Z:\\proc", error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) {
+            continue;
+        }
+        const std::string commandLine = testing_support::ReadBytes(entry.path() / L"cmdline");
+        if (commandLine.find("tesselora.exe") == std::string::npos ||
+            commandLine.find("tesselora_e2e") != std::string::npos) {
+            continue;
+        }
+        std::string environment = testing_support::ReadBytes(entry.path() / L"environ");
+        for (char& c : environment) {
+            c = c == '\0' ? '\n' : c;
+        }
+        if ((environment + "\n").find(wanted + "\n") == std::string::npos) {
+            continue;
+        }
+        const std::string status = testing_support::ReadBytes(entry.path() / L"status");
+        const size_t at = status.find("RssAnon:");
+        if (at != std::string::npos) {
+            return std::stoll(status.substr(at + 8));
+        }
+    }
+    return std::nullopt;
+}
+
+// A tray program runs for days: a capture opened in the editor and closed again, by Escape or by
+// the system's close, must leave nothing of itself behind.
+TEST_F(ResourceGrowthTest, EditorCyclesLeaveTheAnonymousMemoryFlat) {
+    WriteConfig(R"({"showEditorAfterCapture": true})");
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND hidden = WaitForStartup(20s);
+    ASSERT_NE(hidden, nullptr);
+    MoveMouseTo(POINT{1800, 1000});
+
+    const auto cycle = [&](int i) {
+        PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::FullScreen), 0);
+        HWND editor = WaitForVisibleWindowOfClass(L"TesseloraEditorWindow", 20s);
+        if (!editor) {
+            return false;
+        }
+        PumpMessagesFor(300ms);
+        if (i % 2 == 0) {
+            SetForegroundWindow(editor);
+            SendKeyPress(VK_ESCAPE);
+        } else {
+            PostMessageW(editor, WM_CLOSE, 0, 0);
+        }
+        return WaitUntil([&] { return !IsWindow(editor) || !IsWindowVisible(editor); }, 20s);
+    };
+    std::optional<long long> atTen;
+    for (int i = 1; i <= 25; ++i) {
+        ASSERT_TRUE(cycle(i)) << "editor cycle " << i;
+        if (i == 10) {
+            atTen = RssAnonKb();
+        }
+    }
+    PumpMessagesFor(500ms);
+    const std::optional<long long> atTwentyFive = RssAnonKb();
+    if (!atTen || !atTwentyFive) {
+        GTEST_SKIP() << "no Linux process status to read (not under Wine)";
+    }
+    std::printf("anonymous resident memory at cycle 10: %lld kB, at cycle 25: %lld kB\n", *atTen, *atTwentyFive);
+    EXPECT_LE(*atTwentyFive, *atTen + 15 * 1024) << "the editor keeps memory from every capture it showed";
     EXPECT_FALSE(app.HasExited());
 }
 
