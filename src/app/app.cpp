@@ -257,7 +257,6 @@ void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
     m_takingCapture = true;
     TakeCapture(static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu)));
     m_takingCapture = false;
-    EndCaptureHandling();
 }
 
 std::optional<std::wstring> App::TurnAwayCapture(WPARAM wParam, DWORD postedAt) {
@@ -311,6 +310,8 @@ void App::TakeCapture(AppCaptureMode mode) {
         capture::CaptureEngine engine;
         const RECT none{};
         capture::CaptureResult result = engine.Capture(capture::CaptureMode::FullScreen, none, nullptr, nullptr);
+        // From here the user sees the result; what they ask for now is a new capture.
+        EndCaptureHandling();
         if (result.bitmap) {
             DeliverCapture(result.bitmap, result.sourceRect, result.windowTitle);
         } else {
@@ -331,6 +332,7 @@ void App::TakeCapture(AppCaptureMode mode) {
     m_overlay->SetCaptureCallback(
         [this](HBITMAP bitmap, RECT rect, const std::wstring& title) { DeliverCapture(bitmap, rect, title); });
     m_overlay->ShowWithBitmap(frozen, screenRect);
+    EndCaptureHandling();
 }
 
 void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& title) {
@@ -339,8 +341,6 @@ void App::DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& t
     }
     if (AppConfigManager::Instance().m_config.showEditorAfterCapture) {
         m_editor->Show(bitmap, rect, title);
-        // Requests that came while the editor was being opened were for the capture now in it.
-        EndCaptureHandling();
     } else {
         // Another program may hold the clipboard for a moment: the capture waits for it (the
         // bitmap is kept until then) and the user hears when it never got through.

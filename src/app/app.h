@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/scoped_handles.h"
 
@@ -49,10 +51,12 @@ public:
     HWND GetHwnd() const { return m_hwnd; }
     editor::EditorWindow* GetEditor() const { return m_editor; }
     ui::SettingsDialog* GetSettingsDialog() const { return m_settingsDialog; }
-    AppCaptureMode GetActiveCaptureMode() const { return m_activeCaptureMode; }
-    void SetActiveCaptureMode(AppCaptureMode mode) { m_activeCaptureMode = mode; }
+    AppCaptureMode GetActiveCaptureMode() const { return m_activeCaptureMode.load(); }
+    void SetActiveCaptureMode(AppCaptureMode mode) { m_activeCaptureMode.store(mode); }
 
-    // Tray icon, hotkeys and Print Screen hook.
+    // Tray icon, hotkeys and Print Screen hook. The hook runs on a thread of its own, which does
+    // nothing else: every program's keys pass it at once however busy the window thread is, and
+    // Windows never drops it for keeping keys waiting.
     bool CreateTrayIcon();
     void RemoveTrayIcon();
     bool InstallKeyboardHook();
@@ -69,7 +73,7 @@ private:
     // may); a request held back for the end of a menu or drag is stored in m_heldRequest.
     std::optional<std::wstring> TurnAwayCapture(WPARAM wParam, DWORD postedAt);
     void TakeCapture(AppCaptureMode mode);
-    // Requests posted before now came while a capture was being taken or was on the screen.
+    // Requests posted before now came while a capture was being taken: they are turned away.
     void EndCaptureHandling();
     void OnHotkey(WPARAM id);
     void OnTrayCallback(LPARAM mouseMessage);
@@ -80,14 +84,15 @@ private:
 
     HINSTANCE m_hInstance = nullptr;
     HWND m_hwnd = nullptr;
-    core::UniqueHook m_keyboardHook;
+    std::thread m_keyboardHookThread;
+    std::atomic<DWORD> m_keyboardHookThreadId{0};
     overlay::OverlayWindow* m_overlay = nullptr;
     editor::EditorWindow* m_editor = nullptr;
     ui::SettingsDialog* m_settingsDialog = nullptr;
     ui::ScrollingCapturePanel* m_scrollingPanel = nullptr;
     ui::LauncherWindow* m_launcher = nullptr;
     HICON m_trayIcon = nullptr;
-    AppCaptureMode m_activeCaptureMode = AppCaptureMode::Region;
+    std::atomic<AppCaptureMode> m_activeCaptureMode{AppCaptureMode::Region};  // read by the hook's thread
     // One capture at a time: set while a request is being handled; requests posted before
     // m_acceptRequestsFrom (GetTickCount) are turned away.
     bool m_takingCapture = false;

@@ -2,7 +2,10 @@
 
 #include <shellapi.h>
 
+#include <future>
+
 #include "app/app_config.h"
+#include "app/file_io.h"
 #include "app/history_manager.h"
 #include "app/log.h"
 #include "app/tray_menu.h"
@@ -57,12 +60,40 @@ void App::RemoveTrayIcon() {
 }
 
 bool App::InstallKeyboardHook() {
-    m_keyboardHook.reset(SetWindowsHookExW(WH_KEYBOARD_LL, &App::LowLevelKeyboardProc, m_hInstance, 0));
-    return static_cast<bool>(m_keyboardHook);
+    if (m_keyboardHookThread.joinable()) {
+        return true;
+    }
+    std::promise<DWORD> installed;  // the system's error, 0 once the hook is in place
+    std::future<DWORD> result = installed.get_future();
+    m_keyboardHookThread = std::thread([this, &installed] {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+        m_keyboardHookThreadId = GetCurrentThreadId();
+        const core::UniqueHook hook(SetWindowsHookExW(WH_KEYBOARD_LL, &App::LowLevelKeyboardProc, m_hInstance, 0));
+        const DWORD error = GetLastError();
+        installed.set_value(hook ? 0 : (error != 0 ? error : static_cast<DWORD>(ERROR_GEN_FAILURE)));
+        if (!hook) {
+            return;
+        }
+        // The hook is called from this loop; it only posts to the hidden window.
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            DispatchMessageW(&msg);
+        }
+    });
+    const DWORD error = result.get();
+    if (error == 0) {
+        return true;
+    }
+    m_keyboardHookThread.join();
+    core::Log(L"The Print Screen hook could not be installed: " + core::DescribeSystemError(error));
+    return false;
 }
 
 void App::RemoveKeyboardHook() {
-    m_keyboardHook.reset();
+    if (m_keyboardHookThread.joinable()) {
+        PostThreadMessageW(m_keyboardHookThreadId, WM_QUIT, 0, 0);
+        m_keyboardHookThread.join();
+    }
     if (m_hwnd) {
         UnregisterHotKey(m_hwnd, kPrintScreenHotkeyId);
     }

@@ -17,21 +17,36 @@ using namespace tesselora;
 
 namespace {
 
-// Tells the running instance to wake up (show its launcher, or capture a region).
-void ActivateRunningInstance(bool capture) {
+// How long a second start waits for the running instance: for its hidden window (it may be
+// starting itself) and for an answer from it.
+constexpr DWORD kRunningInstanceWaitMs = 5000;
+
+enum class RunningInstance { Woken, NoWindow, NotAnswering };
+
+// Tells the running instance to wake up (show its launcher, or capture a region), once it has
+// shown that it answers.
+RunningInstance WakeRunningInstance(bool capture) {
     core::Log(L"Single instance mutex already exists! Activating existing instance...");
-    const UINT wakeup = RegisterWindowMessageW(kWakeupMessageName);
-    const WPARAM wParam = capture ? 1 : 0;
-    if (HWND hidden = FindWindowW(kHiddenWindowClass, kHiddenWindowTitle)) {
-        core::Log(L"Found existing TesseloraHiddenWindow, posting wakeup message...");
-        PostMessageW(hidden, wakeup, wParam, 0);
-    } else {
-        PostMessageW(HWND_BROADCAST, wakeup, wParam, 0);
+    HWND hidden = nullptr;
+    const DWORD start = GetTickCount();
+    while (!(hidden = FindWindowW(kHiddenWindowClass, kHiddenWindowTitle)) &&
+           GetTickCount() - start < kRunningInstanceWaitMs) {
+        Sleep(50);
     }
+    if (!hidden) {
+        return RunningInstance::NoWindow;
+    }
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(hidden, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kRunningInstanceWaitMs, &ignored)) {
+        return RunningInstance::NotAnswering;
+    }
+    core::Log(L"Found existing TesseloraHiddenWindow, posting wakeup message...");
+    PostMessageW(hidden, RegisterWindowMessageW(kWakeupMessageName), capture ? 1 : 0, 0);
     if (HWND launcher = FindWindowW(kLauncherWindowClass, nullptr)) {
         ShowWindow(launcher, SW_RESTORE);
         SetForegroundWindow(launcher);
     }
+    return RunningInstance::Woken;
 }
 
 }  // namespace
@@ -50,8 +65,27 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     // Held for the whole run: its existence is what tells a second start to hand over.
     const core::UniqueHandle mutex(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
     if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
-        ActivateRunningInstance(options.capture);
-        return 0;
+        // An instance that ended without letting go of the mutex leaves it abandoned, and then
+        // it is this start's.
+        const DWORD owned = WaitForSingleObject(mutex.get(), 0);
+        if (owned == WAIT_ABANDONED) {
+            core::Log(L"The previous instance ended without closing; starting as the first instance");
+        } else if (owned != WAIT_OBJECT_0) {
+            switch (WakeRunningInstance(options.capture)) {
+                case RunningInstance::Woken:
+                    return 0;
+                case RunningInstance::NotAnswering:
+                    core::Log(L"The running instance does not answer; not started. End tesselora.exe and start again");
+                    return 2;
+                case RunningInstance::NoWindow:
+                    // Something holds the mutex but no instance runs: a process that crashed and
+                    // was not fully torn down. Only the hidden window receives requests, so
+                    // starting is safe: a later start finds this instance's window.
+                    core::Log(L"The single instance mutex is held, but no instance has a window; starting as the "
+                              L"first instance");
+                    break;
+            }
+        }
     }
 
     const core::ScopedComInit com;

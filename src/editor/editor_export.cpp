@@ -3,7 +3,10 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +22,33 @@ namespace tesselora::editor {
 
 using Microsoft::WRL::ComPtr;
 
+namespace {
+
+// A top-down 32-bit DIB section of `height` rows, filled by `fill` with rows of width * 4 bytes;
+// null when the section cannot be made.
+core::UniqueBitmap MakeOpaqueDib(UINT width, UINT height, const std::function<void(BYTE* rows)>& fill) {
+    BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(static_cast<int>(width), static_cast<int>(height));
+    void* bits = nullptr;
+    core::UniqueBitmap dib;
+    {
+        const core::WindowDC screen(nullptr);
+        dib.reset(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    }
+    if (!dib || !bits) {
+        return {};
+    }
+    auto* out = static_cast<BYTE*>(bits);
+    fill(out);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (size_t i = 3; i < row * height; i += 4) {
+        out[i] = 255;
+    }
+    GdiFlush();
+    return dib;
+}
+
+}  // namespace
+
 AnnotatedDib RenderAnnotatedDib(HBITMAP capture, const AnnotationList& annotations) {
     AnnotatedDib result;
     BITMAP description{};
@@ -28,6 +58,25 @@ AnnotatedDib RenderAnnotatedDib(HBITMAP capture, const AnnotationList& annotatio
     }
     const UINT width = static_cast<UINT>(description.bmWidth);
     const UINT height = static_cast<UINT>(description.bmHeight);
+    const size_t row = static_cast<size_t>(width) * 4;
+
+    // Nothing drawn over the capture (an editor just opened): its own pixels are the picture.
+    // Drawing them 1:1 would give the same, at the cost of a Direct2D target, whose memory Wine
+    // does not give back.
+    const bool anyVisible = std::any_of(annotations.begin(), annotations.end(),
+                                        [](const auto& annotation) { return annotation && annotation->IsVisible(); });
+    if (!anyVisible) {
+        std::vector<uint32_t> pixels;
+        int readWidth = 0;
+        int readHeight = 0;
+        if (!capture::GdiCapture::ReadPixels(capture, pixels, readWidth, readHeight) ||
+            readWidth != static_cast<int>(width) || readHeight != static_cast<int>(height)) {
+            return result;
+        }
+        result.renderSetUp = true;
+        result.dib = MakeOpaqueDib(width, height, [&](BYTE* rows) { std::memcpy(rows, pixels.data(), row * height); });
+        return result;
+    }
 
     // The same picture the annotated save encodes, drawn in tiles when the capture is larger than
     // Direct2D's largest bitmap (a long scrolling capture).
@@ -52,30 +101,15 @@ AnnotatedDib RenderAnnotatedDib(HBITMAP capture, const AnnotationList& annotatio
     }
     UINT stride = 0;
     lock->GetStride(&stride);
-    BITMAPINFO info = capture::GdiCapture::TopDownBitmapInfo(static_cast<int>(width), static_cast<int>(height));
-    void* bits = nullptr;
-    core::UniqueBitmap dib;
-    {
-        const core::WindowDC screen(nullptr);
-        dib.reset(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    }
-    if (!dib || !bits) {
-        return result;
-    }
-    const size_t row = static_cast<size_t>(width) * 4;
-    auto* out = static_cast<BYTE*>(bits);
-    for (UINT y = 0; y < height; ++y) {
-        const size_t offset = static_cast<size_t>(y) * stride;
-        if (offset + row > lockedSize) {
-            break;
+    result.dib = MakeOpaqueDib(width, height, [&](BYTE* rows) {
+        for (UINT y = 0; y < height; ++y) {
+            const size_t offset = static_cast<size_t>(y) * stride;
+            if (offset + row > lockedSize) {
+                break;
+            }
+            std::memcpy(rows + y * row, lockedData + offset, row);
         }
-        std::memcpy(out + y * row, lockedData + offset, row);
-    }
-    for (size_t i = 3; i < row * height; i += 4) {
-        out[i] = 255;
-    }
-    GdiFlush();
-    result.dib = std::move(dib);
+    });
     return result;
 }
 

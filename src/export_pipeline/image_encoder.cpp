@@ -127,6 +127,28 @@ DrawingFactories SharedDrawingFactories() {
     return shared;
 }
 
+// The last picture's drawing surface, kept for the next picture of the same size: Wine's
+// Direct2D keeps about a picture's worth of memory of every imaging target it made (8 MB for
+// each copy or save of a 1080p capture), while drawing into one target again costs nothing.
+// One size only, so at most one picture's memory is held between saves.
+struct ReusedCanvas {
+    UINT width = 0;
+    UINT height = 0;
+    ComPtr<IWICBitmap> bitmap;
+    ComPtr<ID2D1RenderTarget> target;
+};
+
+std::mutex& CanvasLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Never destroyed: its target must not be released after the shared factories' module at exit.
+ReusedCanvas& Canvas() {
+    static ReusedCanvas* canvas = new ReusedCanvas();
+    return *canvas;
+}
+
 // The largest side of a bitmap that Direct2D draws into, asked of a throw-away target.
 UINT LargestTileSide(IWICImagingFactory* factory, ID2D1Factory* d2d) {
     ComPtr<IWICBitmap> probe;
@@ -350,28 +372,44 @@ ComPtr<IWICBitmap> ImageEncoder::DrawAnnotatedPicture(
     const auto* pixels = reinterpret_cast<const BYTE*>(captured.data());
     const UINT stride = width * 4;
 
-    ComPtr<IWICBitmap> whole;
-    if (FAILED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &whole))) {
-        return nullptr;
-    }
     const editor::ScopedSelectionSuppressor noSelectionMarks(annotations);
 
     // One target over the whole picture when Direct2D takes its size; tiles otherwise.
     UINT tileSide = 0;
     if (tileLimit == 0 || (width <= tileLimit && height <= tileLimit)) {
-        ComPtr<ID2D1RenderTarget> target;
-        if (SUCCEEDED(drawing.d2d->CreateWicBitmapRenderTarget(whole.Get(), WicTargetProperties(), &target))) {
-            const UINT largest = target->GetMaximumBitmapSize();
+        std::lock_guard<std::mutex> guard(CanvasLock());
+        ReusedCanvas& canvas = Canvas();
+        if (!canvas.target || canvas.width != width || canvas.height != height) {
+            canvas = ReusedCanvas{};
+            if (SUCCEEDED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                                &canvas.bitmap)) &&
+                SUCCEEDED(drawing.d2d->CreateWicBitmapRenderTarget(canvas.bitmap.Get(), WicTargetProperties(),
+                                                                   &canvas.target))) {
+                canvas.width = width;
+                canvas.height = height;
+            } else {
+                canvas = ReusedCanvas{};
+            }
+        }
+        if (canvas.target) {
+            const UINT largest = canvas.target->GetMaximumBitmapSize();
             if (width <= largest && height <= largest) {
                 const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
-                if (!DrawTile(target.Get(), drawing.dwrite, pixels, stride, all, annotations)) {
+                // The caller gets a copy: the canvas is drawn again by the next picture.
+                ComPtr<IWICBitmap> picture;
+                if (!DrawTile(canvas.target.Get(), drawing.dwrite, pixels, stride, all, annotations) ||
+                    FAILED(factory->CreateBitmapFromSource(canvas.bitmap.Get(), WICBitmapCacheOnLoad, &picture))) {
                     return nullptr;
                 }
-                target.Reset();
-                return whole;
+                return picture;
             }
             tileSide = largest;
+            canvas = ReusedCanvas{};
         }
+    }
+    ComPtr<IWICBitmap> whole;
+    if (FAILED(factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &whole))) {
+        return nullptr;
     }
     if (tileSide == 0) {
         tileSide = LargestTileSide(factory, drawing.d2d);

@@ -277,8 +277,10 @@ void OverlayWindow::Hide() {
         if (GetCapture() == m_hwnd) {
             ReleaseCapture();
         }
-        ShowWindow(m_hwnd, SW_HIDE);
+        // Taken before the hide, which can hold the thread for a while (Wine without a window
+        // manager): a request made once the user closed the overlay is a new one.
         m_hiddenAt = GetTickCount();
+        ShowWindow(m_hwnd, SW_HIDE);
     }
     m_previousForeground = nullptr;
     m_screenshot.reset();

@@ -49,8 +49,8 @@ public:
 
     // The window while it is shown; null while hidden.
     HWND GetHwnd() const { return m_shown ? m_hwnd : nullptr; }
-    // GetTickCount when the overlay was last hidden (0 before its first showing): a request posted
-    // before then came while it was on the screen.
+    // GetTickCount when the overlay last began to hide (0 before its first showing): a request
+    // posted before then came while it was on the screen.
     DWORD GetHiddenAt() const { return m_hiddenAt; }
 
 private:
