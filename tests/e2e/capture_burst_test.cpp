@@ -179,6 +179,39 @@ TEST_F(CaptureBurstTest, TrayClicksOpenOneMenuAndACaptureClosesIt) {
     EXPECT_TRUE(CloseShownOverlay(10s));
 }
 
+// A capture asked for while the user drags the editor by its empty canvas waits for the release:
+// run inside the drag's loop it would open the overlay beside a window still moving with the
+// pointer.
+TEST_F(CaptureBurstTest, ACaptureDuringAWindowDragWaitsForTheRelease) {
+    WriteConfig(R"({"showEditorAfterCapture": true})");
+    HWND hidden = Start();
+    ASSERT_NE(hidden, nullptr);
+    PostMessageW(hidden, App::kCaptureRequestMsg, kFullScreen, 0);
+    HWND editor = WaitForVisibleWindowOfClass(L"TesseloraEditorWindow", 20s);
+    ASSERT_NE(editor, nullptr);
+    PumpMessagesFor(500ms);
+    RECT client{};
+    GetClientRect(editor, &client);
+    POINT canvas{8, client.bottom / 2};  // left of the fitted image
+    ClientToScreen(editor, &canvas);
+    MoveMouseTo(canvas);
+    PumpMessagesFor(200ms);
+    SendLeftButton(true);
+    PumpMessagesFor(500ms);
+    MoveMouseTo(POINT{canvas.x + 20, canvas.y + 10});
+    PumpMessagesFor(300ms);
+
+    PostMessageW(hidden, App::kCaptureRequestMsg, kRegion, 0);
+    ASSERT_TRUE(WaitUntil([] { return LogLinesContaining("Capture request (region)") >= 1; }, 10s));
+    PumpMessagesFor(1s);
+    EXPECT_EQ(FindShownOverlay(), nullptr) << "the capture ran inside the drag";
+    EXPECT_EQ(LogLinesContaining("held: it is taken once the window drag ends"), 1u);
+
+    SendLeftButton(false);
+    EXPECT_NE(WaitForShownOverlay(15s), nullptr) << "the held capture never ran";
+    EXPECT_TRUE(CloseShownOverlay(10s));
+}
+
 // What a crashed instance leaves: the single-instance mutex held by a process that has no
 // window. The next start must start; a holder whose window does not answer must not be joined.
 TEST_F(CaptureBurstTest, AStartAfterACrashedInstanceStarts) {

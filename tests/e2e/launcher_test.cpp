@@ -3,6 +3,8 @@
 // the delayed capture, the language and Exit. Menus are driven with real keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <memory>
 
@@ -207,6 +209,22 @@ TEST_F(LauncherTest, DelayFiveSecondsHidesTheBarAtOnceAndCapturesNotBeforeTheDel
     const auto opened = std::chrono::steady_clock::now();
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(opened - chosen).count(), 5000)
         << "the overlay came before the delay was over";
+    EXPECT_TRUE(CloseOverlay());
+}
+
+// Print Screen while the More menu is open: the menu closes first, then the overlay opens; the
+// capture never runs inside the menu's loop with the menu still on the screen.
+TEST_F(LauncherTest, PrintScreenWithTheMoreMenuOpenClosesItThenCaptures) {
+    HWND launcher = StartWithLauncher();
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(OpenMenuAt(launcher, 424.0f, 26.0f)) << "the More menu did not open";
+    SendKeyPress(VK_SNAPSHOT);
+    ASSERT_NE(WaitForOverlay(15s), nullptr);
+    EXPECT_FALSE(MenuIsOpen()) << "the overlay opened under the open menu";
+    const std::vector<std::string> log = ReadLogMessages();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Capture request (region) held: it is taken once the open menu has closed"),
+              log.end());
     EXPECT_TRUE(CloseOverlay());
 }
 
