@@ -331,7 +331,9 @@ void App::TakeCapture(AppCaptureMode mode) {
     m_overlay->SetMode(overlayMode);
     m_overlay->SetCaptureCallback(
         [this](HBITMAP bitmap, RECT rect, const std::wstring& title) { DeliverCapture(bitmap, rect, title); });
-    m_overlay->ShowWithBitmap(frozen, screenRect);
+    if (!m_overlay->ShowWithBitmap(frozen, screenRect)) {
+        core::Log(L"Capture: the selection overlay could not be shown");
+    }
     EndCaptureHandling();
 }
 

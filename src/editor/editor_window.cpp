@@ -89,7 +89,7 @@ void EditorWindow::ResetInteraction() {
     // A text edit committed here may have changed the annotations: the copy that closing or
     // switching away makes must still see that.
     if (m_controller.Reset().annotationsChanged) {
-        m_clipboardDirty = true;
+        MarkClipboardOutOfDate();
     }
     m_panning = false;
     m_zoomBadgeHover = false;
@@ -105,6 +105,9 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
     }
     m_bitmap.reset(bitmap);
     m_sourceTitle = sourceTitle;
+    // Until the copy below gets through, the clipboard does not hold this capture (and a late
+    // answer about the last capture's copy says nothing of this one).
+    MarkClipboardOutOfDate();
     ResetInteraction();
     m_controller.ClearAnnotations();
     m_scene.Reset();
@@ -425,9 +428,14 @@ void EditorWindow::SyncToolState() {
     m_controller.SetToolState(state);
 }
 
+void EditorWindow::MarkClipboardOutOfDate() {
+    m_clipboardDirty = true;
+    ++m_clipboardChange;
+}
+
 void EditorWindow::Apply(const EditorAction& action) {
     if (action.annotationsChanged) {
-        m_clipboardDirty = true;
+        MarkClipboardOutOfDate();
         BumpScene();
     }
     if (action.advanceRainbow) {
@@ -490,7 +498,6 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE && m_clipboardDirty) {
             CopyAnnotatedToClipboard(L"");
-            m_clipboardDirty = false;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_KILLFOCUS:
@@ -887,26 +894,38 @@ void EditorWindow::CopyAnnotatedToClipboard(const std::wstring& path, std::funct
     if (!m_bitmap) {
         return;
     }
-    m_clipboardDirty = false;  // the clipboard gets the annotations as they are now
     // The one place the editor hands an image to the clipboard. Another program may hold the
     // clipboard for a moment: the image waits for it while the message loop runs, as captures do,
-    // and only a copy that got through counts.
+    // and only a copy that got through counts: the clipboard is up to date only once it holds the
+    // annotations as they were when the copy began, and nothing changed since.
+    const uint64_t copiedChange = m_clipboardChange;
     AnnotatedDib annotated = RenderAnnotatedDib(m_bitmap.get(), m_controller.Annotations());
     core::UniqueBitmap image = annotated.renderSetUp
                                    ? std::move(annotated.dib)
                                    : core::UniqueBitmap(static_cast<HBITMAP>(CopyImage(m_bitmap.get(), IMAGE_BITMAP, 0, 0, 0)));
     if (!image) {
+        core::Log(L"Editor: the image could not be put on the clipboard: no picture of it could be made");
+        MessageBeep(MB_ICONHAND);
+        if (done) {
+            done(false);
+        }
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
     export_pipeline::ClipboardManager::CopyWhenFree(
         std::move(image),
-        [this, alive, done = std::move(done)](bool copied) {
+        [this, alive, copiedChange, done = std::move(done)](bool copied) {
             if (!copied) {
                 core::Log(L"Editor: the image could not be put on the clipboard: it stayed busy");
                 MessageBeep(MB_ICONHAND);
             }
-            if (done && !alive.expired()) {
+            if (alive.expired()) {
+                return;
+            }
+            if (copied && m_clipboardChange == copiedChange) {
+                m_clipboardDirty = false;
+            }
+            if (done) {
                 done(copied);
             }
         },

@@ -92,6 +92,7 @@ private:
     void Repaint();
     void ResetInteraction();
     void Apply(const EditorAction& action);
+    void MarkClipboardOutOfDate();
     void SyncToolState();
     void RefreshToolbarLayout();
     float MessageScale() const;
@@ -135,7 +136,10 @@ private:
     ViewTransform m_view;
     bool m_zoomBadgeHover = false;
     EditorController m_controller;
+    // The clipboard lacks the latest annotations; cleared only by a copy that got through with
+    // no change since it began (m_clipboardChange counts changes and new captures).
     bool m_clipboardDirty = false;
+    uint64_t m_clipboardChange = 0;
     // While a text is edited: the last frame without the caret, and whether the state changed since.
     Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_frameCache;
     bool m_frameDirty = true;

@@ -269,11 +269,19 @@ OverlayAction OverlayController::OnLeftButtonUp(POINT p) {
             break;
         }
         case DragMode::Moving:
-        case DragMode::Resizing:
+        case DragMode::Resizing: {
             m_dragMode = DragMode::None;
             m_activeHandle = HitHandle::None;
+            // A handle dragged onto the opposite edge leaves nothing to take: back to no
+            // selection (and its label), where Enter takes the whole screen.
+            const RECT selection = m_selector.GetSelectionRect();
+            if (Width(selection) <= 0 || Height(selection) <= 0) {
+                m_selector.CancelSelection();
+                m_rememberedSelection = false;
+            }
             action.invalidate = true;
             break;
+        }
         case DragMode::None:
             break;
     }

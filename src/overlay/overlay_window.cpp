@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/log.h"
 #include "app/system_libraries.h"
 #include "app/module_path.h"
 #include "capture/gdi_capture.h"
@@ -215,6 +216,7 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
     // scrolling capture owns the keyboard (its hook takes Enter, Space and Escape), so an overlay
     // opened under it could not be answered.
     if (!image || ScrollingSessionRuns()) {
+        core::Log(image ? L"Overlay: not shown while a scrolling capture runs" : L"Overlay: no frozen screen to show");
         return false;
     }
     m_screenshot = std::move(image);
@@ -222,6 +224,7 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
     m_previousForeground = GetForegroundWindow();
 
     if (!PlaceWindow(screenRect) || !EnsureRenderTarget() || !UploadScreenshot()) {
+        core::Log(L"Overlay: the window or its drawing could not be set up");
         m_screenshot.reset();
         return false;
     }

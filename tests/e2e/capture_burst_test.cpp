@@ -61,12 +61,6 @@ std::optional<double> AnswerMilliseconds(HWND hidden) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-size_t LogLinesContaining(const std::string& text) {
-    const std::vector<std::string> lines = ReadLogMessages();
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-}
-
 class CaptureBurstTest : public ClipboardCaptureTest {
 protected:
     HWND Start() {

@@ -1,5 +1,7 @@
 #include "e2e/driver.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <thread>
 
@@ -74,6 +76,13 @@ bool LogContains(const std::string& message) {
         }
     }
     return false;
+}
+
+size_t LogLinesContaining(const std::string& text) {
+    const std::vector<std::string> lines = ReadLogMessages();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
 }
 
 bool WaitForLogLine(const std::string& message, Duration timeout) {
@@ -187,6 +196,11 @@ HWND FindShownOverlay() { return FindVisibleWindowOfClass(overlay::kOverlayWindo
 HWND WaitForShownOverlay(Duration timeout) {
     HWND overlay = nullptr;
     WaitUntilPumping([&] { return (overlay = FindShownOverlay()) != nullptr; }, timeout);
+    // Shown, it takes the foreground a moment later: keys sent before then go to the window the
+    // user was in, as they would on Windows.
+    if (overlay) {
+        WaitUntilPumping([&] { return GetForegroundWindow() == overlay; }, 2s);
+    }
     return overlay;
 }
 

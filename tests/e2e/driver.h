@@ -41,6 +41,8 @@ std::vector<std::string> ReadLogMessages(size_t first = 0);
 // The same for the log of a copy of the program elsewhere (it writes its log beside itself).
 std::vector<std::string> ReadLogMessagesAt(const std::filesystem::path& log, size_t first = 0);
 bool LogContains(const std::string& message);
+// The number of the log's messages that contain `text` anywhere.
+size_t LogLinesContaining(const std::string& text);
 bool WaitForLogLine(const std::string& message, Duration timeout);
 // Waits for kStartupCompleteLine, then (for at most 5 s more) for the hidden window; the hidden
 // window, or null when either did not come.
@@ -83,7 +85,8 @@ HWND WaitForVisibleWindowOfClass(const wchar_t* className, Duration timeout);
 
 // The overlay while it is shown (its window is kept, hidden, between showings), or null.
 HWND FindShownOverlay();
-// Waits (dispatching this thread's messages) for the overlay to be shown; null when it was not.
+// Waits (dispatching this thread's messages) for the overlay to be shown and to take the
+// foreground, so that keys reach it; null when it was not shown.
 HWND WaitForShownOverlay(Duration timeout = 10s);
 // Posts Escape to a shown overlay and waits until it is hidden; true when none is shown after.
 bool CloseShownOverlay(Duration timeout = 10s);

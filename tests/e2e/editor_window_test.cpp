@@ -327,13 +327,7 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     // The log says which folder and why.
     const std::string failed = "Editor: save failed: the target folder \"" + (m_out / L"blocker" / L"sub").string() +
                                "\" cannot be reached or made: ";
-    ASSERT_TRUE(WaitUntilPumping(
-        [&] {
-            const std::vector<std::string> lines = ReadLogMessages();
-            return std::any_of(lines.begin(), lines.end(),
-                               [&](const std::string& line) { return line.starts_with(failed); });
-        },
-        10s));
+    ASSERT_TRUE(WaitUntilPumping([&] { return LogLinesContaining(failed) > 0; }, 10s));
     PumpMessagesFor(500ms);
     EXPECT_TRUE(IsWindow(editor) && IsWindowVisible(editor));
     EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json"), historyBefore);
@@ -628,10 +622,8 @@ TEST_F(EditorWindowTest, ASaveKeepsEveryFileOfTheUsers) {
     ASSERT_NE(capture.editor, nullptr);
     const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    const std::vector<std::string> startLog = ReadLogMessages();
-    EXPECT_TRUE(std::any_of(startLog.begin(), startLog.end(), [](const std::string& line) {
-        return line.find("history.json is not JSON; it is kept as a backup at the next save") != std::string::npos;
-    })) << "the unreadable history file was not reported at start";
+    EXPECT_EQ(LogLinesContaining("history.json is not JSON; it is kept as a backup at the next save"), 1u)
+        << "the unreadable history file was not reported at start";
     const std::string folderText = folder.string();
     SetForegroundWindow(capture.editor);
 

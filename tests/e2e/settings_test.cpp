@@ -236,10 +236,7 @@ TEST_F(SettingsTest, AProfilesFileThatIsNotAListIsKeptBeforeTheFirstChange) {
     HWND settings = StartAndOpenSettings();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(testing_support::ReadBytes(AppDataFolder() / L"profiles.json"), wrapped) << "replaced at start";
-    const std::vector<std::string> log = ReadLogMessages();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
-        return line.find("is JSON but not a list of profiles; no profiles loaded") != std::string::npos;
-    }));
+    EXPECT_EQ(LogLinesContaining("is JSON but not a list of profiles; no profiles loaded"), 1u);
 
     ClickAndSettle(SettingsPoint(settings, 150.0f, 363.0f));  // JPEG: saved even with no profiles
     EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("imageFormat") == "jpeg"; }, 5s));

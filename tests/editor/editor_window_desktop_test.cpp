@@ -437,6 +437,32 @@ TEST_F(EditorWindowDesktopTest, TheCopyCheckFollowsTheClipboardNotTheClick) {
     }
 }
 
+// The clipboard counts as up to date only after a copy got through: one that another program's
+// hold made fail leaves the annotations to be copied again when the editor closes.
+TEST_F(EditorWindowDesktopTest, ACopyThatFailedIsMadeAgainAtClose) {
+    ChooseTool(ui::ToolType::Arrow);
+    Drag(Dip(100, 100), Dip(300, 200));
+    ASSERT_EQ(m_editor.Controller().Annotations().size(), 1u);
+    const Point2F copy = CommandCentre(ui::ActionButtonType::Copy);
+    {
+        testing_support::ClipboardHolder holder;
+        ASSERT_TRUE(holder.Opened());
+        Press(copy);
+        Release(copy);
+        PumpMessagesFor(2600ms);  // longer than the copy waits
+        ASSERT_FALSE(m_editor.GetToolbar().IsCopyFeedbackShown()) << "the copy got through a held clipboard";
+    }
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    m_editor.Hide();
+    PumpMessagesFor(300ms);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const bool hasImage = IsClipboardFormatAvailable(CF_DIB) != 0;
+    CloseClipboard();
+    EXPECT_TRUE(hasImage) << "the failed copy was not made again at close";
+}
+
 // A paste cannot make a text longer than the limit, and a long line is drawn, not an empty box.
 TEST_F(EditorWindowDesktopTest, APasteIsCutAtTheLengthLimitAndALongLineIsDrawn) {
     ChooseTool(ui::ToolType::Text);

@@ -134,6 +134,24 @@ TEST_F(OverlayControllerTest, RememberedSelectionPaths) {
     EXPECT_TRUE(SameRect(action.rect, RECT{410, 290, 910, 640}));
 }
 
+// A handle dragged onto the opposite corner or edge empties the selection: it goes (the overlay
+// shows the whole screen dimmed with no "0 x 0" label), and Enter takes the whole screen again.
+TEST_F(OverlayControllerTest, AHandleDraggedOntoTheOppositeSideLeavesNoSelection) {
+    for (const POINT to : {POINT{400, 300}, POINT{400, 450}, POINT{600, 300}}) {
+        RememberSelection(RECT{400, 300, 800, 600});
+        m_controller.OnLeftButtonDown(POINT{800, 600});  // bottom-right corner
+        ASSERT_EQ(m_controller.GetDragMode(), DragMode::Resizing);
+        m_controller.OnMouseMove(POINT{(800 + to.x) / 2, (600 + to.y) / 2});
+        m_controller.OnMouseMove(to);
+        EXPECT_TRUE(m_controller.OnLeftButtonUp(to).invalidate);
+        EXPECT_FALSE(m_controller.Selector().HasSelection()) << to.x << "," << to.y;
+        EXPECT_FALSE(m_controller.Selector().IsSelecting());
+        const OverlayAction enter = m_controller.OnKeyDown(VK_RETURN);
+        EXPECT_EQ(enter.kind, Kind::Capture);
+        EXPECT_TRUE(SameRect(enter.rect, kScreen));
+    }
+}
+
 TEST_F(OverlayControllerTest, ConfirmingWithoutAFinishedSelectionTakesTheWholeScreen) {
     for (UINT key : {VK_RETURN, VK_SPACE}) {
         Show(OverlayMode::Region);
