@@ -696,6 +696,7 @@ TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTh
     PumpMessagesFor(200ms);
     ChooseMenuEntry(13);  // Cross, the last entry
     ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
+    PumpMessagesFor(500ms);
     EXPECT_TRUE(WaitUntilPumping([&] { return slotPixels(2) != shapeSlotBefore; }, 5s)) << "the slot shows the cross";
 
     // The slot now draws a cross: its two diagonals, and nothing along the box's edges.
@@ -710,6 +711,8 @@ TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTh
     PumpMessagesFor(200ms);
     ChooseMenuEntry(1);  // Double arrow
     ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
+    // The editor takes the choice once its menu loop has ended; a click before then is lost.
+    PumpMessagesFor(500ms);
     g.DrawWith(1, Point2F(900, 700), Point2F(1400, 700));
     // The drag's last move may be painted a moment after its middle: the line has to reach its end.
     ASSERT_TRUE(WaitUntilPumping(
