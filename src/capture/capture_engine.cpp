@@ -27,8 +27,7 @@ CaptureResult CaptureEngine::Capture(CaptureMode mode, const RECT& rect, HWND wi
             result.sourceRect = rect;
             break;
         case CaptureMode::Window: {
-            result.bitmap = GdiCapture::CaptureWindow(window);
-            GdiCapture::GetWindowFrameRect(window, &result.sourceRect);
+            result.bitmap = GdiCapture::CaptureWindow(window, &result.sourceRect);
             result.windowTitle = GetWindowTitle(window);
             break;
         }

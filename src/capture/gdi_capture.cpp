@@ -206,7 +206,7 @@ bool GdiCapture::IsBitmapAllBlack(HBITMAP bitmap, int width, int height) {
     return IsPixelBufferAllBlack(pixels.data(), pixels.size());
 }
 
-HBITMAP GdiCapture::CaptureWindow(HWND window) {
+HBITMAP GdiCapture::CaptureWindow(HWND window, RECT* captured) {
     if (!window || !IsWindow(window)) {
         return nullptr;
     }
@@ -232,6 +232,9 @@ HBITMAP GdiCapture::CaptureWindow(HWND window) {
     });
     if (print && printed && !IsBitmapAllBlack(print.get(), width, height)) {
         const PrintCrop crop = ComputePrintCrop(windowRect, frame);
+        if (captured) {
+            *captured = crop.crop ? frame : windowRect;
+        }
         if (!crop.crop) {
             return print.release();
         }
@@ -247,7 +250,14 @@ HBITMAP GdiCapture::CaptureWindow(HWND window) {
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(window);
     Sleep(kWindowRepaintWaitMs);
-    HBITMAP copy = CaptureScreen(frame);
+    // Only what lies on the virtual screen can be copied from it: a copy reaching past its edge
+    // comes back all black on some systems.
+    RECT onScreen{};
+    const RECT virtualScreen = MonitorEnumerator::GetVirtualScreenRect();
+    HBITMAP copy = IntersectRect(&onScreen, &frame, &virtualScreen) ? CaptureScreen(onScreen) : nullptr;
+    if (copy && captured) {
+        *captured = onScreen;
+    }
     if (previousForeground && previousForeground != window && IsWindow(previousForeground)) {
         SetForegroundWindow(previousForeground);
     }

@@ -25,9 +25,11 @@ public:
     // Copy of a screen area; null when the area is empty or the copy fails.
     static HBITMAP CaptureScreen(const RECT& rect);
     static HBITMAP CaptureFullVirtualScreen();
-    // The window's own rendering cut to its visible frame; a copy of the screen under the
-    // raised window when the window cannot print itself (or prints only black).
-    static HBITMAP CaptureWindow(HWND window);
+    // The window's own rendering cut to its visible frame; a copy of what the screen shows of the
+    // raised window (the part on the virtual screen) when the window cannot print itself (or
+    // prints only black). `captured`, when given, receives the screen rectangle the image shows.
+    // Null when nothing of it could be copied.
+    static HBITMAP CaptureWindow(HWND window, RECT* captured = nullptr);
     // Copy of the monitor's rectangle; null when the monitor cannot be queried.
     static HBITMAP CaptureMonitor(HMONITOR monitor);
     // New bitmap of `cropRect`'s size holding the source pixels under it. `sourceRect` is where

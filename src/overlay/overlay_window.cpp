@@ -18,6 +18,11 @@ namespace {
 constexpr int kCrosshairResourceId = 103;
 constexpr int kCrosshairSize = 32;
 constexpr wchar_t kScrollingPanelClass[] = L"TesseloraScrollingPanel";
+constexpr UINT kFinishHidingMsg = WM_APP + 0x51;
+constexpr UINT_PTR kFinishHidingTimerId = 0x51;
+constexpr UINT kFinishHidingRetryMs = 250;
+// What the screen gets to show the withdrawn overlay's absence before a window is copied from it.
+constexpr DWORD kWithdrawnSettleMs = 30;
 
 D2D1_RECT_F ToClient(const RECT& r, const RECT& screen) {
     return D2D1::RectF(static_cast<float>(r.left - screen.left), static_cast<float>(r.top - screen.top),
@@ -219,6 +224,11 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
         core::Log(image ? L"Overlay: not shown while a scrolling capture runs" : L"Overlay: no frozen screen to show");
         return false;
     }
+    if (m_withdrawn) {
+        // Shown again before its last hide finished: hidden now, so that its restored region
+        // never shows the last showing's picture.
+        FinishHiding();
+    }
     m_screenshot = std::move(image);
     m_screenRect = screenRect;
     m_previousForeground = GetForegroundWindow();
@@ -274,20 +284,49 @@ void OverlayWindow::Hide() {
         // itself, and with no active window keyboard shortcuts can stop reaching anyone.
         // It is handed back while the overlay still has the foreground, which allows it.
         HWND previous = m_previousForeground;
-        if (previous && previous != m_hwnd && IsWindow(previous) && IsWindowVisible(previous)) {
+        if (previous && previous != m_hwnd && IsWindow(previous) && IsWindowVisible(previous) &&
+            GetForegroundWindow() == m_hwnd) {
             SetForegroundWindow(previous);
         }
         if (GetCapture() == m_hwnd) {
             ReleaseCapture();
         }
-        // Taken before the hide, which can hold the thread for a while (Wine without a window
-        // manager): a request made once the user closed the overlay is a new one.
+        // A request made from here on is a new one.
         m_hiddenAt = GetTickCount();
-        ShowWindow(m_hwnd, SW_HIDE);
+        Withdraw();
     }
     m_previousForeground = nullptr;
     m_screenshot.reset();
     m_controller.EndShowing();
+}
+
+void OverlayWindow::Withdraw() {
+    // An empty window region takes the overlay off the screen and out of the mouse's way at once.
+    // Hiding it can hold the thread for seconds (Wine without a window manager waits for one), so
+    // the hide itself waits until what the user asked for has been delivered.
+    if (m_hwnd && IsWindowVisible(m_hwnd) && !m_withdrawn) {
+        if (HRGN empty = CreateRectRgn(0, 0, 0, 0); empty && !SetWindowRgn(m_hwnd, empty, TRUE)) {
+            DeleteObject(empty);  // the system owns the region only when it was set
+        }
+        m_withdrawn = true;
+        PostMessageW(m_hwnd, kFinishHidingMsg, 0, 0);
+    }
+}
+
+void OverlayWindow::FinishHiding() {
+    KillTimer(m_hwnd, kFinishHidingTimerId);
+    if (!m_withdrawn || m_shown) {
+        return;
+    }
+    // A scrolling capture grabs the screen on this thread: a hide that holds it would lose the
+    // steps the user scrolls meanwhile. The withdrawn overlay shows nothing until then.
+    if (ScrollingSessionRuns()) {
+        SetTimer(m_hwnd, kFinishHidingTimerId, kFinishHidingRetryMs, nullptr);
+        return;
+    }
+    ShowWindow(m_hwnd, SW_HIDE);
+    SetWindowRgn(m_hwnd, nullptr, FALSE);
+    m_withdrawn = false;
 }
 
 void OverlayWindow::Perform(const OverlayAction& action) {
@@ -343,16 +382,26 @@ void OverlayWindow::TriggerWindowCapture(HWND window, const RECT& rect, const st
     const std::wstring title = hoveredTitle.empty() ? WindowDetector::GetWindowTitle(window) : hoveredTitle;
     CaptureCallback callback = m_captureCallback;
     // The overlay must not cover the window while it is photographed.
-    if (m_shown) {
-        ShowWindow(m_hwnd, SW_HIDE);
-    }
-    core::UniqueBitmap bitmap(capture::GdiCapture::CaptureWindow(window));
+    Withdraw();
+    capture::LetScreenSettle(kWithdrawnSettleMs);
+    RECT captured = rect;
+    core::UniqueBitmap bitmap(capture::GdiCapture::CaptureWindow(window, &captured));
     if (!bitmap && m_screenshot) {
-        bitmap.reset(capture::GdiCapture::CropBitmap(m_screenshot.get(), m_screenRect, rect));
+        // What the frozen screen shows of the window; nothing of it lies beyond the screen.
+        RECT onScreen{};
+        if (IntersectRect(&onScreen, &rect, &m_screenRect)) {
+            bitmap.reset(capture::GdiCapture::CropBitmap(m_screenshot.get(), m_screenRect, onScreen));
+            captured = onScreen;
+        }
     }
     Hide();
-    if (callback && bitmap) {
-        callback(bitmap.release(), rect, title);
+    if (!bitmap) {
+        core::Log(L"Overlay: the window \"" + title + L"\" could not be copied; nothing was captured");
+        MessageBeep(MB_ICONHAND);
+        return;
+    }
+    if (callback) {
+        callback(bitmap.release(), captured, title);
     }
 }
 
@@ -401,6 +450,14 @@ LRESULT OverlayWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case kFinishHidingMsg:
+            FinishHiding();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kFinishHidingTimerId) {
+                FinishHiding();
+            }
+            return 0;
         case WM_SETCURSOR:
             UpdateCursorForPoint(CursorPosition());
             return TRUE;

@@ -45,6 +45,8 @@ public:
     bool ShowWithBitmap(HBITMAP screenshot, RECT screenRect);
     // Grabs the screen itself, then shows.
     bool Show();
+    // Takes the overlay off the screen at once; the window itself is hidden once the thread is
+    // free again (a hide can hold it for seconds on some systems).
     void Hide();
 
     // The window while it is shown; null while hidden.
@@ -62,6 +64,9 @@ private:
     void TriggerScrolling(const RECT& rect, HWND window);
     void TriggerWindowCapture(HWND window, const RECT& rect, const std::wstring& title);
     void UpdateCursorForPoint(POINT p);
+    // Empties the window's region and queues the hide; FinishHiding hides it.
+    void Withdraw();
+    void FinishHiding();
     WindowInfo FindWindowUnder(POINT p) const;
 
     // The window, hidden, covering `screenRect`; made on first use.
@@ -81,6 +86,8 @@ private:
 
     HWND m_hwnd = nullptr;
     bool m_shown = false;
+    // Off the screen by an empty region, still to be hidden.
+    bool m_withdrawn = false;
     DWORD m_hiddenAt = 0;
     CaptureCallback m_captureCallback;
     ScrollingCallback m_scrollingCallback;

@@ -191,7 +191,15 @@ HWND FindVisibleWindowOfClass(const wchar_t* className) {
     return nullptr;
 }
 
-HWND FindShownOverlay() { return FindVisibleWindowOfClass(overlay::kOverlayWindowClass); }
+HWND FindShownOverlay() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, overlay::kOverlayWindowClass, nullptr)) != nullptr) {
+        if (testing_support::ShowsOnScreen(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
 
 HWND WaitForShownOverlay(Duration timeout) {
     HWND overlay = nullptr;
@@ -210,7 +218,7 @@ bool CloseShownOverlay(Duration timeout) {
         return true;
     }
     PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-    if (!WaitUntilPumping([&] { return !IsWindowVisible(overlay); }, timeout)) {
+    if (!WaitUntilPumping([&] { return !testing_support::ShowsOnScreen(overlay); }, timeout)) {
         return false;
     }
     // Hiding a full-screen window can hold the program's thread for a while under Wine (it waits

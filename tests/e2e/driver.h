@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/scoped_handles.h"
+#include "test_support/test_window.h"
 
 // The end-to-end driver: starts tesselora.exe, finds its windows, posts messages, sends real
 // input, reads the clipboard and waits for log lines, always with time-outs.

@@ -156,7 +156,7 @@ TEST_F(DllPlantingTest, LibrariesPlantedBesideTheExecutableAreNeverLoaded) {
         ASSERT_NE(overlay, nullptr);
         PumpMessagesFor(500ms);
         PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(overlay); }, 10s));
+        EXPECT_TRUE(WaitUntil([&] { return !testing_support::ShowsOnScreen(overlay); }, 10s));
         EXPECT_TRUE(app.RequestClose());
         DWORD exitCode = 1;
         EXPECT_TRUE(app.WaitForExit(20s, &exitCode));

@@ -28,14 +28,14 @@ uint32_t PatternColor(int x, int y) {
            static_cast<uint32_t>((x + 3 * y) & 0xFF);
 }
 
-// A window of this process at kPatternRect showing the pattern.
-std::unique_ptr<testing_support::TestWindow> ShowPatternWindow() {
+// A window of this process at `rect` showing the pattern.
+std::unique_ptr<testing_support::TestWindow> ShowPatternWindow(const RECT& rect) {
     auto window = std::make_unique<testing_support::TestWindow>(testing_support::TestWindowOptions{
         .className = L"TesseloraTestPatternWindow",
         .title = L"Pattern target",
-        .rect = kPatternRect,
+        .rect = rect,
         .paint = testing_support::PaintingPixels(
-            [](int x, int y) { return PatternColor(kPatternRect.left + x, kPatternRect.top + y); })});
+            [rect](int x, int y) { return PatternColor(rect.left + x, rect.top + y); })});
     PumpMessagesFor(200ms);
     return window;
 }
@@ -43,11 +43,15 @@ std::unique_ptr<testing_support::TestWindow> ShowPatternWindow() {
 // What of a colour shows through the overlay's dimming (black at 55 %).
 constexpr int kDimmedPercent = 45;
 
-// True when the screen shows the pattern darkened by the overlay's dimming.
-bool ShowsDimmedPattern() {
+// True when the screen shows the pattern darkened by the overlay's dimming, at three points of
+// `rect` (which lies on the screen).
+bool ShowsDimmedPattern(const RECT& rect) {
     const core::WindowDC screen(nullptr);
     bool all = true;
-    for (POINT p : {POINT{250, 200}, POINT{611, 433}, POINT{990, 740}}) {
+    const LONG width = rect.right - rect.left;
+    const LONG height = rect.bottom - rect.top;
+    for (POINT p : {POINT{rect.left + width / 16, rect.top + height / 12}, POINT{rect.left + width / 2 + 11, rect.top + height / 2 + 33},
+                    POINT{rect.right - 10, rect.bottom - 10}}) {
         const COLORREF shown = GetPixel(screen.get(), p.x, p.y);
         const uint32_t expected = PatternColor(p.x, p.y);
         const int channels[3][2] = {{GetRValue(shown), static_cast<int>((expected >> 16) & 0xFF)},
@@ -70,8 +74,8 @@ protected:
 
     // Shows the pattern, starts the program and asks it for a capture in `mode`; the overlay once
     // its first frame is on the screen, or null.
-    HWND StartAndRequest(AppCaptureMode mode) {
-        m_pattern = ShowPatternWindow();
+    HWND StartAndRequest(AppCaptureMode mode, const RECT& patternRect = kPatternRect) {
+        m_pattern = ShowPatternWindow(patternRect);
         m_app = std::make_unique<AppProcess>(L"--silent");
         if (!m_app->Started()) {
             ADD_FAILURE() << "tesselora.exe did not start";
@@ -83,7 +87,10 @@ protected:
         HWND overlay = nullptr;
         WaitUntilPumping([&] { return (overlay = FindShownOverlay()) != nullptr; }, 10s);
         // Input is sent only once the first frame is on the screen.
-        WaitUntilPumping([&] { return overlay && IsWindowVisible(overlay) && ShowsDimmedPattern(); }, 10s);
+        RECT onScreen{};
+        const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        IntersectRect(&onScreen, &patternRect, &screen);
+        WaitUntilPumping([&] { return testing_support::ShowsOnScreen(overlay) && ShowsDimmedPattern(onScreen); }, 10s);
         return overlay;
     }
 
@@ -124,10 +131,10 @@ TEST_F(OverlayCaptureTest, RegionRequestFreezesTheScreenDimmedAndEscapeCancels) 
     EXPECT_TRUE(GetWindowLongPtrW(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
     // The frozen pattern shows through the dimming (black at 55 %).
-    EXPECT_TRUE(ShowsDimmedPattern());
+    EXPECT_TRUE(ShowsDimmedPattern(kPatternRect));
 
     SendKeyPress(VK_ESCAPE);
-    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(overlay); }, 5s));
+    EXPECT_TRUE(WaitUntilPumping([&] { return !testing_support::ShowsOnScreen(overlay); }, 5s));
     PumpMessagesFor(300ms);
     EXPECT_EQ(ClipboardDibSize().cx, 0) << "Escape puts nothing on the clipboard";
     EXPECT_FALSE(m_app->HasExited());
@@ -140,7 +147,7 @@ TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
     const RECT region{300, 250, 700, 550};
     DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
     ASSERT_TRUE(WaitForClipboardImage(5s));
-    EXPECT_FALSE(IsWindowVisible(overlay));
+    EXPECT_FALSE(testing_support::ShowsOnScreen(overlay));
     SIZE size{};
     EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
 }
@@ -152,7 +159,7 @@ TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
     // A press and a release on one spot is no selection; Enter then means the whole screen.
     ClickAt(POINT{1700, 900}, 100ms);
     PumpMessagesFor(300ms);
-    ASSERT_TRUE(IsWindowVisible(overlay));
+    ASSERT_TRUE(testing_support::ShowsOnScreen(overlay));
     SendKeyPress(VK_RETURN);
     ASSERT_TRUE(WaitForClipboardImage(5s));
     const SIZE size = ClipboardDibSize();
@@ -184,6 +191,29 @@ TEST_F(OverlayCaptureTest, WindowModePicksTheWindowOfAnotherProcess) {
     EXPECT_EQ(size.cx, kPatternRect.right - kPatternRect.left);
     EXPECT_EQ(size.cy, kPatternRect.bottom - kPatternRect.top);
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(OverlayCaptureTest, WindowModeTakesWhatTheScreenShowsOfAWindowPartlyOffIt) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const RECT screen{0, 0, screenWidth, screenHeight};
+    const RECT cases[] = {
+        {screenWidth - 420, 300, screenWidth + 280, 800},     // past the right edge
+        {-300, 200, 400, 700},                                // past the left edge
+        {600, screenHeight - 300, 1300, screenHeight + 200},  // past the bottom
+    };
+    for (const RECT& rect : cases) {
+        SCOPED_TRACE(testing::Message() << "window at " << rect.left << "," << rect.top);
+        ClearClipboard();
+        HWND overlay = StartAndRequest(AppCaptureMode::Window, rect);
+        ASSERT_NE(overlay, nullptr);
+        RECT onScreen{};
+        IntersectRect(&onScreen, &rect, &screen);
+        ClickAt(POINT{(onScreen.left + onScreen.right) / 2, (onScreen.top + onScreen.bottom) / 2}, 300ms);
+        ASSERT_NO_FATAL_FAILURE(ExpectPatternOnClipboard(onScreen));
+        m_app.reset();
+        m_pattern.reset();
+    }
 }
 
 TEST_F(OverlayCaptureTest, LastSelectionIsOfferedAgainAndAClickInsideCapturesIt) {
@@ -242,7 +272,7 @@ TEST_F(OverlayCaptureTest, CaptureRequestsWhileTheOverlayIsOpenAreIgnored) {
     PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
     PumpMessagesFor(1500ms);
     EXPECT_EQ(ClipboardDibSize().cx, 0) << "a request photographed the open overlay";
-    ASSERT_TRUE(IsWindow(overlay) && IsWindowVisible(overlay));
+    ASSERT_TRUE(testing_support::ShowsOnScreen(overlay));
     EXPECT_EQ(FindWindowW(kOverlayWindowClass, nullptr), overlay);
 
     // The overlay still shows the screen as it was, and a selection in it is the pattern itself.

@@ -548,7 +548,7 @@ TEST_F(ScrollingCaptureTest, ANewCaptureRequestAbandonsTheScrollingCapture) {
     PumpMessagesFor(500ms);
     // Escape now belongs to the overlay again.
     SendKeyPress(VK_ESCAPE);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(overlay); }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return !testing_support::ShowsOnScreen(overlay); }, 10s));
     PumpMessagesFor(300ms);
     EXPECT_EQ(ClipboardDibSize().cx, 0);
     ExpectNothingLeftBehind();

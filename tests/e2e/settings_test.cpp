@@ -430,7 +430,7 @@ TEST_F(SettingsTest, CtrlShiftNClosesTheWindowAndCapturesAfterThreeSeconds) {
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count(),
               3000);
     PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(overlay); }, 5s));
+    EXPECT_TRUE(WaitUntilPumping([&] { return !testing_support::ShowsOnScreen(overlay); }, 5s));
 }
 
 TEST_F(SettingsTest, WheelThumbDragAndTrackJumpMoveThePage) {

@@ -138,7 +138,7 @@ TEST_F(StartupTest, ProgramPathIsNotReadForSwitches) {
         const bool overlayShown = WaitUntil(
             [] {
                 const HWND overlay = FindShownOverlay();
-                return overlay && IsWindowVisible(overlay);
+                return testing_support::ShowsOnScreen(overlay);
             },
             3s);
         EXPECT_FALSE(overlayShown) << "\"-capture\" in the folder name must not start a capture";

@@ -77,9 +77,11 @@ TEST(OverlayWindowTest, ShowingTwiceKeepsTheFirstImageAndHidingFreesIt) {
     });
     Key(window, VK_ESCAPE);
     EXPECT_EQ(overlay.GetHwnd(), nullptr);
-    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_FALSE(testing_support::ShowsOnScreen(window));
     EXPECT_FALSE(IsBitmap(first));
     EXPECT_EQ(calls, 0);
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(IsWindowVisible(window)) << "hidden once the thread is free";
 }
 
 // Counts the sampled screen pixels of the frozen rectangle that do not show `image` dimmed
@@ -120,10 +122,29 @@ TEST(OverlayWindowTest, EachShowingOfTheKeptWindowPresentsItsOwnFrozenImage) {
         EXPECT_EQ(overlay.GetHwnd(), first);
         testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
         EXPECT_EQ(PixelsNotShowingDimmed(reference.get()), 0) << "showing with seed " << seed;
+        // The next showing comes before the hide had its turn: it must present its own image.
         overlay.Hide();
         EXPECT_EQ(overlay.GetHwnd(), nullptr);
-        EXPECT_FALSE(IsWindowVisible(first));
+        EXPECT_FALSE(testing_support::ShowsOnScreen(first));
     }
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(IsWindowVisible(first));
+}
+
+TEST(OverlayWindowTest, AWithdrawnOverlayIsHiddenOnlyOnceARunningScrollingCaptureEnds) {
+    OverlayWindow overlay;
+    ASSERT_TRUE(overlay.ShowWithBitmap(MakeFrozenImage(8), kFrozenRect));
+    HWND window = overlay.GetHwnd();
+    // A hide can hold the thread for seconds on some systems; the capture's steps run on it.
+    auto panel = std::make_unique<testing_support::TestWindow>(testing_support::TestWindowOptions{
+        .className = L"TesseloraScrollingPanel", .rect = RECT{0, 0, 10, 10}, .shown = false});
+    overlay.Hide();
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(600));
+    EXPECT_FALSE(testing_support::ShowsOnScreen(window));
+    EXPECT_TRUE(IsWindowVisible(window)) << "hidden while the scrolling capture runs";
+    panel.reset();
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(600));
+    EXPECT_FALSE(IsWindowVisible(window));
 }
 
 TEST(OverlayWindowTest, NoFrozenImageOpensNoOverlay) {
@@ -150,21 +171,25 @@ TEST(OverlayWindowTest, NoOverlayOpensUnderARunningScrollingCapture) {
     overlay.Hide();
 }
 
-TEST(OverlayWindowTest, EnterWithoutSelectionDeliversTheWholeFrozenImageAfterHiding) {
+TEST(OverlayWindowTest, EnterWithoutSelectionDeliversTheWholeFrozenImageOffTheScreenBeforeTheHide) {
     OverlayWindow overlay;
     HBITMAP frozen = MakeFrozenImage(4);
     SIZE frozenSize{};
     const std::vector<uint32_t> expected = Pixels(frozen, &frozenSize);
     Delivered delivered;
+    HWND window = nullptr;
     overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT rect, const std::wstring& title) {
         ++delivered.calls;
         delivered.bitmap = bitmap;
         delivered.rect = rect;
         delivered.title = title;
         EXPECT_EQ(overlay.GetHwnd(), nullptr) << "the overlay hides before it reports";
+        EXPECT_FALSE(testing_support::ShowsOnScreen(window)) << "nothing of it shows by then";
+        EXPECT_TRUE(IsWindowVisible(window)) << "the delivery waited for the window's hide";
     });
     overlay.SetMode(OverlayMode::Region);
     ASSERT_TRUE(overlay.ShowWithBitmap(frozen, kFrozenRect));
+    window = overlay.GetHwnd();
     Key(overlay.GetHwnd(), 'X');  // other keys do nothing
     ASSERT_NE(overlay.GetHwnd(), nullptr);
     Key(overlay.GetHwnd(), VK_RETURN);
@@ -178,6 +203,8 @@ TEST(OverlayWindowTest, EnterWithoutSelectionDeliversTheWholeFrozenImageAfterHid
     EXPECT_EQ(size.cx, frozenSize.cx);
     EXPECT_EQ(size.cy, frozenSize.cy);
     core::UniqueBitmap owned(delivered.bitmap);
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(IsWindowVisible(window));
 }
 
 TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {

@@ -10,6 +10,16 @@
 namespace tesselora::testing_support {
 
 // Draws a test window's picture into `dc`, which is `width` x `height` from its top-left corner.
+// Whether `window` shows on the screen: visible, and not taken off it by an empty window region
+// (such a window still counts as visible to the system until it is hidden).
+inline bool ShowsOnScreen(HWND window) {
+    if (!window || !IsWindowVisible(window)) {
+        return false;
+    }
+    RECT box{};
+    return GetWindowRgnBox(window, &box) != NULLREGION;
+}
+
 using PaintFunction = std::function<void(HDC dc, int width, int height)>;
 
 // A picture given pixel by pixel.
