@@ -6,7 +6,11 @@
 //   masked     a full-screen masked region painted once at tiles 6 and 10, zooms 0.1, 1 and 4;
 //              floor: one bitmap-brush fill of the same area
 //   save       a 4K PNG with 50 annotations against the bare encode of the same bitmap
-// Build and run with: bash scripts/benchmark.sh capture_benchmark [overlay|clipboard|masked|save]...
+//   roads      by real input through the overlay: the release of a region drag -> the region on
+//              the clipboard, and -> the editor's first frame; a click on the target -> the
+//              scrolling capture's panel. Floors: the same delivery without the overlay (crop +
+//              copy, the editor's Show, settle + StartSession)
+// Build and run with: bash scripts/benchmark.sh capture_benchmark [overlay|clipboard|masked|save|roads]...
 // (no argument: all of them).
 #include <windows.h>
 #include <d2d1.h>
@@ -25,18 +29,22 @@
 #include <string>
 #include <vector>
 
+#include "app/module_path.h"
 #include "app/scoped_handles.h"
 #include "app/system_libraries.h"
 #include "capture/gdi_capture.h"
+#include "capture/scrolling_capture_panel.h"
 #include "capture/monitor_enumerator.h"
 #include "capture/screen_settle.h"
 #include "editor/annotations/annotation.h"
 #include "editor/annotations/region_annotations.h"
+#include "editor/editor_window.h"
 #include "export_pipeline/clipboard_manager.h"
 #include "export_pipeline/image_encoder.h"
 #include "median_time.h"
 #include "overlay/overlay_window.h"
 #include "test_support/image_support.h"
+#include "test_support/input_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_window.h"
 
@@ -503,6 +511,215 @@ void BenchmarkAnnotatedSave() {
     std::filesystem::remove_all(folder, ignored);
 }
 
+// ---------------------------------------------------------------- roads
+
+// Dispatches this thread's messages until `done` or 10 s; false on time-out.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto start = Clock::now();
+    while (!done()) {
+        if (MillisecondsSince(start) > 10000) {
+            return false;
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+// Shows the overlay over a fresh grab and lets its first frame reach the screen; mouse input
+// needs no foreground.
+bool OpenOverlay(overlay::OverlayWindow& overlay, overlay::OverlayMode mode) {
+    overlay.SetMode(mode);
+    capture::LetScreenSettle(kSettleMs);
+    if (!overlay.ShowWithBitmap(capture::GdiCapture::CaptureFullVirtualScreen(),
+                                capture::MonitorEnumerator::GetVirtualScreenRect())) {
+        return false;
+    }
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(300));
+    return true;
+}
+
+// Sends a drag from `from` to `to` whose release is the last input; the time of the release.
+Clock::time_point DragByInput(POINT from, POINT to) {
+    using testing_support::AbsoluteMoveInput;
+    using testing_support::LeftButtonInput;
+    INPUT press[] = {AbsoluteMoveInput(from), LeftButtonInput(true), AbsoluteMoveInput(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}),
+                     AbsoluteMoveInput(to)};
+    SendInput(static_cast<UINT>(std::size(press)), press, sizeof(INPUT));
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(150));
+    INPUT release[] = {LeftButtonInput(false)};
+    const auto released = Clock::now();
+    SendInput(1, release, sizeof(INPUT));
+    return released;
+}
+
+void BenchmarkRoads() {
+    // The overlay offers the last selection again, and a drag that starts on it moves it: the
+    // roads alternate between two regions apart.
+    const RECT regions[2] = {{300, 200, 1100, 700}, {1200, 750, 1700, 1000}};
+    int drags = 0;
+    RECT region = regions[0];
+    testing_support::TestWindowOptions options;
+    options.className = L"TesseloraBenchmarkRoads";
+    options.rect = RECT{200, 150, 1200, 850};
+    options.paint = testing_support::PaintingPixels([](int x, int y) { return PatternPixel(x, y, 1000, 700); });
+    testing_support::TestWindow target(std::move(options));
+    testing_support::TestWindowOptions ownerOptions;
+    ownerOptions.className = L"TesseloraBenchmarkClipboardOwner";
+    ownerOptions.rect = RECT{0, 0, 10, 10};
+    ownerOptions.shown = false;
+    testing_support::TestWindow owner(std::move(ownerOptions));
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(300));
+
+    constexpr int kRuns = 7;
+    overlay::OverlayWindow overlay;
+    std::vector<double> toClipboard, clipboardFloor, toEditor, editorFloor, toPanel, panelFloor;
+    int failures = 0;
+
+    // Release -> the region on the clipboard; floor: the same crop and copy with no overlay.
+    for (int run = 0; run < kRuns; ++run) {
+        ClearClipboard(owner.Handle());
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(700));
+        // Timed where the copy ends: what the thread does after it (the overlay's hide) is not
+        // the user's wait.
+        double copiedAt = -1.0;
+        Clock::time_point released;
+        overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT, const std::wstring&) {
+            export_pipeline::ClipboardManager::CopyWhenFree(core::UniqueBitmap(bitmap), [&](bool copied) {
+                if (copied && IsClipboardFormatAvailable(CF_DIB)) {
+                    copiedAt = MillisecondsSince(released);
+                }
+            });
+        });
+        if (!OpenOverlay(overlay, overlay::OverlayMode::Region)) {
+            ++failures;
+            continue;
+        }
+        region = regions[drags++ % 2];
+        released = DragByInput(POINT{region.left, region.top}, POINT{region.right, region.bottom});
+        if (PumpUntil([&] { return copiedAt >= 0.0; })) {
+            toClipboard.push_back(copiedAt);
+        } else {
+            ++failures;
+        }
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(700));
+        ClearClipboard(owner.Handle());
+        const core::UniqueBitmap frozen(capture::GdiCapture::CaptureFullVirtualScreen());
+        const auto start = Clock::now();
+        export_pipeline::ClipboardManager::CopyWhenFree(
+            core::UniqueBitmap(capture::GdiCapture::CropBitmap(frozen.get(), capture::MonitorEnumerator::GetVirtualScreenRect(), region)),
+            [](bool) {});
+        if (PumpUntil([] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; })) {
+            clipboardFloor.push_back(MillisecondsSince(start));
+        }
+        PumpUntil([&] { return !IsWindowVisible(overlay.GetHwnd() ? overlay.GetHwnd() : FindWindowW(overlay::kOverlayWindowClass, nullptr)); });
+    }
+
+    // Release -> the editor's first frame (its Show paints it); floor: the editor's Show alone.
+    editor::EditorWindow editorWindow;
+    for (int run = 0; run < kRuns; ++run) {
+        double shownAt = -1.0;
+        Clock::time_point released;
+        overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT rect, const std::wstring& title) {
+            editorWindow.Show(bitmap, rect, title);
+            shownAt = MillisecondsSince(released);
+        });
+        if (!OpenOverlay(overlay, overlay::OverlayMode::Region)) {
+            ++failures;
+            continue;
+        }
+        region = regions[drags++ % 2];
+        released = DragByInput(POINT{region.left, region.top}, POINT{region.right, region.bottom});
+        if (PumpUntil([&] { return shownAt >= 0.0; })) {
+            toEditor.push_back(shownAt);
+        } else {
+            ++failures;
+        }
+        editorWindow.Hide();
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(500));
+        const core::UniqueBitmap frozen(capture::GdiCapture::CaptureFullVirtualScreen());
+        HBITMAP crop = capture::GdiCapture::CropBitmap(frozen.get(), capture::MonitorEnumerator::GetVirtualScreenRect(), region);
+        const auto start = Clock::now();
+        editorWindow.Show(crop, region, L"");
+        editorFloor.push_back(MillisecondsSince(start));
+        editorWindow.Hide();
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(500));
+    }
+
+    // A click on the target -> the scrolling capture's panel; floor: settle + StartSession. The
+    // target is the end-to-end tests' scrolling page, a window of another process as the user's
+    // would be (the overlay does not offer this program's own windows).
+    const std::wstring targetExe = core::GetExecutableDirectory() + L"scroll_test_target.exe";
+    std::wstring targetCommand = L"\"" + targetExe + L"\" 300 200 plain";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    HWND scrollTarget = nullptr;
+    core::UniqueHandle targetProcess;
+    if (CreateProcessW(targetExe.c_str(), targetCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+        const core::UniqueHandle thread(started.hThread);
+        targetProcess.reset(started.hProcess);
+        PumpUntil([&] { return (scrollTarget = FindWindowW(L"TesseloraScrollTestTarget", nullptr)) != nullptr; });
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(500));
+    }
+    ui::ScrollingCapturePanel panel;
+    for (int run = 0; run < kRuns; ++run) {
+        Clock::time_point clicked;
+        double panelAt = -1.0;
+        overlay.SetScrollingCallback([&](RECT rect, HWND window) {
+            capture::LetScreenSettle(60);
+            panel.StartSession(rect, window, [](HBITMAP bitmap, RECT) { core::UniqueBitmap owned(bitmap); }, nullptr);
+            panelAt = MillisecondsSince(clicked);
+        });
+        if (!OpenOverlay(overlay, overlay::OverlayMode::ScrollingTarget)) {
+            ++failures;
+            continue;
+        }
+        using testing_support::AbsoluteMoveInput;
+        using testing_support::LeftButtonInput;
+        INPUT move[] = {AbsoluteMoveInput(POINT{500, 400})};
+        SendInput(1, move, sizeof(INPUT));
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+        INPUT click[] = {LeftButtonInput(true), LeftButtonInput(false)};
+        clicked = Clock::now();
+        SendInput(2, click, sizeof(INPUT));
+        if (PumpUntil([&] { return panelAt >= 0.0; })) {
+            toPanel.push_back(panelAt);
+        } else {
+            ++failures;
+        }
+        panel.Close();
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(500));
+        PumpUntil([&] { return !IsWindowVisible(FindWindowW(overlay::kOverlayWindowClass, nullptr)); });
+        const auto start = Clock::now();
+        capture::LetScreenSettle(60);
+        RECT targetRect{};
+        GetWindowRect(scrollTarget, &targetRect);
+        panel.StartSession(targetRect, scrollTarget, [](HBITMAP bitmap, RECT) { core::UniqueBitmap owned(bitmap); }, nullptr);
+        panelFloor.push_back(MillisecondsSince(start));
+        panel.Close();
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(500));
+    }
+    ClearClipboard(owner.Handle());
+    if (targetProcess) {
+        PostMessageW(scrollTarget, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(targetProcess.get(), 5000) != WAIT_OBJECT_0) {
+            TerminateProcess(targetProcess.get(), 1);
+        }
+    }
+
+    PrintHeader("Roads by real input through the overlay");
+    PrintRow("release -> region on the clipboard", Median(toClipboard), "crop + copy, no overlay", Median(clipboardFloor));
+    PrintRow("release -> editor's first frame", Median(toEditor), "the editor's Show", Median(editorFloor));
+    PrintRow("click on the target -> scrolling panel", Median(toPanel), "settle + StartSession", Median(panelFloor));
+    std::printf("runs: %d of each; timed: %zu, %zu and %zu; failed: %d\n", kRuns, toClipboard.size(), toEditor.size(),
+                toPanel.size(), failures);
+}
 
 bool Wanted(int argc, wchar_t** argv, const wchar_t* section) {
     if (argc < 2) {
@@ -535,6 +752,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (Wanted(argc, argv, L"save")) {
         BenchmarkAnnotatedSave();
+    }
+    if (Wanted(argc, argv, L"roads")) {
+        BenchmarkRoads();
     }
     std::fflush(stdout);
     export_pipeline::ClipboardManager::Shutdown();
