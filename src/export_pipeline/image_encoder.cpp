@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/file_io.h"
+#include "app/log.h"
 #include "app/system_libraries.h"
 #include "capture/gdi_capture.h"
 #include "editor/annotations/annotation.h"
@@ -72,8 +73,11 @@ bool EncodeToBytes(IWICImagingFactory* factory, IWICBitmapSource* source, UINT w
         VariantInit(&value);
         value.vt = VT_R4;
         value.fltVal = ImageEncoder::QualityToOption(quality);
-        // A PNG encoder standing in for WebP has no such option; that is not a failure.
-        options->Write(1, &option, &value);
+        // A PNG encoder standing in for WebP has no such option; that is not a failure. A JPEG
+        // encoder that refuses it encodes at its own quality, which the log tells.
+        if (FAILED(options->Write(1, &option, &value)) && format == profiles::ImageFormat::JPEG) {
+            core::Log(L"Image encoder: the JPEG encoder did not take the quality " + std::to_wstring(quality));
+        }
     }
     if (FAILED(frame->Initialize(options.Get()))) {
         return false;

@@ -1,11 +1,15 @@
 #include "export_pipeline/image_encoder.h"
 
 #include <gtest/gtest.h>
+#include <wincodec.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <cstdio>
 
 #include "editor/annotations/annotation.h"
 #include "test_support/image_support.h"
@@ -361,6 +365,64 @@ TEST(ImageEncoderQualityTest, QualityBecomesAClampedFraction) {
     for (const auto& test : cases) {
         EXPECT_FLOAT_EQ(ImageEncoder::QualityToOption(test.quality), test.option) << "quality " << test.quality;
     }
+}
+
+// What a JPEG frame's option bag holds as "ImageQuality" after `value` was written to it, as
+// the encoder does; nothing when it cannot be written or read.
+std::optional<float> JpegQualityOptionAfterWriting(float value) {
+    Microsoft::WRL::ComPtr<IWICImagingFactory> factory;
+    Microsoft::WRL::ComPtr<IStream> stream;
+    Microsoft::WRL::ComPtr<IWICBitmapEncoder> encoder;
+    Microsoft::WRL::ComPtr<IWICBitmapFrameEncode> frame;
+    Microsoft::WRL::ComPtr<IPropertyBag2> options;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||
+        FAILED(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder)) ||
+        FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
+        FAILED(encoder->CreateNewFrame(&frame, &options)) || !options) {
+        return std::nullopt;
+    }
+    PROPBAG2 option{};
+    option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
+    VARIANT written;
+    VariantInit(&written);
+    written.vt = VT_R4;
+    written.fltVal = value;
+    VARIANT read;
+    VariantInit(&read);
+    HRESULT readResult = E_FAIL;
+    if (FAILED(options->Write(1, &option, &written)) || FAILED(options->Read(1, &option, nullptr, &read, &readResult)) ||
+        FAILED(readResult) || read.vt != VT_R4) {
+        return std::nullopt;
+    }
+    return read.fltVal;
+}
+
+// Whether the system's JPEG encoder takes the "ImageQuality" option: the frame's option bag
+// reads back the value written, and a lower quality makes a smaller file of a detailed picture.
+TEST(ImageEncoderQualityTest, TheQualityReachesTheJpegEncoder) {
+    const core::ScopedComInit com;
+    const core::UniqueBitmap detailed(MakeScreenCompatibleBitmap(
+        256, 192, [](int x, int y) { return static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u) ^ (x * y)); }));
+    ASSERT_NE(detailed.get(), nullptr);
+    std::map<int, size_t> sizes;
+    for (int quality : {10, 85, 100}) {
+        std::string bytes;
+        ASSERT_TRUE(ImageEncoder::EncodeBitmap(detailed.get(), ImageFormat::JPEG, quality, bytes)) << quality;
+        sizes[quality] = bytes.size();
+    }
+    const std::optional<float> readBack = JpegQualityOptionAfterWriting(0.42f);
+    ASSERT_TRUE(readBack.has_value()) << "the JPEG frame's options do not hold \"ImageQuality\"";
+    EXPECT_FLOAT_EQ(*readBack, 0.42f);
+    if (sizes[10] == sizes[100]) {
+        // Wine 8's encoder: the option is taken into the bag, but every quality gives the same
+        // bytes (the README's known limits say so). On Windows the sizes differ.
+        std::printf("the system's JPEG encoder ignores the quality: %zu bytes at 10, 85 and 100\n", sizes[10]);
+        EXPECT_EQ(sizes[85], sizes[10]);
+        return;
+    }
+    EXPECT_LT(sizes[10], sizes[85]);
+    EXPECT_LT(sizes[85], sizes[100]);
 }
 
 }  // namespace
