@@ -13,7 +13,14 @@ trap 'rm -f "$out"' EXIT
 for attempt in 1 2 3; do
   wine "$@" 2>&1 | tee "$out"
   rc=${PIPESTATUS[0]}
-  if [[ $rc -eq 0 || -s $out ]]; then
+  if [[ $rc -eq 0 ]]; then
+    exit 0
+  fi
+  if [[ -s $out ]]; then
+    # Named, so that a program whose tests all passed but which ended badly (a crash at exit)
+    # shows why CTest counts it failed.
+    last=$(tr -d '\r' <"$out" | grep -E '^\[  (PASSED|FAILED)  \]' | tail -n 1)
+    echo "wine-exec: $1 exited with code $rc${last:+ after \"$last\"}" >&2
     exit "$rc"
   fi
   echo "wine-exec: Wine exited with $rc before $1 wrote anything (start $attempt of 3)" >&2
