@@ -219,8 +219,13 @@ void App::HideOwnWindows() {
 
 namespace {
 
-const wchar_t* ModeName(WPARAM wParam) {
-    switch (static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu))) {
+// The mode a capture request carries in its wParam (its low 32 bits).
+AppCaptureMode RequestedMode(WPARAM wParam) {
+    return static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu));
+}
+
+const wchar_t* ModeName(AppCaptureMode mode) {
+    switch (mode) {
         case AppCaptureMode::Window: return L"window";
         case AppCaptureMode::FullScreen: return L"full screen";
         case AppCaptureMode::Scrolling: return L"scrolling";
@@ -236,7 +241,8 @@ bool TickBefore(DWORD a, DWORD b) {
 }  // namespace
 
 void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
-    const std::wstring request = std::wstring(L"Capture request (") + ModeName(wParam) + L")";
+    const AppCaptureMode mode = RequestedMode(wParam);
+    const std::wstring request = std::wstring(L"Capture request (") + ModeName(mode) + L")";
     const auto delayMs = static_cast<int>(lParam);
     if (delayMs >= 1) {
         // Only one delayed capture is ever pending: a later request replaces the mode and
@@ -249,17 +255,17 @@ void App::OnCaptureRequest(WPARAM wParam, LPARAM lParam) {
         core::Log(request + L" delayed by " + std::to_wstring(delayMs) + L" ms");
         return;
     }
-    if (const std::optional<std::wstring> why = TurnAwayCapture(wParam, static_cast<DWORD>(GetMessageTime()))) {
+    if (const std::optional<std::wstring> why = HoldOrTurnAwayCapture(wParam, static_cast<DWORD>(GetMessageTime()))) {
         core::Log(request + L" " + *why);
         return;
     }
     core::Log(request + L" taken");
     m_takingCapture = true;
-    TakeCapture(static_cast<AppCaptureMode>(static_cast<int32_t>(wParam & 0xFFFFFFFFu)));
+    TakeCapture(mode);
     m_takingCapture = false;
 }
 
-std::optional<std::wstring> App::TurnAwayCapture(WPARAM wParam, DWORD postedAt) {
+std::optional<std::wstring> App::HoldOrTurnAwayCapture(WPARAM wParam, DWORD postedAt) {
     // Run inside the one being taken, it would take the screen from under it (and a burst of
     // them would nest until the stack ran out).
     if (m_takingCapture) {

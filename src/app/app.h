@@ -70,8 +70,9 @@ private:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void OnCaptureRequest(WPARAM wParam, LPARAM lParam);
     // Why an immediate capture request posted at `postedAt` must not run now (nothing when it
-    // may); a request held back for the end of a menu or drag is stored in m_heldRequest.
-    std::optional<std::wstring> TurnAwayCapture(WPARAM wParam, DWORD postedAt);
+    // may). A request made inside a menu or drag loop is held in m_heldRequest for the loop's end
+    // (an open menu is closed for it), and the reason says so.
+    std::optional<std::wstring> HoldOrTurnAwayCapture(WPARAM wParam, DWORD postedAt);
     void TakeCapture(AppCaptureMode mode);
     // Requests posted before now came while a capture was being taken: they are turned away.
     void EndCaptureHandling();

@@ -10,6 +10,7 @@ namespace tesselora {
 namespace {
 
 using testing_support::ReadBytes;
+using testing_support::TextAddedSince;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
 
@@ -281,7 +282,7 @@ TEST(AppConfigTest, TheLogSaysWhatWasWrongWithTheFile) {
         manager.LoadFrom(folder / L"config.json");
         // Other tests may write to the log meanwhile: only lines about this file count.
         const std::string file = i18n::WstringToUtf8((folder / L"config.json").wstring());
-        const std::string added = ReadBytes(core::GetLogFilePath()).substr(before.size());
+        const std::string added = TextAddedSince(core::GetLogFilePath(), before);
         if (row.line) {
             std::string line = row.line;
             line.replace(line.find("{file}"), 6, file);

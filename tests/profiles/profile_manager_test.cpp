@@ -17,6 +17,7 @@ namespace tesselora::profiles {
 namespace {
 
 using testing_support::ReadBytes;
+using testing_support::TextAddedSince;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
 
@@ -423,7 +424,7 @@ TEST_F(ProfileManagerTest, RelativeTargetFoldersAreNamedInTheLogAtStart) {
     const std::string before = ReadBytes(core::GetLogFilePath());
     ProfileManager manager(File());
     manager.Initialize();
-    const std::string added = ReadBytes(core::GetLogFilePath()).substr(before.size());
+    const std::string added = TextAddedSince(core::GetLogFilePath(), before);
     EXPECT_NE(added.find("profile \"Relative \xC3\x84\" cannot save: its target folder \"relout\" is not a full path"),
               std::string::npos)
         << added;

@@ -43,6 +43,21 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
     return text.str();
 }
 
+// What was added to `file` since it held `before`. The debug log is shared by test programs that
+// run side by side: a read that came back short (the file held by a writer for a moment) is
+// tried again rather than cut at a length the text never had.
+inline std::string TextAddedSince(const std::filesystem::path& file, const std::string& before) {
+    std::string now;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        now = ReadBytes(file);
+        if (now.size() >= before.size()) {
+            return now.substr(before.size());
+        }
+        Sleep(25);
+    }
+    return now;
+}
+
 inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream stream(file, std::ios::binary | std::ios::trunc);
     stream << bytes;
