@@ -322,34 +322,38 @@ TEST_F(SettingsTest, RenameWithEnterEscapeEmptyAndTooLong) {
 TEST_F(SettingsTest, FolderPickerSetsTheFolderAndClearRemovesIt) {
     HWND settings = StartAndOpenSettings();
     ASSERT_NE(settings, nullptr);
-    const std::wstring folder = AppDirectory();  // exists: the picker refuses folders that do not
+    std::wstring folder = AppDirectory();  // exists: the picker refuses folders that do not
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
 
-    // The picker is driven through its controls: the folder typed into its edit (1152), then OK.
-    auto pick = [&](int row, UINT button) {
+    // The picker is driven as a user would: a click on the row's folder, then keys into the
+    // dialog once it has the foreground (its folder edit has the focus).
+    auto openPicker = [&](int row) -> HWND {
         ClickAt(SettingsPoint(settings, 300.0f, 508.0f + 44.0f * static_cast<float>(row)), 150ms);
         HWND dialog = nullptr;
-        if (!WaitUntilPumping([&] { return (dialog = FindWindowW(L"#32770", nullptr)) != nullptr; }, 10s)) {
-            return false;
+        if (!WaitUntilPumping([&] { return (dialog = FindWindowW(L"#32770", nullptr)) != nullptr; }, 10s) ||
+            !WaitUntilPumping([&] { return GetForegroundWindow() == dialog; }, 5s)) {
+            return nullptr;
         }
         PumpMessagesFor(500ms);
-        SendMessageW(GetDlgItem(dialog, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-        PostMessageW(dialog, WM_COMMAND, button, 0);
-        return WaitUntilPumping([&] { return !IsWindow(dialog); }, 10s);
+        return dialog;
     };
 
-    ASSERT_TRUE(pick(1, IDCANCEL)) << "the folder picker did not open";
+    HWND dialog = openPicker(1);
+    ASSERT_NE(dialog, nullptr) << "the folder picker did not open";
+    SendKeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntilPumping([&] { return !IsWindow(dialog); }, 10s)) << "Escape did not close the picker";
     PumpMessagesFor(300ms);
     EXPECT_EQ(ProfileField(1, "target_folder"), "");
 
-    // Wine's folder dialog does not take a typed folder in a process that limits DLL searches to
-    // the system folder, as this program does against planted DLLs (Windows' dialog does).
-    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
-        GTEST_SKIP() << "Wine: the folder dialog's typed folder is not taken with the DLL search limited to the "
-                        "system folder; the picker opened, and Cancel changed nothing";
-    }
-    ASSERT_TRUE(pick(1, IDOK));
+    dialog = openPicker(1);
+    ASSERT_NE(dialog, nullptr);
+    TypeText(folder);
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitUntilPumping([&] { return !IsWindow(dialog); }, 10s)) << "Enter did not close the picker";
     EXPECT_TRUE(WaitUntilPumping([&] { return !ProfileField(1, "target_folder").empty(); }, 5s));
-    EXPECT_EQ(Lower(i18n::Utf8ToWstring(ProfileField(1, "target_folder"))), Lower(folder));
+    std::wstring chosen = Lower(i18n::Utf8ToWstring(ProfileField(1, "target_folder")));
+    while (chosen.size() > 3 && chosen.back() == L'\\') chosen.pop_back();
+    EXPECT_EQ(chosen, Lower(folder));
     EXPECT_EQ(ProfileField(0, "target_folder"), "");
 
     // The clear button (anywhere from W - 72 to W - 40 in the row).
