@@ -262,17 +262,25 @@ bool ScrollComposite::ChooseMarginFill(const SliceLayout& layout, int& left, int
     return true;
 }
 
-void ScrollComposite::CopySliceRow(const uint32_t* frameRow, int frameWidth, int left, int right,
+void ScrollComposite::CopySliceRow(const uint32_t* frameRow, const SliceLayout& layout, int left, int right,
                                    const std::vector<uint32_t>& fill, uint32_t* target) const {
-    const int width = std::min(m_width, frameWidth);
+    const int width = std::min(m_width, layout.frameWidth);
     if (fill.empty()) {
         std::memcpy(target, frameRow, static_cast<size_t>(width) * sizeof(uint32_t));
         return;
     }
     // The frame's own margin pixels never enter new rows, so side decorations are not repeated
-    // down the image.
+    // down the image; a margin column that moved with the page holds the page's own pixels.
     std::memcpy(target, fill.data(), static_cast<size_t>(width) * sizeof(uint32_t));
     std::memcpy(target + left, frameRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
+    const std::vector<uint8_t>* moving = layout.marginsMovingWithPage;
+    if (moving && static_cast<int>(moving->size()) == layout.frameWidth) {
+        for (int x = 0; x < width; ++x) {
+            if ((x < left || x > right) && (*moving)[static_cast<size_t>(x)]) {
+                target[x] = frameRow[x];
+            }
+        }
+    }
 }
 
 bool ScrollComposite::AppendContent(const std::vector<uint32_t>& frame, const SliceLayout& layout) {
@@ -336,7 +344,7 @@ bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const Slice
     // is the first row the previous frame did not have.
     const int firstSource = end - wanted;
     for (int i = 0; i < kept; ++i) {
-        CopySliceRow(frame.data() + Pixels(layout.frameWidth, firstSource + i), layout.frameWidth, left, right, fill,
+        CopySliceRow(frame.data() + Pixels(layout.frameWidth, firstSource + i), layout, left, right, fill,
                      m_main.Row(insertMain + i));
     }
     // Seam refresh: the rows just above the insertion point are taken again from this frame, so
@@ -392,7 +400,7 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     const int firstSource = header + wanted - kept;
     for (int i = 0; i < kept; ++i) {
         const int source = firstSource + kept - 1 - i;
-        CopySliceRow(frame.data() + Pixels(layout.frameWidth, source), layout.frameWidth, left, right, fill,
+        CopySliceRow(frame.data() + Pixels(layout.frameWidth, source), layout, left, right, fill,
                      m_inserted.Row(m_insertedRows + i));
     }
     m_insertedRows += kept;

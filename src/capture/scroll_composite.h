@@ -21,6 +21,10 @@ struct SliceLayout {
     int footerHeight = 0;
     int contentLeft = 0;
     int contentRight = 0;
+    // Per frame column (frameWidth of them), or null: 1 where a margin column moved with the page
+    // in the step that brought this frame, so its pixels are the page's and are kept rather than
+    // filled with the margin's colour.
+    const std::vector<uint8_t>* marginsMovingWithPage = nullptr;
 };
 
 // Keeps columns max(0, x0) to min(x1, width - 1) of every row of a width x height frame; false
@@ -130,8 +134,8 @@ private:
     // Joins the inserted rows into the main buffer.
     bool Flatten();
     bool ChooseMarginFill(const SliceLayout& layout, int& left, int& right, std::vector<uint32_t>& fill) const;
-    void CopySliceRow(const uint32_t* frameRow, int frameWidth, int left, int right, const std::vector<uint32_t>& fill,
-                      uint32_t* target) const;
+    void CopySliceRow(const uint32_t* frameRow, const SliceLayout& layout, int left, int right,
+                      const std::vector<uint32_t>& fill, uint32_t* target) const;
     bool CheckSlice(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows, int& wanted,
                     int& kept) const;
 

@@ -1167,6 +1167,47 @@ void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const 
 
 }  // namespace
 
+std::vector<uint8_t> MarginColumnsMovingWithPage(const uint32_t* prev, const uint32_t* cur, int width, int height,
+                                                 int offset, bool down, int header, int footer, int left, int right) {
+    const int top = std::max(header, 0);
+    const int end = height - std::max(footer, 0);
+    if (!prev || !cur || width <= 0 || offset <= 0 || end - top <= offset) {
+        return {};
+    }
+    const size_t stride = static_cast<size_t>(width);
+    // cur row y shows what prev showed at y + offset after a downward move, y - offset after an
+    // upward one.
+    const int first = down ? top : top + offset;
+    const int stop = down ? end - offset : end;
+    const int shift = down ? offset : -offset;
+    // Row by row, so the frames are read in the order they lie in memory. One colour down the
+    // shared rows agrees with any move and tells nothing: a blank margin beside a button that
+    // floats lower down would let the button into every new row.
+    std::vector<uint8_t> agrees(stride, 1);
+    std::vector<uint8_t> varies(stride, 0);
+    const uint32_t* firstRow = cur + static_cast<size_t>(first) * stride;
+    auto scan = [&](int x0, int x1) {
+        for (int y = first; y < stop; ++y) {
+            const uint32_t* now = cur + static_cast<size_t>(y) * stride;
+            const uint32_t* then = prev + static_cast<size_t>(y + shift) * stride;
+            for (int x = x0; x < x1; ++x) {
+                agrees[static_cast<size_t>(x)] &= ((now[x] ^ then[x]) & 0xFFFFFFu) == 0 ? 1 : 0;
+                varies[static_cast<size_t>(x)] |= ((now[x] ^ firstRow[x]) & 0xFFFFFFu) != 0 ? 1 : 0;
+            }
+        }
+    };
+    const int contentLeft = std::clamp(left, 0, width);
+    const int contentRight = std::clamp(right, contentLeft - 1, width - 1);
+    scan(0, contentLeft);
+    scan(contentRight + 1, width);
+    std::vector<uint8_t> moving(stride, 0);
+    for (int x = 0; x < width; ++x) {
+        const bool margin = x < contentLeft || x > contentRight;
+        moving[static_cast<size_t>(x)] = margin && agrees[static_cast<size_t>(x)] && varies[static_cast<size_t>(x)] ? 1 : 0;
+    }
+    return moving;
+}
+
 std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
                                         bool down, int header, int footer, int left, int right) {
     left = Clamp(left, 0, std::max(0, width - 1));

@@ -216,6 +216,17 @@ int DetectHorizontalOffsetLeft(const uint32_t* prev, const uint32_t* cur, int wi
 // The box of the pixels that changed between the frames.
 ScrollBounds DetectScrollBounds(const uint32_t* prev, const uint32_t* cur, int width, int height);
 
+// For each column outside the content columns [left, right]: 1 when, over every row both frames
+// show between the bars (rows `header` to height - footer - 1), `cur` shows there what `prev`
+// showed `offset` rows further on (`down`; further back for an upward move), and is not one colour
+// there, so the column shows it moves with the page; 0 otherwise. A column that also stays put is
+// ambiguous (a date
+// prefix every log line starts with, a column of equal table cells, a blank margin): only one
+// that disagrees with the move can be a fixed decoration. Columns inside [left, right] are 0.
+// Empty when the frames share no rows.
+std::vector<uint8_t> MarginColumnsMovingWithPage(const uint32_t* prev, const uint32_t* cur, int width, int height,
+                                                 int offset, bool down, int header, int footer, int left, int right);
+
 // The content columns [left, right] widened to every column outside them whose changes between
 // the frames travel with the page's move of `offset` rows (`down` as in FramePair::Match), rows
 // `header` to height - footer - 1 moving: content wider than what the bounds were learned from,

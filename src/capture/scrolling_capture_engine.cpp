@@ -534,8 +534,10 @@ void ScrollingCaptureEngine::SettleLayout() {
     m_height = m_composite.Height();
 }
 
-bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout,
+bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
                                        const Step& step) {
+    scroll::SliceLayout layout = sharedLayout;
+    layout.marginsMovingWithPage = step.marginsMoving.empty() ? nullptr : &step.marginsMoving;
     switch (step.direction) {
         case ScrollDirection::Down:
             return step.jump ? composite.AppendContent(step.frame, layout)
@@ -584,6 +586,9 @@ void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, Scroll
     }
     for (Step& step : m_deferredSteps) {
         CropFrameHorizontally(step.frame, m_frameWidth, 0, lastColumn, m_frameHeight);
+        if (step.marginsMoving.size() > static_cast<size_t>(lastColumn + 1)) {
+            step.marginsMoving.resize(static_cast<size_t>(lastColumn + 1));
+        }
     }
     if (!m_pendingFrame.empty()) {
         CropFrameHorizontally(m_pendingFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
@@ -652,6 +657,11 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     Step step;
     step.direction = direction;
     step.rows = offset;
+    if (IsVertical(direction) && m_contentBoundsDetected) {
+        step.marginsMoving = scroll::MarginColumnsMovingWithPage(
+            Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset, direction == ScrollDirection::Down,
+            m_pairHeader, m_pairFooter, m_contentLeft, m_contentRight);
+    }
     step.frame = std::move(frame);
     CommitStep(std::move(step));
     ++m_stepCount;

@@ -98,6 +98,9 @@ private:
         ScrollDirection direction = ScrollDirection::Down;
         int rows = 0;
         bool jump = false;
+        // The margin columns that moved with the page from the frame before (see
+        // MarginColumnsMovingWithPage); empty when nothing is known.
+        std::vector<uint8_t> marginsMoving;
     };
 
     bool CaptureFrameToBuffer(std::vector<uint32_t>& frame);

@@ -274,9 +274,11 @@ TEST_F(ScrollEngineTest, ContentColumnsAreGivenUpAtTheThirdStep) {
 TEST_F(ScrollEngineTest, SideMarginsAreFilledInsteadOfRepeated) {
     // A window whose scrolling page sits between a sidebar and a blank right margin. The sidebar
     // has a red logo (rows 100-130), a column striped every three rows and a column that flickers
-    // by 12 levels: the new rows' margins take each column's last pixel when the column is calm
+    // by 12 levels every seventh row: the new rows' margins take each column's last pixel when the column is calm
     // (14 or less over the last ten rows) and the margin's commonest colour otherwise; the logo is
-    // never copied down.
+    // never copied down. Every move is a multiple of the stripes' period of six rows, so the
+    // striped column moves as the page does and cannot be told from page content that repeats
+    // (a date every log line starts with): it keeps the frame's own pixels.
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 284, 2000, 59);
     const uint32_t sidebar = Rgb(0xE0, 0xE0, 0xE8);
     const uint32_t flicker = Rgb(0xE4, 0xE4, 0xEC);
@@ -288,7 +290,7 @@ TEST_F(ScrollEngineTest, SideMarginsAreFilledInsteadOfRepeated) {
                 row[x] = sidebar;
             }
             row[20] = (y / 3) % 2 ? Grey(0) : Grey(255);
-            row[30] = y % 2 ? flicker : sidebar;
+            row[30] = y % 7 == 5 ? flicker : sidebar;  // a period no move is a multiple of
             if (y >= 100 && y <= 130) {
                 for (int x = 5; x <= 15; ++x) {
                     row[x] = Rgb(255, 0, 0);
@@ -322,8 +324,10 @@ TEST_F(ScrollEngineTest, SideMarginsAreFilledInsteadOfRepeated) {
                 expected = 0xFF000000u | doc.At(x - 58, y);
             } else if (x == 30) {
                 expected = 0xFF000000u | flicker;  // row 299's pixel
+            } else if (x == 20) {
+                expected = 0xFF000000u | ((y / 3) % 2 ? Grey(0) : Grey(255));
             } else if (x < 58) {
-                expected = 0xFF000000u | sidebar;  // the calm columns and, as dominant colour, the striped one
+                expected = 0xFF000000u | sidebar;  // the calm columns
             } else {
                 expected = 0xFFFFFFFFu;
             }

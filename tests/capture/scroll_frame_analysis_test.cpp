@@ -619,5 +619,40 @@ TEST(ScrollDominantColour, CountsFiveBitBinsAndAveragesTheWinner) {
     EXPECT_EQ(FindDominantColor(white.data(), 8, 0, 8, 0, 8), 0xFFFFFFFFu);
 }
 
+// Four margin columns beside content columns 4..7 of a page moved by 6 rows: a column whose
+// pattern repeats every 3 rows (a date every line starts with), a blank one, a fixed mark that
+// stays put, and one that changes on its own. Only the first moves with the page.
+TEST(MarginColumnsMovingWithPageTest, OnlyAColumnThatShowsTheMoveIsThePages) {
+    constexpr int kWidth = 10;
+    constexpr int kHeight = 40;
+    constexpr int kMove = 6;
+    auto pageAt = [&](int scroll) {
+        std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            uint32_t* row = frame.data() + static_cast<size_t>(y) * kWidth;
+            const int line = scroll + y;
+            row[0] = line % 3 == 0 ? Grey(0) : Grey(255);                // repeats with every move of 3
+            row[1] = Grey(255);                                          // blank
+            row[2] = y >= 10 && y < 14 ? Rgb(255, 0, 0) : Grey(255);     // a mark that stays put
+            row[3] = MixBits(static_cast<uint32_t>(scroll), static_cast<uint32_t>(y)) & 0xFFFFFF;  // its own
+            for (int x = 4; x < 8; ++x) row[x] = MixBits(static_cast<uint32_t>(line), static_cast<uint32_t>(x)) & 0xFFFFFF;
+            row[8] = row[0];
+            row[9] = Grey(200);
+        }
+        return frame;
+    };
+    const std::vector<uint32_t> top = pageAt(30);
+    const std::vector<uint32_t> lower = pageAt(30 + kMove);
+    const std::vector<uint8_t> expected = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    EXPECT_EQ(MarginColumnsMovingWithPage(top.data(), lower.data(), kWidth, kHeight, kMove, true, 0, 0, 4, 7), expected);
+    EXPECT_EQ(MarginColumnsMovingWithPage(lower.data(), top.data(), kWidth, kHeight, kMove, false, 0, 0, 4, 7), expected);
+    // Alpha bytes are whatever the screen read-back left there.
+    std::vector<uint32_t> withAlpha = lower;
+    for (uint32_t& p : withAlpha) p |= 0xFF000000u;
+    EXPECT_EQ(MarginColumnsMovingWithPage(top.data(), withAlpha.data(), kWidth, kHeight, kMove, true, 0, 0, 4, 7), expected);
+    // Frames that share no rows tell nothing.
+    EXPECT_TRUE(MarginColumnsMovingWithPage(top.data(), lower.data(), kWidth, kHeight, kHeight, true, 0, 0, 4, 7).empty());
+}
+
 }  // namespace
 }  // namespace tesselora::capture::scroll

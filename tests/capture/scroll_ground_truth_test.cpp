@@ -34,6 +34,7 @@ enum class Page {
     LogLines,      // lines alike but for a few digits, as logs and CSV files are
     WideTable,     // paragraphs, then a table reaching nearly to the page's edges, then paragraphs
     DriftingPaper, // the same items, the paper's drift reaching across the margin to the page's edge
+    PrefixedLog,   // log lines that begin with the same date and level, moved by whole lines
 };
 
 // A page built from blocks that trouble an offset search.
@@ -62,6 +63,9 @@ public:
                 break;
             case Page::LogLines:
                 AddLogLines(160);
+                break;
+            case Page::PrefixedLog:
+                AddPrefixedLogLines(120);
                 break;
             case Page::WideTable:
                 AddText(30, 6, false);
@@ -158,6 +162,32 @@ private:
                         int value = line;
                         for (int d = 23; d > glyph; --d) value /= 10;
                         code = 1000u + static_cast<uint32_t>(value % 10);
+                    }
+                    if (glyph % 9 != 8 && x % 7 < 6 && MixBits(code, static_cast<uint32_t>((x % 7) * 16 + y)) % 3 == 0) {
+                        row[x] = Rgb(20, 20, 20);
+                    }
+                }
+            }
+        }
+    }
+    // Lines 20 rows high (a wheel notch moves whole lines) whose first 14 glyphs, the date and the
+    // level, are the same on every line; a counter and a message of the line's own follow.
+    void AddPrefixedLogLines(int lines) {
+        for (int line = 0; line < lines; ++line) {
+            for (int y = 0; y < 20; ++y) {
+                uint32_t* row = NewRow();
+                if (y < 4 || y >= 16) {
+                    continue;
+                }
+                for (int x = 4; x < kTextRight; ++x) {
+                    const int glyph = x / 7;
+                    uint32_t code = static_cast<uint32_t>(glyph);
+                    if (glyph >= 14 && glyph < 18) {  // the counter's digits
+                        int value = line;
+                        for (int d = 17; d > glyph; --d) value /= 10;
+                        code = 1000u + static_cast<uint32_t>(value % 10);
+                    } else if (glyph >= 18) {
+                        code = MixBits(5000u + static_cast<uint32_t>(line), static_cast<uint32_t>(glyph));
                     }
                     if (glyph % 9 != 8 && x % 7 < 6 && MixBits(code, static_cast<uint32_t>((x % 7) * 16 + y)) % 3 == 0) {
                         row[x] = Rgb(20, 20, 20);
@@ -417,6 +447,9 @@ std::vector<GroundTruthCase> AllCases() {
         {"WideTableUp", 0, 0, false, Moves::Smooth, kLongTable, Page::WideTable},
         {"WideTableTinyDown", 0, 0, true, Moves::TinyMixed, kLongTable, Page::WideTable},
         {"WideTablePagesUpBars", 40, 24, false, Moves::Pages, kLongTable, Page::WideTable},
+        {"PrefixedLogDown", 40, 24, true, Moves::Wheel, kLongTable, Page::PrefixedLog},
+        {"PrefixedLogUp", 0, 0, false, Moves::Wheel, kLongTable, Page::PrefixedLog},
+        {"PrefixedLogPagesDown", 0, 24, true, Moves::Pages, kLongTable, Page::PrefixedLog},
         {"BlankBandLogLinesDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LogLines, Hints::Wheel, Window::BlankBand},
         {"BlankBandTinyDown", 0, 24, true, Moves::TinyMixed, kLongTable, Page::Blocks, Hints::Wheel, Window::BlankBand},
     };
