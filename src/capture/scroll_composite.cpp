@@ -273,14 +273,7 @@ void ScrollComposite::CopySliceRow(const uint32_t* frameRow, const SliceLayout& 
     // down the image; a margin column that moved with the page holds the page's own pixels.
     std::memcpy(target, fill.data(), static_cast<size_t>(width) * sizeof(uint32_t));
     std::memcpy(target + left, frameRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
-    const std::vector<uint8_t>* moving = layout.marginsMovingWithPage;
-    if (moving && static_cast<int>(moving->size()) == layout.frameWidth) {
-        for (int x = 0; x < width; ++x) {
-            if ((x < left || x > right) && (*moving)[static_cast<size_t>(x)]) {
-                target[x] = frameRow[x];
-            }
-        }
-    }
+    CopyMarginsMovingWithPage(frameRow, layout, left, right, target);
 }
 
 bool ScrollComposite::AppendContent(const std::vector<uint32_t>& frame, const SliceLayout& layout) {
@@ -424,8 +417,24 @@ void ScrollComposite::RetakeRecentRows(const std::vector<uint32_t>& frame, const
         if (source < header || source >= end || target < header || target >= imageEnd) {
             continue;
         }
-        std::memcpy(MutableRow(target) + left, frame.data() + Pixels(layout.frameWidth, source) + left,
-                    static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
+        const uint32_t* sourceRow = frame.data() + Pixels(layout.frameWidth, source);
+        uint32_t* targetRow = MutableRow(target);
+        std::memcpy(targetRow + left, sourceRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
+        CopyMarginsMovingWithPage(sourceRow, layout, left, right, targetRow);
+    }
+}
+
+void ScrollComposite::CopyMarginsMovingWithPage(const uint32_t* frameRow, const SliceLayout& layout, int left,
+                                                int right, uint32_t* target) const {
+    const std::vector<uint8_t>* moving = layout.marginsMovingWithPage;
+    if (!moving || static_cast<int>(moving->size()) != layout.frameWidth) {
+        return;
+    }
+    const int width = std::min(m_width, layout.frameWidth);
+    for (int x = 0; x < width; ++x) {
+        if ((x < left || x > right) && (*moving)[static_cast<size_t>(x)]) {
+            target[x] = frameRow[x];
+        }
     }
 }
 

@@ -136,6 +136,9 @@ private:
     bool ChooseMarginFill(const SliceLayout& layout, int& left, int& right, std::vector<uint32_t>& fill) const;
     void CopySliceRow(const uint32_t* frameRow, const SliceLayout& layout, int left, int right,
                       const std::vector<uint32_t>& fill, uint32_t* target) const;
+    // The margin columns of `frameRow` outside left..right that moved with the page, into `target`.
+    void CopyMarginsMovingWithPage(const uint32_t* frameRow, const SliceLayout& layout, int left, int right,
+                                   uint32_t* target) const;
     bool CheckSlice(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows, int& wanted,
                     int& kept) const;
 

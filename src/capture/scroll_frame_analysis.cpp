@@ -1165,6 +1165,10 @@ void CountTravellingPixels(const uint32_t* before, const uint32_t* after, const 
     }
 }
 
+// How many rows next to the header and the footer the margin test leaves out (see
+// MarginColumnsMovingWithPage).
+constexpr int kMarginStripRows = 24;
+
 }  // namespace
 
 std::vector<uint8_t> MarginColumnsMovingWithPage(const uint32_t* prev, const uint32_t* cur, int width, int height,
@@ -1177,9 +1181,16 @@ std::vector<uint8_t> MarginColumnsMovingWithPage(const uint32_t* prev, const uin
     const size_t stride = static_cast<size_t>(width);
     // cur row y shows what prev showed at y + offset after a downward move, y - offset after an
     // upward one.
-    const int first = down ? top : top + offset;
-    const int stop = down ? end - offset : end;
+    // The rows next to the bars are left out: a text control leaves a blank strip below its last
+    // whole line and a blank edge above its first, which never move, and the lines that scroll
+    // through them disagree with them in every column.
+    const int strip = std::min(kMarginStripRows, (end - top - offset) / 4);
+    const int first = (down ? top : top + offset) + strip;
+    const int stop = (down ? end - offset : end) - strip;
     const int shift = down ? offset : -offset;
+    if (stop <= first) {
+        return {};
+    }
     // Row by row, so the frames are read in the order they lie in memory. One colour down the
     // shared rows agrees with any move and tells nothing: a blank margin beside a button that
     // floats lower down would let the button into every new row.

@@ -657,10 +657,13 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     Step step;
     step.direction = direction;
     step.rows = offset;
-    if (IsVertical(direction) && m_contentBoundsDetected) {
+    if (IsVertical(direction)) {
+        // Before the content columns are known every column may turn out to be a margin: the
+        // step may be stitched only once they are.
         step.marginsMoving = scroll::MarginColumnsMovingWithPage(
             Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset, direction == ScrollDirection::Down,
-            m_pairHeader, m_pairFooter, m_contentLeft, m_contentRight);
+            m_pairHeader, m_pairFooter, m_contentBoundsDetected ? m_contentLeft : 0,
+            m_contentBoundsDetected ? m_contentRight : -1);
     }
     step.frame = std::move(frame);
     CommitStep(std::move(step));

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <sstream>
@@ -207,13 +208,12 @@ private:
 };
 
 // A log whose lines are one text but for a counter of a few digits, as logs and CSV files are.
-std::filesystem::path WriteLogLikeFile() {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / L"tesselora-scroll-log.txt";
+// 400 lines of `line(n)` in a file of the temporary folder.
+std::filesystem::path WriteLinesFile(const wchar_t* name, const std::function<std::string(int)>& line) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
     std::string text;
-    for (int line = 0; line < 400; ++line) {
-        char number[8];
-        std::snprintf(number, sizeof(number), "%06d", 4200 + line);
-        text += std::string("2026-12-13 08:15:42 INFO queue worker 3 finished batch ") + number + " in 12 ms\r\n";
+    for (int n = 0; n < 400; ++n) {
+        text += line(n) + "\r\n";
     }
     const core::UniqueHandle handle(
         CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -223,6 +223,25 @@ std::filesystem::path WriteLogLikeFile() {
     }
     return file;
 }
+
+// Lines alike but for a few digits, as a log's; and lines that all begin "Line 00", whose
+// beginning looks the same in every line once the page moves by whole lines.
+std::string LogLine(int n) {
+    char number[8];
+    std::snprintf(number, sizeof(number), "%06d", 4200 + n);
+    return std::string("2026-12-13 08:15:42 INFO queue worker 3 finished batch ") + number + " in 12 ms";
+}
+std::string NumberedLine(int n) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "Line %04d ", n + 1);
+    return text + std::string(40 + n % 7, 'b');
+}
+
+struct NotepadCase {
+    const char* name;
+    std::string (*line)(int);
+    int startLine;  // the first line shown when the capture starts
+};
 
 // The first row (and column) at which rows y0..y1-1 of `image` (starting at `imageRow`) differ
 // from the same rows of `frame`, over the image's width; {-1, -1} when none.
@@ -242,6 +261,9 @@ std::pair<int, int> FirstDifference(const std::vector<uint32_t>& image, SIZE ima
 
 class ScrollingCaptureTest : public ClipboardCaptureTest {
 protected:
+    // Captures Notepad over the case's file with eight wheel notches and checks the image.
+    void ExpectNotepadCapture(const NotepadCase& c);
+
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ClipboardCaptureTest::SetUp());
         MoveMouseTo(POINT{1800, 1000});
@@ -410,15 +432,28 @@ TEST_F(ScrollingCaptureTest, DriftingRepetitionsSlowThenFastDeliverTheWholePageO
     ExpectNothingLeftBehind();
 }
 
-// A real program: Wine's Notepad over lines alike but for a few digits, picked by a click and
-// scrolled by the wheel. The image grows by exactly the rows scrolled; its top is the first view
-// and its bottom the last, which overlap, so every line between is checked in its place.
-TEST_F(ScrollingCaptureTest, NotepadOverLogLinesGrowsByTheRowsScrolled) {
-    const std::filesystem::path file = WriteLogLikeFile();
+// A real program: Wine's Notepad picked by a click and scrolled by the wheel, from the top of the
+// file and from partway down. The image grows by exactly the rows scrolled; its top is the first
+// view and its bottom the last, which overlap, so every line between is checked in its place.
+TEST_F(ScrollingCaptureTest, NotepadGrowsByTheRowsScrolledAndKeepsEveryColumn) {
+    for (const NotepadCase& c : {NotepadCase{"log lines", LogLine, 0}, NotepadCase{"numbered lines from line 10", NumberedLine, 9}}) {
+        SCOPED_TRACE(c.name);
+        ClearClipboard();
+        ExpectNotepadCapture(c);
+        m_app.reset();
+    }
+}
+
+void ScrollingCaptureTest::ExpectNotepadCapture(const NotepadCase& c) {
+    const std::filesystem::path file = WriteLinesFile(L"tesselora-scroll-lines.txt", c.line);
     Notepad notepad(file, RECT{300, 60, 1000, 660});
     ASSERT_TRUE(notepad.Window()) << "Notepad did not start";
     PumpMessagesFor(800ms);
-    ASSERT_EQ(notepad.FirstVisibleLine(), 0);
+    if (c.startLine > 0) {
+        SendMessageW(notepad.Edit(), EM_LINESCROLL, 0, c.startLine);
+        PumpMessagesFor(300ms);
+    }
+    ASSERT_EQ(notepad.FirstVisibleLine(), c.startLine);
     RECT edit{};
     GetWindowRect(notepad.Edit(), &edit);
     ASSERT_TRUE(StartSessionAt(POINT{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2}));
@@ -434,14 +469,14 @@ TEST_F(ScrollingCaptureTest, NotepadOverLogLinesGrowsByTheRowsScrolled) {
         SendWheel(-WHEEL_DELTA);
         PumpMessagesFor(400ms);
     }
-    const int lines = notepad.FirstVisibleLine();
+    const int lines = notepad.FirstVisibleLine() - c.startLine;
     const int lineHeight = notepad.LineHeight();
     EXPECT_EQ(lines, 24) << "three lines a notch";
     ASSERT_GT(lineHeight, 0);
     SendKeyPress(VK_RETURN);
     ASSERT_TRUE(WaitForClipboardImage(20s));
     EXPECT_TRUE(WaitUntil([] { return !AnyCaptureWindowLeft(); }, 15s)) << "a window of the capture is left";
-    EXPECT_EQ(notepad.FirstVisibleLine(), lines) << "Enter reached Notepad";
+    EXPECT_EQ(notepad.FirstVisibleLine(), c.startLine + lines) << "Enter reached Notepad";
     PumpMessagesFor(300ms);
     const std::vector<uint32_t> lastView = testing_support::ScreenPixels(region);
 
