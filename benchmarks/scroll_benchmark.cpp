@@ -284,6 +284,19 @@ void BenchmarkWidening(int width, int height, int runs) {
         std::printf("%s %.2f / %.2f ms (%s)", still ? "" : ",", timing.median, timing.worst,
                     still ? "still margins" : "moving margins");
     }
+    // Every vertical step also tells which margin columns moved with the page, so a date every
+    // line starts with keeps its pixels.
+    std::printf("\n  which margin columns moved with the page:");
+    for (const bool still : {true, false}) {
+        const auto [prev, cur] = frames(still);
+        std::vector<uint8_t> moving;
+        const Timing timing = Time(runs, [] {}, [&] {
+            moving = scroll::MarginColumnsMovingWithPage(prev.data(), cur.data(), width, height, 120, true, 0, 0, left,
+                                                         right);
+        });
+        std::printf("%s %.2f / %.2f ms (%s)", still ? "" : ",", timing.median, timing.worst,
+                    still ? "still margins" : "moving margins");
+    }
     std::printf("\n");
 }
 
