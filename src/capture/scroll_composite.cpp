@@ -262,18 +262,19 @@ bool ScrollComposite::ChooseMarginFill(const SliceLayout& layout, int& left, int
     return true;
 }
 
-void ScrollComposite::CopySliceRow(const uint32_t* frameRow, const SliceLayout& layout, int left, int right,
-                                   const std::vector<uint32_t>& fill, uint32_t* target) const {
+void ScrollComposite::CopySliceRow(const std::vector<uint32_t>& frame, int source, const SliceLayout& layout, int left,
+                                   int right, const std::vector<uint32_t>& fill, uint32_t* target) const {
+    const uint32_t* frameRow = frame.data() + Pixels(layout.frameWidth, source);
     const int width = std::min(m_width, layout.frameWidth);
     if (fill.empty()) {
         std::memcpy(target, frameRow, static_cast<size_t>(width) * sizeof(uint32_t));
         return;
     }
     // The frame's own margin pixels never enter new rows, so side decorations are not repeated
-    // down the image; a margin column that moved with the page holds the page's own pixels.
+    // down the image; the page's own pixels in the margins do (KeepPageMargins).
     std::memcpy(target, fill.data(), static_cast<size_t>(width) * sizeof(uint32_t));
     std::memcpy(target + left, frameRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
-    CopyMarginsMovingWithPage(frameRow, layout, left, right, target);
+    KeepPageMargins(frame, source, layout, left, right, target);
 }
 
 bool ScrollComposite::AppendContent(const std::vector<uint32_t>& frame, const SliceLayout& layout) {
@@ -337,7 +338,7 @@ bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const Slice
     // is the first row the previous frame did not have.
     const int firstSource = end - wanted;
     for (int i = 0; i < kept; ++i) {
-        CopySliceRow(frame.data() + Pixels(layout.frameWidth, firstSource + i), layout, left, right, fill,
+        CopySliceRow(frame, firstSource + i, layout, left, right, fill,
                      m_main.Row(insertMain + i));
     }
     // Seam refresh: the rows just above the insertion point are taken again from this frame, so
@@ -393,7 +394,7 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
     const int firstSource = header + wanted - kept;
     for (int i = 0; i < kept; ++i) {
         const int source = firstSource + kept - 1 - i;
-        CopySliceRow(frame.data() + Pixels(layout.frameWidth, source), layout, left, right, fill,
+        CopySliceRow(frame, source, layout, left, right, fill,
                      m_inserted.Row(m_insertedRows + i));
     }
     m_insertedRows += kept;
@@ -420,19 +421,29 @@ void ScrollComposite::RetakeRecentRows(const std::vector<uint32_t>& frame, const
         const uint32_t* sourceRow = frame.data() + Pixels(layout.frameWidth, source);
         uint32_t* targetRow = MutableRow(target);
         std::memcpy(targetRow + left, sourceRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
-        CopyMarginsMovingWithPage(sourceRow, layout, left, right, targetRow);
+        KeepPageMargins(frame, source, layout, left, right, targetRow);
     }
 }
 
-void ScrollComposite::CopyMarginsMovingWithPage(const uint32_t* frameRow, const SliceLayout& layout, int left,
-                                                int right, uint32_t* target) const {
+void ScrollComposite::KeepPageMargins(const std::vector<uint32_t>& frame, int source, const SliceLayout& layout,
+                                      int left, int right, uint32_t* target) const {
+    const uint32_t* frameRow = frame.data() + Pixels(layout.frameWidth, source);
     const std::vector<uint8_t>* moving = layout.marginsMovingWithPage;
-    if (!moving || static_cast<int>(moving->size()) != layout.frameWidth) {
-        return;
-    }
+    const bool movingKnown = moving && static_cast<int>(moving->size()) == layout.frameWidth;
+    const std::vector<uint32_t>* previous = layout.previousFrame;
+    const uint32_t* previousRow = previous && previous->size() == frame.size()
+                                      ? previous->data() + Pixels(layout.frameWidth, source)
+                                      : nullptr;
     const int width = std::min(m_width, layout.frameWidth);
     for (int x = 0; x < width; ++x) {
-        if ((x < left || x > right) && (*moving)[static_cast<size_t>(x)]) {
+        if (x >= left && x <= right) {
+            continue;
+        }
+        // A column that moved with the page is the page's. So is a pixel that is not what the
+        // frame before showed at the same place on the screen: a fixed decoration sits there in
+        // both frames, while page content new to this frame (a long line first shown now) does not.
+        if ((movingKnown && (*moving)[static_cast<size_t>(x)]) ||
+            (previousRow && ((frameRow[x] ^ previousRow[x]) & 0xFFFFFFu) != 0)) {
             target[x] = frameRow[x];
         }
     }

@@ -25,6 +25,9 @@ struct SliceLayout {
     // in the step that brought this frame, so its pixels are the page's and are kept rather than
     // filled with the margin's colour.
     const std::vector<uint8_t>* marginsMovingWithPage = nullptr;
+    // The frame stitched before this one (same size), or null: a margin pixel that differs from it
+    // at the same screen place is the page's.
+    const std::vector<uint32_t>* previousFrame = nullptr;
 };
 
 // Keeps columns max(0, x0) to min(x1, width - 1) of every row of a width x height frame; false
@@ -134,11 +137,14 @@ private:
     // Joins the inserted rows into the main buffer.
     bool Flatten();
     bool ChooseMarginFill(const SliceLayout& layout, int& left, int& right, std::vector<uint32_t>& fill) const;
-    void CopySliceRow(const uint32_t* frameRow, const SliceLayout& layout, int left, int right,
+    // Row `source` of `frame` into `target`: content columns left..right, the margins filled
+    // from `fill` except the page's own pixels (KeepPageMargins); the whole row when `fill` is
+    // empty.
+    void CopySliceRow(const std::vector<uint32_t>& frame, int source, const SliceLayout& layout, int left, int right,
                       const std::vector<uint32_t>& fill, uint32_t* target) const;
-    // The margin columns of `frameRow` outside left..right that moved with the page, into `target`.
-    void CopyMarginsMovingWithPage(const uint32_t* frameRow, const SliceLayout& layout, int left, int right,
-                                   uint32_t* target) const;
+    // The pixels of row `source` outside left..right that belong to the page, into `target`.
+    void KeepPageMargins(const std::vector<uint32_t>& frame, int source, const SliceLayout& layout, int left, int right,
+                         uint32_t* target) const;
     bool CheckSlice(const std::vector<uint32_t>& frame, const SliceLayout& layout, int rows, int& wanted,
                     int& kept) const;
 

@@ -196,8 +196,10 @@ std::vector<uint32_t> ScrollingCaptureEngine::GetCompositePixels() const {
     // The steps still waiting for the bars, stitched as Finish would stitch them now.
     scroll::ScrollComposite preview = m_composite;
     scroll::SliceLayout layout = CurrentLayout();
+    const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
-        ApplyStep(preview, layout, step);
+        ApplyStep(preview, layout, step, previous);
+        previous = &step.frame;
     }
     return preview.OpaquePixels();
 }
@@ -524,8 +526,10 @@ void ScrollingCaptureEngine::SettleLayout() {
         return;
     }
     const scroll::SliceLayout layout = CurrentLayout();
+    const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
-        ApplyStep(m_composite, layout, step);
+        ApplyStep(m_composite, layout, step, previous);
+        previous = &step.frame;
     }
     // The last kept frame stays the reference; its buffer moves, so its packing stays valid.
     m_lastFrame = std::move(m_deferredSteps.back().frame);
@@ -535,9 +539,10 @@ void ScrollingCaptureEngine::SettleLayout() {
 }
 
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
-                                       const Step& step) {
+                                       const Step& step, const std::vector<uint32_t>* previous) {
     scroll::SliceLayout layout = sharedLayout;
     layout.marginsMovingWithPage = step.marginsMoving.empty() ? nullptr : &step.marginsMoving;
+    layout.previousFrame = previous && !previous->empty() ? previous : nullptr;
     switch (step.direction) {
         case ScrollDirection::Down:
             return step.jump ? composite.AppendContent(step.frame, layout)
@@ -555,7 +560,7 @@ bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const
 
 void ScrollingCaptureEngine::CommitStep(Step step) {
     if (LayoutSettled()) {
-        ApplyStep(m_composite, CurrentLayout(), step);
+        ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();

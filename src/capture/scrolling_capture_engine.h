@@ -137,7 +137,9 @@ private:
     void SettleLayout();
     bool LayoutSettled() const { return m_headerFooterDetected; }
     scroll::SliceLayout CurrentLayout() const;
-    static bool ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout, const Step& step);
+    // `previous` is the frame stitched before the step's (null when it is not kept).
+    static bool ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout, const Step& step,
+                          const std::vector<uint32_t>* previous);
     void DropPending();
 
     bool m_active = false;

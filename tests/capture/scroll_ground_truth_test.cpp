@@ -35,6 +35,7 @@ enum class Page {
     WideTable,     // paragraphs, then a table reaching nearly to the page's edges, then paragraphs
     DriftingPaper, // the same items, the paper's drift reaching across the margin to the page's edge
     PrefixedLog,   // log lines that begin with the same date and level, moved by whole lines
+    LongLastLine,  // paragraphs whose last line reaches into the right margin: only the last frame shows it
 };
 
 // A page built from blocks that trouble an offset search.
@@ -66,6 +67,10 @@ public:
                 break;
             case Page::PrefixedLog:
                 AddPrefixedLogLines(120);
+                break;
+            case Page::LongLastLine:
+                AddText(60, 9, false);
+                AddLongLine(kDocWidth - 6);
                 break;
             case Page::WideTable:
                 AddText(30, 6, false);
@@ -192,6 +197,17 @@ private:
                     if (glyph % 9 != 8 && x % 7 < 6 && MixBits(code, static_cast<uint32_t>((x % 7) * 16 + y)) % 3 == 0) {
                         row[x] = Rgb(20, 20, 20);
                     }
+                }
+            }
+        }
+    }
+    // One line 20 rows high of text from the text's left edge to column `right` - 1.
+    void AddLongLine(int right) {
+        for (int y = 0; y < 20; ++y) {
+            uint32_t* row = NewRow();
+            for (int x = kTextLeft; x < right && y >= 4 && y < 16; ++x) {
+                if (x % 9 < 7 && MixBits(77u + static_cast<uint32_t>(y), static_cast<uint32_t>(x)) % 3 == 0) {
+                    row[x] = Rgb(30, 30, 40);
                 }
             }
         }
@@ -450,6 +466,8 @@ std::vector<GroundTruthCase> AllCases() {
         {"PrefixedLogDown", 40, 24, true, Moves::Wheel, kLongTable, Page::PrefixedLog},
         {"PrefixedLogUp", 0, 0, false, Moves::Wheel, kLongTable, Page::PrefixedLog},
         {"PrefixedLogPagesDown", 0, 24, true, Moves::Pages, kLongTable, Page::PrefixedLog},
+        {"LongLastLineDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LongLastLine},
+        {"LongLastLinePagesDown", 0, 0, true, Moves::Pages, kLongTable, Page::LongLastLine},
         {"BlankBandLogLinesDown", 40, 24, true, Moves::Wheel, kLongTable, Page::LogLines, Hints::Wheel, Window::BlankBand},
         {"BlankBandTinyDown", 0, 24, true, Moves::TinyMixed, kLongTable, Page::Blocks, Hints::Wheel, Window::BlankBand},
     };
