@@ -36,6 +36,9 @@ wine_env_start() {
     echo "Creating Wine prefix $WINEPREFIX ..."
     wineboot -i >/dev/null 2>&1 || true
   fi
+  # A program that crashes prints Wine's backtrace and ends, rather than waiting on a crash dialog
+  # that nobody on the virtual display will answer (a test would sit until its time-out).
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   # The families the program asks DirectWrite and GDI for, mapped to installed fonts. Wine's own
   # menus and controls draw with Tahoma: it gets a font that holds every European letter (the
   # language lists show "Čeština"), linked to a font that holds Japanese and Chinese for the rest.

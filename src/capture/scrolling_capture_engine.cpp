@@ -268,7 +268,9 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
                 // animation, a popup), which is no jump; the reference stays.
                 return NoMovementResult();
             }
-            return Recover(frame, hint);
+            StitchResult result = Recover(frame, hint);
+            result.unmatched = !result.stitched;
+            return result;
         }
         DropPending();  // back where the reference was, or nearly
         return NoMovementResult();

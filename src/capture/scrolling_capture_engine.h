@@ -18,6 +18,9 @@ struct StitchResult {
     bool stitched = false;
     int32_t offset = 0;       // rows or columns added
     bool noMovement = false;  // a frame was grabbed but no movement above 2 was found
+    // The page moved, but the frame matched nothing the image holds (the move left too little of
+    // the last view on the screen, or something covers the page): nothing was taken from it.
+    bool unmatched = false;
     int32_t width = 0;        // the composite afterwards
     int32_t height = 0;
     int32_t stepCount = 0;

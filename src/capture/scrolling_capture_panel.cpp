@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/log.h"
 #include "app/system_libraries.h"
 #include "i18n/i18n.h"
 #include "ui/window_support.h"
@@ -103,6 +104,7 @@ bool ScrollingCapturePanel::StartSession(const RECT& rect, HWND target, std::fun
     m_steps.Reset();
     m_wheelDelta = 0;
     m_noMoveCount = 0;
+    m_missedSteps = 0;
     m_statusText.clear();
     m_direction = capture::ScrollDirection::Down;
     m_arrowDown = true;
@@ -395,6 +397,19 @@ void ScrollingCapturePanel::AfterStep(const capture::StitchResult& result) {
         m_statusText.clear();
         m_direction = result.direction;
         m_arrowDown = result.direction == capture::ScrollDirection::Down;
+        if (m_missedSteps > 0) {
+            core::Log(L"Scrolling capture: joined again after " + std::to_wstring(m_missedSteps) +
+                      L" frames that were not taken");
+            m_missedSteps = 0;
+        }
+    } else if (result.unmatched) {
+        // Said while the user scrolls: the page went further than the capture could follow, and
+        // what lay between is not in the image unless they scroll back to where it was.
+        if (++m_missedSteps == 1) {
+            core::Log(L"Scrolling capture: the page moved past what the image holds; frames are not taken until "
+                      L"one joins it again (after step " + std::to_wstring(result.stepCount) + L")");
+        }
+        m_statusText = i18n::I18n::Instance().Get("scrolling.step_missed");
     }
 }
 

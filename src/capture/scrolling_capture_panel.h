@@ -63,6 +63,8 @@ public:
     void StepScroll(capture::ScrollDirection direction);
 
     bool IsSessionRunning() const { return m_hwnd != nullptr; }
+    // What the panel's second line says instead of the image's size ("Step missed: ..."), or empty.
+    const std::wstring& GetStatusText() const { return m_statusText; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -111,6 +113,8 @@ private:
     int32_t m_wheelDelta = 0;
     int32_t m_noMoveCount = 0;
     std::wstring m_statusText;
+    // Frames in a row that matched nothing the image holds (the status line says so).
+    int m_missedSteps = 0;
     capture::ScrollDirection m_direction = capture::ScrollDirection::Down;
     bool m_arrowDown = true;
     Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;

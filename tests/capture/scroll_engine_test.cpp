@@ -395,5 +395,29 @@ TEST_F(ScrollEngineTest, RefusesSmallAreasAndFailedGrabs) {
     EXPECT_EQ(m_engine.Finish(), nullptr);
 }
 
+// A move that leaves nothing of the last view on the screen, with no wheel to say how far it
+// went (Page Down twice, a drag of the scrollbar's thumb), cannot be joined: it is reported as not
+// taken, so the user hears of it while scrolling, and nothing is added.
+TEST_F(ScrollEngineTest, AMoveThatLeavesNothingOfTheLastViewIsReportedAsNotTaken) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2600, 41);
+    Show(SyntheticScreen{&doc, 320, 360, 0, 0, 0});
+    ASSERT_TRUE(StartAt(0));
+    const StitchResult joined = ScrollTo(60, -120);
+    ASSERT_TRUE(joined.stitched);
+    EXPECT_FALSE(joined.unmatched);
+    const int height = m_engine.GetHeight();
+    const StitchResult beyond = ScrollTo(60 + 360 + 200, 0);
+    EXPECT_FALSE(beyond.stitched);
+    EXPECT_TRUE(beyond.unmatched);
+    EXPECT_EQ(m_engine.GetHeight(), height);
+    // Back where the image ends: the next move joins again.
+    ScrollTo(60, 0);
+    const StitchResult again = ScrollTo(120, -120);
+    EXPECT_TRUE(again.stitched);
+    EXPECT_FALSE(again.unmatched);
+    const StitchResult still = ScrollTo(120, 0);
+    EXPECT_FALSE(still.unmatched) << "a page that did not move is no missed step";
+}
+
 }  // namespace
 }  // namespace tesselora::capture

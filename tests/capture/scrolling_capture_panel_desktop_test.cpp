@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "app/scoped_handles.h"
+#include "app/log.h"
 #include "capture/scrolling_capture_panel.h"
+#include "i18n/i18n.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
+#include "test_support/test_files.h"
 #include "test_support/test_window.h"
 
 namespace tesselora::ui {
@@ -184,6 +187,46 @@ TEST(ScrollingCapturePanelDesktop, FinishRightAfterANotchWaitsWithoutHoldingTheT
     PumpMessagesFor(400ms);
     EXPECT_EQ(calls.completed, 1);
     EXPECT_EQ(calls.cancelled, 0);
+    EXPECT_TRUE(NoSessionWindow());
+}
+
+// A page that jumps past the whole view between two grabs (Page Down twice, the thumb dragged)
+// cannot be joined: the panel says so while it lasts, and the log names it; a move that joins
+// again clears it.
+TEST(ScrollingCapturePanelDesktop, AStepThatJoinsNothingIsToldWhileItLasts) {
+    int scroll = 0;
+    auto target = std::make_unique<testing_support::TestWindow>(testing_support::TestWindowOptions{
+        .className = L"TesseloraScrollPanelJumpingTarget",
+        .title = L"Jumping page",
+        .rect = kTargetRect,
+        .paint = testing_support::PaintingPixels([&scroll](int x, int y) -> uint32_t {
+            const uint32_t line = static_cast<uint32_t>(y + scroll) / 4;
+            const uint32_t word = static_cast<uint32_t>(x) / 9;
+            return ((line * 2654435761u) ^ (word * 40503u)) % 5 < 2 ? 0x303036 : 0xF4F4F8;
+        })});
+    PumpMessagesFor(200ms);
+    auto scrollTo = [&](int rows) {
+        scroll = rows;
+        InvalidateRect(target->Handle(), nullptr, FALSE);
+        UpdateWindow(target->Handle());
+        PumpMessagesFor(700ms);  // a few of the panel's polls
+    };
+    ScrollingCapturePanel panel;
+    Calls calls;
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    PumpMessagesFor(300ms);
+    const std::wstring missed = i18n::I18n::Instance().Get("scrolling.step_missed");
+    ASSERT_FALSE(missed.empty());
+
+    scrollTo(1500);
+    EXPECT_EQ(panel.GetStatusText(), missed);
+    EXPECT_NE(testing_support::ReadBytes(core::GetLogFilePath()).find("the page moved past what the image holds"),
+              std::string::npos);
+    scrollTo(0);
+    scrollTo(60);
+    EXPECT_TRUE(panel.GetStatusText().empty()) << "a joined step clears it";
+    panel.Close();
+    PumpMessagesFor(200ms);
     EXPECT_TRUE(NoSessionWindow());
 }
 

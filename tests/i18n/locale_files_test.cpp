@@ -25,7 +25,7 @@ const std::vector<std::string> PROGRAM_KEYS = {
     "capture.mode.fullscreen", "capture.delay.none", "capture.delay_3s", "capture.delay_5s", "capture.delay_10s",
     "scrolling.select_app_hint", "capture.remembered_hint", "capture.confirm_hint", "capture.default_app",
     "capture.default_window", "capture.window_hint", "scrolling.title", "scrolling.status_format",
-    "scrolling.finish_btn", "scrolling.end_reached", "profile.default.1", "profile.default.2", "profile.default.3",
+    "scrolling.finish_btn", "scrolling.end_reached", "scrolling.step_missed", "profile.default.1", "profile.default.2", "profile.default.3",
     "profile.default.4", "profile.default.5", "editor.tools.arrow", "editor.tools.double_arrow", "editor.tools.line",
     "editor.tools.rectangle", "editor.tools.filled_rectangle", "editor.tools.rounded_rectangle",
     "editor.tools.ellipse", "editor.tools.filled_ellipse", "editor.tools.triangle", "editor.tools.filled_triangle",
