@@ -305,8 +305,9 @@ void OverlayWindow::Withdraw() {
     // Hiding it can hold the thread for seconds (Wine without a window manager waits for one), so
     // the hide itself waits until what the user asked for has been delivered.
     if (m_hwnd && IsWindowVisible(m_hwnd) && !m_withdrawn) {
-        if (HRGN empty = CreateRectRgn(0, 0, 0, 0); empty && !SetWindowRgn(m_hwnd, empty, TRUE)) {
-            DeleteObject(empty);  // the system owns the region only when it was set
+        core::UniqueRegion empty(CreateRectRgn(0, 0, 0, 0));
+        if (empty && SetWindowRgn(m_hwnd, empty.get(), TRUE)) {
+            empty.release();  // the system owns a region it took
         }
         m_withdrawn = true;
         PostMessageW(m_hwnd, kFinishHidingMsg, 0, 0);
