@@ -1,8 +1,8 @@
 // The editor's frame costs on a 3840x2160 capture: a full paint with 0 and 300 annotations of
-// every kind, one frame while a new annotation is dragged out (and while the topmost one is
-// moved) with the committed scene cached, one zoom step, and a save. Then, in a real editor
-// window: a key typed into a text of 0 and of about 5,000 characters until the window has
-// repainted, and a caret blink.
+// every kind, one frame while a new annotation is dragged out (and while one under others is
+// moved) with the committed scene cached, one zoom step, each editing action among 1,000
+// annotations, and a save. Then, in a real editor window: a key typed into a text of 0 and of
+// about 5,000 characters until the window has repainted, and a caret blink.
 // Build and run with: bash scripts/benchmark.sh editor_benchmark
 #include <windows.h>
 #include <d2d1.h>
@@ -21,6 +21,7 @@
 #include "app/system_libraries.h"
 #include "median_time.h"
 #include "editor/annotations/arrow_annotation.h"
+#include "editor/annotations/command_history.h"
 #include "editor/editor_scene.h"
 #include "editor/editor_window.h"
 #include "editor/text_edit_model.h"
@@ -141,7 +142,6 @@ int wmain() {
         frame.view.imageHeight = kCaptureHeight;
         frame.view.zoom = 0.4f;
         frame.annotations = list;
-        frame.liveFrom = list->size();
 
         editor::SceneRenderer full;
         full.SetCacheEnabled(false);
@@ -152,29 +152,118 @@ int wmain() {
         const double drawingFrame = Frame(bench, cached, frame);  // the first run fills the cache
         frame.pending = nullptr;
 
-        double dragTopmost = 0.0;
+        // One annotation in the middle of the stack, dragged: what lies above it stays put.
+        double dragMiddle = 0.0;
         if (!list->empty()) {
-            frame.liveFrom = list->size() - 1;
-            dragTopmost = MedianMilliseconds(9, [&] {
-                many.back()->MoveBy(3.0f, 2.0f);
+            dragMiddle = MedianMilliseconds(9, [&] {
+                many[many.size() / 2]->MoveBy(3.0f, 2.0f);
                 bench.target->BeginDraw();
                 cached.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
                 bench.target->EndDraw();
             });
-            frame.liveFrom = list->size();
         }
 
+        // A zoom step as the editor paints it: the first frame after the step (the earlier
+        // picture scaled while the new one is drawn in slices), then until the new one is whole.
+        cached.SetRebuildBudget(editor::kSceneRebuildSlice);
         float zoom = 0.4f;
-        const double zoomStep = MedianMilliseconds(9, [&] {
+        std::vector<double> firstFrames;
+        std::vector<double> wholeFrames;
+        for (int step = 0; step < 9; ++step) {
             zoom += 0.12f;
             frame.view.zoom = zoom;
+            const auto start = std::chrono::steady_clock::now();
+            const auto since = [&] {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            };
+            do {
+                bench.target->BeginDraw();
+                cached.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
+                bench.target->EndDraw();
+                if (firstFrames.size() == wholeFrames.size()) {
+                    firstFrames.push_back(since());
+                }
+            } while (cached.IsRebuilding());
+            wholeFrames.push_back(since());
+        }
+        std::sort(firstFrames.begin(), firstFrames.end());
+        std::sort(wholeFrames.begin(), wholeFrames.end());
+        const double zoomStep = firstFrames[firstFrames.size() / 2];
+        const double zoomWhole = wholeFrames[wholeFrames.size() / 2];
+        std::printf("  %3zu annotations: full paint %8.2f | frame while drawing %6.2f | dragging one %6.2f | "
+                    "zoom step %8.2f (whole after %8.2f)\n",
+                    list->size(), fullPaint, drawingFrame, dragMiddle, zoomStep, zoomWhole);
+    }
+
+    // Each editing action with 1,000 annotations (masked regions and texts among them), as the
+    // editor runs it: through the command history, then the frame.
+    {
+        editor::AnnotationList thousand = testing_support::MakeSampleAnnotations(1000, kCaptureWidth, kCaptureHeight);
+        editor::CommandHistory history(100);
+        editor::SceneFrame frame;
+        frame.capture = &bench.capture;
+        frame.view.viewWidth = kViewWidth;
+        frame.view.viewHeight = kViewHeight;
+        frame.view.imageWidth = kCaptureWidth;
+        frame.view.imageHeight = kCaptureHeight;
+        frame.view.zoom = 0.4f;
+        frame.annotations = &thousand;
+        editor::SceneRenderer cached;
+        const auto act = [&](const std::function<void(int)>& change) {
+            int run = 0;
+            return MedianMilliseconds(9, [&] {
+                change(run++);
+                bench.target->BeginDraw();
+                cached.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
+                bench.target->EndDraw();
+            });
+        };
+        const double firstPaint = MedianMilliseconds(1, [&] {
             bench.target->BeginDraw();
             cached.Draw(bench.target.Get(), bench.dwrite.Get(), frame);
             bench.target->EndDraw();
         });
-        std::printf("  %3zu annotations: full paint %8.2f | frame while drawing %6.2f | dragging topmost %6.2f | "
-                    "zoom step %8.2f\n",
-                    list->size(), fullPaint, drawingFrame, dragTopmost, zoomStep);
+        const double add = act([&](int run) {
+            history.PushAndExecute(std::make_unique<editor::AddAnnotationCommand>(
+                thousand, testing_support::MakeSampleAnnotation(1000 + run, kCaptureWidth, kCaptureHeight)));
+        });
+        const double undo = act([&](int) { history.Undo(); });
+        const double redo = act([&](int) { history.Redo(); });
+        const double remove = act([&](int run) {
+            history.PushAndExecute(std::make_unique<editor::DeleteAnnotationCommand>(thousand, 500 - 37 * run));
+        });
+        const double move = act([&](int run) {
+            history.PushAndExecute(
+                std::make_unique<editor::MoveAnnotationCommand>(thousand[300 + 41 * run].get(), 25.0f, -15.0f));
+        });
+        std::printf("  1000 annotations: first paint %8.2f | add %6.2f | undo %6.2f | redo %6.2f | delete %6.2f | "
+                    "move %6.2f\n",
+                    firstPaint, add, undo, redo, remove, move);
+    }
+
+    // Where a full paint's time goes: 25 annotations of one kind at a time.
+    {
+        editor::SceneFrame frame;
+        frame.capture = &bench.capture;
+        frame.view.viewWidth = kViewWidth;
+        frame.view.viewHeight = kViewHeight;
+        frame.view.imageWidth = kCaptureWidth;
+        frame.view.imageHeight = kCaptureHeight;
+        frame.view.zoom = 0.4f;
+        // 0 arrow, 1 rectangle, 2 ellipse, 3 text, 4 callout, 5 step, 6 masked region, 7 highlight,
+        // 8 measuring line, 9 freehand, 10 star, 11 diamond
+        std::printf("  full paint of 25 of one kind:");
+        for (int kind = 0; kind < 12; ++kind) {
+            editor::AnnotationList list;
+            for (int i = 0; i < 25; ++i) {
+                list.push_back(testing_support::MakeSampleAnnotation(kind + 12 * i, kCaptureWidth, kCaptureHeight));
+            }
+            frame.annotations = &list;
+            editor::SceneRenderer full;
+            full.SetCacheEnabled(false);
+            std::printf(" %d: %.1f |", kind, Frame(bench, full, frame));
+        }
+        std::printf("\n");
     }
 
     const core::UniqueBitmap capture(

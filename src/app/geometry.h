@@ -34,6 +34,7 @@ struct Rect2F {
     // Every edge counts as inside.
     bool Contains(Point2F p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
     D2D1_RECT_F ToD2D1() const { return D2D1::RectF(left, top, right, bottom); }
+    bool operator==(const Rect2F&) const = default;
 };
 
 // A colour with alpha, components 0..1, stored as given (never clamped). There is no default

@@ -1,7 +1,12 @@
 #include "editor/editor_scene.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
 
 namespace tesselora::editor {
 
@@ -12,14 +17,63 @@ using Microsoft::WRL::ComPtr;
 constexpr D2D1_COLOR_F kShadowColor{0.0f, 0.0f, 0.0f, 0.45f};
 constexpr D2D1_COLOR_F kMarqueeFill{0.145f, 0.388f, 0.922f, 0.12f};
 constexpr D2D1_COLOR_F kMarqueeOutline{0.145f, 0.388f, 0.922f, 0.85f};
+// Beyond this many separate areas one change is repainted as the area holding them all.
+constexpr size_t kMaxRepaintAreas = 8;
 
-void DrawAnnotations(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const AnnotationList& list,
-                     size_t begin, size_t end) {
-    for (size_t i = begin; i < end && i < list.size(); ++i) {
-        if (list[i] && list[i]->IsVisible()) {
-            list[i]->Render(target, writeFactory);
+bool Overlap(const Rect2F& a, const Rect2F& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+Rect2F Union(const Rect2F& a, const Rect2F& b) {
+    return Rect2F(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom));
+}
+
+bool IsFinite(const Rect2F& r) {
+    return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
+}
+
+// Areas that overlap are joined, so no pixel is painted twice; too many become one.
+std::vector<Rect2F> JoinAreas(std::vector<Rect2F> areas) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < areas.size() && !joined; ++i) {
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                if (Overlap(areas[i], areas[j])) {
+                    areas[i] = Union(areas[i], areas[j]);
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    break;
+                }
+            }
         }
     }
+    if (areas.size() > kMaxRepaintAreas) {
+        Rect2F all = areas.front();
+        for (const Rect2F& area : areas) {
+            all = Union(all, area);
+        }
+        areas.assign(1, all);
+    }
+    return areas;
+}
+
+// Draws the visible annotations in list order; with `within`, only those whose drawing may reach
+// that capture area. Returns how many were drawn.
+size_t DrawAnnotations(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const AnnotationList& list,
+                       const std::optional<Rect2F>& within) {
+    size_t drawn = 0;
+    for (const auto& annotation : list) {
+        if (!annotation || !annotation->IsVisible()) {
+            continue;
+        }
+        if (within && !Overlap(InflateRect(annotation->GetBounds(), kPaintMargin), *within)) {
+            continue;
+        }
+        annotation->Render(target, writeFactory);
+        ++drawn;
+    }
+    return drawn;
 }
 
 void DrawMarquee(ID2D1RenderTarget* target, const SceneFrame& frame) {
@@ -80,7 +134,83 @@ CaptureTiles MakeCaptureTiles(ID2D1RenderTarget* target, const uint32_t* pixels,
     return tiles;
 }
 
-void DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame, size_t end) {
+DrawnAnnotation Describe(const Annotation& annotation) {
+    DrawnAnnotation entry;
+    entry.annotation = &annotation;
+    entry.visible = annotation.IsVisible();
+    if (entry.visible) {
+        // The layer form holds everything the kind draws; the rest is the editing state.
+        entry.content = std::hash<nlohmann::json>{}(annotation.ToJson());
+        entry.bounds = annotation.GetBounds();
+        entry.selected = annotation.IsSelected();
+        entry.editing = annotation.IsEditing();
+        entry.caret = annotation.GetCaretPosition();
+        entry.anchor = annotation.GetSelectionAnchor();
+    }
+    return entry;
+}
+
+std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations) {
+    std::vector<DrawnAnnotation> drawn;
+    drawn.reserve(annotations.size());
+    for (const auto& annotation : annotations) {
+        if (annotation) {
+            drawn.push_back(Describe(*annotation));
+        }
+    }
+    return drawn;
+}
+
+std::optional<std::vector<Rect2F>> ChangedAreas(const std::vector<DrawnAnnotation>& before,
+                                                const std::vector<DrawnAnnotation>& after) {
+    std::unordered_map<const Annotation*, size_t> earlier;
+    earlier.reserve(before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        earlier.emplace(before[i].annotation, i);
+    }
+    std::vector<bool> kept(before.size(), false);
+    std::vector<Rect2F> areas;
+    const auto touch = [&](const DrawnAnnotation& entry) {
+        if (entry.visible) {
+            areas.push_back(InflateRect(entry.bounds, kPaintMargin));
+        }
+    };
+    size_t lastIndex = 0;
+    bool anyKept = false;
+    for (const DrawnAnnotation& now : after) {
+        const auto found = earlier.find(now.annotation);
+        if (found == earlier.end()) {
+            touch(now);
+            continue;
+        }
+        // One that kept its place among the others: their stacking order must not have changed.
+        if (anyKept && found->second < lastIndex) {
+            return std::nullopt;
+        }
+        lastIndex = found->second;
+        anyKept = true;
+        kept[found->second] = true;
+        const DrawnAnnotation& then = before[found->second];
+        if (!(then == now)) {
+            touch(then);
+            touch(now);
+        }
+    }
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!kept[i]) {
+            touch(before[i]);
+        }
+    }
+    for (const Rect2F& area : areas) {
+        if (!IsFinite(area)) {
+            return std::nullopt;
+        }
+    }
+    return JoinAreas(std::move(areas));
+}
+
+size_t DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
+                      const std::optional<Rect2F>& within) {
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     target->Clear(kCanvasColor);
     const Rect2F area = frame.view.ImageArea();
@@ -88,29 +218,177 @@ void DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, con
         target->FillRectangle(D2D1::RectF(area.left - 4.0f, area.top - 2.0f, area.right + 4.0f, area.bottom + 6.0f),
                               shadow.Get());
     }
+    size_t drawn = 0;
+    target->SetTransform(ImageTransform(frame.view));
     if (frame.capture) {
-        target->SetTransform(ImageTransform(frame.view));
         for (const CaptureTile& tile : *frame.capture) {
-            target->DrawBitmap(tile.bitmap.Get(), tile.place.ToD2D1(), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            if (!within || Overlap(tile.place, *within)) {
+                target->DrawBitmap(tile.bitmap.Get(), tile.place.ToD2D1(), 1.0f,
+                                   D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            }
         }
-        target->SetTransform(D2D1::Matrix3x2F::Identity());
     }
     if (frame.annotations) {
-        target->SetTransform(ImageTransform(frame.view));
-        DrawAnnotations(target, writeFactory, *frame.annotations, 0, end);
-        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        drawn = DrawAnnotations(target, writeFactory, *frame.annotations, within);
     }
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    return drawn;
 }
 
 void SceneRenderer::Reset() {
     m_cache.Reset();
     m_cacheValid = false;
+    m_drawn.clear();
+    m_rebuild.reset();
+}
+
+bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
+                                    const CacheKey& key) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto withinBudget = [&] {
+        return m_budget.count() == 0 || std::chrono::steady_clock::now() - start < m_budget;
+    };
+    // An edit between two frames of a rebuild is caught by the comparison after it completes;
+    // a list that shrank under the cursor starts it again.
+    if (m_rebuild && (!(m_rebuild->key == key) || !frame.annotations || m_rebuild->next > frame.annotations->size())) {
+        m_rebuild.reset();
+    }
+    // A fresh picture's base counts against the budget; later frames draw at least one
+    // annotation each, so a slow base cannot stall the picture.
+    const bool fresh = !m_rebuild;
+    if (fresh) {
+        Rebuild started;
+        started.key = key;
+        // A bitmap of the target's own size and DPI, so copying it back is one pixel per pixel.
+        if (FAILED(target->CreateCompatibleRenderTarget(&started.picture)) || !started.picture) {
+            return false;
+        }
+        SceneFrame base = frame;
+        base.annotations = nullptr;
+        started.picture->BeginDraw();
+        DrawCanvasBase(started.picture.Get(), writeFactory, base);
+        if (FAILED(started.picture->EndDraw())) {
+            return false;
+        }
+        m_rebuild = std::move(started);
+    }
+    Rebuild& rebuild = *m_rebuild;
+    if (frame.annotations) {
+        const AnnotationList& list = *frame.annotations;
+        rebuild.picture->BeginDraw();
+        rebuild.picture->SetTransform(ImageTransform(frame.view));
+        for (bool first = !fresh; rebuild.next < list.size() && (first || withinBudget()); first = false) {
+            const std::unique_ptr<Annotation>& annotation = list[rebuild.next++];
+            if (!annotation) {
+                continue;
+            }
+            if (annotation->IsVisible()) {
+                annotation->Render(rebuild.picture.Get(), writeFactory);
+                ++m_lastRenderedCount;
+            }
+            // Described after drawing: a text learns its box when it is drawn.
+            rebuild.drawn.push_back(Describe(*annotation));
+        }
+        rebuild.picture->SetTransform(D2D1::Matrix3x2F::Identity());
+        if (FAILED(rebuild.picture->EndDraw())) {
+            m_rebuild.reset();
+            return false;
+        }
+        if (rebuild.next < list.size()) {
+            return false;
+        }
+    }
+    m_cache = std::move(rebuild.picture);
+    m_drawn = std::move(rebuild.drawn);
+    m_key = key;
+    m_cacheView = frame.view;
+    m_cacheValid = true;
+    m_rebuild.reset();
+    return true;
+}
+
+void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, const ViewTransform& view) {
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    target->Clear(kCanvasColor);
+    ComPtr<ID2D1Bitmap> kept;
+    if (!m_cacheValid || !m_cache || FAILED(m_cache->GetBitmap(&kept)) || !kept || !(m_cacheView.zoom > 0.0f)) {
+        // No earlier picture (the first frames): the new one as far as it has come.
+        ComPtr<ID2D1Bitmap> partial;
+        if (m_rebuild && SUCCEEDED(m_rebuild->picture->GetBitmap(&partial)) && partial) {
+            const D2D1_SIZE_F size = partial->GetSize();
+            target->DrawBitmap(partial.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
+                               D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        }
+        return;
+    }
+    // A view point p of the kept picture shows the capture point (p - o0) / z0, which the new
+    // view shows at o1 + z1 (p - o0) / z0.
+    const Point2F from = m_cacheView.Origin();
+    const Point2F to = view.Origin();
+    const float scale = view.zoom / m_cacheView.zoom;
+    target->SetTransform(D2D1::Matrix3x2F::Translation(-from.x, -from.y) * D2D1::Matrix3x2F::Scale(scale, scale) *
+                         D2D1::Matrix3x2F::Translation(to.x, to.y));
+    const D2D1_SIZE_F size = kept->GetSize();
+    target->DrawBitmap(kept.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
+                       D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
+}
+
+bool SceneRenderer::Repaint(IDWriteFactory* writeFactory, const SceneFrame& frame, std::vector<Rect2F> areas) {
+    if (!(frame.view.zoom > 0.0f)) {
+        return false;
+    }
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    m_cache->GetDpi(&dpiX, &dpiY);
+    const float pixelsX = dpiX / 96.0f;
+    const float pixelsY = dpiY / 96.0f;
+    const D2D1_SIZE_F size = m_cache->GetSize();
+    // A text learns its new box only as it is drawn, so a pass may find more to repaint; a second
+    // one settles it.
+    for (int pass = 0; pass < 3; ++pass) {
+        m_cache->BeginDraw();
+        for (const Rect2F& area : areas) {
+            // The area on the view, grown to whole device pixels (and one more for antialiasing),
+            // then taken back to the capture so that everything reaching those pixels is drawn.
+            const Point2F a = frame.view.ToView(Point2F(area.left, area.top));
+            const Point2F b = frame.view.ToView(Point2F(area.right, area.bottom));
+            const float left = std::max(0.0f, (std::floor(std::min(a.x, b.x) * pixelsX) - 1.0f) / pixelsX);
+            const float top = std::max(0.0f, (std::floor(std::min(a.y, b.y) * pixelsY) - 1.0f) / pixelsY);
+            const float right = std::min(size.width, (std::ceil(std::max(a.x, b.x) * pixelsX) + 1.0f) / pixelsX);
+            const float bottom = std::min(size.height, (std::ceil(std::max(a.y, b.y) * pixelsY) + 1.0f) / pixelsY);
+            if (!(left < right) || !(top < bottom)) {
+                continue;
+            }
+            const Point2F c = frame.view.ToImage(Point2F(left, top));
+            const Point2F d = frame.view.ToImage(Point2F(right, bottom));
+            const Rect2F reach = NormalizeRect(Rect2F(c.x, c.y, d.x, d.y));
+            m_cache->SetTransform(D2D1::Matrix3x2F::Identity());
+            m_cache->PushAxisAlignedClip(D2D1::RectF(left, top, right, bottom), D2D1_ANTIALIAS_MODE_ALIASED);
+            m_lastRenderedCount += DrawCanvasBase(m_cache.Get(), writeFactory, frame, reach);
+            m_cache->SetTransform(D2D1::Matrix3x2F::Identity());
+            m_cache->PopAxisAlignedClip();
+        }
+        if (FAILED(m_cache->EndDraw())) {
+            return false;
+        }
+        std::vector<DrawnAnnotation> drawn = DescribeDrawn(*frame.annotations);
+        const auto more = ChangedAreas(m_drawn, drawn);
+        m_drawn = std::move(drawn);
+        if (!more) {
+            return false;
+        }
+        if (more->empty()) {
+            return true;
+        }
+        areas = *more;
+    }
+    return false;
 }
 
 void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
     m_lastUsedCache = false;
-    const size_t count = frame.annotations ? frame.annotations->size() : 0;
-    const size_t liveFrom = std::min(frame.liveFrom, count);
+    m_lastRenderedCount = 0;
 
     // Selection marks show only with the Select tool; the flags come back at the frame's end.
     std::optional<ScopedSelectionSuppressor> suppressor;
@@ -118,47 +396,48 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
         suppressor.emplace(*frame.annotations);
     }
 
-    const CacheKey key{target,          frame.capture,   frame.annotations, frame.view.viewWidth,
-                       frame.view.viewHeight, frame.view.zoom, frame.view.pan.x, frame.view.pan.y,
-                       liveFrom,        frame.hideSelection, frame.sceneVersion};
+    const CacheKey key{target,          frame.capture,          frame.annotations, frame.view.viewWidth,
+                       frame.view.viewHeight, frame.view.zoom, frame.view.pan.x,  frame.view.pan.y};
     bool haveCache = false;
+    bool standIn = false;
     if (m_cacheEnabled) {
         if (m_cacheValid && m_cache && m_key == key) {
-            haveCache = true;
-            m_lastUsedCache = true;
-        } else {
-            m_cacheValid = false;
-            // A bitmap of the target's own size and DPI, so copying it back is one pixel per pixel.
-            m_cache.Reset();
-            if (SUCCEEDED(target->CreateCompatibleRenderTarget(&m_cache)) && m_cache) {
-                m_cache->BeginDraw();
-                DrawCanvasBase(m_cache.Get(), writeFactory, frame, liveFrom);
-                if (SUCCEEDED(m_cache->EndDraw())) {
-                    m_key = key;
-                    m_cacheValid = true;
-                    haveCache = true;
-                } else {
-                    m_cache.Reset();
+            m_rebuild.reset();
+            const std::vector<DrawnAnnotation> now =
+                frame.annotations ? DescribeDrawn(*frame.annotations) : std::vector<DrawnAnnotation>{};
+            if (now == m_drawn) {
+                haveCache = true;
+            } else {
+                const auto areas = ChangedAreas(m_drawn, now);
+                m_drawn = now;
+                haveCache = areas && Repaint(writeFactory, frame, *areas);
+                if (!haveCache) {
+                    m_cacheValid = false;
                 }
             }
+            m_lastUsedCache = haveCache;
+        }
+        if (!haveCache) {
+            m_lastRenderedCount = 0;
+            haveCache = ContinueRebuild(target, writeFactory, frame, key);
+            standIn = !haveCache && m_rebuild.has_value();
         }
     }
 
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     ComPtr<ID2D1Bitmap> cached;
-    if (haveCache && SUCCEEDED(m_cache->GetBitmap(&cached)) && cached) {
+    if (standIn) {
+        DrawStandIn(target, frame.view);
+    } else if (haveCache && SUCCEEDED(m_cache->GetBitmap(&cached)) && cached) {
         const D2D1_SIZE_F size = cached->GetSize();
         target->DrawBitmap(cached.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
                            D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     } else {
         m_lastUsedCache = false;
-        DrawCanvasBase(target, writeFactory, frame, liveFrom);
+        DrawCanvasBase(target, writeFactory, frame);
     }
 
     target->SetTransform(ImageTransform(frame.view));
-    if (frame.annotations) {
-        DrawAnnotations(target, writeFactory, *frame.annotations, liveFrom, count);
-    }
     if (frame.pending) {
         frame.pending->Render(target, writeFactory);
     }

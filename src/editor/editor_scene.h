@@ -4,8 +4,10 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "editor/annotations/annotation.h"
@@ -32,16 +34,11 @@ struct SceneFrame {
     const CaptureTiles* capture = nullptr;
     ViewTransform view;
     const AnnotationList* annotations = nullptr;
-    // Annotations from this index on change while the mouse moves (the moved selection, the
-    // resized or edited annotation); those below it are drawn from the cache when it is valid.
-    size_t liveFrom = 0;
     Annotation* pending = nullptr;
     bool hideSelection = false;  // any tool but Select: no selection marks
     bool marqueeActive = false;
     Point2F marqueeStart;
     Point2F marqueeEnd;
-    // Raised by the window whenever anything below `liveFrom` may have changed.
-    uint64_t sceneVersion = 0;
 };
 
 // Capture pixels to the view's drawing units.
@@ -49,18 +46,56 @@ D2D1_MATRIX_3X2_F ImageTransform(const ViewTransform& view);
 
 inline constexpr D2D1_COLOR_F kCanvasColor{0.09f, 0.09f, 0.11f, 1.0f};
 
-// Paints the canvas. The background, the shadow, the capture and the annotations below
-// `liveFrom` are kept in a bitmap of the target's size for the current view and reused while
-// neither the view, `liveFrom`, the selection-mark mode nor the scene version changes, so a
-// frame during a drag costs the same with 0 or 300 annotations under the dragged one.
+// How far beyond an annotation's bounds its drawing may reach, in capture pixels: selection
+// handles, rings and glyph overhang.
+inline constexpr float kPaintMargin = 12.0f;
+
+// One annotation as a drawn picture shows it: enough to tell whether its pixels may have changed.
+struct DrawnAnnotation {
+    const Annotation* annotation = nullptr;
+    size_t content = 0;  // a hash of its layer form
+    Rect2F bounds;
+    bool visible = false;
+    bool selected = false;
+    bool editing = false;
+    size_t caret = 0;
+    size_t anchor = 0;
+    bool operator==(const DrawnAnnotation&) const = default;
+};
+
+DrawnAnnotation Describe(const Annotation& annotation);
+std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations);
+
+// The capture areas whose pixels differ between two pictures of a list, each grown by
+// kPaintMargin; nullopt when the whole picture must be drawn again (the stacking order changed).
+std::optional<std::vector<Rect2F>> ChangedAreas(const std::vector<DrawnAnnotation>& before,
+                                                const std::vector<DrawnAnnotation>& after);
+
+// Paints the canvas. The background, the shadow, the capture and the annotations are kept in a
+// bitmap of the target's size for the current view. While the view stays, a change to the
+// annotations redraws only the areas it touches (an undo among 1,000 annotations costs what its
+// few neighbours cost), so a frame during a drag, and every edit, costs about the same with 0
+// or 1,000 annotations.
+//
+// A new view (zoom, pan, size) needs the whole picture drawn again. With a time budget set, that
+// work is spread over several frames: each frame draws for at most the budget and shows the last
+// whole picture moved and scaled to the new view, until the new one is complete. So the thread
+// that also serves the keyboard hook is never held longer than the budget, whatever the count.
 class SceneRenderer {
 public:
     // Draws between the caller's BeginDraw and EndDraw; leaves the identity transform behind.
     void Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame);
     // Forgets the cache (a new target, a new capture).
     void Reset();
-    // The last Draw reused the cached bitmap (for tests and the benchmark).
+    // Zero (the default) draws a new view whole within one Draw.
+    void SetRebuildBudget(std::chrono::milliseconds budget) { m_budget = budget; }
+    // The last Draw showed a stand-in for the new view; another Draw continues it.
+    bool IsRebuilding() const { return m_rebuild.has_value(); }
+    // The last Draw reused the kept picture, repainting at most the changed areas (for tests and
+    // the benchmark).
     bool LastDrawUsedCache() const { return m_lastUsedCache; }
+    // How many annotations the last Draw rendered into the kept picture.
+    size_t LastDrawRenderedCount() const { return m_lastRenderedCount; }
     void SetCacheEnabled(bool enabled) { m_cacheEnabled = enabled; }
 
 private:
@@ -69,20 +104,39 @@ private:
         const CaptureTiles* capture = nullptr;
         const AnnotationList* annotations = nullptr;
         float viewWidth = 0, viewHeight = 0, zoom = 0, panX = 0, panY = 0;
-        size_t liveFrom = 0;
-        bool hideSelection = false;
-        uint64_t sceneVersion = 0;
         bool operator==(const CacheKey&) const = default;
     };
+    // A picture of a new view being drawn, annotation by annotation.
+    struct Rebuild {
+        CacheKey key;
+        Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> picture;
+        std::vector<DrawnAnnotation> drawn;  // as each one was when it was drawn
+        size_t next = 0;                     // the list index to draw next
+    };
+
+    // Continues (or starts) the picture of `key`; true once it is complete and kept.
+    bool ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
+                         const CacheKey& key);
+    bool Repaint(IDWriteFactory* writeFactory, const SceneFrame& frame, std::vector<Rect2F> areas);
+    // The last whole picture, moved and scaled from its view to `view`.
+    void DrawStandIn(ID2D1RenderTarget* target, const ViewTransform& view);
 
     Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_cache;
     CacheKey m_key;
+    ViewTransform m_cacheView;
+    std::vector<DrawnAnnotation> m_drawn;
+    std::optional<Rebuild> m_rebuild;
+    std::chrono::milliseconds m_budget{0};
     bool m_cacheValid = false;
     bool m_cacheEnabled = true;
     bool m_lastUsedCache = false;
+    size_t m_lastRenderedCount = 0;
 };
 
-// The committed part of the canvas: background, shadow, capture, annotations [0, end).
-void DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame, size_t end);
+// The committed part of the canvas: background, shadow, capture and every annotation. With
+// `within`, only the annotations whose drawing may reach that capture area; returns how many
+// were drawn.
+size_t DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
+                      const std::optional<Rect2F>& within = std::nullopt);
 
 }  // namespace tesselora::editor

@@ -69,6 +69,7 @@ SaveOutcome DecideSaveOutcome(bool saved, bool closeEditorAfter) {
 
 EditorWindow::EditorWindow() {
     ui::RegisterOwnWindowClass(kEditorWindowClass, &EditorWindow::WindowProc, CS_DBLCLKS);
+    m_scene.SetRebuildBudget(kSceneRebuildSlice);
 
     m_toolbar.SetOnNewCaptureClicked([this] { ShowCaptureMenu(); });
     m_toolbar.SetOnDelayedCaptureClicked([this](int) { ShowDelayMenu(); });
@@ -93,7 +94,6 @@ void EditorWindow::ResetInteraction() {
     }
     m_panning = false;
     m_zoomBadgeHover = false;
-    BumpScene();
 }
 
 bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstring& sourceTitle) {
@@ -244,26 +244,6 @@ void EditorWindow::UpdateViewSize() {
     }
 }
 
-size_t EditorWindow::LiveFrom() const {
-    // The lowest annotation that changes while the mouse moves: the moved selection, the resized
-    // or the edited annotation. Everything under it stays in the scene cache.
-    const AnnotationList& list = m_controller.Annotations();
-    size_t live = list.size();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const Annotation* annotation = list[i].get();
-        if (!annotation) {
-            continue;
-        }
-        if ((m_controller.IsMoving() && annotation->IsSelected()) ||
-            (m_controller.IsResizing() && annotation == m_controller.PrimarySelection()) ||
-            (m_controller.IsEditing() && annotation == m_controller.EditTarget())) {
-            live = i;
-            break;
-        }
-    }
-    return live;
-}
-
 void EditorWindow::Render() {
     if (!m_renderTarget) {
         return;
@@ -290,7 +270,7 @@ void EditorWindow::Render() {
     if (m_frameDirty && m_frameCache) {
         m_frameCache->BeginDraw();
         DrawFrame(m_frameCache.Get());
-        m_frameDirty = FAILED(m_frameCache->EndDraw());
+        m_frameDirty = FAILED(m_frameCache->EndDraw()) || m_scene.IsRebuilding();
     }
     ComPtr<ID2D1Bitmap> frame;
     target->BeginDraw();
@@ -310,7 +290,6 @@ void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
     frame.capture = &m_captureTiles;
     frame.view = m_view;
     frame.annotations = &m_controller.Annotations();
-    frame.liveFrom = LiveFrom();
     frame.pending = m_controller.PendingAnnotation();
     frame.hideSelection = m_toolbar.GetActiveTool() != ui::ToolType::Select;
     frame.marqueeActive = m_controller.IsMarqueeActive();
@@ -319,7 +298,6 @@ void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
         frame.marqueeStart = Point2F(marquee.left, marquee.top);
         frame.marqueeEnd = Point2F(marquee.right, marquee.bottom);
     }
-    frame.sceneVersion = m_sceneVersion;
     m_scene.Draw(target, m_dwriteFactory.Get(), frame);
 
     DrawZoomBadge(target);
@@ -436,7 +414,6 @@ void EditorWindow::MarkClipboardOutOfDate() {
 void EditorWindow::Apply(const EditorAction& action) {
     if (action.annotationsChanged) {
         MarkClipboardOutOfDate();
-        BumpScene();
     }
     if (action.advanceRainbow) {
         m_toolbar.AdvanceRainbowColor();
@@ -503,12 +480,16 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_KILLFOCUS:
         if (m_controller.IsEditing()) {
             Apply(m_controller.OnFocusLost());
-            BumpScene();
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_PAINT:
         Render();
         ValidateRect(hwnd, nullptr);
+        if (m_scene.IsRebuilding()) {
+            // The next part of a new view's picture comes with the next paint, which waits
+            // until input has been served.
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
         return 0;
     case WM_CLOSE:
         Hide();
@@ -529,7 +510,6 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return 0;
     }
     case WM_KEYDOWN:
-        BumpScene();
         if (m_controller.IsEditing()) {
             Apply(m_controller.OnKeyDown(static_cast<unsigned>(wParam), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT),
                                         KeyHeld(VK_MENU)));
@@ -541,7 +521,6 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_CHAR:
         if (m_controller.IsEditing()) {
-            BumpScene();
             const EditorAction action =
                 m_controller.OnChar(static_cast<wchar_t>(wParam), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT));
             Apply(action);
@@ -568,7 +547,6 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         OnLeftButtonDown(MessagePoint(lParam));
         return 0;
     case WM_LBUTTONUP:
-        BumpScene();
         Apply(m_controller.OnLeftButtonUp(ImageInput(MessagePoint(lParam))));
         return 0;
     case WM_LBUTTONDBLCLK: {
@@ -578,7 +556,6 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         const Point2F q = MessagePoint(lParam);
         RefreshToolbarLayout();
         if (!IsOverChrome(q)) {
-            BumpScene();
             SyncToolState();
             const EditorAction action = m_controller.OnLeftButtonDoubleClick(ImageInput(q));
             Apply(action);
@@ -592,7 +569,6 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != hwnd) {
             if (m_controller.IsDrawing() || m_controller.IsTextDragSelecting()) {
-                BumpScene();
                 Apply(m_controller.OnCaptureLost());
             }
             m_panning = false;
@@ -645,9 +621,6 @@ void EditorWindow::OnMouseMove(Point2F q) {
     }
     SyncToolState();
     const EditorAction action = m_controller.OnMouseMove(ImageInput(q));
-    if (m_controller.IsMarqueeActive() || action.annotationsChanged) {
-        BumpScene();  // the rubber band changes selection flags; the eraser removes annotations
-    }
     Apply(action);
     if (changed) {
         Repaint();
@@ -666,7 +639,6 @@ bool EditorWindow::IsOverChrome(Point2F q) const {
 }
 
 void EditorWindow::OnLeftButtonDown(Point2F q) {
-    BumpScene();
     RefreshToolbarLayout();
     if (m_controller.IsEditing()) {
         if (m_toolbar.HandleMouseDown(q) || m_toolbar.ContainsPoint(q)) {
@@ -836,7 +808,6 @@ void EditorWindow::DeleteSelection() {
 void EditorWindow::RunHistory(bool undo) {
     // The controller commits a running edit first and clears the selection afterwards, so no
     // pointer to an annotation that left the list survives (keys and toolbar buttons alike).
-    BumpScene();
     Apply(undo ? m_controller.Undo() : m_controller.Redo());
     Repaint();
 }
@@ -1028,7 +999,6 @@ void EditorWindow::ShowVariantMenu(bool shapes, Point2F q) {
         } else {
             m_toolbar.SetArrowTool(*tool);
         }
-        BumpScene();
         Repaint();
     } else if (!shapes) {
         Repaint();

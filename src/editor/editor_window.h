@@ -5,6 +5,7 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <functional>
@@ -26,6 +27,9 @@ inline constexpr UINT_PTR kCopyFeedbackTimerId = 2002;
 inline constexpr UINT_PTR kCaretBlinkTimerId = 2003;
 inline constexpr UINT kCopyFeedbackMs = 1300;
 inline constexpr UINT kCaretBlinkMs = 500;
+// The longest a paint works on a new view's picture before the thread serves input (and the
+// Print Screen hook) again.
+inline constexpr std::chrono::milliseconds kSceneRebuildSlice{30};
 
 // The capture-mode and delay menus of the toolbar's capture buttons.
 inline constexpr int kCaptureMenuRegionId = 1;
@@ -100,8 +104,6 @@ private:
     Point2F MessagePoint(LPARAM lParam) const;
     PointerInput ImageInput(Point2F dip) const;
     void UpdateViewSize();
-    size_t LiveFrom() const;
-    void BumpScene() { ++m_sceneVersion; }
 
     void OnMouseMove(Point2F q);
     // True over the toolbar, the save bar or the zoom badge, where presses never reach the canvas.
@@ -147,7 +149,6 @@ private:
     bool m_panning = false;
     Point2F m_panMouseStart;
     Point2F m_panStart;
-    uint64_t m_sceneVersion = 0;
     ui::Toolbar m_toolbar;
     ui::SaveTargetsBar m_saveTargetsBar;
     SceneRenderer m_scene;

@@ -5,7 +5,12 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/scoped_handles.h"
@@ -98,7 +103,6 @@ protected:
         m_frame.view.zoom = 0.6f;
         m_frame.view.pan = Point2F(7.0f, -5.0f);
         m_frame.annotations = &m_list;
-        m_frame.liveFrom = m_list.size();
     }
 
     std::vector<uint32_t> FullRepaint() {
@@ -126,20 +130,68 @@ TEST_F(EditorSceneTest, ACachedFrameWhileDrawingEqualsAFullRepaint) {
     EXPECT_EQ(CountDifferences(fromCache, FullRepaint()), 0u);
 }
 
-TEST_F(EditorSceneTest, DraggingTheTopmostAnnotationRedrawsOnlyIt) {
-    m_list.back()->SetSelected(true);
-    m_frame.liveFrom = m_list.size() - 1;
+TEST_F(EditorSceneTest, DraggingAnAnnotationUnderOthersRepaintsOnlyAroundIt) {
+    Annotation* dragged = m_list[20].get();
+    dragged->SetSelected(true);
     SceneRenderer cached;
     m_target.Draw(cached, m_frame);
+    ASSERT_EQ(cached.LastDrawRenderedCount(), m_list.size());
     for (int step = 0; step < 3; ++step) {
-        m_list.back()->MoveBy(13.0f, 9.0f);
+        dragged->MoveBy(13.0f, 9.0f);
         const std::vector<uint32_t> fromCache = m_target.Draw(cached, m_frame);
         EXPECT_TRUE(cached.LastDrawUsedCache());
+        EXPECT_LT(cached.LastDrawRenderedCount(), m_list.size() / 2) << "step " << step;
         EXPECT_EQ(CountDifferences(fromCache, FullRepaint()), 0u) << "step " << step;
+    }
+    m_target.Draw(cached, m_frame);
+    EXPECT_TRUE(cached.LastDrawUsedCache());
+    EXPECT_EQ(cached.LastDrawRenderedCount(), 0u) << "nothing changed, nothing drawn";
+}
+
+// Every edit the editor makes, applied one after another and repainted in place, leaves the same
+// pixels as drawing the whole canvas anew, at a small and at a large zoom.
+TEST_F(EditorSceneTest, EveryKindOfEditRepaintedInPlaceEqualsAFullRepaint) {
+    struct Edit {
+        const char* name;
+        std::function<void(AnnotationList&)> apply;
+    };
+    std::unique_ptr<Annotation> heldBack;
+    const Edit edits[] = {
+        {"add on top", [](AnnotationList& l) { l.push_back(testing_support::MakeSampleAnnotation(41, kImageWidth, kImageHeight)); }},
+        {"delete from the middle", [&](AnnotationList& l) { heldBack = std::move(l[9]); l.erase(l.begin() + 9); }},
+        {"undo the delete", [&](AnnotationList& l) { l.insert(l.begin() + 9, std::move(heldBack)); }},
+        {"move", [](AnnotationList& l) { l[14]->MoveBy(-40.0f, 25.0f); }},
+        {"resize", [](AnnotationList& l) { l[13]->SetRect(Rect2F(200, 150, 420, 330)); }},
+        {"recolour", [](AnnotationList& l) { l[16]->SetColor(Color4F(0.0f, 0.8f, 0.2f, 1.0f)); }},
+        {"thicken", [](AnnotationList& l) { l[12]->SetThickness(9.0f); }},
+        // Selection marks reach past the bounds: handles, rings and the text's frame.
+        {"select", [](AnnotationList& l) { for (size_t i : {2, 3, 7, 11, 12, 16, 17, 21, 25, 26, 30, 35, 39}) l[i]->SetSelected(true); }},
+        {"deselect", [](AnnotationList& l) { for (size_t i : {3, 12, 16, 17, 25, 30, 39}) l[i]->SetSelected(false); }},
+        {"hide", [](AnnotationList& l) { l[18]->SetVisible(false); }},
+        {"retype a text", [](AnnotationList& l) { l[3]->SetText(L"A longer text than before, on two\nlines"); }},
+        {"shorten a callout", [](AnnotationList& l) { l[16]->SetText(L"x"); }},
+        {"restack", [](AnnotationList& l) { std::swap(l[2], l[30]); }},
+        {"remove all", [&](AnnotationList& l) { heldBack = std::move(l[0]); l.clear(); }},
+    };
+    // The large zoom shows the capture around (330, 230), where most of the edited ones lie.
+    for (const float zoom : {0.6f, 2.5f}) {
+        m_list = testing_support::MakeSampleAnnotations(40, kImageWidth, kImageHeight);
+        m_list[5]->SetSelected(true);
+        m_frame.view.zoom = zoom;
+        m_frame.view.pan = zoom > 1.0f ? Point2F(300.0f, 175.0f) : Point2F(7.0f, -5.0f);
+        SceneRenderer cached;
+        m_target.Draw(cached, m_frame);
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(edit.name) + " at zoom " + std::to_string(zoom));
+            edit.apply(m_list);
+            const std::vector<uint32_t> fromCache = m_target.Draw(cached, m_frame);
+            EXPECT_EQ(cached.LastDrawUsedCache(), std::string(edit.name) != "restack");
+            EXPECT_EQ(CountDifferences(fromCache, FullRepaint()), 0u);
+        }
     }
 }
 
-TEST_F(EditorSceneTest, AnyChangeOfViewVersionOrMarksRebuildsTheCache) {
+TEST_F(EditorSceneTest, AViewChangeRebuildsAndASwitchOfToolRepaintsOnlyTheSelection) {
     SceneRenderer cached;
     m_target.Draw(cached, m_frame);
     m_target.Draw(cached, m_frame);
@@ -150,17 +202,46 @@ TEST_F(EditorSceneTest, AnyChangeOfViewVersionOrMarksRebuildsTheCache) {
     EXPECT_FALSE(cached.LastDrawUsedCache());
     EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
 
-    m_list[2]->MoveBy(30.0f, 0.0f);  // a committed change the window announces
-    ++m_frame.sceneVersion;
-    drawn = m_target.Draw(cached, m_frame);
-    EXPECT_FALSE(cached.LastDrawUsedCache());
-    EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
-
     m_frame.hideSelection = true;  // another tool: no selection marks, the flags unchanged
     drawn = m_target.Draw(cached, m_frame);
-    EXPECT_FALSE(cached.LastDrawUsedCache());
+    EXPECT_TRUE(cached.LastDrawUsedCache());
+    EXPECT_LT(cached.LastDrawRenderedCount(), 10u);
     EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
     EXPECT_TRUE(m_list[5]->IsSelected());
+}
+
+// With a budget, a new view is drawn over several frames; meanwhile each frame shows a stand-in,
+// and edits made between those frames still reach the finished picture.
+TEST_F(EditorSceneTest, ANewViewDrawnOverSeveralFramesEndsAsAFullRepaint) {
+    SceneRenderer sliced;
+    sliced.SetRebuildBudget(std::chrono::milliseconds(1));
+    const auto finish = [&] {
+        std::vector<uint32_t> drawn;
+        for (int frame = 0; frame < 200 && sliced.IsRebuilding(); ++frame) {
+            drawn = m_target.Draw(sliced, m_frame);
+        }
+        EXPECT_FALSE(sliced.IsRebuilding());
+        return drawn;
+    };
+    // The first view: no earlier picture, the new one shows as far as it has come.
+    std::vector<uint32_t> drawn = m_target.Draw(sliced, m_frame);
+    ASSERT_TRUE(sliced.IsRebuilding()) << "40 annotations drawn within 1 ms";
+    EXPECT_LT(sliced.LastDrawRenderedCount(), m_list.size());
+    drawn = finish();
+    EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
+
+    // A zoom step: the earlier picture, scaled, stands in; an annotation already drawn into the
+    // new one is moved, and one not yet drawn is deleted, before it completes.
+    m_frame.view.zoom = 0.84f;
+    drawn = m_target.Draw(sliced, m_frame);
+    ASSERT_TRUE(sliced.IsRebuilding());
+    EXPECT_GT(CountDifferences(drawn, FullRepaint()), 0u);
+    m_list[0]->MoveBy(20.0f, 10.0f);
+    m_list.erase(m_list.end() - 2);
+    finish();
+    drawn = m_target.Draw(sliced, m_frame);
+    EXPECT_TRUE(sliced.LastDrawUsedCache());
+    EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
 }
 
 TEST_F(EditorSceneTest, RubberBandOfOnePixelIsNotDrawn) {
@@ -173,6 +254,57 @@ TEST_F(EditorSceneTest, RubberBandOfOnePixelIsNotDrawn) {
     EXPECT_EQ(CountDifferences(m_target.Draw(plain, m_frame), without), 0u);
     m_frame.marqueeEnd = Point2F(340, 260);
     EXPECT_GT(CountDifferences(m_target.Draw(plain, m_frame), without), 100u);
+}
+
+// What changed, told from plain descriptions of two pictures.
+TEST(ChangedAreas, AreTheOldAndNewPlacesOfWhatChangedAndNothingElse) {
+    int a = 0, b = 0, c = 0;
+    const auto entry = [](const void* who, Rect2F bounds, size_t content = 1) {
+        DrawnAnnotation d;
+        d.annotation = static_cast<const Annotation*>(who);
+        d.visible = true;
+        d.bounds = bounds;
+        d.content = content;
+        return d;
+    };
+    const std::vector<DrawnAnnotation> before{entry(&a, Rect2F(0, 0, 10, 10)), entry(&b, Rect2F(100, 0, 110, 10)),
+                                              entry(&c, Rect2F(300, 300, 310, 310))};
+    EXPECT_EQ(ChangedAreas(before, before), std::vector<Rect2F>{});
+
+    std::vector<DrawnAnnotation> moved = before;
+    moved[1].bounds = Rect2F(100, 200, 110, 210);
+    const auto areas = ChangedAreas(before, moved);
+    ASSERT_TRUE(areas);
+    ASSERT_EQ(areas->size(), 2u);
+    EXPECT_EQ((*areas)[0], InflateRect(before[1].bounds, kPaintMargin));
+    EXPECT_EQ((*areas)[1], InflateRect(moved[1].bounds, kPaintMargin));
+
+    std::vector<DrawnAnnotation> recoloured = before;
+    recoloured[2].content = 2;
+    EXPECT_EQ(ChangedAreas(before, recoloured), std::vector<Rect2F>{InflateRect(before[2].bounds, kPaintMargin)});
+
+    const std::vector<DrawnAnnotation> removed{before[0], before[2]};
+    EXPECT_EQ(ChangedAreas(before, removed), std::vector<Rect2F>{InflateRect(before[1].bounds, kPaintMargin)});
+    EXPECT_EQ(ChangedAreas(removed, before), std::vector<Rect2F>{InflateRect(before[1].bounds, kPaintMargin)});
+
+    // Overlapping changes are joined into one area.
+    std::vector<DrawnAnnotation> nudged = before;
+    nudged[0].bounds = Rect2F(3, 3, 13, 13);
+    EXPECT_EQ(ChangedAreas(before, nudged),
+              std::vector<Rect2F>{InflateRect(Rect2F(0, 0, 13, 13), kPaintMargin)});
+
+    // A hidden one changes no pixels; a new stacking order changes them all.
+    std::vector<DrawnAnnotation> hidden = before;
+    hidden[1] = DrawnAnnotation();
+    hidden[1].annotation = before[1].annotation;
+    std::vector<DrawnAnnotation> hiddenMoved = hidden;
+    hiddenMoved[1].content = 7;
+    EXPECT_EQ(ChangedAreas(hidden, hiddenMoved), std::vector<Rect2F>{});
+    const std::vector<DrawnAnnotation> restacked{before[1], before[0], before[2]};
+    EXPECT_FALSE(ChangedAreas(before, restacked));
+    std::vector<DrawnAnnotation> unbounded = before;
+    unbounded[0].bounds.right = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(ChangedAreas(before, unbounded));
 }
 
 }  // namespace

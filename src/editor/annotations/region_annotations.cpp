@@ -355,7 +355,12 @@ void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     target->GetDpi(&dpiX, &dpiY);
     const D2D1_MATRIX_3X2_F toDevice = transform * D2D1::Matrix3x2F::Scale(dpiX / 96.0f, dpiY / 96.0f);
     const Rect2F visible = GetVisibleArea(target);
-    if (!DrawMaskByZones(target, brushes, border.Get(), box, m_blockSize, toDevice, visible)) {
+    // A region of few cells costs fewer calls drawn cell by cell than through the zones' bitmaps,
+    // each of which is a render target of its own. The choice depends on the region alone, so
+    // its pixels never change with the view.
+    if (ComputeBlurGrid(box, m_blockSize, box, 1.0f).CellCount() <= kBlurCellByCellLimit) {
+        DrawMaskTileByTile(target, brushes, border.Get(), box, m_blockSize, visible);
+    } else if (!DrawMaskByZones(target, brushes, border.Get(), box, m_blockSize, toDevice, visible)) {
         // A rotated view: the cells in view one by one, or one even shade when they are finer
         // than the screen can show.
         const float scale = static_cast<float>(std::sqrt(std::fabs(static_cast<double>(toDevice._11) * toDevice._22 -

@@ -40,6 +40,9 @@ inline constexpr float kBlurMinDeviceTile = 4.0f;
 // A further bound on the cells of one paint, for targets of any size.
 inline constexpr double kBlurMaxCells = 400000.0;
 
+// Up to this many cells a region is drawn cell by cell; a larger one through repeating bitmaps.
+inline constexpr double kBlurCellByCellLimit = 400.0;
+
 struct BlurCell {
     Rect2F rect;
     bool dark = false;
