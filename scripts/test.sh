@@ -9,9 +9,34 @@ TESSELORA_WERROR=${TESSELORA_WERROR:-ON} "$root/scripts/build.sh"
 build_dir=${BUILD_DIR:-$root/build}
 
 source "$root/scripts/wine-env.sh"
+
+# The scrolling capture's judge needs a screen 16,000 pixels tall: it runs beside the other tests,
+# on a display and in a Wine prefix of its own.
+judge() {
+  rm -rf "$build_dir/judge-prefix"
+  trap wine_env_stop EXIT
+  unset DISPLAY
+  WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
+  cd "$build_dir"
+  ctest --output-on-failure --timeout 600 -L judge "$@"
+}
+if [[ $# == 0 ]]; then
+  (judge) >"$build_dir/judge.log" 2>&1 &
+  judge_pid=$!
+fi
+
 rm -rf "$build_dir/test-prefix"
 trap wine_env_stop EXIT
 wine_env_start "$build_dir/test-prefix" 1
 
 cd "$build_dir"
-ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@"
+status=0
+ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge "$@" || status=$?
+if [[ -n ${judge_pid:-} ]]; then
+  judge_status=0
+  wait "$judge_pid" || judge_status=$?
+  echo "---- the scrolling capture's judge (label judge, on a 1600x16000 screen) ----"
+  cat "$build_dir/judge.log"
+  [[ $judge_status == 0 ]] || status=$judge_status
+fi
+exit "$status"

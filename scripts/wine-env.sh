@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sourced by run.sh and test.sh: a private Wine prefix, a virtual X display when needed, and
-# one warm wineserver. `wine_env_start PREFIX [need_virtual_display]` then `wine_env_stop`, which
+# Sourced by run.sh and test.sh: a private Wine prefix, a virtual X display when needed (of the
+# size in WINE_ENV_SCREEN, 1920x1080x24 by default), and one warm wineserver.
+# `wine_env_start PREFIX [need_virtual_display]` then `wine_env_stop`, which
 # stops only what the start started: a wineserver that was already serving the prefix (another
 # run's, with its programs) and an X display that was already there are left alone.
 
@@ -17,7 +18,7 @@ wine_env_start() {
     local fifo n
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${WINE_ENV_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     _wine_env_xvfb_pid=$!
     read -r -t 30 n <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
     rm -f "$fifo"

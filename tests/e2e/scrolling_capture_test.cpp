@@ -16,6 +16,8 @@
 #include "app/app.h"
 #include "capture/scrolling_capture_panel.h"
 #include "e2e/driver.h"
+#include "e2e/real_programs.h"
+#include "e2e/scrolling_session.h"
 #include "test_support/image_support.h"
 #include "e2e/scroll_document.h"
 #include "overlay/overlay_window.h"
@@ -78,14 +80,6 @@ bool ScreenShowsTargetHeader() {
     return testing_support::ScreenPixel(kTargetAt.x + 2, kTargetAt.y + 2) == (doc::HeaderPixel(2, 2) & 0xFFFFFFu);
 }
 
-bool AnyCaptureWindowLeft() {
-    for (const wchar_t* name : {ui::kScrollingPanelClass, ui::kScrollingDimClass, ui::kScrollingBorderClass,
-                                ui::kScrollingIndicatorClass}) {
-        if (FindWindowW(name, nullptr)) return true;
-    }
-    return false;
-}
-
 // Compares a delivered image with the page as `mode` shows it: the header once, document rows 0
 // to `documentRows` - 1 each once and in order, the footer once, all without the scrollbar. Empty
 // when they match pixel for pixel, else what is wrong first.
@@ -134,96 +128,6 @@ std::string CompareWithPage(const std::vector<uint32_t>& pixels, SIZE size, int 
     return {};
 }
 
-// Wine's own Notepad (it ships with Wine) showing `file`, at `placement`, ended when the object
-// goes.
-class Notepad {
-public:
-    Notepad(const std::filesystem::path& file, const RECT& placement) {
-        std::wstring commandLine = L"notepad.exe \"" + file.wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            return;
-        }
-        const core::UniqueHandle thread(info.hThread);
-        m_process.reset(info.hProcess);
-        const DWORD processId = info.dwProcessId;
-        // Its main window: the visible one of its process that holds the edit control.
-        std::pair<DWORD, HWND*> search{processId, &m_window};
-        WaitUntil([&] {
-            m_window = nullptr;
-            EnumWindows(
-                [](HWND hwnd, LPARAM context) {
-                    auto* self = reinterpret_cast<std::pair<DWORD, HWND*>*>(context);
-                    DWORD owner = 0;
-                    GetWindowThreadProcessId(hwnd, &owner);
-                    if (owner == self->first && IsWindowVisible(hwnd) && FindWindowExW(hwnd, nullptr, L"Edit", nullptr)) {
-                        *self->second = hwnd;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&search));
-            return m_window != nullptr;
-        }, 15s);
-        if (!m_window) {
-            return;
-        }
-        m_edit = FindWindowExW(m_window, nullptr, L"Edit", nullptr);
-        SetWindowPos(m_window, HWND_TOP, placement.left, placement.top, placement.right - placement.left,
-                     placement.bottom - placement.top, SWP_SHOWWINDOW);
-        SetForegroundWindow(m_window);
-        // The caret goes to the end and the view back to the top: no caret blinks in the view.
-        const LRESULT length = SendMessageW(m_edit, WM_GETTEXTLENGTH, 0, 0);
-        SendMessageW(m_edit, EM_SETSEL, static_cast<WPARAM>(length), length);
-        SendMessageW(m_edit, WM_VSCROLL, SB_TOP, 0);
-    }
-    ~Notepad() {
-        if (m_process) {
-            TerminateProcess(m_process.get(), 0);
-            WaitForSingleObject(m_process.get(), 5000);
-        }
-    }
-    Notepad(const Notepad&) = delete;
-    Notepad& operator=(const Notepad&) = delete;
-
-    HWND Window() const { return m_window; }
-    HWND Edit() const { return m_edit; }
-    int FirstVisibleLine() const { return static_cast<int>(SendMessageW(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0)); }
-    // Pixels from one line's top to the next's, from where the edit control puts two characters.
-    int LineHeight() const {
-        const int first = FirstVisibleLine();
-        auto top = [&](int line) {
-            const LRESULT index = SendMessageW(m_edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
-            return static_cast<int>(static_cast<short>(HIWORD(SendMessageW(m_edit, EM_POSFROMCHAR, static_cast<WPARAM>(index), 0))));
-        };
-        return top(first + 1) - top(first);
-    }
-
-private:
-    core::UniqueHandle m_process;
-    HWND m_window = nullptr;
-    HWND m_edit = nullptr;
-};
-
-// A log whose lines are one text but for a counter of a few digits, as logs and CSV files are.
-// 400 lines of `line(n)` in a file of the temporary folder.
-std::filesystem::path WriteLinesFile(const wchar_t* name, const std::function<std::string(int)>& line) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
-    std::string text;
-    for (int n = 0; n < 400; ++n) {
-        text += line(n) + "\r\n";
-    }
-    const core::UniqueHandle handle(
-        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (handle.get() != INVALID_HANDLE_VALUE) {
-        WriteFile(handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    }
-    return file;
-}
-
 // Lines alike but for a few digits, as a log's; and lines that all begin "Line 00", whose
 // beginning looks the same in every line once the page moves by whole lines.
 std::string LogLine(int n) {
@@ -243,31 +147,11 @@ struct NotepadCase {
     int startLine;  // the first line shown when the capture starts
 };
 
-// The first row (and column) at which rows y0..y1-1 of `image` (starting at `imageRow`) differ
-// from the same rows of `frame`, over the image's width; {-1, -1} when none.
-std::pair<int, int> FirstDifference(const std::vector<uint32_t>& image, SIZE imageSize, int imageRow,
-                                    const std::vector<uint32_t>& frame, int frameWidth, int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-        const uint32_t* a = image.data() + static_cast<size_t>(imageRow + y - y0) * imageSize.cx;
-        const uint32_t* b = frame.data() + static_cast<size_t>(y) * frameWidth;
-        for (int x = 0; x < imageSize.cx; ++x) {
-            if ((a[x] & 0xFFFFFFu) != (b[x] & 0xFFFFFFu)) {
-                return {y, x};
-            }
-        }
-    }
-    return {-1, -1};
-}
-
-class ScrollingCaptureTest : public ClipboardCaptureTest {
+class ScrollingCaptureTest : public ScrollingSessionTest {
 protected:
     // Captures Notepad over the case's file with eight wheel notches and checks the image.
     void ExpectNotepadCapture(const NotepadCase& c);
 
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(ClipboardCaptureTest::SetUp());
-        MoveMouseTo(POINT{1800, 1000});
-    }
 
     // Shows the target, starts the program, asks it for a scrolling capture and picks the target
     // in the overlay; true once the capture's control panel is up.
@@ -283,44 +167,6 @@ protected:
             return false;
         }
         return StartSessionAt(kTargetCentre);
-    }
-
-    // Starts the program, asks it for a scrolling capture and picks the window at `point` in the
-    // overlay; true once the capture's control panel is up.
-    bool StartSessionAt(POINT point) {
-        m_app = std::make_unique<AppProcess>(L"--silent");
-        HWND hidden = m_app->Started() ? WaitForHiddenWindow(10s) : nullptr;
-        if (!hidden) {
-            ADD_FAILURE() << "tesselora.exe did not start";
-            return false;
-        }
-        PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Scrolling), 0);
-        HWND overlay = nullptr;
-        if (!WaitUntil([&] { return (overlay = FindShownOverlay()) != nullptr; },
-                       10s)) {
-            ADD_FAILURE() << "no overlay";
-            return false;
-        }
-        PumpMessagesFor(500ms);  // its first frame
-        ClickAt(point, 400ms, 50ms);
-        m_panel = nullptr;
-        if (!WaitUntil([&] { return (m_panel = FindWindowW(ui::kScrollingPanelClass, nullptr)) && IsWindowVisible(m_panel); },
-                       10s)) {
-            ADD_FAILURE() << "the scrolling capture's panel did not come";
-            return false;
-        }
-        PumpMessagesFor(300ms);
-        return true;
-    }
-
-    // The region being captured, from the ring drawn around it.
-    RECT CapturedRegion() const {
-        RECT ring{};
-        if (HWND border = FindWindowW(ui::kScrollingBorderClass, nullptr)) {
-            GetWindowRect(border, &ring);
-            InflateRect(&ring, -2, -2);
-        }
-        return ring;
     }
 
     // After the session: no window of it is left, and no hook of it: Space reaches the target
@@ -385,8 +231,6 @@ protected:
 
     doc::Mode m_mode = doc::Mode::Plain;
     std::unique_ptr<ScrollTarget> m_target;
-    std::unique_ptr<AppProcess> m_app;
-    HWND m_panel = nullptr;
 };
 
 TEST_F(ScrollingCaptureTest, SlowThenFastWheelThenEnterDeliversTheWholePageOnce) {

@@ -1,0 +1,208 @@
+// The scrolling capture judged by the truth. A real program shows a document in a window of
+// ordinary height and is captured while it scrolls; then the same program shows the same
+// document in a window tall enough to hold all of it, on a screen 16,000 pixels tall, and the
+// screen there is the truth. The text's columns are compared row for row.
+//
+// These run on their own tall screen (label "judge"; scripts/test.sh starts it); on an ordinary
+// screen they are skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "e2e/driver.h"
+#include "e2e/real_programs.h"
+#include "test_support/row_judgement.h"
+#include "e2e/scrolling_session.h"
+#include "test_support/image_support.h"
+
+namespace tesselora::e2e {
+namespace {
+
+using testing_support::ColumnSpan;
+using testing_support::JudgeRows;
+using testing_support::PixelRows;
+using testing_support::RowJudgement;
+
+constexpr int kTallScreen = 12000;
+// Where both windows stand: left of the panel's place below the captured one.
+constexpr int kWindowLeft = 40;
+constexpr int kWindowTop = 60;
+constexpr int kWindowWidth = 900;
+constexpr int kWindowHeight = 700;
+
+std::string ProseLine(int n) {
+    static const char* const WORDS[] = {"the", "capture", "scrolls", "while", "a", "page", "of", "text", "moves",
+                                        "under", "its", "window", "and", "every", "line", "must", "come", "back"};
+    std::string line;
+    for (int k = 0; k < 6 + (n * 7) % 9; ++k) {
+        if (k > 0) {
+            line += ' ';
+        }
+        line += WORDS[(n * 5 + k * 3) % 18];
+    }
+    return n % 11 == 10 ? std::string() : line + ".";  // paragraphs: an empty line now and then
+}
+
+std::string SharedPrefixLogLine(int n) {
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "2026-12-13 05:12:%02d.%03d [INFO] worker-3 processed request #%05d status=OK queue=idle", 7 + n / 100,
+                  (37 + n * 13) % 1000, n + 2);
+    return text;
+}
+
+// Long lines for a wide window: a sentence and a table of numbers, all past 1,400 pixels.
+std::string LongLine(int n) {
+    char numbers[96];
+    std::snprintf(numbers, sizeof(numbers), "%6d %8.3f %6d %8.3f %6d", n * 17, n * 0.125, n * n % 9973, n / 7.0,
+                  (n * 31) % 1000);
+    return ProseLine(n) + " | " + ProseLine(n + 3) + " | " + numbers + " | " + ProseLine(n + 5) + " " + ProseLine(n + 8);
+}
+
+enum class Scroller { Wheel, DownArrow, PageDown };
+
+struct JudgeCase {
+    const char* name;
+    std::string (*line)(int);
+    int lines;
+    Scroller scroller;
+    std::chrono::milliseconds interval;  // between two notches or key presses
+    int windowWidth = kWindowWidth;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<JudgeCase>& info) { return info.param.name; }
+void PrintTo(const JudgeCase& c, std::ostream* out) { *out << c.name; }
+
+class ScrollingJudge : public ScrollingSessionTest, public ::testing::WithParamInterface<JudgeCase> {
+protected:
+    void SetUp() override {
+        if (GetSystemMetrics(SM_CYVIRTUALSCREEN) < kTallScreen) {
+            GTEST_SKIP() << "needs a screen at least " << kTallScreen << " pixels tall (label judge, scripts/test.sh)";
+        }
+        ASSERT_NO_FATAL_FAILURE(ScrollingSessionTest::SetUp());
+    }
+};
+
+// The edit control's text rows as the screen shows them: from its client area's top down to the
+// bottom of line `lines` - 1, over `width` columns from its client area's left.
+std::vector<uint32_t> GrabTextRows(const Notepad& notepad, int width, int rows) {
+    RECT client{};
+    GetClientRect(notepad.Edit(), &client);
+    MapWindowPoints(notepad.Edit(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return testing_support::ScreenPixels(RECT{client.left, client.top, client.left + width, client.top + rows});
+}
+
+TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
+    const JudgeCase& c = GetParam();
+    const std::filesystem::path file = WriteLinesFile(L"tesselora-judge.txt", c.line, c.lines);
+
+    // The truth: the document whole, in a window of the same width.
+    int lineHeight = 0;
+    int clientWidth = 0;
+    std::vector<uint32_t> truth;
+    {
+        Notepad whole(file, RECT{kWindowLeft, 0, kWindowLeft + c.windowWidth, 0});
+        ASSERT_TRUE(whole.Window()) << "Notepad did not start";
+        PumpMessagesFor(300ms);
+        lineHeight = whole.LineHeight();
+        ASSERT_GT(lineHeight, 0);
+        const int tall = c.lines * lineHeight + 200;
+        SetWindowPos(whole.Window(), HWND_TOP, kWindowLeft, 0, c.windowWidth, tall, SWP_SHOWWINDOW);
+        SendMessageW(whole.Edit(), WM_VSCROLL, SB_TOP, 0);
+        PumpMessagesFor(800ms);
+        ASSERT_EQ(whole.FirstVisibleLine(), 0);
+        RECT client{};
+        GetClientRect(whole.Edit(), &client);
+        ASSERT_GE(client.bottom, c.lines * lineHeight) << "the tall window shows the whole document";
+        clientWidth = client.right;
+        truth = GrabTextRows(whole, clientWidth, c.lines * lineHeight);
+    }
+
+    Notepad notepad(file, RECT{kWindowLeft, kWindowTop, kWindowLeft + c.windowWidth, kWindowTop + kWindowHeight});
+    ASSERT_TRUE(notepad.Window()) << "Notepad did not start";
+    if (c.scroller != Scroller::Wheel) {
+        SendMessageW(notepad.Edit(), EM_SETSEL, 0, 0);  // keys move the caret from the top
+    }
+    PumpMessagesFor(800ms);
+    ASSERT_EQ(notepad.LineHeight(), lineHeight);
+    RECT edit{};
+    GetWindowRect(notepad.Edit(), &edit);
+    const POINT centre{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2};
+    ASSERT_TRUE(StartSessionAt(centre));
+    const RECT region = CapturedRegion();
+
+    MoveMouseTo(centre);
+    PumpMessagesFor(200ms);
+    // Until the view rests at the document's end, and a few more.
+    for (int step = 0, last = -1, resting = 0; step < c.lines * 2 && resting < 4; ++step) {
+        switch (c.scroller) {
+        case Scroller::Wheel: SendWheel(-WHEEL_DELTA); break;
+        case Scroller::DownArrow: SendKeyPress(VK_DOWN); break;
+        case Scroller::PageDown: SendKeyPress(VK_NEXT); break;
+        }
+        PumpMessagesFor(c.interval);
+        const int first = notepad.FirstVisibleLine();
+        // The arrow moves the caret down the first view before the view moves at all.
+        resting = first == last && first > 0 ? resting + 1 : 0;
+        last = first;
+    }
+    PumpMessagesFor(600ms);
+    const int firstVisible = notepad.FirstVisibleLine();
+    // The caret blinks while the capture runs: after the last character when the wheel scrolled,
+    // at the start of a line when keys did.
+    const LRESULT length = SendMessageW(notepad.Edit(), WM_GETTEXTLENGTH, 0, 0);
+    const LRESULT caret = SendMessageW(
+        notepad.Edit(), EM_POSFROMCHAR, c.scroller == Scroller::Wheel ? static_cast<WPARAM>(length) : 0, 0);
+    const int caretX = static_cast<short>(LOWORD(caret));
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitForClipboardImage(30s));
+    EXPECT_TRUE(WaitUntil([] { return !AnyCaptureWindowLeft(); }, 15s)) << "a window of the capture is left";
+    SIZE size{};
+    const std::vector<uint32_t> image = ClipboardDibPixels(&size);
+
+    // The image's text rows: from where the first view's text began to where the last view's
+    // last line ended.
+    RECT client{};
+    GetClientRect(notepad.Edit(), &client);
+    MapWindowPoints(notepad.Edit(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int textTop = client.top - region.top;
+    const int lastViewAt = static_cast<int>(size.cy) - (region.bottom - region.top);
+    const int textEnd = lastViewAt + textTop + (c.lines - firstVisible) * lineHeight;
+    const int left = client.left - region.left;
+    const int width = std::min({clientWidth, static_cast<int>(client.right - client.left), static_cast<int>(size.cx) - left});
+    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
+    ASSERT_GT(textEnd, textTop);
+
+    const PixelRows truthRows{truth.data(), clientWidth, c.lines * lineHeight};
+    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
+                            textEnd - textTop};
+    const std::vector<ColumnSpan> masked{{caretX - 2, caretX + 3}};
+    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, masked);
+    std::printf("[judge] %s: %s\n", c.name, judgement.Describe().c_str());
+    EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
+    EXPECT_FALSE(m_app->HasExited());
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notepad, ScrollingJudge,
+    ::testing::Values(JudgeCase{"ProseSlowWheel", ProseLine, 300, Scroller::Wheel, 300ms},
+                      JudgeCase{"ProseFastWheel", ProseLine, 300, Scroller::Wheel, 20ms},
+                      JudgeCase{"LogSlowWheel", SharedPrefixLogLine, 400, Scroller::Wheel, 300ms},
+                      JudgeCase{"LogFastWheel", SharedPrefixLogLine, 400, Scroller::Wheel, 20ms},
+                      JudgeCase{"WideDownArrow", LongLine, 150, Scroller::DownArrow, 150ms, 1500},
+                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500}),
+    CaseName);
+
+}  // namespace
+}  // namespace tesselora::e2e
