@@ -1391,6 +1391,66 @@ int GiveBackPageColumns(const uint32_t* frame, const uint32_t* other, int width,
 
 }  // namespace
 
+int FindNarrowOverlapMove(const uint32_t* prev, const uint32_t* cur, int width, int height, int headerHeight,
+                          int footerHeight, int contentLeft, int contentRight, bool down) {
+    if (!prev || !cur || width < 1 || height < 1) {
+        return 0;
+    }
+    const int x0 = std::clamp(contentLeft, 0, width);
+    const int x1 = contentRight < 0 ? width : std::clamp(contentRight, x0, width);
+    const auto row = [&](const uint32_t* frame, int y) { return frame + static_cast<size_t>(y) * width; };
+    // Rows agree but for a caret's worth of pixels: keys that page also move the caret, which
+    // blinks.
+    constexpr int kCaretPixels = 3;
+    const auto same = [&](const uint32_t* a, const uint32_t* b) {
+        int differing = 0;
+        for (int x = x0; x < x1 && differing <= kCaretPixels; ++x) {
+            differing += (a[x] & 0xFFFFFFu) != (b[x] & 0xFFFFFFu) ? 1 : 0;
+        }
+        return differing <= kCaretPixels;
+    };
+    const auto plain = [&](const uint32_t* r) {
+        for (int x = x0 + 1; x < x1; ++x) {
+            if ((r[x] & 0xFFFFFFu) != (r[x0] & 0xFFFFFFu)) return false;
+        }
+        return true;
+    };
+    // The band of rows that changed.
+    int top = std::clamp(headerHeight, 0, height);
+    int bottom = std::clamp(height - footerHeight, top, height);
+    while (top < bottom && same(row(prev, top), row(cur, top))) ++top;
+    while (bottom > top && same(row(prev, bottom - 1), row(cur, bottom - 1))) --bottom;
+    const int band = bottom - top;
+    // Wider overlaps are FramePair::Match's; a quarter of the band leaves room between the two.
+    const int widest = band / 4;
+    int found = 0;
+    for (int overlap = kNarrowOverlapRows; overlap <= widest; ++overlap) {
+        // Moving up, the last rows of the band in prev open the band in cur; down, the reverse.
+        const int prevFrom = down ? bottom - overlap : top;
+        const int curFrom = down ? top : bottom - overlap;
+        int shown = 0;
+        bool equal = true;
+        for (int k = 0; k < overlap && equal; ++k) {
+            equal = same(row(prev, prevFrom + k), row(cur, curFrom + k));
+            shown += equal && !plain(row(cur, curFrom + k)) ? 1 : 0;
+        }
+        if (!equal || shown < 2) {
+            continue;
+        }
+        if (found != 0) {
+            // What the wider one takes in besides the narrower one must be plain rows.
+            const int extraFrom = down ? top + found : bottom - overlap;
+            for (int y = extraFrom; y < extraFrom + overlap - found; ++y) {
+                if (!plain(row(cur, y))) {
+                    return 0;  // two different overlaps fit: nothing says which
+                }
+            }
+        }
+        found = overlap;
+    }
+    return found != 0 ? band - found : 0;
+}
+
 int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height) {
     if (!frame || width < 80 || height < 80) {
         return 0;

@@ -133,6 +133,10 @@ public:
     // Whether the samples of the content rows changed so little that a move could hide between
     // them.
     bool SawLittleChange() const;
+    // The share of the content rows that changed by more than a caret's worth.
+    double ChangedRowShare() const {
+        return m_contentRows > 0 ? static_cast<double>(m_changedRows.size()) / m_contentRows : 0.0;
+    }
 
 private:
     struct ShiftCount {
@@ -238,6 +242,18 @@ std::pair<int, int> WidenContentColumns(const uint32_t* prev, const uint32_t* cu
 // Rows at the top and bottom that did not change; both 0 when none are found.
 void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset, bool isDown,
                         int& headerHeight, int& footerHeight);
+
+// A move that left only a few rows of the last view on the screen (a Page Down that keeps one
+// line): too narrow an overlap for FramePair::Match, which wants a twelfth of the changed rows.
+// It is looked for exactly, over the band of rows that changed between the header and footer
+// and the content columns (contentRight -1: the frame's width): an overlap of at least
+// kNarrowOverlapRows rows must be equal pixel for pixel (but for a caret's few pixels a row) and
+// show something besides one colour.
+// Overlaps that differ only by plain rows at their edge fit alike; the widest is taken. `down`
+// as in FramePair::Match. The rows the content moved, or 0.
+inline constexpr int kNarrowOverlapRows = 8;
+int FindNarrowOverlapMove(const uint32_t* prev, const uint32_t* cur, int width, int height, int headerHeight,
+                          int footerHeight, int contentLeft, int contentRight, bool down);
 
 // Width (4-32) of a scrollbar at the right edge of one frame, or 0.
 int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height);

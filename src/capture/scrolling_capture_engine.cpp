@@ -20,6 +20,8 @@ constexpr DWORD kActivationSettleMs = 60;
 constexpr DWORD kCursorSettleMs = 25;
 constexpr DWORD kWheelSettleMs = 40;
 constexpr int kAutomaticWheelDelta = 2 * WHEEL_DELTA;
+// A change over more than this share of the content rows is the page's own, not something over it.
+constexpr double kMostOfThePage = 0.5;
 // Scrollbar widths the engine cuts off.
 constexpr int kMinScrollbarWidth = 4;
 constexpr int kMaxStaticScrollbarWidth = 32;
@@ -263,9 +265,14 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     const bool upMoved = up.move == VerticalMove::Moved;
     if (!downMoved && !upMoved) {
         if (down.move == VerticalMove::NoMatch && up.move == VerticalMove::NoMatch) {
-            if (down.partial || up.partial) {
-                // Much of the page is where a move puts it: something over it changed (an
-                // animation, a popup), which is no jump; the reference stays.
+            // A move that kept only a line or so of the last view (Page Down).
+            if (const int narrow = TakeNarrowMove(frame, hint)) {
+                return LearnAndStitch(frame, m_lockedDirection, narrow);
+            }
+            if ((down.partial || up.partial) && m_pair.ChangedRowShare() < kMostOfThePage) {
+                // Much of the page is where a move puts it and the rest stays: something over it
+                // changed (an animation, a popup), which is no jump; the reference stays. When
+                // nearly every row changed, the page moved further than its rows can show.
                 return NoMovementResult();
             }
             StitchResult result = Recover(frame, hint);
@@ -299,6 +306,34 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         LearnWheelRows(hint, direction, rows);
     }
     return LearnAndStitch(frame, direction, rows);
+}
+
+int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, int hint) {
+    // The locked way, else the wheel's, else down before up: a Page Down or Page Up.
+    std::vector<ScrollDirection> ways;
+    if (m_directionLocked) {
+        ways.push_back(m_lockedDirection);
+    } else if (hint != 0) {
+        ways.push_back(hint < 0 ? ScrollDirection::Down : ScrollDirection::Up);
+    } else {
+        ways = {ScrollDirection::Down, ScrollDirection::Up};
+    }
+    for (const ScrollDirection way : ways) {
+        if (!IsVertical(way)) {
+            continue;
+        }
+        const int rows = scroll::FindNarrowOverlapMove(
+            Reference().data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight, m_footerHeight,
+            m_contentBoundsDetected ? m_contentLeft : 0, m_contentBoundsDetected ? m_contentRight : -1,
+            way == ScrollDirection::Down);
+        if (rows > 0) {
+            DropPending();
+            m_directionLocked = true;
+            m_lockedDirection = way;
+            return rows;
+        }
+    }
+    return 0;
 }
 
 StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int hint) {

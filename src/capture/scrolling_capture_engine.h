@@ -121,6 +121,8 @@ private:
     // per notch seen so far, took the page past the view the locked way, or when the next frame
     // continues from it; otherwise the reference stays.
     StitchResult Recover(std::vector<uint32_t>& frame, int hint);
+    // The rows of a move too narrow for the sampled search, in the way it then locks; 0 for none.
+    int TakeNarrowMove(const std::vector<uint32_t>& frame, int hint);
     // The frame that missed waits, with the wheel turned since the reference.
     void KeepPending(std::vector<uint32_t>& frame, int hint);
     bool WheelPassedTheView(int wheel, ScrollDirection way) const;

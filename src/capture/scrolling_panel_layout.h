@@ -63,7 +63,7 @@ class ScrollStepScheduler {
 public:
     using Clock = std::function<uint64_t()>;  // milliseconds, never going back
     static constexpr uint32_t kQuietMs = 130;
-    static constexpr uint32_t kLongestWaitMs = 200;
+    static constexpr uint32_t kLongestWaitMs = 80;
 
     explicit ScrollStepScheduler(Clock clock);
 

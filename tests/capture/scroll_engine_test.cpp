@@ -419,5 +419,20 @@ TEST_F(ScrollEngineTest, AMoveThatLeavesNothingOfTheLastViewIsReportedAsNotTaken
     EXPECT_FALSE(still.unmatched) << "a page that did not move is no missed step";
 }
 
+// A Page Down that keeps a line of the last view: an overlap of ten rows is enough to join.
+TEST_F(ScrollEngineTest, AMoveThatKeepsTenRowsOfTheLastViewIsJoined) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2600, 41);
+    Show(SyntheticScreen{&doc, 320, 360, 0, 0, 0});
+    ASSERT_TRUE(StartAt(0));
+    ASSERT_TRUE(ScrollTo(60, -120).stitched);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const StitchResult paged = ScrollTo(60 + page * 350, 0);
+        EXPECT_TRUE(paged.stitched);
+        EXPECT_EQ(paged.offset, 350);
+        EXPECT_EQ(FirstWrongCompositeRow(0, 60 + page * 350 + 360), -1);
+    }
+}
+
 }  // namespace
 }  // namespace tesselora::capture

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -652,6 +653,69 @@ TEST(MarginColumnsMovingWithPageTest, OnlyAColumnThatShowsTheMoveIsThePages) {
     EXPECT_EQ(MarginColumnsMovingWithPage(top.data(), withAlpha.data(), kWidth, kHeight, kMove, true, 0, 0, 4, 7), expected);
     // Frames that share no rows tell nothing.
     EXPECT_TRUE(MarginColumnsMovingWithPage(top.data(), lower.data(), kWidth, kHeight, kHeight, true, 0, 0, 4, 7).empty());
+}
+
+}  // namespace
+}  // namespace tesselora::capture::scroll
+
+// --- a move that keeps only a line of the last view -------------------------------------------
+
+namespace tesselora::capture::scroll {
+namespace {
+
+// A window over a page of text lines 14 rows tall (10 rows of glyphs, 4 blank), under a 30-row
+// header and over a 20-row footer, 40 lines in view; `firstLine` is at the view's top.
+constexpr int kPageWidth = 300;
+constexpr int kLineRows = 14;
+constexpr int kHeader = 30;
+constexpr int kFooter = 20;
+constexpr int kViewLines = 40;
+constexpr int kViewHeight = kHeader + kViewLines * kLineRows + kFooter;
+
+std::vector<uint32_t> TextView(int firstLine, bool alike = false) {
+    std::vector<uint32_t> frame(static_cast<size_t>(kPageWidth) * kViewHeight, 0xFFFFFFu);
+    for (int y = 0; y < kViewHeight; ++y) {
+        uint32_t* row = frame.data() + static_cast<size_t>(y) * kPageWidth;
+        if (y < kHeader || y >= kViewHeight - kFooter) {
+            std::fill(row, row + kPageWidth, y < kHeader ? 0xDDDDDDu : 0xBBBBBBu);
+            continue;
+        }
+        const int line = firstLine + (y - kHeader) / kLineRows;
+        const int glyphRow = (y - kHeader) % kLineRows;
+        if (glyphRow >= 10) {
+            continue;
+        }
+        for (int x = 4; x < kPageWidth - 4; ++x) {
+            const uint32_t seed = static_cast<uint32_t>((alike ? 7 : line) * 7919 + (x / 6) * 131 + glyphRow * 17);
+            row[x] = ((seed * 2654435761u) >> 28) & 1 ? 0x202020u : 0xFFFFFFu;
+        }
+    }
+    return frame;
+}
+
+TEST(NarrowOverlapMove, APageThatKeepsOneLineIsFoundEitherWay) {
+    const std::vector<uint32_t> top = TextView(0);
+    const std::vector<uint32_t> paged = TextView(kViewLines - 1);  // the last line stays on view
+    const int move = (kViewLines - 1) * kLineRows;
+    EXPECT_EQ(FindNarrowOverlapMove(top.data(), paged.data(), kPageWidth, kViewHeight, 0, 0, 0, -1, true), move);
+    EXPECT_EQ(FindNarrowOverlapMove(paged.data(), top.data(), kPageWidth, kViewHeight, 0, 0, 0, -1, false), move);
+}
+
+TEST(NarrowOverlapMove, NothingSharedOrLinesAlikeGiveNoMove) {
+    const std::vector<uint32_t> top = TextView(0);
+    EXPECT_EQ(FindNarrowOverlapMove(top.data(), TextView(kViewLines + 3).data(), kPageWidth, kViewHeight, 0, 0, 0, -1,
+                                    true),
+              0)
+        << "a jump past the view";
+    EXPECT_EQ(FindNarrowOverlapMove(top.data(), TextView(1).data(), kPageWidth, kViewHeight, 0, 0, 0, -1, true), 0)
+        << "a small move is the sampled search's";
+    // Every line the same: one line, two or three of overlap fit alike.
+    const std::vector<uint32_t> alike = TextView(0, true);
+    std::vector<uint32_t> shifted = TextView(0, true);
+    std::rotate(shifted.begin() + static_cast<std::ptrdiff_t>(kHeader) * kPageWidth,
+                shifted.begin() + static_cast<std::ptrdiff_t>(kHeader + 3) * kPageWidth,
+                shifted.end() - static_cast<std::ptrdiff_t>(kFooter) * kPageWidth);
+    EXPECT_EQ(FindNarrowOverlapMove(alike.data(), shifted.data(), kPageWidth, kViewHeight, 0, 0, 0, -1, true), 0);
 }
 
 }  // namespace
