@@ -100,8 +100,10 @@ uint32_t ScrollStepScheduler::OnNotch() {
     const uint64_t now = m_clock();
     if (!m_pending) {
         m_pending = true;
+        m_pendingNotches = 0;
         m_firstNotch = now;
     }
+    ++m_pendingNotches;
     m_lastNotch = now;
     m_anyNotch = true;
     // The step timer's message waits behind posted ones, so on a busy machine notches can keep
@@ -133,7 +135,8 @@ uint64_t ScrollStepScheduler::SinceLastNotch() const {
 void ScrollStepScheduler::Reset() { m_pending = false; }
 
 uint64_t ScrollStepScheduler::DueAt() const {
-    return std::min(m_lastNotch + kQuietMs, m_firstNotch + kLongestWaitMs);
+    const uint64_t quiet = m_lastNotch + kQuietMs;
+    return m_pendingNotches > 1 ? std::min(quiet, m_firstNotch + kLongestWaitMs) : quiet;
 }
 
 }  // namespace tesselora::ui

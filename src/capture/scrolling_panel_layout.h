@@ -54,16 +54,17 @@ enum class ControlPanelHit { None, Finish, Close };
 // the panel.
 ControlPanelHit HitTestControlPanel(POINT point);
 
-// When a wheel step runs. Notches close together make one step with their summed delta, so a
-// step waits 130 ms after the latest notch; but a steady spin must not postpone it for ever (the
-// content would move past the overlap the stitcher needs), so a pending step runs at the latest
-// 200 ms after its first notch. The 200 ms poll, which catches scrolling without the wheel, stays
-// out of the way while a wheel step is pending.
+// When a wheel step runs. A notch's step waits 130 ms, and notches close together make one step
+// with their summed delta, each restarting the wait; but a spin must not postpone the step (the
+// content would move past the overlap the stitcher needs, and a page of look-alike lines needs a
+// wide one), so once a second notch has come the step runs at the latest 80 ms after the first.
+// The 200 ms poll, which catches scrolling without the wheel, stays out of the way while a wheel
+// step is pending.
 class ScrollStepScheduler {
 public:
     using Clock = std::function<uint64_t()>;  // milliseconds, never going back
     static constexpr uint32_t kQuietMs = 130;
-    static constexpr uint32_t kLongestWaitMs = 80;
+    static constexpr uint32_t kLongestWaitMs = 80;  // from the first of several notches
 
     explicit ScrollStepScheduler(Clock clock);
 
@@ -84,6 +85,7 @@ private:
 
     Clock m_clock;
     bool m_pending = false;
+    int m_pendingNotches = 0;
     uint64_t m_firstNotch = 0;
     uint64_t m_lastNotch = 0;
     bool m_anyNotch = false;

@@ -183,7 +183,7 @@ TEST_F(StepSchedulingTest, ANotchArmsOneStepAfterAQuietPause) {
     EXPECT_EQ(m_wheelSteps[0], 1140u);
     EXPECT_FALSE(m_scheduler.IsPending());
     EXPECT_TRUE(m_scheduler.OnPoll());
-    // A burst within 130 ms is one step, 130 ms after its last notch.
+    // A burst within 80 ms is one step, 80 ms after its first notch.
     Notch();
     RunFor(30);
     Notch();
@@ -191,20 +191,26 @@ TEST_F(StepSchedulingTest, ANotchArmsOneStepAfterAQuietPause) {
     Notch();
     RunFor(300);
     ASSERT_EQ(m_wheelSteps.size(), 2u);
-    EXPECT_EQ(m_wheelSteps[1], 1140u + 60u + 130u);
-    // A longer burst is cut at 200 ms after its first notch; the rest is the next step.
+    EXPECT_EQ(m_wheelSteps[1], 1140u + 80u);
+    // A longer burst is cut 80 ms after its first notch; the rest is the next step.
     Notch();
     for (int i = 0; i < 5; ++i) {
         RunFor(50);
         Notch();
     }
     RunFor(300);
-    ASSERT_EQ(m_wheelSteps.size(), 4u);
-    EXPECT_EQ(m_wheelSteps[2], 1500u + 200u);
-    EXPECT_EQ(m_wheelSteps[3], 1500u + 250u + 130u);
+    ASSERT_EQ(m_wheelSteps.size(), 5u);
+    EXPECT_EQ(m_wheelSteps[2], 1500u + 80u);
+    EXPECT_EQ(m_wheelSteps[3], 1600u + 80u);
+    EXPECT_EQ(m_wheelSteps[4], 1700u + 80u);
+    // A lone notch still waits its 130 ms.
+    Notch();
+    RunFor(300);
+    ASSERT_EQ(m_wheelSteps.size(), 6u);
+    EXPECT_EQ(m_wheelSteps[5], 2050u + 130u);
 }
 
-TEST_F(StepSchedulingTest, ASteadySpinStepsAtLeastEvery200Milliseconds) {
+TEST_F(StepSchedulingTest, ASteadySpinStepsAtLeastEvery80Milliseconds) {
     const uint64_t start = m_now;
     for (int notch = 0; notch < 50; ++notch) {  // two seconds of notches 40 ms apart
         Notch();
@@ -215,7 +221,7 @@ TEST_F(StepSchedulingTest, ASteadySpinStepsAtLeastEvery200Milliseconds) {
     ASSERT_GE(m_wheelSteps.size(), 10u);
     uint64_t previous = start;
     for (uint64_t at : m_wheelSteps) {
-        EXPECT_LE(at - previous, 200u) << "a step at " << at - start << " ms";
+        EXPECT_LE(at - previous, 120u) << "a step at " << at - start << " ms";
         previous = at;
     }
     // The spin's last notches are taken in too, and nothing is left waiting.
@@ -226,9 +232,9 @@ TEST_F(StepSchedulingTest, ASteadySpinStepsAtLeastEvery200Milliseconds) {
 TEST_F(StepSchedulingTest, NotchesArrivingAfterADueStepMakeItRunAtOnce) {
     // On a busy machine the timer's message comes late, after further notches.
     EXPECT_EQ(m_scheduler.OnNotch(), 130u);
-    m_now += 150;
-    EXPECT_EQ(m_scheduler.OnNotch(), 50u);
-    m_now += 60;
+    m_now += 50;
+    EXPECT_EQ(m_scheduler.OnNotch(), 30u) << "80 ms after the first of two";
+    m_now += 40;
     EXPECT_EQ(m_scheduler.OnNotch(), 0u) << "due 10 ms ago";
     m_now += 45;
     EXPECT_EQ(m_scheduler.OnNotch(), 0u);
