@@ -433,7 +433,9 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
         m_nextPacked.Clear();
         DropPending();
     }
-    return StitchedResult(direction, rows);
+    StitchResult result = StitchedResult(direction, rows);
+    result.jumped = true;
+    return result;
 }
 
 StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection direction) {

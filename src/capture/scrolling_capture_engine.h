@@ -21,6 +21,9 @@ struct StitchResult {
     // The page moved, but the frame matched nothing the image holds (the move left too little of
     // the last view on the screen, or something covers the page): nothing was taken from it.
     bool unmatched = false;
+    // The frame was taken whole as a jump past the view: the rows the page moved through between
+    // two grabs are not in the image.
+    bool jumped = false;
     int32_t width = 0;        // the composite afterwards
     int32_t height = 0;
     int32_t stepCount = 0;

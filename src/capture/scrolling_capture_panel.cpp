@@ -40,6 +40,7 @@ constexpr DWORD kHelperExStyle = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOP
 constexpr DWORD kClickThroughExStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT;
 
 uint64_t NowMs() { return GetTickCount64(); }
+constexpr uint64_t kSkippedNoticeMs = 2500;
 
 D2D1_RECT_F ToRectF(const RECT& r) {
     return D2D1::RectF(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
@@ -394,7 +395,16 @@ void ScrollingCapturePanel::AfterStep(const capture::StitchResult& result) {
     }
     if (result.stitched) {
         m_noMoveCount = 0;
-        m_statusText.clear();
+        // A warning of skipped rows stays long enough to be read while the wheel spins on.
+        if (NowMs() - m_skippedAt >= kSkippedNoticeMs) {
+            m_statusText.clear();
+        }
+        if (result.jumped) {
+            core::Log(L"Scrolling capture: the page jumped past the view before step " +
+                      std::to_wstring(result.stepCount) + L"; the rows it moved through are not in the image");
+            m_statusText = i18n::I18n::Instance().Get("scrolling.rows_skipped");
+            m_skippedAt = NowMs();
+        }
         m_direction = result.direction;
         m_arrowDown = result.direction == capture::ScrollDirection::Down;
         if (m_missedSteps > 0) {

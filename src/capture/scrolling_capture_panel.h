@@ -115,6 +115,7 @@ private:
     std::wstring m_statusText;
     // Frames in a row that matched nothing the image holds (the status line says so).
     int m_missedSteps = 0;
+    uint64_t m_skippedAt = 0;  // when a jump last left rows out of the image
     capture::ScrollDirection m_direction = capture::ScrollDirection::Down;
     bool m_arrowDown = true;
     Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;

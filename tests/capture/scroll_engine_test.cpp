@@ -419,6 +419,23 @@ TEST_F(ScrollEngineTest, AMoveThatLeavesNothingOfTheLastViewIsReportedAsNotTaken
     EXPECT_FALSE(still.unmatched) << "a page that did not move is no missed step";
 }
 
+// A wheel that took the page past the whole view between two grabs: the frame goes in as a jump,
+// and the step says so, for the panel to tell the user that rows were skipped.
+TEST_F(ScrollEngineTest, AJumpPastTheViewIsReportedAsSuch) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 4000, 41);
+    Show(SyntheticScreen{&doc, 320, 360, 0, 0, 0});
+    ASSERT_TRUE(StartAt(0));
+    const StitchResult notch = ScrollTo(60, -WHEEL_DELTA);
+    ASSERT_TRUE(notch.stitched);
+    EXPECT_FALSE(notch.jumped);
+    const StitchResult spin = ScrollTo(60 + 20 * 60, -20 * WHEEL_DELTA);
+    EXPECT_TRUE(spin.stitched);
+    EXPECT_TRUE(spin.jumped);
+    const StitchResult next = ScrollTo(60 + 21 * 60, -WHEEL_DELTA);
+    EXPECT_TRUE(next.stitched);
+    EXPECT_FALSE(next.jumped);
+}
+
 // A Page Down that keeps a line of the last view: an overlap of ten rows is enough to join.
 TEST_F(ScrollEngineTest, AMoveThatKeepsTenRowsOfTheLastViewIsJoined) {
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2600, 41);
