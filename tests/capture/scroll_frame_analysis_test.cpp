@@ -686,8 +686,8 @@ std::vector<uint32_t> TextView(int firstLine, bool alike = false) {
             continue;
         }
         for (int x = 4; x < kPageWidth - 4; ++x) {
-            const uint32_t seed = static_cast<uint32_t>((alike ? 7 : line) * 7919 + (x / 6) * 131 + glyphRow * 17);
-            row[x] = ((seed * 2654435761u) >> 28) & 1 ? 0x202020u : 0xFFFFFFu;
+            const uint32_t glyph = MixBits(static_cast<uint32_t>(alike ? 7 : line), static_cast<uint32_t>(x / 6));
+            row[x] = (MixBits(glyph, static_cast<uint32_t>(glyphRow)) & 3u) == 0 ? 0x202020u : 0xFFFFFFu;
         }
     }
     return frame;
