@@ -10,26 +10,30 @@ build_dir=${BUILD_DIR:-$root/build}
 
 source "$root/scripts/wine-env.sh"
 
+rm -rf "$build_dir/test-prefix"
+trap wine_env_stop EXIT
+wine_env_start "$build_dir/test-prefix" 1
+cd "$build_dir"
+# The test programs are asked for their tests once, here: two runs side by side then only read
+# the lists, and never see one the other is writing.
+ctest -N >/dev/null
+
 # The scrolling capture's judge needs a screen 16,000 pixels tall: it runs beside the other tests,
 # on a display and in a Wine prefix of its own.
 judge() {
+  _wine_env_xvfb_pid=""
+  _wine_env_own_server=0
   rm -rf "$build_dir/judge-prefix"
   trap wine_env_stop EXIT
   unset DISPLAY
   WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
-  cd "$build_dir"
-  ctest --output-on-failure --timeout 600 -L judge "$@"
+  ctest --output-on-failure --timeout 600 -L judge
 }
 if [[ $# == 0 ]]; then
   (judge) >"$build_dir/judge.log" 2>&1 &
   judge_pid=$!
 fi
 
-rm -rf "$build_dir/test-prefix"
-trap wine_env_stop EXIT
-wine_env_start "$build_dir/test-prefix" 1
-
-cd "$build_dir"
 status=0
 ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge "$@" || status=$?
 if [[ -n ${judge_pid:-} ]]; then
