@@ -29,6 +29,12 @@ Rect2F Union(const Rect2F& a, const Rect2F& b) {
                   std::max(a.bottom, b.bottom));
 }
 
+// A kept picture drawn whole from the current transform's origin.
+void DrawWhole(ID2D1RenderTarget* target, ID2D1Bitmap* picture, D2D1_BITMAP_INTERPOLATION_MODE interpolation) {
+    const D2D1_SIZE_F size = picture->GetSize();
+    target->DrawBitmap(picture, D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f, interpolation);
+}
+
 bool IsFinite(const Rect2F& r) {
     return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom);
 }
@@ -315,9 +321,7 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, const ViewTransform& 
         // No earlier picture (the first frames): the new one as far as it has come.
         ComPtr<ID2D1Bitmap> partial;
         if (m_rebuild && SUCCEEDED(m_rebuild->picture->GetBitmap(&partial)) && partial) {
-            const D2D1_SIZE_F size = partial->GetSize();
-            target->DrawBitmap(partial.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
-                               D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+            DrawWhole(target, partial.Get(), D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
         }
         return;
     }
@@ -328,9 +332,7 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, const ViewTransform& 
     const float scale = view.zoom / m_cacheView.zoom;
     target->SetTransform(D2D1::Matrix3x2F::Translation(-from.x, -from.y) * D2D1::Matrix3x2F::Scale(scale, scale) *
                          D2D1::Matrix3x2F::Translation(to.x, to.y));
-    const D2D1_SIZE_F size = kept->GetSize();
-    target->DrawBitmap(kept.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
-                       D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    DrawWhole(target, kept.Get(), D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     target->SetTransform(D2D1::Matrix3x2F::Identity());
 }
 
@@ -429,9 +431,7 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
     if (standIn) {
         DrawStandIn(target, frame.view);
     } else if (haveCache && SUCCEEDED(m_cache->GetBitmap(&cached)) && cached) {
-        const D2D1_SIZE_F size = cached->GetSize();
-        target->DrawBitmap(cached.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
-                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        DrawWhole(target, cached.Get(), D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     } else {
         m_lastUsedCache = false;
         DrawCanvasBase(target, writeFactory, frame);
