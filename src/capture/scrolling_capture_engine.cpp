@@ -96,6 +96,10 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
         }
     }
     m_targetActivation(m_targetWindow);
+    m_targetPlace = RECT{};
+    if (m_targetWindow) {
+        GetWindowRect(m_targetWindow, &m_targetPlace);
+    }
 
     m_frameWidth = width;
     m_frameHeight = height;
@@ -215,6 +219,14 @@ void ScrollingCaptureEngine::Pack(const std::vector<uint32_t>& frame, scroll::Pa
     if (!packed.IsPackedFor(frame.data(), m_frameWidth, m_frameHeight, columns)) {
         packed.Pack(frame.data(), m_frameWidth, m_frameHeight, columns);
     }
+}
+
+bool ScrollingCaptureEngine::TargetLeftTheRegion() const {
+    if (!m_targetWindow) {
+        return false;
+    }
+    RECT now{};
+    return !IsWindow(m_targetWindow) || !GetWindowRect(m_targetWindow, &now) || !EqualRect(&now, &m_targetPlace);
 }
 
 StitchResult ScrollingCaptureEngine::NoMovementResult() const {

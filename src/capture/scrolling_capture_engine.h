@@ -65,6 +65,9 @@ public:
     StitchResult CaptureAndStitchCurrent(ScrollDirection direction);
 
     bool IsActive() const { return m_active; }
+    // The window being scrolled closed, moved or changed size since Start: the region no longer
+    // shows it, and no frame of it may be stitched.
+    bool TargetLeftTheRegion() const;
     const RECT& GetRegion() const { return m_region; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -153,6 +156,7 @@ private:
     bool m_active = false;
     RECT m_region{};
     HWND m_targetWindow = nullptr;
+    RECT m_targetPlace{};  // the target's window rectangle at Start
     int32_t m_frameWidth = 0;
     int32_t m_frameHeight = 0;
     int32_t m_width = 0;

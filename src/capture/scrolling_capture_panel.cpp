@@ -296,7 +296,14 @@ void ScrollingCapturePanel::CompleteFinish() {
     }
     m_finishing = false;
     ProcessScrollStep();
+    EndWithWhatItHolds();
+}
 
+void ScrollingCapturePanel::EndWithWhatItHolds() {
+    if (!m_engine.IsActive()) {
+        Close();  // a step found the target gone and has ended it already
+        return;
+    }
     const RECT region = m_engine.GetRegion();
     core::UniqueBitmap bitmap(m_engine.Finish());
     auto onComplete = m_onComplete;
@@ -375,6 +382,14 @@ void ScrollingCapturePanel::OnStepTimer() {
 
 void ScrollingCapturePanel::ProcessScrollStep() {
     if (!m_engine.IsActive() || !m_hwnd) {
+        return;
+    }
+    if (m_engine.TargetLeftTheRegion()) {
+        // What the region shows now is another place: the capture ends with what it holds, as
+        // Enter would end it.
+        core::Log(L"Scrolling capture: the window being scrolled moved, changed size or closed; the capture ends "
+                  L"with what it holds");
+        EndWithWhatItHolds();
         return;
     }
     const int hint = std::exchange(m_wheelDelta, 0);

@@ -83,6 +83,8 @@ private:
     void OnStepTimer();
     void ProcessScrollStep();
     void CompleteFinish();
+    // Delivers the image as it stands and closes the session.
+    void EndWithWhatItHolds();
     uint64_t SinceLastScrollInput() const;
     void AfterStep(const capture::StitchResult& result);
     void UpdateOverlaysForNewRegion();

@@ -230,5 +230,26 @@ TEST(ScrollingCapturePanelDesktop, AStepThatJoinsNothingIsToldWhileItLasts) {
     EXPECT_TRUE(NoSessionWindow());
 }
 
+// The window being scrolled is moved away: the region now shows another place, which must never
+// be stitched. The capture ends with what it holds, delivered once, and the log says why.
+TEST(ScrollingCapturePanelDesktop, AMovedTargetEndsTheCaptureWithWhatItHolds) {
+    auto target = ShowTarget();
+    ScrollingCapturePanel panel;
+    Calls calls;
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    PumpMessagesFor(300ms);
+    ASSERT_TRUE(panel.IsSessionRunning());
+    SetWindowPos(target->Handle(), nullptr, kTargetRect.left + 300, kTargetRect.top + 120, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpMessagesFor(600ms);  // the next poll's step
+    EXPECT_FALSE(panel.IsSessionRunning());
+    EXPECT_EQ(calls.completed, 1);
+    EXPECT_EQ(calls.cancelled, 0);
+    EXPECT_EQ(calls.bitmapSize.cy, kTargetRect.bottom - kTargetRect.top) << "the first view, nothing of elsewhere";
+    EXPECT_TRUE(NoSessionWindow());
+    EXPECT_NE(testing_support::ReadBytes(core::GetLogFilePath()).find("the window being scrolled moved"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace tesselora::ui
