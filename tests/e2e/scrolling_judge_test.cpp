@@ -150,18 +150,20 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
 
     MoveMouseTo(centre);
     PumpMessagesFor(200ms);
-    // Until the view rests at the document's end, and a few more.
-    for (int step = 0, last = -1, resting = 0; step < c.lines * 2 && resting < 4; ++step) {
+    // Enough notches or presses to reach the document's end from its top, and a few more; then
+    // until the view rests.
+    const int steps = c.scroller == Scroller::Wheel ? c.lines / 3 + 8 : c.scroller == Scroller::DownArrow ? c.lines + 8 : 12;
+    for (int step = 0; step < steps; ++step) {
         switch (c.scroller) {
         case Scroller::Wheel: SendWheel(-WHEEL_DELTA); break;
         case Scroller::DownArrow: SendKeyPress(VK_DOWN); break;
         case Scroller::PageDown: SendKeyPress(VK_NEXT); break;
         }
         PumpMessagesFor(c.interval);
-        const int first = notepad.FirstVisibleLine();
-        // The arrow moves the caret down the first view before the view moves at all.
-        resting = first == last && first > 0 ? resting + 1 : 0;
-        last = first;
+    }
+    for (int last = -1; notepad.FirstVisibleLine() != last;) {
+        last = notepad.FirstVisibleLine();
+        PumpMessagesFor(500ms);
     }
     PumpMessagesFor(600ms);
     const int firstVisible = notepad.FirstVisibleLine();
