@@ -18,16 +18,21 @@ cd "$build_dir"
 # the lists, and never see one the other is writing.
 ctest -N >/dev/null
 
-# The scrolling capture's judge needs a screen 16,000 pixels tall: it runs beside the other tests,
-# on a display and in a Wine prefix of its own.
+# The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs beside
+# the other tests, on a display and in a Wine prefix of its own, and from a copy of the programs,
+# so that the program it starts keeps its log beside itself and never writes into the log the
+# other tests read.
 judge() {
   _wine_env_xvfb_pid=""
   _wine_env_own_server=0
-  rm -rf "$build_dir/judge-prefix"
+  rm -rf "$build_dir/judge-prefix" "$build_dir/judge-bin"
+  cp -r "$build_dir/bin" "$build_dir/judge-bin"
+  rm -f "$build_dir/judge-bin/tesselora_debug.log"
   trap wine_env_stop EXIT
   unset DISPLAY
   WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
-  ctest --output-on-failure --timeout 600 -L judge
+  timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" \
+    --gtest_filter='*ScrollingJudge*'
 }
 status=0
 if [[ $# == 0 ]]; then
