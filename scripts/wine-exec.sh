@@ -11,8 +11,15 @@
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for attempt in 1 2 3; do
-  wine "$@" 2>&1 | tee "$out"
-  rc=${PIPESTATUS[0]}
+  # Into a file, followed until the program ends: a process Wine starts on the way (the desktop's
+  # explorer.exe) inherits the output and lingers for seconds after the program, and a pipe would
+  # keep CTest waiting for it.
+  : >"$out"
+  wine "$@" >"$out" 2>&1 &
+  pid=$!
+  tail -s 0.1 -n +1 -f --pid="$pid" "$out"
+  wait "$pid"
+  rc=$?
   if [[ $rc -eq 0 ]]; then
     exit 0
   fi
