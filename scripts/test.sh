@@ -14,11 +14,8 @@ rm -rf "$build_dir/test-prefix"
 trap wine_env_stop EXIT
 wine_env_start "$build_dir/test-prefix" 1
 cd "$build_dir"
-# The test programs are asked for their tests once, here: two runs side by side then only read
-# the lists, and never see one the other is writing.
-ctest -N >/dev/null
 
-# The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs beside
+# The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs after
 # the other tests, on a display and in a Wine prefix of its own, and from a copy of the programs,
 # so that the program it starts keeps its log beside itself and never writes into the log the
 # other tests read.
@@ -36,14 +33,11 @@ judge() {
 }
 status=0
 if [[ $# == 0 ]]; then
-  # The unit and desktop tests load every core, and the judge times its scrolling as a user
-  # would: it starts once they are done, beside the end-to-end tests, which run one at a time.
-  ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE "judge|e2e" || status=$?
-  (judge) >"$build_dir/judge.log" 2>&1 &
-  judge_pid=$!
-  ctest --output-on-failure --timeout 300 -L e2e || status=$?
+  # The judge times its scrolling as a user would, and its 16,000-pixel screen grabs load the
+  # machine: it runs alone, once the other tests are done.
+  ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge || status=$?
   judge_status=0
-  wait "$judge_pid" || judge_status=$?
+  (judge) >"$build_dir/judge.log" 2>&1 || judge_status=$?
   echo "---- the scrolling capture's judge (label judge, on a 1600x16000 screen) ----"
   cat "$build_dir/judge.log"
   # Its verdicts are printed, not yet counted: on a loaded machine the stitch still repeats and
