@@ -18,6 +18,7 @@ using testing_support::DocumentKind;
 using testing_support::FirstDifferentRow;
 using testing_support::Grey;
 using testing_support::MakeDocument;
+using testing_support::MixBits;
 using testing_support::Rgb;
 using testing_support::SyntheticDocument;
 using testing_support::SyntheticScreen;
@@ -256,6 +257,120 @@ TEST_F(ScrollEngineTest, AScrollbarSeenOnlyWhileScrollingIsCutEverywhereAtOnce) 
         ASSERT_TRUE(ScrollTo(scroll, -120).stitched);
     }
     EXPECT_EQ(FirstWrongCompositeRow(0, 450 + m_screen.ViewHeight()), -1);
+}
+
+// Wine's own window around a 320-column page: a header, a pale scrollbar (a track of 245, a white
+// thumb and arrows outlined in 174) and the window's border beyond it (227, 255, 174).
+class WineBarScrollTest : public ScrollEngineTest {
+protected:
+    static constexpr int kHeader = 40;
+    static constexpr int kHeight = 640;
+    static constexpr int kBar = 17;
+    static constexpr int kWidth = 320 + kBar + 3;
+
+    void ShowInWineWindow(const SyntheticDocument& doc) {
+        m_screen = SyntheticScreen{&doc, 320, kHeight, kHeader, 0, 0};
+        Show(kWidth, kHeight, [this](int scroll) { return Frame(scroll); });
+    }
+
+private:
+    std::vector<uint32_t> Frame(int scroll) const {
+        const std::vector<uint32_t> page = m_screen.Frame(scroll);
+        std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+        const int view = m_screen.ViewHeight();
+        const int track = view - 2 * kBar;
+        const int thumbLength = track * view / m_screen.doc->height;
+        const int thumbTop = kHeader + kBar + (track - thumbLength) * scroll / m_screen.MaxScroll();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int bx = x - 320;
+                auto outlined = [&](int top, int length) {
+                    const bool edge = bx == 0 || bx == kBar - 1 || y == top || y == top + length - 1;
+                    return edge ? Grey(174) : Grey(255);
+                };
+                uint32_t p = 0;
+                if (x < 320) {
+                    p = page[static_cast<size_t>(y) * 320 + x];
+                } else if (y < kHeader) {
+                    p = SyntheticScreen::HeaderPixel(x, y);
+                } else if (bx >= kBar) {
+                    p = x == kWidth - 3 ? Grey(227) : x == kWidth - 2 ? Grey(255) : Grey(174);
+                } else if (y < kHeader + kBar) {
+                    p = outlined(kHeader, kBar);
+                } else if (y >= kHeight - kBar) {
+                    p = outlined(kHeight - kBar, kBar);
+                } else if (y >= thumbTop && y < thumbTop + thumbLength) {
+                    p = outlined(thumbTop, thumbLength);
+                } else {
+                    p = Grey(245);
+                }
+                frame[static_cast<size_t>(y) * kWidth + x] = p;
+            }
+        }
+        return frame;
+    }
+};
+
+// A slow wheel moves three lines a step; a fast one most of the view between grabs. The bar is
+// told from the white paper beside it, not from its own pale colour, and judged on the rows whose
+// content both frames show, which are not the same rows when the page moves up as when it moves
+// down.
+TEST_F(WineBarScrollTest, APaleScrollbarIsCutAtSlowAndFastSteps) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 4200, 23);
+    ShowInWineWindow(doc);
+    const int view = m_screen.ViewHeight();
+    for (const int step : {51, view * 2 / 3}) {
+        for (const bool down : {true, false}) {
+            SCOPED_TRACE(std::string(down ? "down" : "up") + " by " + std::to_string(step));
+            int scroll = down ? 0 : m_screen.MaxScroll();
+            ASSERT_TRUE(StartAt(scroll));
+            for (int i = 0; i < 3; ++i) {
+                scroll += down ? step : -step;
+                ASSERT_TRUE(ScrollTo(scroll, down ? -120 : 120).stitched) << "step " << i;
+            }
+            EXPECT_EQ(m_engine.GetScrollbarWidth(), kBar + 3);
+            EXPECT_EQ(m_engine.GetWidth(), 320);
+            EXPECT_EQ(FirstWrongCompositeRow(down ? 0 : scroll, 3 * step + view), -1);
+            m_engine.Cancel();
+        }
+    }
+}
+
+// Prose whose words repeat every 18 lines and whose blank lines come every 11 (Notepad over a
+// generated text): at three lines' move, a wrong shift of three lines plus 36 fits a short
+// overlap exactly. The thumb, which moves by its own measure, must not spoil the true shift
+// before the bar is known.
+TEST_F(WineBarScrollTest, ALookAlikeOverlapDoesNotWinOverTheTrueShiftBesideAMovingThumb) {
+    constexpr int kLine = 14;
+    SyntheticDocument doc;
+    doc.width = 320;
+    doc.height = 300 * kLine;
+    doc.pixels.assign(static_cast<size_t>(doc.width) * doc.height, Grey(255));
+    for (int y = 0; y < doc.height; ++y) {
+        const int line = y / kLine;
+        const int inLine = y % kLine;
+        if (line % 11 == 10 || inLine < 3 || inLine >= 12) {
+            continue;
+        }
+        const int length = 120 + (line * 7) % 9 * 20;
+        for (int x = 4; x < 4 + length; ++x) {
+            const uint32_t glyph = MixBits(static_cast<uint32_t>(line % 18) * 64u + static_cast<uint32_t>(inLine),
+                                           static_cast<uint32_t>(x));
+            if (x % 7 != 6 && glyph % 3 == 0) {
+                doc.pixels[static_cast<size_t>(y) * doc.width + x] = Grey(30);
+            }
+        }
+    }
+    ShowInWineWindow(doc);
+    ASSERT_TRUE(StartAt(0));
+    int scroll = 0;
+    for (int i = 0; i < 12; ++i) {
+        scroll += 3 * kLine;
+        const StitchResult result = ScrollTo(scroll, -120);
+        ASSERT_TRUE(result.stitched) << "step " << i;
+        ASSERT_EQ(result.offset, 3 * kLine) << "step " << i;
+    }
+    EXPECT_EQ(FirstWrongCompositeRow(0, scroll + m_screen.ViewHeight()), -1);
 }
 
 TEST_F(ScrollEngineTest, ContentColumnsAreGivenUpAtTheThirdStep) {

@@ -599,6 +599,38 @@ TEST(ScrollbarSearch, TwoFramesFindAThumbTheSingleFrameMisses) {
     EXPECT_EQ(DetectRightScrollbarWidth(before.data(), after.data(), 332, 360, 40, true, 40, 24), 12);
 }
 
+// The system's bar on a full-HD and a 4K screen: a light track 16 columns wide whose grey thumb
+// is inset by two columns each side, beside a page with a plain margin. The track's columns the
+// thumb never reaches are the bar's too, whether a step moves three lines or most of the view.
+TEST(ScrollbarSearch, ATrackBesideAnInsetThumbIsCutWhole) {
+    constexpr int kBar = 16;
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        const SyntheticDocument doc = MakeDocument(DocumentKind::Text, width - kBar, height * 4, 5, 24, 36);
+        const int maxScroll = doc.height - height;
+        auto frameAt = [&](int scroll) {
+            std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+            const int thumbLength = height * height / doc.height;
+            const int thumbTop = scroll * (height - thumbLength) / maxScroll;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const int bx = x - (width - kBar);
+                    const bool thumb = bx >= 2 && bx < kBar - 2 && y >= thumbTop && y < thumbTop + thumbLength;
+                    frame[static_cast<size_t>(y) * width + x] =
+                        bx < 0 ? doc.At(x, scroll + y) : thumb ? Rgb(205, 205, 205) : Rgb(240, 240, 240);
+                }
+            }
+            return frame;
+        };
+        for (const int step : {60, height * 2 / 3}) {
+            const std::vector<uint32_t> upper = frameAt(300);
+            const std::vector<uint32_t> lower = frameAt(300 + step);
+            const std::string where = std::to_string(width) + " wide, step " + std::to_string(step);
+            EXPECT_EQ(DetectRightScrollbarWidth(upper.data(), lower.data(), width, height, step, true, 0, 0), kBar) << where;
+            EXPECT_EQ(DetectRightScrollbarWidth(lower.data(), upper.data(), width, height, step, false, 0, 0), kBar) << where;
+        }
+    }
+}
+
 // --- dominant colour -----------------------------------------------------------------------------
 
 TEST(ScrollDominantColour, CountsFiveBitBinsAndAveragesTheWinner) {

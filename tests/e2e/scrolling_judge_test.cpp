@@ -78,6 +78,7 @@ struct JudgeCase {
     Scroller scroller;
     std::chrono::milliseconds interval;  // between two notches or key presses
     int windowWidth = kWindowWidth;
+    int windowHeight = kWindowHeight;
     // False where the pixels cannot tell the truth: the user must then be told of every step
     // that was not taken.
     bool toldFromPixels = true;
@@ -135,7 +136,7 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
         truth = GrabTextRows(whole, clientWidth, c.lines * lineHeight);
     }
 
-    Notepad notepad(file, RECT{kWindowLeft, kWindowTop, kWindowLeft + c.windowWidth, kWindowTop + kWindowHeight});
+    Notepad notepad(file, RECT{kWindowLeft, kWindowTop, kWindowLeft + c.windowWidth, kWindowTop + c.windowHeight});
     ASSERT_TRUE(notepad.Window()) << "Notepad did not start";
     if (c.scroller != Scroller::Wheel) {
         SendMessageW(notepad.Edit(), EM_SETSEL, 0, 0);  // keys move the caret from the top
@@ -190,6 +191,8 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
     const int left = client.left - region.left;
     const int width = std::min({clientWidth, static_cast<int>(client.right - client.left), static_cast<int>(size.cx) - left});
     ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
+    // The edit control's client area ends where its scrollbar begins.
+    EXPECT_LE(size.cx, client.right - region.left) << "the scrollbar is kept";
     std::printf("[judge] %s: image %ld x %ld, region %ld x %ld, the last view at line %d\n", c.name, size.cx, size.cy,
                 region.right - region.left, region.bottom - region.top, firstVisible);
 
@@ -216,10 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"ProseFastWheel", ProseLine, 300, Scroller::Wheel, 20ms},
                       JudgeCase{"LogSlowWheel", SharedPrefixLogLine, 400, Scroller::Wheel, 300ms},
                       JudgeCase{"LogFastWheel", SharedPrefixLogLine, 400, Scroller::Wheel, 20ms},
+                      // Shorter than the view's 50 lines once more: a notch moves 3 of the
+                      // 10 lines left to show.
+                      JudgeCase{"ShortProseTallWindow", ProseLine, 60, Scroller::Wheel, 300ms, kWindowWidth, 742},
                       JudgeCase{"WideDownArrow", LongLine, 150, Scroller::DownArrow, 150ms, 1500},
                       // Wine's Notepad pages by every whole line in view: all that stays of the last
                       // view is the blank top of a line cut by the window's edge.
-                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, false}),
+                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, kWindowHeight, false}),
     CaseName);
 
 }  // namespace

@@ -37,7 +37,7 @@ inline LiteralMatch LiteralVerticalMatch(const uint32_t* prev, const uint32_t* c
     }
     const int end = height - footer;
     int start = std::min(12, width / 10);
-    int stop = std::max(width - 12, width * 9 / 10);
+    int stop = std::max(width - 34, width * 9 / 10);  // never the columns a scrollbar may take
     if (contentLeft < contentRight && contentRight - contentLeft > 60) {
         start = std::max(start, contentLeft + 8);
         stop = std::min(stop, contentRight - 8);
