@@ -5,6 +5,11 @@
 // Frames are w x h pixels, rows top-down with stride w, blue in bits 0-7, green 8-15, red
 // 16-23; bits 24-31 are never read. Nothing here touches the platform, so the functions can be
 // exercised (and benchmarked) on plain buffers.
+//
+// One file a concern: scroll_move_search.cpp (the sampled search both ways, the horizontal and
+// the narrow-overlap searches), scroll_every_pixel_search.cpp, scroll_fixed_bars.cpp (header and
+// footer), scroll_columns.cpp (content columns, margins, the box of change) and
+// scroll_scrollbar.cpp, over the shared primitives of scroll_pixel_rows.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,7 +102,8 @@ struct VerticalMatch {
     VerticalMove move = VerticalMove::Unchanged;
     int offset = 0;
     // NoMatch only: some shift explains at least half of the change, though not enough to be
-    // taken (an animation or a popup over the page, rather than a jump past everything).
+    // taken, and under half of the content rows changed (an animation or a popup over the
+    // page, rather than a jump past everything, which changes nearly every row).
     bool partial = false;
     // Moved only: the share of the overlap's changed samples that are not exactly equal under the
     // shift (0 for an exact match), to tell the better of two directions.
@@ -133,12 +139,13 @@ public:
     // Whether the samples of the content rows changed so little that a move could hide between
     // them.
     bool SawLittleChange() const;
+
+private:
     // The share of the content rows that changed by more than a caret's worth.
     double ChangedRowShare() const {
         return m_contentRows > 0 ? static_cast<double>(m_changedRows.size()) / m_contentRows : 0.0;
     }
 
-private:
     struct ShiftCount {
         int64_t changed = 0;      // changed samples in the overlap
         int64_t unexplained = 0;  // of those, samples the shift does not explain

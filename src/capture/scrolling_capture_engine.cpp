@@ -20,8 +20,6 @@ constexpr DWORD kActivationSettleMs = 60;
 constexpr DWORD kCursorSettleMs = 25;
 constexpr DWORD kWheelSettleMs = 40;
 constexpr int kAutomaticWheelDelta = 2 * WHEEL_DELTA;
-// A change over more than this share of the content rows is the page's own, not something over it.
-constexpr double kMostOfThePage = 0.5;
 // Scrollbar widths the engine cuts off.
 constexpr int kMinScrollbarWidth = 4;
 constexpr int kMaxStaticScrollbarWidth = 32;
@@ -281,7 +279,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
             if (const int narrow = TakeNarrowMove(frame, hint)) {
                 return LearnAndStitch(frame, m_lockedDirection, narrow);
             }
-            if ((down.partial || up.partial) && m_pair.ChangedRowShare() < kMostOfThePage) {
+            if (down.partial || up.partial) {
                 // Much of the page is where a move puts it and the rest stays: something over it
                 // changed (an animation, a popup), which is no jump; the reference stays. When
                 // nearly every row changed, the page moved further than its rows can show.

@@ -1,0 +1,153 @@
+// Fixed bars above and below the moving content (a toolbar, a status bar): rows that stay put
+// while the page moves, and reach as far as the move cannot explain them.
+
+#include "capture/scroll_frame_analysis.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "capture/scroll_pixel_rows.h"
+
+namespace tesselora::capture::scroll {
+
+namespace {
+
+constexpr int kPixelTolerance = 3 * kChannelTolerance;
+
+// A still row is evidence of a fixed bar when over a quarter of it differs from the content the
+// move would have brought there: a bar is drawn across its width, whereas something small that
+// stays put over the page (a floating button) covers only part of a row.
+constexpr int kBarEvidenceDivisor = 4;
+
+// Whether a row of two frames differs in more than 1/`divisor` of its sampled pixels.
+bool RowsDiffer(const uint32_t* a, const uint32_t* b, int x0, int x1, int step, int divisor) {
+    int samples = 0;
+    int different = 0;
+    for (int x = x0; x < x1; x += step) {
+        different += PixelDistance(a[x], b[x]) > kPixelTolerance ? 1 : 0;
+        ++samples;
+    }
+    return different * divisor > samples;
+}
+
+}  // namespace
+
+FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
+                                   bool down) {
+    FixedBarEstimate estimate;
+    if (!prev || !cur || width <= 20 || height <= 60 || offset <= 0 || offset >= height) {
+        return estimate;
+    }
+    const int limit = std::min(height * 45 / 100, height <= 1200 ? 350 : 500);
+    const int x0 = std::min(16, width / 10);
+    const int x1 = std::max(width - 16, width * 9 / 10);
+    const int step = width <= 800 ? 2 : 4;
+    auto row = [width](const uint32_t* frame, int y) { return frame + static_cast<size_t>(y) * static_cast<size_t>(width); };
+    auto still = [&](int y) { return !RowsDiffer(row(prev, y), row(cur, y), x0, x1, step, kStaticRowDivisor); };
+    // A still row is evidence of a bar only when the move does not explain it: the frame that
+    // would show its content `offset` rows further on shows something else there. Rows near the
+    // top are checked against the rows below them, rows near the bottom against those above, so
+    // the partner lies inside the frame.
+    const uint32_t* upper = down ? cur : prev;  // row y here shows what row y + offset shows in `lower`
+    const uint32_t* lower = down ? prev : cur;
+    auto fixedAtTop = [&](int y) {
+        return y + offset < height && RowsDiffer(row(upper, y), row(lower, y + offset), x0, x1, step, kBarEvidenceDivisor);
+    };
+    auto fixedAtBottom = [&](int y) {
+        return y - offset >= 0 && RowsDiffer(row(lower, y), row(upper, y - offset), x0, x1, step, kBarEvidenceDivisor);
+    };
+    int run = 0;
+    while (run < limit && still(run)) {
+        ++run;
+    }
+    if (run == 0) {
+        estimate.header = 0;
+    } else {
+        for (int y = run - 1; y >= 0; --y) {
+            if (fixedAtTop(y)) {
+                estimate.header = y + 1;
+                break;
+            }
+        }
+    }
+    run = 0;
+    while (run < limit && still(height - 1 - run)) {
+        ++run;
+    }
+    if (run == 0) {
+        estimate.footer = 0;
+    } else {
+        for (int y = height - run; y < height; ++y) {
+            if (fixedAtBottom(y)) {
+                estimate.footer = height - y;
+                break;
+            }
+        }
+    }
+    if (estimate.header > 0 && estimate.footer > 0 && estimate.header + estimate.footer > height - 60) {
+        estimate = FixedBarEstimate{};
+    }
+    return estimate;
+}
+
+void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset, bool isDown,
+                        int& headerHeight, int& footerHeight) {
+    (void)isDown;
+    headerHeight = 0;
+    footerHeight = 0;
+    if (!prev || !cur || width <= 20 || height <= 60 || offset <= 0) {
+        return;
+    }
+    const int limit = std::min(height * 45 / 100, height <= 1200 ? 350 : 500);
+    const int x0 = std::min(16, width / 10);
+    const int x1 = std::max(width - 16, width * 9 / 10);
+    const int step = width <= 800 ? 2 : 4;
+    // Row changes are worked out only for the rows the two scans reach.
+    std::vector<double> changes(static_cast<size_t>(height), -1.0);
+    auto change = [&](int y) {
+        double& cached = changes[static_cast<size_t>(y)];
+        if (cached < 0) {
+            const uint32_t* prevRow = prev + static_cast<size_t>(y) * static_cast<size_t>(width);
+            const uint32_t* curRow = cur + static_cast<size_t>(y) * static_cast<size_t>(width);
+            int64_t sum = 0;
+            int64_t count = 0;
+            for (int x = x0; x < x1; x += step) {
+                sum += PixelDistance(prevRow[x], curRow[x]);
+                ++count;
+            }
+            cached = count > 0 ? static_cast<double>(sum) / static_cast<double>(count) : 0.0;
+        }
+        return cached;
+    };
+    int header = 0;
+    for (int y = 0; y < limit; ++y) {
+        if (change(y) <= 4.0) {
+            continue;
+        }
+        // A lone changed row (a blinking caret) does not end the header.
+        const bool neighbour = (y + 1 < height && change(y + 1) > 3.0) || (y + 2 < height && change(y + 2) > 3.0);
+        if (neighbour || y >= height - 2) {
+            header = y;
+            break;
+        }
+    }
+    int footer = 0;
+    for (int i = 0; i < limit; ++i) {
+        const int y = height - 1 - i;
+        if (change(y) <= 4.0) {
+            continue;
+        }
+        const bool neighbour = (y - 2 >= 0 && change(y - 2) > 3.0) || (y - 1 >= 0 && change(y - 1) > 3.0);
+        if (neighbour || y <= 1) {
+            footer = i;
+            break;
+        }
+    }
+    if (header + footer > height - 60) {
+        header = 0;
+        footer = 0;
+    }
+    headerHeight = header;
+    footerHeight = footer;
+}
+}  // namespace tesselora::capture::scroll
