@@ -40,9 +40,10 @@ if [[ $# == 0 ]]; then
   (judge) >"$build_dir/judge.log" 2>&1 || judge_status=$?
   echo "---- the scrolling capture's judge (label judge, on a 1600x16000 screen) ----"
   cat "$build_dir/judge.log"
-  # Its verdicts are printed, not yet counted: on a loaded machine the stitch still repeats and
-  # drops rows of real programs, and the run must stay a gate for everything else.
-  [[ $judge_status == 0 ]] || echo "The judge found captures that differ from the truth (above); they do not fail this run."
+  if [[ $judge_status != 0 ]]; then
+    echo "The judge found captures that differ from the truth (above)."
+    status=$judge_status
+  fi
 else
   ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge "$@" || status=$?
 fi
