@@ -45,9 +45,6 @@ uint32_t EdgeColour(const uint32_t* frame, int width, int y0, int y1) {
     return colour;
 }
 
-// Changes in place a column needs before they can be said to travel with the page.
-constexpr int kLeastChangesThatTravel = 3;
-
 // The page's colour beside a bar: the commonest colour of the columns just left of the widest
 // bar searched for, rows y0..y1-1. A wide pale track (17 columns of 245 beside white paper, and
 // 3 of border) is told from this colour, not from its own.
@@ -66,6 +63,14 @@ struct ColumnVerdict {
 // A bar may be set off from the window's border by a column or two of the page's colour (Wine
 // draws one): that many columns that are not the bar's do not end it when more of it follows.
 constexpr int kColumnsBetweenBarAndBorder = 2;
+
+// A column is part of a bar when over kBarShare of its rows are unlike the page, and plainly one
+// when over kStrongBarShare are (a track, or a thumb of some length).
+constexpr double kBarShare = 0.035;
+constexpr double kStrongBarShare = 0.14;
+
+// Changes in place a column needs before they can be said to travel with the page.
+constexpr int kLeastChangesThatTravel = 3;
 
 template <typename Classify>
 int ScanScrollbarColumns(int columns, int maxWidth, Classify classify) {
@@ -151,7 +156,7 @@ int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height) {
             ++rows;
         }
         const double share = rows > 0 ? static_cast<double>(far) / rows : 0.0;
-        return ColumnVerdict{share > 0.035, share > 0.14};
+        return ColumnVerdict{share > kBarShare, share > kStrongBarShare};
     });
     found = GiveBackPageColumns(frame, nullptr, width, 0, height, y0, y1, found);
     if (found <= 0 || found >= width) {
@@ -197,6 +202,8 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
     // edge's is the bar's; one unlike the page's alone (a pale track as wide as the edge's band) is
     // the bar's when it also changed where it stands (its thumb moved), since a blank margin of
     // the page, unlike its paper, never does.
+    bool thumbMoved = false;
+    bool paleColumnSeen = false;
     const int found = ScanScrollbarColumns(std::min(kWidestBar, width / 6), kWidestBar, [&](int j) {
         const int x = width - 1 - j;
         int farFromPage = 0;
@@ -216,7 +223,10 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
                 ++rows;
             }
             const uint32_t still = cur[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
-            changedInPlace = changedInPlace || before != still;
+            // Every row, not every second one: a thumb moved by a row changes one row at each end.
+            const size_t next = static_cast<size_t>(y + 1) * static_cast<size_t>(width) + x;
+            changedInPlace =
+                changedInPlace || before != still || (y + 1 < y1 && ((prev[next] ^ cur[next]) & 0xFFFFFFu) != 0);
             const int partner = y + partnerShift;
             if (partner >= header && partner < height - footer) {
                 const uint32_t moved = cur[static_cast<size_t>(partner) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
@@ -237,11 +247,22 @@ int DetectRightScrollbarWidth(const uint32_t* prev, const uint32_t* cur, int wid
         if (rows == 0 || travels) {
             return ColumnVerdict{};
         }
-        const double share = static_cast<double>(changedInPlace ? farFromPage : farFromBoth) / rows;
+        const double pageShare = static_cast<double>(farFromPage) / rows;
+        const double bothShare = static_cast<double>(farFromBoth) / rows;
+        thumbMoved = thumbMoved || changedInPlace;
+        paleColumnSeen = paleColumnSeen || (!changedInPlace && pageShare > kBarShare && bothShare <= kBarShare);
+        const double share = changedInPlace ? pageShare : bothShare;
         const double meanMotion = motionRows > 0 ? static_cast<double>(motion) / static_cast<double>(motionRows) : 0.0;
         // A thumb that moved by its own measure is as plain a sign of a bar as a long track.
-        return ColumnVerdict{share > 0.035 || meanMotion > 10.0, share > 0.14 || (share > 0.035 && meanMotion > 10.0)};
+        return ColumnVerdict{share > kBarShare || meanMotion > 10.0,
+                             share > kStrongBarShare || (share > kBarShare && meanMotion > 10.0)};
     });
+    if (!thumbMoved && paleColumnSeen) {
+        // Nothing at the edge changed where it stands, and a column there is unlike the page but
+        // like the edge: a pale track whose thumb stayed put, or the page's own margin. Only a
+        // step that moves the thumb tells; a bar settled now would be the window's border alone.
+        return 0;
+    }
     return GiveBackPageColumns(prev, cur, width, header, height - footer, y0, y1, found);
 }
 

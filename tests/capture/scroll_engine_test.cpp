@@ -336,6 +336,23 @@ TEST_F(WineBarScrollTest, APaleScrollbarIsCutAtSlowAndFastSteps) {
     }
 }
 
+// The Down arrow moves a long document a line at a time: the thumb moves by a row, or not at all.
+// A step whose thumb stayed put cannot tell a pale track from the page, so it must not settle the
+// bar as the window's border alone.
+TEST_F(WineBarScrollTest, APaleScrollbarIsCutWhenTheThumbMovesARowOrNone) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 12000, 29);
+    ShowInWineWindow(doc);
+    ASSERT_TRUE(StartAt(0));
+    int scroll = 0;
+    for (int i = 0; i < 12; ++i) {
+        scroll += 14;
+        ASSERT_TRUE(ScrollTo(scroll, 0).stitched) << "step " << i;
+    }
+    EXPECT_EQ(m_engine.GetScrollbarWidth(), kBar + 3);
+    EXPECT_EQ(m_engine.GetWidth(), 320);
+    EXPECT_EQ(FirstWrongCompositeRow(0, scroll + m_screen.ViewHeight()), -1);
+}
+
 // Prose whose words repeat every 18 lines and whose blank lines come every 11 (Notepad over a
 // generated text): at three lines' move, a wrong shift of three lines plus 36 fits a short
 // overlap exactly. The thumb, which moves by its own measure, must not spoil the true shift

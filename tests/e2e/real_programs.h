@@ -1,7 +1,7 @@
 #pragma once
 
-// Real programs for the end-to-end tests of the scrolling capture: Wine's Notepad over a file
-// the test writes, and the comparison of an image's rows with a screen grab's.
+// Real programs for the end-to-end tests of the scrolling capture: Wine's Notepad and WordPad
+// over a file the test writes, and the comparison of an image's rows with a screen grab's.
 
 #include <windows.h>
 
@@ -16,12 +16,14 @@
 
 namespace tesselora::e2e {
 
-// Wine's own Notepad (it ships with Wine) showing `file`, at `placement`, ended when the object
-// goes.
-class Notepad {
+// A program of Wine's own started over `file`, its main window (the visible one of its process
+// that holds a child of `controlClass`) placed at `placement`, with the caret at the text's end
+// and the view at its top; ended when the object goes.
+class ProgramWindow {
 public:
-    Notepad(const std::filesystem::path& file, const RECT& placement) {
-        std::wstring commandLine = L"notepad.exe \"" + file.wstring() + L"\"";
+    ProgramWindow(const std::wstring& program, const std::filesystem::path& file, const wchar_t* controlClass,
+                  const RECT& placement) {
+        std::wstring commandLine = L"\"" + program + L"\" \"" + file.wstring() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
@@ -30,63 +32,97 @@ public:
         }
         const core::UniqueHandle thread(info.hThread);
         m_process.reset(info.hProcess);
-        const DWORD processId = info.dwProcessId;
-        // Its main window: the visible one of its process that holds the edit control.
-        std::pair<DWORD, HWND*> search{processId, &m_window};
+        struct Search {
+            DWORD processId;
+            const wchar_t* controlClass;
+            HWND window;
+        } search{info.dwProcessId, controlClass, nullptr};
         WaitUntil([&] {
-            m_window = nullptr;
+            search.window = nullptr;
             EnumWindows(
                 [](HWND hwnd, LPARAM context) {
-                    auto* self = reinterpret_cast<std::pair<DWORD, HWND*>*>(context);
+                    auto* self = reinterpret_cast<Search*>(context);
                     DWORD owner = 0;
                     GetWindowThreadProcessId(hwnd, &owner);
-                    if (owner == self->first && IsWindowVisible(hwnd) && FindWindowExW(hwnd, nullptr, L"Edit", nullptr)) {
-                        *self->second = hwnd;
+                    if (owner == self->processId && IsWindowVisible(hwnd) &&
+                        FindWindowExW(hwnd, nullptr, self->controlClass, nullptr)) {
+                        self->window = hwnd;
                         return FALSE;
                     }
                     return TRUE;
                 },
                 reinterpret_cast<LPARAM>(&search));
-            return m_window != nullptr;
+            return search.window != nullptr;
         }, 15s);
+        m_window = search.window;
         if (!m_window) {
             return;
         }
-        m_edit = FindWindowExW(m_window, nullptr, L"Edit", nullptr);
+        m_control = FindWindowExW(m_window, nullptr, controlClass, nullptr);
         SetWindowPos(m_window, HWND_TOP, placement.left, placement.top, placement.right - placement.left,
                      placement.bottom - placement.top, SWP_SHOWWINDOW);
         SetForegroundWindow(m_window);
         // The caret goes to the end and the view back to the top: no caret blinks in the view.
-        const LRESULT length = SendMessageW(m_edit, WM_GETTEXTLENGTH, 0, 0);
-        SendMessageW(m_edit, EM_SETSEL, static_cast<WPARAM>(length), length);
-        SendMessageW(m_edit, WM_VSCROLL, SB_TOP, 0);
+        const LRESULT length = SendMessageW(m_control, WM_GETTEXTLENGTH, 0, 0);
+        SendMessageW(m_control, EM_SETSEL, static_cast<WPARAM>(length), length);
+        SendMessageW(m_control, WM_VSCROLL, SB_TOP, 0);
     }
-    ~Notepad() {
+    ~ProgramWindow() {
         if (m_process) {
             TerminateProcess(m_process.get(), 0);
             WaitForSingleObject(m_process.get(), 5000);
         }
     }
-    Notepad(const Notepad&) = delete;
-    Notepad& operator=(const Notepad&) = delete;
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
 
     HWND Window() const { return m_window; }
-    HWND Edit() const { return m_edit; }
-    int FirstVisibleLine() const { return static_cast<int>(SendMessageW(m_edit, EM_GETFIRSTVISIBLELINE, 0, 0)); }
-    // Pixels from one line's top to the next's, from where the edit control puts two characters.
-    int LineHeight() const {
-        const int first = FirstVisibleLine();
-        auto top = [&](int line) {
-            const LRESULT index = SendMessageW(m_edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
-            return static_cast<int>(static_cast<short>(HIWORD(SendMessageW(m_edit, EM_POSFROMCHAR, static_cast<WPARAM>(index), 0))));
-        };
-        return top(first + 1) - top(first);
+    // The control that shows the text.
+    HWND Control() const { return m_control; }
+    // Where the control shows character `index`, in its client area (an edit control's answer,
+    // which rich edit controls give too).
+    POINT PositionOf(LRESULT index) const {
+        const LRESULT at = SendMessageW(m_control, EM_POSFROMCHAR, static_cast<WPARAM>(index), 0);
+        return POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
     }
+    LRESULT TextLength() const { return SendMessageW(m_control, WM_GETTEXTLENGTH, 0, 0); }
 
 private:
     core::UniqueHandle m_process;
     HWND m_window = nullptr;
-    HWND m_edit = nullptr;
+    HWND m_control = nullptr;
+};
+
+// Wine's own Notepad (it ships with Wine) showing `file`.
+class Notepad : public ProgramWindow {
+public:
+    Notepad(const std::filesystem::path& file, const RECT& placement)
+        : ProgramWindow(L"notepad.exe", file, L"Edit", placement) {}
+
+    HWND Edit() const { return Control(); }
+    int FirstVisibleLine() const { return static_cast<int>(SendMessageW(Edit(), EM_GETFIRSTVISIBLELINE, 0, 0)); }
+    // Pixels from one line's top to the next's, from where the edit control puts two characters.
+    int LineHeight() const {
+        const int first = FirstVisibleLine();
+        auto top = [&](int line) {
+            return PositionOf(SendMessageW(Edit(), EM_LINEINDEX, static_cast<WPARAM>(line), 0)).y;
+        };
+        return top(first + 1) - top(first);
+    }
+};
+
+// Wine's own WordPad showing `file` (an RTF document) in its rich edit control.
+class WordPad : public ProgramWindow {
+public:
+    WordPad(const std::filesystem::path& file, const RECT& placement)
+        : ProgramWindow(ProgramPath(), file, L"RichEdit20W", placement) {}
+
+private:
+    static std::wstring ProgramPath() {
+        wchar_t path[MAX_PATH] = {};
+        ExpandEnvironmentStringsW(L"%ProgramFiles%\\Windows NT\\Accessories\\wordpad.exe", path, MAX_PATH);
+        return path;
+    }
 };
 
 // A log whose lines are one text but for a counter of a few digits, as logs and CSV files are.

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/scoped_handles.h"
 #include "e2e/driver.h"
 #include "e2e/real_programs.h"
 #include "test_support/row_judgement.h"
@@ -87,7 +88,7 @@ struct JudgeCase {
 std::string CaseName(const ::testing::TestParamInfo<JudgeCase>& info) { return info.param.name; }
 void PrintTo(const JudgeCase& c, std::ostream* out) { *out << c.name; }
 
-class ScrollingJudge : public ScrollingSessionTest, public ::testing::WithParamInterface<JudgeCase> {
+class TallScreenJudge : public ScrollingSessionTest {
 protected:
     void SetUp() override {
         if (GetSystemMetrics(SM_CYVIRTUALSCREEN) < kTallScreen) {
@@ -95,7 +96,35 @@ protected:
         }
         ASSERT_NO_FATAL_FAILURE(ScrollingSessionTest::SetUp());
     }
+
+    // `steps` scrolling inputs (`step`: a wheel notch or a key) every `interval` with the mouse
+    // over `at`, until the view rests (`position` no longer changes); then Enter, and the image
+    // from the clipboard.
+    std::vector<uint32_t> CaptureWhileScrolling(POINT at, int steps, std::chrono::milliseconds interval,
+                                                const std::function<void()>& step, const std::function<int()>& position,
+                                                SIZE* size) {
+        MoveMouseTo(at);
+        PumpMessagesFor(200ms);
+        for (int k = 0; k < steps; ++k) {
+            step();
+            PumpMessagesFor(interval);
+        }
+        for (int last = -1; position() != last;) {
+            last = position();
+            PumpMessagesFor(500ms);
+        }
+        PumpMessagesFor(600ms);
+        SendKeyPress(VK_RETURN);
+        if (!WaitForClipboardImage(30s)) {
+            ADD_FAILURE() << "no image on the clipboard";
+            return {};
+        }
+        EXPECT_TRUE(WaitUntil([] { return !AnyCaptureWindowLeft(); }, 15s)) << "a window of the capture is left";
+        return ClipboardDibPixels(size);
+    }
 };
+
+class ScrollingJudge : public TallScreenJudge, public ::testing::WithParamInterface<JudgeCase> {};
 
 // The edit control's text rows as the screen shows them: from its client area's top down to the
 // bottom of line `lines` - 1, over `width` columns from its client area's left.
@@ -149,36 +178,23 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
     ASSERT_TRUE(StartSessionAt(centre));
     const RECT region = CapturedRegion();
 
-    MoveMouseTo(centre);
-    PumpMessagesFor(200ms);
-    // Enough notches or presses to reach the document's end from its top, and a few more; then
-    // until the view rests.
+    // Enough notches or presses to reach the document's end from its top, and a few more.
     const int steps = c.scroller == Scroller::Wheel ? c.lines / 3 + 8 : c.scroller == Scroller::DownArrow ? c.lines + 8 : 12;
-    for (int step = 0; step < steps; ++step) {
+    const auto step = [&] {
         switch (c.scroller) {
         case Scroller::Wheel: SendWheel(-WHEEL_DELTA); break;
         case Scroller::DownArrow: SendKeyPress(VK_DOWN); break;
         case Scroller::PageDown: SendKeyPress(VK_NEXT); break;
         }
-        PumpMessagesFor(c.interval);
-    }
-    for (int last = -1; notepad.FirstVisibleLine() != last;) {
-        last = notepad.FirstVisibleLine();
-        PumpMessagesFor(500ms);
-    }
-    PumpMessagesFor(600ms);
+    };
+    SIZE size{};
+    const std::vector<uint32_t> image =
+        CaptureWhileScrolling(centre, steps, c.interval, step, [&] { return notepad.FirstVisibleLine(); }, &size);
+    ASSERT_FALSE(image.empty());
     const int firstVisible = notepad.FirstVisibleLine();
     // The caret blinks while the capture runs: after the last character when the wheel scrolled,
     // at the start of a line when keys did.
-    const LRESULT length = SendMessageW(notepad.Edit(), WM_GETTEXTLENGTH, 0, 0);
-    const LRESULT caret = SendMessageW(
-        notepad.Edit(), EM_POSFROMCHAR, c.scroller == Scroller::Wheel ? static_cast<WPARAM>(length) : 0, 0);
-    const int caretX = static_cast<short>(LOWORD(caret));
-    SendKeyPress(VK_RETURN);
-    ASSERT_TRUE(WaitForClipboardImage(30s));
-    EXPECT_TRUE(WaitUntil([] { return !AnyCaptureWindowLeft(); }, 15s)) << "a window of the capture is left";
-    SIZE size{};
-    const std::vector<uint32_t> image = ClipboardDibPixels(&size);
+    const int caretX = notepad.PositionOf(c.scroller == Scroller::Wheel ? notepad.TextLength() : 0).x;
 
     // The image's text rows: from where the first view's text began to where the last view's
     // last line ended.
@@ -227,6 +243,113 @@ INSTANTIATE_TEST_SUITE_P(
                       // view is the blank top of a line cut by the window's edge.
                       JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, kWindowHeight, false}),
     CaseName);
+
+// An RTF document of `sections` sections: a heading, paragraphs in two typefaces and three
+// sizes, and a table of tab-separated columns. No line reaches the window's edge, so the text
+// wraps alike in both windows.
+std::string RichDocument(int sections) {
+    auto shortLine = [](int n) { return ProseLine(n).substr(0, 56); };
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}\n";
+    for (int s = 0; s < sections; ++s) {
+        char row[160];
+        rtf += "\\pard\\f0\\b\\fs36 " + std::to_string(s + 1) + ". " + shortLine(s * 3).substr(0, 24) + "\\b0\\par\n";
+        rtf += "\\pard\\f1\\fs20 " + shortLine(s * 7 + 1) + "\\par\n";
+        rtf += "\\fs28 " + shortLine(s * 5 + 2) + "\\par\n";
+        rtf += "\\f0\\fs20 " + shortLine(s * 11 + 4) + "\\par\n";
+        rtf += "\\pard\\tx1800\\tx3600\\tx5400\\b Item\\tab Count\\tab Share\\tab Status\\b0\\par\n";
+        for (int r = 0; r < 3; ++r) {
+            const int n = s * 3 + r;
+            std::snprintf(row, sizeof(row), "row %03d\\tab %d\\tab %d.%02d %%\\tab %s\\par\n", n, n * 37 % 1000,
+                          n % 100, n * 7 % 100, n % 4 == 0 ? "late" : "OK");
+            rtf += row;
+        }
+        rtf += "\\pard\\par\n";
+    }
+    return rtf + "}";
+}
+
+// WordPad over a document of headings, sizes and tab-separated columns, with a notch every
+// 300 ms and every 20 ms: its rich edit control's text rows, from its top to its last line's.
+class ScrollingJudgeWordPad : public TallScreenJudge,
+                              public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(ScrollingJudgeWordPad, TheCaptureIsTheDocumentShownWhole) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / L"tesselora-judge.rtf";
+    {
+        const std::string rtf = RichDocument(40);
+        const core::UniqueHandle handle(
+            CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(handle.get(), INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(handle.get(), rtf.data(), static_cast<DWORD>(rtf.size()), &written, nullptr));
+    }
+    // The truth: where the last line (the document's closing empty paragraph) begins, every
+    // line above it shown in a window as tall as the screen allows.
+    int documentRows = 0;
+    int truthWidth = 0;
+    std::vector<uint32_t> truth;
+    {
+        WordPad whole(file, RECT{kWindowLeft, 0, kWindowLeft + kWindowWidth, kTallScreen});
+        ASSERT_TRUE(whole.Window()) << "WordPad did not start";
+        PumpMessagesFor(1500ms);
+        SendMessageW(whole.Control(), WM_VSCROLL, SB_TOP, 0);
+        PumpMessagesFor(500ms);
+        documentRows = whole.PositionOf(whole.TextLength()).y;
+        RECT client{};
+        GetClientRect(whole.Control(), &client);
+        ASSERT_GT(documentRows, 2000) << "the document is laid out";
+        ASSERT_LT(documentRows, client.bottom) << "the tall window shows the whole document";
+        truthWidth = client.right;
+        MapWindowPoints(whole.Control(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        truth = testing_support::ScreenPixels(RECT{client.left, client.top, client.right, client.top + documentRows});
+    }
+
+    WordPad wordpad(file, RECT{kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth, kWindowTop + kWindowHeight});
+    ASSERT_TRUE(wordpad.Window()) << "WordPad did not start";
+    PumpMessagesFor(1500ms);
+    SendMessageW(wordpad.Control(), WM_VSCROLL, SB_TOP, 0);
+    PumpMessagesFor(500ms);
+    RECT edit{};
+    GetWindowRect(wordpad.Control(), &edit);
+    const POINT centre{(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2};
+    ASSERT_TRUE(StartSessionAt(centre));
+    const RECT region = CapturedRegion();
+    const auto lastLineTop = [&] { return static_cast<int>(wordpad.PositionOf(wordpad.TextLength()).y); };
+    // Enough notches to pass the document at three lines a notch, and a few more.
+    SIZE size{};
+    const std::vector<uint32_t> image = CaptureWhileScrolling(
+        centre, documentRows / 40 + 8, GetParam(), [] { SendWheel(-WHEEL_DELTA); }, lastLineTop, &size);
+    ASSERT_FALSE(image.empty());
+
+    RECT client{};
+    GetClientRect(wordpad.Control(), &client);
+    const int clientWidth = client.right;
+    MapWindowPoints(wordpad.Control(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int textTop = client.top - region.top;
+    const int left = client.left - region.left;
+    const int lastViewAt = static_cast<int>(size.cy) - (region.bottom - region.top);
+    const int textEnd = lastViewAt + textTop + lastLineTop();
+    const int width = std::min({truthWidth, clientWidth, static_cast<int>(size.cx) - left});
+    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
+    EXPECT_LE(size.cx, client.right - region.left) << "the scrollbar is kept";
+    const std::string name = "WordPad" + std::to_string(GetParam().count()) + "ms";
+    std::printf("[judge] %s: image %ld x %ld, region %ld x %ld\n", name.c_str(), size.cx, size.cy,
+                region.right - region.left, region.bottom - region.top);
+    const PixelRows truthRows{truth.data(), truthWidth, documentRows};
+    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
+                            std::max(0, std::min<int>(textEnd, size.cy) - textTop)};
+    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, {});
+    std::printf("[judge] %s: %s\n", name.c_str(), judgement.Describe().c_str());
+    EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
+    EXPECT_FALSE(m_app->HasExited());
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(WordPad, ScrollingJudgeWordPad, ::testing::Values(300ms, 20ms),
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                             return info.param.count() == 300 ? std::string("SlowWheel") : std::string("FastWheel");
+                         });
 
 }  // namespace
 }  // namespace tesselora::e2e
