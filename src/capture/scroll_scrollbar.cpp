@@ -102,17 +102,17 @@ int GiveBackPageColumns(const uint32_t* frame, const uint32_t* other, int width,
     auto pixel = [&](const uint32_t* pixels, int x, int y) {
         return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFFu;
     };
-    auto oneColour = [&](int x) {
-        for (int y = top + 1; y < bottom; ++y) {
-            if (pixel(frame, x, y) != pixel(frame, x, top)) {
-                return false;
-            }
+    // Whether each column of the bar is one colour throughout, judged once.
+    std::vector<bool> oneColour(static_cast<size_t>(found), true);
+    for (int j = 0; j < found; ++j) {
+        const int x = width - 1 - j;
+        for (int y = top + 1; y < bottom && oneColour[static_cast<size_t>(j)]; ++y) {
+            oneColour[static_cast<size_t>(j)] = pixel(frame, x, y) == pixel(frame, x, top);
         }
-        return true;
-    };
+    }
     auto barShows = [&](int x, uint32_t colour) {
         for (int column = x + 1; column < width; ++column) {
-            if (column != width - 1 && oneColour(column)) {
+            if (column != width - 1 && oneColour[static_cast<size_t>(width - 1 - column)]) {
                 continue;
             }
             for (int y = top; y < bottom; ++y) {

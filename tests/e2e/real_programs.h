@@ -63,7 +63,7 @@ public:
                      placement.bottom - placement.top, SWP_SHOWWINDOW);
         SetForegroundWindow(m_window);
         // The caret goes to the end and the view back to the top: no caret blinks in the view.
-        const LRESULT length = SendMessageW(m_control, WM_GETTEXTLENGTH, 0, 0);
+        const LRESULT length = TextLength();
         SendMessageW(m_control, EM_SETSEL, static_cast<WPARAM>(length), length);
         SendMessageW(m_control, WM_VSCROLL, SB_TOP, 0);
     }
@@ -125,15 +125,9 @@ private:
     }
 };
 
-// A log whose lines are one text but for a counter of a few digits, as logs and CSV files are.
-// `count` lines of `line(n)` in a file of the temporary folder.
-inline std::filesystem::path WriteLinesFile(const wchar_t* name, const std::function<std::string(int)>& line,
-                                            int count = 400) {
+// `text` as the file `name` of the temporary folder.
+inline std::filesystem::path WriteTextFile(const wchar_t* name, const std::string& text) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
-    std::string text;
-    for (int n = 0; n < count; ++n) {
-        text += line(n) + "\r\n";
-    }
     const core::UniqueHandle handle(
         CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
@@ -141,6 +135,17 @@ inline std::filesystem::path WriteLinesFile(const wchar_t* name, const std::func
         WriteFile(handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
     return file;
+}
+
+// A log whose lines are one text but for a counter of a few digits, as logs and CSV files are.
+// `count` lines of `line(n)` in a file of the temporary folder.
+inline std::filesystem::path WriteLinesFile(const wchar_t* name, const std::function<std::string(int)>& line,
+                                            int count = 400) {
+    std::string text;
+    for (int n = 0; n < count; ++n) {
+        text += line(n) + "\r\n";
+    }
+    return WriteTextFile(name, text);
 }
 
 // The first row (and column) at which rows y0..y1-1 of `image` (starting at `imageRow`) differ

@@ -18,7 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/scoped_handles.h"
 #include "e2e/driver.h"
 #include "e2e/real_programs.h"
 #include "test_support/row_judgement.h"
@@ -274,15 +273,7 @@ class ScrollingJudgeWordPad : public TallScreenJudge,
                               public ::testing::WithParamInterface<std::chrono::milliseconds> {};
 
 TEST_P(ScrollingJudgeWordPad, TheCaptureIsTheDocumentShownWhole) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / L"tesselora-judge.rtf";
-    {
-        const std::string rtf = RichDocument(40);
-        const core::UniqueHandle handle(
-            CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_NE(handle.get(), INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        ASSERT_TRUE(WriteFile(handle.get(), rtf.data(), static_cast<DWORD>(rtf.size()), &written, nullptr));
-    }
+    const std::filesystem::path file = WriteTextFile(L"tesselora-judge.rtf", RichDocument(40));
     // The truth: where the last line (the document's closing empty paragraph) begins, every
     // line above it shown in a window as tall as the screen allows.
     int documentRows = 0;
