@@ -18,7 +18,40 @@ std::string FormatLogLine(const SYSTEMTIME& localTime, const std::wstring& messa
     return i18n::WstringToUtf8(prefix + message + L"\r\n");
 }
 
+namespace {
+
+// Held while a line is appended. Windows appends each write whole, but Wine writes at the end it
+// last saw, so two writers at once (two threads, or a second start beside the first) overwrite
+// and splice each other's lines. One mutex for every process of the session keeps them whole;
+// without it (or when it stays held past a moment) the line is written anyway.
+class ScopedAppendLock {
+public:
+    ScopedAppendLock() {
+        static const UniqueHandle mutex(CreateMutexW(nullptr, FALSE, L"Local\\TesseloraLogAppend"));
+        if (mutex) {
+            const DWORD waited = WaitForSingleObject(mutex.get(), kMostWaitMs);
+            if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+                m_held = mutex.get();
+            }
+        }
+    }
+    ~ScopedAppendLock() {
+        if (m_held) {
+            ReleaseMutex(m_held);
+        }
+    }
+    ScopedAppendLock(const ScopedAppendLock&) = delete;
+    ScopedAppendLock& operator=(const ScopedAppendLock&) = delete;
+
+private:
+    static constexpr DWORD kMostWaitMs = 500;
+    HANDLE m_held = nullptr;
+};
+
+}  // namespace
+
 bool AppendLogLine(const std::wstring& logFilePath, const std::wstring& message) {
+    const ScopedAppendLock lock;
     const UniqueHandle file(CreateFileW(logFilePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {

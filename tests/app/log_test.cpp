@@ -3,9 +3,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/log.h"
+#include "app/scoped_handles.h"
 #include "app/module_path.h"
 #include "i18n/i18n.h"
 #include "test_support/test_files.h"
@@ -15,6 +21,9 @@ namespace {
 
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
+
+constexpr wchar_t kWritersGo[] = L"Local\\TesseloraLogTestWritersGo";
+constexpr int kLinesPerWriter = 400;
 
 TEST(LogTest, FormatsTimeStampMessageAndCrLf) {
     SYSTEMTIME t{};
@@ -57,6 +66,68 @@ TEST(LogTest, AppendsLinesInCallOrderAndRecreatesADeletedFile) {
     std::filesystem::remove(file);
     ASSERT_TRUE(core::AppendLogLine(file.wstring(), L"again"));
     EXPECT_TRUE(std::regex_match(ReadBytes(file), std::regex(R"(\[\d\d:\d\d:\d\d\.\d{3}\] again\r\n)")));
+}
+
+// Not a test of its own: the writer that LinesWrittenAtOnceByManyProcessesAllArriveWhole starts
+// several times over, each as a process of this program.
+TEST(LogTest, WriterForTheManyProcessesTest) {
+    wchar_t file[MAX_PATH] = {};
+    wchar_t writer[16] = {};
+    if (!GetEnvironmentVariableW(L"TESSELORA_LOG_TEST_FILE", file, MAX_PATH) ||
+        !GetEnvironmentVariableW(L"TESSELORA_LOG_TEST_WRITER", writer, 16)) {
+        GTEST_SKIP() << "started by LinesWrittenAtOnceByManyProcessesAllArriveWhole";
+    }
+    const core::UniqueHandle go(OpenEventW(SYNCHRONIZE, FALSE, kWritersGo));
+    ASSERT_TRUE(go);
+    ASSERT_EQ(WaitForSingleObject(go.get(), 30000), WAIT_OBJECT_0);
+    for (int i = 0; i < kLinesPerWriter; ++i) {
+        core::AppendLogLine(file, std::wstring(L"writer ") + writer + L" line " + std::to_wstring(i));
+    }
+}
+
+// Lines written at once by several processes (a second start of the program beside the first)
+// each arrive whole: none lost, none spliced into another.
+TEST(LogTest, LinesWrittenAtOnceByManyProcessesAllArriveWhole) {
+    TempFolder folder;
+    const std::filesystem::path file = folder / L"tesselora_debug.log";
+    const core::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, kWritersGo));
+    ASSERT_TRUE(go);
+    SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_FILE", file.c_str());
+    constexpr int kWriters = 8;
+    std::vector<core::UniqueHandle> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_WRITER", std::to_wstring(w).c_str());
+        std::wstring commandLine =
+            L"\"" + core::GetExecutableFilePath() + L"\" --gtest_filter=LogTest.WriterForTheManyProcessesTest";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &startup, &info));
+        CloseHandle(info.hThread);
+        writers.emplace_back(info.hProcess);
+    }
+    SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_FILE", nullptr);
+    SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_WRITER", nullptr);
+    Sleep(1500);  // every writer started and waiting
+    SetEvent(go.get());
+    for (const core::UniqueHandle& writer : writers) {
+        ASSERT_EQ(WaitForSingleObject(writer.get(), 60000), WAIT_OBJECT_0);
+    }
+
+    std::set<std::string> seen;
+    std::istringstream text(ReadBytes(file));
+    const std::regex whole(R"(\[\d\d:\d\d:\d\d\.\d{3}\] writer \d+ line \d+\r)");
+    int spliced = 0;
+    for (std::string line; std::getline(text, line);) {
+        if (std::regex_match(line, whole)) {
+            seen.insert(line.substr(line.find(']')));
+        } else {
+            ++spliced;
+        }
+    }
+    EXPECT_EQ(spliced, 0);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kLinesPerWriter));
 }
 
 TEST(LogTest, UnwritableTargetIsIgnored) {
