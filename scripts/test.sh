@@ -10,8 +10,14 @@ build_dir=${BUILD_DIR:-$root/build}
 
 source "$root/scripts/wine-env.sh"
 
-rm -rf "$build_dir/test-prefix"
+rm -rf "$build_dir/test-prefix" "$build_dir/test-prefix-b" "$build_dir/bin-b"
 trap wine_env_stop EXIT
+# The end-to-end tests share two desktops (scripts/wine-exec.sh): "b" has a display, a prefix
+# and a copy of the programs of its own.
+wine_env_start "$build_dir/test-prefix-b" 1
+cp -r "$build_dir/bin" "$build_dir/bin-b"
+rm -f "$build_dir/bin-b/tesselora_debug.log"
+export TESSELORA_DESKTOP_B="$DISPLAY|$WINEPREFIX|$build_dir/bin-b"
 wine_env_start "$build_dir/test-prefix" 1
 cd "$build_dir"
 
@@ -20,8 +26,8 @@ cd "$build_dir"
 # so that the program it starts keeps its log beside itself and never writes into the log the
 # other tests read.
 judge() {
-  _wine_env_xvfb_pid=""
-  _wine_env_own_server=0
+  _wine_env_xvfb_pids=()
+  _wine_env_own_servers=()
   rm -rf "$build_dir/judge-prefix" "$build_dir/judge-bin"
   cp -r "$build_dir/bin" "$build_dir/judge-bin"
   rm -f "$build_dir/judge-bin/tesselora_debug.log"

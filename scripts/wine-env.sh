@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sourced by run.sh and test.sh: a private Wine prefix, a virtual X display when needed (of the
 # size in WINE_ENV_SCREEN, 1920x1080x24 by default), and one warm wineserver.
-# `wine_env_start PREFIX [need_virtual_display]` then `wine_env_stop`, which
-# stops only what the start started: a wineserver that was already serving the prefix (another
-# run's, with its programs) and an X display that was already there are left alone.
+# `wine_env_start PREFIX [need_virtual_display]` (once or more: each start exports its own
+# DISPLAY and WINEPREFIX) then `wine_env_stop`, which stops only what the starts started: a
+# wineserver that was already serving a prefix (another run's, with its programs) and an X
+# display that was already there are left alone.
 
-_wine_env_xvfb_pid=""
-_wine_env_own_server=0
+_wine_env_xvfb_pids=()
+_wine_env_own_servers=()
 
 wine_env_start() {
   local prefix=$1 force_virtual=${2:-0}
@@ -19,11 +20,11 @@ wine_env_start() {
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 "${WINE_ENV_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    _wine_env_xvfb_pid=$!
+    _wine_env_xvfb_pids+=($!)
     read -r -t 30 n <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
     rm -f "$fifo"
     export DISPLAY=":$n"
-    echo "Virtual display $DISPLAY (Xvfb pid $_wine_env_xvfb_pid)"
+    echo "Virtual display $DISPLAY (Xvfb pid $!)"
   fi
 
   mkdir -p "$WINEPREFIX"
@@ -31,7 +32,7 @@ wine_env_start() {
   local server_status=0
   wineserver -p 2>/dev/null || server_status=$?
   if [[ $server_status == 0 ]]; then
-    _wine_env_own_server=1
+    _wine_env_own_servers+=("$WINEPREFIX")
   fi
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     echo "Creating Wine prefix $WINEPREFIX ..."
@@ -68,13 +69,14 @@ FONTS
 }
 
 wine_env_stop() {
-  if [[ $_wine_env_own_server == 1 ]]; then
-    wineserver -k >/dev/null 2>&1 || true
-    _wine_env_own_server=0
-  fi
-  if [[ -n $_wine_env_xvfb_pid ]]; then
-    kill "$_wine_env_xvfb_pid" 2>/dev/null || true
-    wait "$_wine_env_xvfb_pid" 2>/dev/null || true
-    _wine_env_xvfb_pid=""
-  fi
+  local prefix pid
+  for prefix in "${_wine_env_own_servers[@]}"; do
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  done
+  _wine_env_own_servers=()
+  for pid in "${_wine_env_xvfb_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  _wine_env_xvfb_pids=()
 }

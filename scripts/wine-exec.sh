@@ -8,6 +8,22 @@
 # once, non-zero, before the program has written a line. That says nothing about the program,
 # so such a start is tried again (and said so on stderr); any run in which the program got as
 # far as writing something keeps its exit code, so a real failure is never retried away.
+#
+# A test that needs a desktop names it in TESSELORA_DESKTOP ("a" or "b"). scripts/test.sh starts
+# a second desktop for "b" and describes it in TESSELORA_DESKTOP_B ("display|prefix|folder"):
+# the test then runs there, from that folder's copy of the programs, so that the program it
+# starts keeps its log apart from the other desktop's. Without it, "b" runs on the one desktop.
+# Either way a desktop serves one test at a time.
+if [[ ${TESSELORA_DESKTOP:-} == b && -n ${TESSELORA_DESKTOP_B:-} ]]; then
+  IFS='|' read -r DISPLAY WINEPREFIX programs <<<"$TESSELORA_DESKTOP_B"
+  export DISPLAY WINEPREFIX
+  set -- "$programs/$(basename "$1")" "${@:2}"
+fi
+if [[ -n ${TESSELORA_DESKTOP:-} ]]; then
+  exec 9>"$WINEPREFIX/.tesselora-desktop.lock"
+  flock 9
+fi
+
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for attempt in 1 2 3; do
@@ -15,7 +31,7 @@ for attempt in 1 2 3; do
   # explorer.exe) inherits the output and lingers for seconds after the program, and a pipe would
   # keep CTest waiting for it.
   : >"$out"
-  wine "$@" >"$out" 2>&1 &
+  wine "$@" >"$out" 2>&1 9>&- &
   pid=$!
   tail -s 0.1 -n +1 -f --pid="$pid" "$out"
   wait "$pid"
