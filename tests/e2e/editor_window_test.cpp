@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/app.h"
 #include "e2e/driver.h"
 #include "editor/editor_view.h"
+#include "i18n/i18n.h"
 #include "e2e/own_windows.h"
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
@@ -453,15 +455,36 @@ PatternCapture OpenEditorOnPattern(EditorWindowTest& test, AppProcess& app, Pixe
     return result;
 }
 
-// A right press at a screen point, as the mouse gives it.
+// A right press at a screen point, as the mouse gives it. The press goes where the pointer is,
+// so it waits for the pointer to be there.
 void RightClickAt(POINT point) {
     MoveMouseTo(point);
+    const auto there = [&] {
+        POINT now{};
+        return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+    };
+    if (!WaitUntilPumping(there, 1s)) {
+        MoveMouseTo(point);
+        WaitUntilPumping(there, 1s);
+    }
     PumpMessagesFor(100ms);
     INPUT press[2]{};
     press[0].type = press[1].type = INPUT_MOUSE;
     press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
     press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
     SendInput(2, press, sizeof(INPUT));
+}
+
+// Where the pointer is and whose window lies under `expected`, for a failure's message.
+std::string PointerState(POINT expected) {
+    POINT now{};
+    GetCursorPos(&now);
+    wchar_t className[64] = {};
+    GetClassNameW(WindowFromPoint(expected), className, 64);
+    std::ostringstream out;
+    out << "the pointer at " << now.x << "," << now.y << " for " << expected.x << "," << expected.y
+        << ", under it a window of class " << i18n::WstringToUtf8(className);
+    return out.str();
 }
 
 // The red (annotation) pixels of the screen inside a rectangle of the capture.
@@ -682,6 +705,8 @@ TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTh
     ASSERT_NE(editor, nullptr);
     const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    // The editor has settled once its first copy is on the clipboard.
+    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s));
     const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
     SetForegroundWindow(editor);
     PumpMessagesFor(300ms);
@@ -692,7 +717,7 @@ TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTh
     };
     const std::vector<uint32_t> shapeSlotBefore = slotPixels(2);
     RightClickAt(g.ToolSlot(2));
-    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "the shape menu did not open";
+    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "the shape menu did not open; " << PointerState(g.ToolSlot(2));
     PumpMessagesFor(200ms);
     ChooseMenuEntry(13);  // Cross, the last entry
     ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
@@ -707,7 +732,7 @@ TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTh
 
     // The arrow slot: Double arrow draws a head at both ends.
     RightClickAt(g.ToolSlot(1));
-    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "the arrow menu did not open";
+    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "the arrow menu did not open; " << PointerState(g.ToolSlot(1));
     PumpMessagesFor(200ms);
     ChooseMenuEntry(1);  // Double arrow
     ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));

@@ -13,8 +13,25 @@
 
 #include "app/scoped_handles.h"
 #include "e2e/driver.h"
+#include "test_support/image_support.h"
 
 namespace tesselora::e2e {
+
+// The process of `commandLine`, or none. Under load Wine now and then fails a start at once, so a
+// failed start is tried again twice.
+inline core::UniqueHandle StartProgram(std::wstring commandLine) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            return core::UniqueHandle(info.hProcess);
+        }
+        Sleep(500);
+    }
+    return {};
+}
 
 // A program of Wine's own started over `file`, its main window (the visible one of its process
 // that holds a child of `controlClass`) placed at `placement`, with the caret at the text's end
@@ -23,20 +40,15 @@ class ProgramWindow {
 public:
     ProgramWindow(const std::wstring& program, const std::filesystem::path& file, const wchar_t* controlClass,
                   const RECT& placement) {
-        std::wstring commandLine = L"\"" + program + L"\" \"" + file.wstring() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        m_process = StartProgram(L"\"" + program + L"\" \"" + file.wstring() + L"\"");
+        if (!m_process) {
             return;
         }
-        const core::UniqueHandle thread(info.hThread);
-        m_process.reset(info.hProcess);
         struct Search {
             DWORD processId;
             const wchar_t* controlClass;
             HWND window;
-        } search{info.dwProcessId, controlClass, nullptr};
+        } search{GetProcessId(m_process.get()), controlClass, nullptr};
         WaitUntil([&] {
             search.window = nullptr;
             EnumWindows(
@@ -124,6 +136,15 @@ private:
         return path;
     }
 };
+
+// A control's rows as the screen shows them: `rows` rows of `width` columns from the top left of
+// its client area.
+inline std::vector<uint32_t> GrabClientRows(HWND control, int width, int rows) {
+    RECT client{};
+    GetClientRect(control, &client);
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return testing_support::ScreenPixels(RECT{client.left, client.top, client.left + width, client.top + rows});
+}
 
 // `text` as the file `name` of the temporary folder.
 inline std::filesystem::path WriteTextFile(const wchar_t* name, const std::string& text) {

@@ -125,15 +125,6 @@ protected:
 
 class ScrollingJudge : public TallScreenJudge, public ::testing::WithParamInterface<JudgeCase> {};
 
-// The edit control's text rows as the screen shows them: from its client area's top down to the
-// bottom of line `lines` - 1, over `width` columns from its client area's left.
-std::vector<uint32_t> GrabTextRows(const Notepad& notepad, int width, int rows) {
-    RECT client{};
-    GetClientRect(notepad.Edit(), &client);
-    MapWindowPoints(notepad.Edit(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-    return testing_support::ScreenPixels(RECT{client.left, client.top, client.left + width, client.top + rows});
-}
-
 TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
     const JudgeCase& c = GetParam();
     const std::filesystem::path file = WriteLinesFile(L"tesselora-judge.txt", c.line, c.lines);
@@ -161,7 +152,7 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
         GetClientRect(whole.Edit(), &client);
         ASSERT_GE(client.bottom, c.lines * lineHeight) << "the tall window shows the whole document";
         clientWidth = client.right;
-        truth = GrabTextRows(whole, clientWidth, c.lines * lineHeight);
+        truth = GrabClientRows(whole.Edit(), clientWidth, c.lines * lineHeight);
     }
 
     Notepad notepad(file, RECT{kWindowLeft, kWindowTop, kWindowLeft + c.windowWidth, kWindowTop + c.windowHeight});
@@ -291,8 +282,7 @@ TEST_P(ScrollingJudgeWordPad, TheCaptureIsTheDocumentShownWhole) {
         ASSERT_GT(documentRows, 2000) << "the document is laid out";
         ASSERT_LT(documentRows, client.bottom) << "the tall window shows the whole document";
         truthWidth = client.right;
-        MapWindowPoints(whole.Control(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-        truth = testing_support::ScreenPixels(RECT{client.left, client.top, client.right, client.top + documentRows});
+        truth = GrabClientRows(whole.Control(), truthWidth, documentRows);
     }
 
     WordPad wordpad(file, RECT{kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth, kWindowTop + kWindowHeight});
