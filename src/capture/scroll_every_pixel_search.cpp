@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ constexpr int64_t kMinExplainedPixels = 256;
 
 // The shifts with the most votes counted over every pixel.
 constexpr int kEveryPixelCandidates = 3;
+
+// Of shifts exact over the samples, at most this many are counted again over every pixel.
+constexpr size_t kMostTiedShifts = 4;
 
 // Pixels of a row that changed between `before` and `after`, and of those, how many differ
 // between `anchor` and `moving` (colour only).
@@ -73,11 +77,12 @@ uint64_t HashRow(const uint32_t* row, int x0, int x1) {
 
 }  // namespace
 
-FramePair::ShiftCount FramePair::CountEveryPixel(bool down, int shift, const std::vector<int>& changedRows) const {
+FramePair::ShiftCount FramePair::CountEveryPixel(bool down, int shift, const std::vector<int>& changedRows,
+                                                std::pair<int, int> span) const {
     ShiftCount count;
     const uint32_t* prev = m_prev->Pixels();
     const uint32_t* cur = m_cur->Pixels();
-    const auto [x0, x1] = PixelSpan();
+    const auto [x0, x1] = span;
     const size_t stride = static_cast<size_t>(m_cur->Width());
     const uint32_t* anchor = down ? cur : prev;
     const uint32_t* moving = down ? prev : cur;
@@ -93,6 +98,32 @@ FramePair::ShiftCount FramePair::CountEveryPixel(bool down, int shift, const std
     count.inexact = count.unexplained;
     count.overlapSamples = count.changed;
     return count;
+}
+
+int FramePair::SettleExactTie(bool down, const std::vector<int>& exactShifts) const {
+    if (!m_prev || !m_prev->Pixels() || !m_cur->Pixels()) {
+        return exactShifts.front();
+    }
+    // Every column but those a scrollbar may take: the samples keep clear of the content's edges,
+    // where a line's counter may begin.
+    const int width = m_cur->Width();
+    const std::pair<int, int> span{0, std::max(width - kWidestBar, width * 9 / 10)};
+    // Every content row: a row that did not change adds nothing, and only the overlap is read.
+    std::vector<int> rows(static_cast<size_t>(m_contentRows));
+    std::iota(rows.begin(), rows.end(), m_contentTop);
+    int bestShift = exactShifts.front();
+    ShiftCount best;
+    for (size_t i = 0; i < exactShifts.size() && i < kMostTiedShifts; ++i) {
+        const ShiftCount count = CountEveryPixel(down, exactShifts[i], rows, span);
+        if (i == 0 || count.unexplained < best.unexplained) {
+            bestShift = exactShifts[i];
+            best = count;
+        }
+        if (best.unexplained == 0) {
+            break;  // the first shift exact over every pixel: the samples' order decides the rest
+        }
+    }
+    return bestShift;
 }
 
 bool FramePair::SawLittleChange() const {
@@ -191,7 +222,7 @@ VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset) const {
         int bestShift = 0;
         ShiftCount best;
         for (const int k : shifts) {
-            const ShiftCount count = CountEveryPixel(down, k, changedRows);
+            const ShiftCount count = CountEveryPixel(down, k, changedRows, PixelSpan());
             if (count.unexplained * kMaxUnexplainedDivisor > count.changed ||
                 count.changed - count.unexplained < kMinExplainedPixels) {
                 continue;

@@ -162,10 +162,16 @@ private:
     ShiftCount Count(bool down, int shift, const ShiftCount* best) const;
     // The columns x0..x1-1 the counts over every pixel read: the sampled columns' span.
     std::pair<int, int> PixelSpan() const;
-    // The exact count of one shift over every pixel of `changedRows` (ascending) in the sampled
-    // columns' span: `changed` and `unexplained` count pixels that changed at all, and
-    // `overlapSamples` is `changed`.
-    ShiftCount CountEveryPixel(bool down, int shift, const std::vector<int>& changedRows) const;
+    // The exact count of one shift over every pixel of `changedRows` (ascending) in the columns
+    // `span` (first, one past the last): `changed` and `unexplained` count pixels that changed at
+    // all, and `overlapSamples` is `changed`.
+    ShiftCount CountEveryPixel(bool down, int shift, const std::vector<int>& changedRows,
+                               std::pair<int, int> span) const;
+    // Of shifts that leave every changed sample exactly equal (the samples' choice first), the
+    // one that leaves the fewest changed pixels unequal: text in a grid of cells as wide as the
+    // samples' step shows the samples the same column of every character, so lines alike but for
+    // a digit fit several shifts there.
+    int SettleExactTie(bool down, const std::vector<int>& exactShifts) const;
     int64_t ChangedInOverlap(int shift) const;
 
     const PackedFrame* m_prev = nullptr;

@@ -385,10 +385,16 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
         if (exactness != 0) return exactness < 0;
         return a.score != b.score ? a.score > b.score : ka < kb;
     };
+    const int64_t samples = static_cast<int64_t>(anchor.Columns().count) * 3;
+    // The shifts exact over the samples that could be taken.
+    std::vector<std::pair<ShiftCount, int>> exact;
     for (const int k : shifts) {
         const ShiftCount count = Count(down, k, found ? &best : nullptr);
         if (!count.complete) {
             continue;
+        }
+        if (count.inexact == 0 && count.changed >= kMinExplainedRows * samples) {
+            exact.emplace_back(count, k);
         }
         if (!found || better(count, k, best, bestShift)) {
             found = true;
@@ -396,7 +402,18 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
             best = count;
         }
     }
-    const int64_t samples = static_cast<int64_t>(anchor.Columns().count) * 3;
+    const bool bestIsExact =
+        std::any_of(exact.begin(), exact.end(), [&](const auto& e) { return e.second == bestShift; });
+    if (bestIsExact && exact.size() > 1) {
+        std::sort(exact.begin(), exact.end(),
+                  [&](const auto& a, const auto& b) { return better(a.first, a.second, b.first, b.second); });
+        std::vector<int> tied;
+        for (const auto& [count, k] : exact) {
+            tied.push_back(k);
+        }
+        bestShift = SettleExactTie(down, tied);
+        best = std::find_if(exact.begin(), exact.end(), [&](const auto& e) { return e.second == bestShift; })->first;
+    }
     if (!found || best.unexplained * kMaxUnexplainedDivisor > best.changed ||
         best.changed - best.unexplained < kMinExplainedRows * samples) {
         match.partial =

@@ -390,6 +390,44 @@ TEST_F(WineBarScrollTest, ALookAlikeOverlapDoesNotWinOverTheTrueShiftBesideAMovi
     EXPECT_EQ(FirstWrongCompositeRow(0, scroll + m_screen.ViewHeight()), -1);
 }
 
+// A console's output (cmd printing "Record N of the run" 500 times) in cells 8 pixels wide,
+// scrolled 12 lines a step, as a fast wheel does. The text that never changes, up to the counter,
+// lies outside the columns the search samples, and those see the counter's last digit only: a
+// move of 2 lines fits them exactly, as 12 does. Only every pixel, the counter's first digit
+// among them, tells the two apart.
+TEST_F(WineBarScrollTest, ConsoleLinesAlikeButForTheirCounterKeepEveryLineAtAFastWheel) {
+    constexpr int kLine = 16;
+    SyntheticDocument doc;
+    doc.width = 320;
+    doc.height = 500 * kLine;
+    doc.pixels.assign(static_cast<size_t>(doc.width) * doc.height, Grey(0));
+    for (int line = 0; line < 500; ++line) {
+        const std::string text = "Record " + std::to_string(line + 1) + " of the run: done, 0 errors";
+        for (size_t c = 0; c < text.size(); ++c) {
+            // A console font: each glyph keeps a blank column either side of its cell.
+            for (int gy = 3; gy < 12; ++gy) {
+                for (int gx = 1; gx < 7; ++gx) {
+                    if (text[c] != ' ' &&
+                        MixBits(static_cast<uint32_t>(text[c]), static_cast<uint32_t>(gx * 16 + gy)) % 3 == 0) {
+                        const int x = 4 + static_cast<int>(c) * 8 + gx;
+                        doc.pixels[static_cast<size_t>(line * kLine + gy) * doc.width + x] = Grey(192);
+                    }
+                }
+            }
+        }
+    }
+    ShowInWineWindow(doc);
+    ASSERT_TRUE(StartAt(0));
+    int scroll = 0;
+    while (scroll + 12 * kLine <= m_screen.MaxScroll()) {
+        scroll += 12 * kLine;
+        const StitchResult result = ScrollTo(scroll, -4 * 120);
+        ASSERT_TRUE(result.stitched) << "to line " << scroll / kLine;
+        ASSERT_EQ(result.offset, 12 * kLine) << "to line " << scroll / kLine;
+    }
+    EXPECT_EQ(FirstWrongCompositeRow(0, scroll + m_screen.ViewHeight()), -1);
+}
+
 TEST_F(ScrollEngineTest, ContentColumnsAreGivenUpAtTheThirdStep) {
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 53);
     Show(SyntheticScreen{&doc, 320, 360, 0, 0, 0});
