@@ -21,7 +21,7 @@ export TESSELORA_DESKTOP_B="$DISPLAY|$WINEPREFIX|$build_dir/bin-b"
 wine_env_start "$build_dir/test-prefix" 1
 cd "$build_dir"
 
-# The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs after
+# The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs beside
 # the other tests, on a display and in a Wine prefix of its own, and from a copy of the programs,
 # so that the program it starts keeps its log beside itself and never writes into the log the
 # other tests read.
@@ -39,11 +39,11 @@ judge() {
 }
 status=0
 if [[ $# == 0 ]]; then
-  # The judge times its scrolling as a user would, and its 16,000-pixel screen grabs load the
-  # machine: it runs alone, once the other tests are done.
+  (judge) >"$build_dir/judge.log" 2>&1 &
+  judge_pid=$!
   ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge || status=$?
   judge_status=0
-  (judge) >"$build_dir/judge.log" 2>&1 || judge_status=$?
+  wait "$judge_pid" || judge_status=$?
   echo "---- the scrolling capture's judge (label judge, on a 1600x16000 screen) ----"
   cat "$build_dir/judge.log"
   if [[ $judge_status != 0 ]]; then

@@ -1,7 +1,8 @@
 #pragma once
 
 // Real programs for the end-to-end tests of the scrolling capture: Wine's Notepad and WordPad
-// over a file the test writes, and the comparison of an image's rows with a screen grab's.
+// over a file the test writes, its console after a command, and the comparison of an image's
+// rows with a screen grab's.
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 #include "app/scoped_handles.h"
 #include "e2e/driver.h"
 #include "test_support/image_support.h"
+#include "test_support/registry_value.h"
 
 namespace tesselora::e2e {
 
@@ -135,6 +137,51 @@ private:
         ExpandEnvironmentStringsW(L"%ProgramFiles%\\Windows NT\\Accessories\\wordpad.exe", path, MAX_PATH);
         return path;
     }
+};
+
+// Wine's console (wineconsole running cmd) once `command` has run in it: a window of `rows` text
+// rows of 80 columns over a buffer of `bufferRows`, placed with its top left at `at`; closed
+// when the object goes.
+class ConsoleWindow {
+public:
+    ConsoleWindow(const std::wstring& command, int rows, int bufferRows, POINT at) {
+        // The console reads its sizes from the user's defaults as it starts.
+        const testing_support::ScopedRegistryValue windowSize(L"Console", L"WindowSize");
+        const testing_support::ScopedRegistryValue bufferSize(L"Console", L"ScreenBufferSize");
+        if (!windowSize.SetDword(MAKELONG(80, rows)) || !bufferSize.SetDword(MAKELONG(80, bufferRows))) {
+            return;
+        }
+        // The title changes once the command is done: the window found by it shows all its output.
+        static int serial = 0;
+        const std::wstring title =
+            L"Tesselora judge console " + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++serial);
+        m_process = StartProgram(L"wineconsole.exe cmd.exe /k \"(" + command + L") & title " + title + L"\"");
+        if (!m_process) {
+            return;
+        }
+        WaitUntil([&] { return (m_window = FindWindowW(nullptr, title.c_str())) != nullptr && IsWindowVisible(m_window); },
+                  30s);
+        if (m_window) {
+            SetWindowPos(m_window, HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+            SetForegroundWindow(m_window);
+        }
+    }
+    ~ConsoleWindow() {
+        if (m_window) {
+            PostMessageW(m_window, WM_CLOSE, 0, 0);
+        }
+        if (m_process && WaitForSingleObject(m_process.get(), 5000) != WAIT_OBJECT_0) {
+            TerminateProcess(m_process.get(), 0);
+        }
+    }
+    ConsoleWindow(const ConsoleWindow&) = delete;
+    ConsoleWindow& operator=(const ConsoleWindow&) = delete;
+
+    HWND Window() const { return m_window; }
+
+private:
+    core::UniqueHandle m_process;
+    HWND m_window = nullptr;
 };
 
 // A control's rows as the screen shows them: `rows` rows of `width` columns from the top left of

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -328,6 +329,96 @@ TEST_P(ScrollingJudgeWordPad, TheCaptureIsTheDocumentShownWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WordPad, ScrollingJudgeWordPad, ::testing::Values(300ms, 20ms),
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                             return info.param.count() == 300 ? std::string("SlowWheel") : std::string("FastWheel");
+                         });
+
+// Wine's console after cmd printed 500 lines that begin alike, with a notch every 300 ms and
+// every 20 ms: the text rows of the 500 lines, from the first to the last.
+class ScrollingJudgeConsole : public TallScreenJudge,
+                              public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+constexpr int kConsoleLines = 500;
+constexpr int kConsoleBufferRows = 520;  // the lines, the prompt and a few empty rows
+constexpr int kConsoleRows = 40;
+
+// A hash of what a window's client area shows, to see when its view rests.
+int ViewHash(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    uint32_t hash = 2166136261u;
+    for (const uint32_t pixel : GrabClientRows(window, client.right, client.bottom)) {
+        hash = (hash ^ pixel) * 16777619u;
+    }
+    return static_cast<int>(hash & 0x7FFFFFFF);
+}
+
+TEST_P(ScrollingJudgeConsole, TheCaptureIsTheOutputShownWhole) {
+    const std::wstring command =
+        L"for /L %i in (1,1," + std::to_wstring(kConsoleLines) + L") do @echo Record %i of the run: done, 0 errors";
+    int cellHeight = 0;
+    int truthWidth = 0;
+    std::vector<uint32_t> truth;
+    {
+        ConsoleWindow whole(command, kConsoleBufferRows, kConsoleBufferRows, POINT{kWindowLeft, 0});
+        ASSERT_TRUE(whole.Window()) << "the console did not start";
+        PumpMessagesFor(500ms);
+        RECT client{};
+        GetClientRect(whole.Window(), &client);
+        cellHeight = client.bottom / kConsoleBufferRows;
+        ASSERT_GE(cellHeight, 8) << "client " << client.right << " x " << client.bottom;
+        truthWidth = client.right;
+        truth = GrabClientRows(whole.Window(), truthWidth, kConsoleLines * cellHeight);
+    }
+
+    ConsoleWindow console(command, kConsoleRows, kConsoleBufferRows, POINT{kWindowLeft, kWindowTop});
+    ASSERT_TRUE(console.Window()) << "the console did not start";
+    RECT client{};
+    GetClientRect(console.Window(), &client);
+    ASSERT_EQ(client.bottom, kConsoleRows * cellHeight);
+    const int clientWidth = client.right;
+    MapWindowPoints(console.Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    // Its output ran to the bottom: the wheel takes it back to the first line, as a user would
+    // (the console's scrollbar takes no SB_TOP).
+    MoveMouseTo(centre);
+    for (int last = -1; ViewHash(console.Window()) != last;) {
+        last = ViewHash(console.Window());
+        for (int notch = 0; notch < 20; ++notch) {
+            SendWheel(WHEEL_DELTA);
+            PumpMessagesFor(10ms);
+        }
+        PumpMessagesFor(300ms);
+    }
+    ASSERT_TRUE(StartSessionAt(centre));
+    const RECT region = CapturedRegion();
+    SIZE size{};
+    const std::vector<uint32_t> image = CaptureWhileScrolling(
+        centre, kConsoleBufferRows / 3 + 8, GetParam(), [] { SendWheel(-WHEEL_DELTA); },
+        [&] { return ViewHash(console.Window()); }, &size);
+    ASSERT_FALSE(image.empty());
+
+    // The last view shows the buffer's last rows.
+    const int textTop = client.top - region.top;
+    const int left = client.left - region.left;
+    const int lastViewAt = static_cast<int>(size.cy) - (region.bottom - region.top);
+    const int textEnd = lastViewAt + textTop + (kConsoleLines - (kConsoleBufferRows - kConsoleRows)) * cellHeight;
+    const int width = std::min({truthWidth, clientWidth, static_cast<int>(size.cx) - left});
+    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
+    EXPECT_LE(size.cx, client.right - region.left) << "the scrollbar is kept";
+    const std::string name = "Console" + std::to_string(GetParam().count()) + "ms";
+    std::printf("[judge] %s: image %ld x %ld, region %ld x %ld\n", name.c_str(), size.cx, size.cy,
+                region.right - region.left, region.bottom - region.top);
+    const PixelRows truthRows{truth.data(), truthWidth, kConsoleLines * cellHeight};
+    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
+                            std::max(0, std::min<int>(textEnd, size.cy) - textTop)};
+    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, {});
+    std::printf("[judge] %s: %s\n", name.c_str(), judgement.Describe().c_str());
+    EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
+    EXPECT_FALSE(m_app->HasExited());
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ScrollingJudgeConsole, ::testing::Values(300ms, 20ms),
                          [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
                              return info.param.count() == 300 ? std::string("SlowWheel") : std::string("FastWheel");
                          });
