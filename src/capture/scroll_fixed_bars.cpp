@@ -33,15 +33,19 @@ bool RowsDiffer(const uint32_t* a, const uint32_t* b, int x0, int x1, int step, 
 }  // namespace
 
 FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
-                                   bool down) {
+                                   bool down, int contentLeft, int contentRight) {
     FixedBarEstimate estimate;
     if (!prev || !cur || width <= 20 || height <= 60 || offset <= 0 || offset >= height) {
         return estimate;
     }
     const int limit = std::min(height * 45 / 100, height <= 1200 ? 350 : 500);
-    const int x0 = std::min(16, width / 10);
-    const int x1 = std::max(width - 16, width * 9 / 10);
-    const int step = width <= 800 ? 2 : 4;
+    int x0 = std::min(16, width / 10);
+    int x1 = std::max(width - 16, width * 9 / 10);
+    if (contentLeft < contentRight && contentRight < width) {
+        x0 = contentLeft;
+        x1 = contentRight + 1;
+    }
+    const int step = x1 - x0 <= 800 ? 2 : 4;
     auto row = [width](const uint32_t* frame, int y) { return frame + static_cast<size_t>(y) * static_cast<size_t>(width); };
     auto still = [&](int y) { return !RowsDiffer(row(prev, y), row(cur, y), x0, x1, step, kStaticRowDivisor); };
     // A still row is evidence of a bar only when the move does not explain it: the frame that

@@ -220,8 +220,11 @@ struct FixedBarEstimate {
     int header = -1;
     int footer = -1;
 };
+// Rows are judged over the columns contentLeft..contentRight (the whole width when not
+// contentLeft < contentRight): where the page scrolls in a narrow pane of a wide window, a row
+// of look-alike items that changed in a few pixels would look still beside the rest.
 FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, int width, int height, int offset,
-                                   bool down);
+                                   bool down, int contentLeft = 0, int contentRight = 0);
 
 // Columns k by which the content moved left (column x of cur shows column x + k of prev), or 0.
 int DetectHorizontalOffsetRight(const uint32_t* prev, const uint32_t* cur, int width, int height, int minOffset,

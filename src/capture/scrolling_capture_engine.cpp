@@ -527,8 +527,18 @@ void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& fram
     if (LayoutSettled() || !IsVertical(direction)) {
         return;
     }
-    const scroll::FixedBarEstimate seen = scroll::EstimateFixedBars(
-        Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset, direction == ScrollDirection::Down);
+    // The columns where the page scrolls, once known or as this pair shows them.
+    int left = m_contentLeft;
+    int right = m_contentRight;
+    if (!m_contentBoundsDetected) {
+        const scroll::ScrollBounds bounds =
+            scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
+        left = bounds.valid && bounds.narrowerThanFrame ? bounds.left : 0;
+        right = bounds.valid && bounds.narrowerThanFrame ? std::min(m_frameWidth - 1, bounds.right) : 0;
+    }
+    const scroll::FixedBarEstimate seen =
+        scroll::EstimateFixedBars(Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset,
+                                  direction == ScrollDirection::Down, left, right);
     m_pairHeader = std::max(seen.header, 0);
     m_pairFooter = std::max(seen.footer, 0);
     // A bar counts once two pairs agree on its height; a pair that cannot tell changes nothing.
