@@ -35,14 +35,13 @@ inline core::UniqueHandle StartProgram(std::wstring commandLine) {
     return {};
 }
 
-// A program of Wine's own started over `file`, its main window (the visible one of its process
-// that holds a child of `controlClass`) placed at `placement`, with the caret at the text's end
-// and the view at its top; ended when the object goes.
+// A program of Wine's own started by `commandLine`, its main window (the visible one of its
+// process that holds a window of `controlClass` among its children) placed at `placement`, with the caret at the
+// text's end and the view at its top; ended when the object goes.
 class ProgramWindow {
 public:
-    ProgramWindow(const std::wstring& program, const std::filesystem::path& file, const wchar_t* controlClass,
-                  const RECT& placement) {
-        m_process = StartProgram(L"\"" + program + L"\" \"" + file.wstring() + L"\"");
+    ProgramWindow(const std::wstring& commandLine, const wchar_t* controlClass, const RECT& placement) {
+        m_process = StartProgram(commandLine);
         if (!m_process) {
             return;
         }
@@ -58,8 +57,7 @@ public:
                     auto* self = reinterpret_cast<Search*>(context);
                     DWORD owner = 0;
                     GetWindowThreadProcessId(hwnd, &owner);
-                    if (owner == self->processId && IsWindowVisible(hwnd) &&
-                        FindWindowExW(hwnd, nullptr, self->controlClass, nullptr)) {
+                    if (owner == self->processId && IsWindowVisible(hwnd) && FindDescendant(hwnd, self->controlClass)) {
                         self->window = hwnd;
                         return FALSE;
                     }
@@ -72,7 +70,7 @@ public:
         if (!m_window) {
             return;
         }
-        m_control = FindWindowExW(m_window, nullptr, controlClass, nullptr);
+        m_control = FindDescendant(m_window, controlClass);
         SetWindowPos(m_window, HWND_TOP, placement.left, placement.top, placement.right - placement.left,
                      placement.bottom - placement.top, SWP_SHOWWINDOW);
         SetForegroundWindow(m_window);
@@ -102,6 +100,28 @@ public:
     LRESULT TextLength() const { return SendMessageW(m_control, WM_GETTEXTLENGTH, 0, 0); }
 
 private:
+    // The first window of class `className` among `parent`'s children and theirs.
+    static HWND FindDescendant(HWND parent, const wchar_t* className) {
+        struct Search {
+            const wchar_t* className;
+            HWND found;
+        } search{className, nullptr};
+        EnumChildWindows(
+            parent,
+            [](HWND hwnd, LPARAM context) {
+                auto* self = reinterpret_cast<Search*>(context);
+                wchar_t name[64] = {};
+                GetClassNameW(hwnd, name, 64);
+                if (_wcsicmp(name, self->className) == 0) {
+                    self->found = hwnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
     core::UniqueHandle m_process;
     HWND m_window = nullptr;
     HWND m_control = nullptr;
@@ -111,7 +131,7 @@ private:
 class Notepad : public ProgramWindow {
 public:
     Notepad(const std::filesystem::path& file, const RECT& placement)
-        : ProgramWindow(L"notepad.exe", file, L"Edit", placement) {}
+        : ProgramWindow(L"notepad.exe \"" + file.wstring() + L"\"", L"Edit", placement) {}
 
     HWND Edit() const { return Control(); }
     int FirstVisibleLine() const { return static_cast<int>(SendMessageW(Edit(), EM_GETFIRSTVISIBLELINE, 0, 0)); }
@@ -129,7 +149,7 @@ public:
 class WordPad : public ProgramWindow {
 public:
     WordPad(const std::filesystem::path& file, const RECT& placement)
-        : ProgramWindow(ProgramPath(), file, L"RichEdit20W", placement) {}
+        : ProgramWindow(L"\"" + ProgramPath() + L"\" \"" + file.wstring() + L"\"", L"RichEdit20W", placement) {}
 
 private:
     static std::wstring ProgramPath() {
@@ -137,6 +157,13 @@ private:
         ExpandEnvironmentStringsW(L"%ProgramFiles%\\Windows NT\\Accessories\\wordpad.exe", path, MAX_PATH);
         return path;
     }
+};
+
+// Wine's Registry Editor, opened at the key it was last closed at (the user's "LastKey"), its
+// tree view listing that key's parents and siblings.
+class RegistryEditor : public ProgramWindow {
+public:
+    explicit RegistryEditor(const RECT& placement) : ProgramWindow(L"regedit.exe", L"SysTreeView32", placement) {}
 };
 
 // Wine's console (wineconsole running cmd) once `command` has run in it: a window of `rows` text

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -422,6 +423,100 @@ INSTANTIATE_TEST_SUITE_P(Console, ScrollingJudgeConsole, ::testing::Values(300ms
                          [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
                              return info.param.count() == 300 ? std::string("SlowWheel") : std::string("FastWheel");
                          });
+
+// Wine's Registry Editor at a key of 500 subkeys alike but for their counter, with a notch every
+// 300 ms: the rows of its tree view, from the top to its last item.
+class ScrollingJudgeTreeView : public TallScreenJudge {};
+
+constexpr wchar_t kTreeKey[] = L"Software\\TesseloraJudgeTree";
+constexpr int kTreeItems = 500;
+
+// The rows of a grab `width` wide down to its last one that is not all the colour of its last
+// row's first pixel (the control's background below its last item).
+int RowsDownToTheLastDrawn(const std::vector<uint32_t>& grab, int width) {
+    const int rows = static_cast<int>(grab.size()) / width;
+    const uint32_t background = grab[static_cast<size_t>(rows - 1) * width] & 0xFFFFFFu;
+    for (int y = rows - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            if ((grab[static_cast<size_t>(y) * width + x] & 0xFFFFFFu) != background) {
+                return y + 1;
+            }
+        }
+    }
+    return 0;
+}
+
+TEST_F(ScrollingJudgeTreeView, TheCaptureIsTheTreeShownWhole) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kTreeKey);
+    for (int n = 1; n <= kTreeItems; ++n) {
+        wchar_t name[64];
+        std::swprintf(name, 64, L"%ls\\item %05d", kTreeKey, n);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    struct Cleanup {
+        ~Cleanup() { RegDeleteTreeW(HKEY_CURRENT_USER, kTreeKey); }
+    } cleanup;
+    testing_support::ScopedRegistryValue lastKey(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit",
+                                                 L"LastKey");
+    ASSERT_TRUE(lastKey.SetString(L"HKEY_CURRENT_USER\\" + std::wstring(kTreeKey) + L"\\item 00001"));
+
+    int documentRows = 0;
+    int truthWidth = 0;
+    std::vector<uint32_t> truth;
+    {
+        RegistryEditor whole(RECT{kWindowLeft, 0, kWindowLeft + kWindowWidth, kTallScreen});
+        ASSERT_TRUE(whole.Window()) << "the Registry Editor did not start";
+        PumpMessagesFor(1500ms);
+        SendMessageW(whole.Control(), WM_VSCROLL, SB_TOP, 0);
+        PumpMessagesFor(500ms);
+        RECT client{};
+        GetClientRect(whole.Control(), &client);
+        truthWidth = client.right;
+        documentRows = RowsDownToTheLastDrawn(GrabClientRows(whole.Control(), truthWidth, client.bottom), truthWidth);
+        ASSERT_GT(documentRows, kTreeItems * 10) << "the tree lists the key's subkeys";
+        ASSERT_LT(documentRows, client.bottom - 20) << "the tall window shows the whole tree";
+        truth = GrabClientRows(whole.Control(), truthWidth, documentRows);
+    }
+
+    RegistryEditor editor(RECT{kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth, kWindowTop + kWindowHeight});
+    ASSERT_TRUE(editor.Window()) << "the Registry Editor did not start";
+    PumpMessagesFor(1500ms);
+    SendMessageW(editor.Control(), WM_VSCROLL, SB_TOP, 0);
+    PumpMessagesFor(500ms);
+    RECT tree{};
+    GetWindowRect(editor.Control(), &tree);
+    const POINT centre{(tree.left + tree.right) / 2, (tree.top + tree.bottom) / 2};
+    ASSERT_TRUE(StartSessionAt(centre));
+    const RECT region = CapturedRegion();
+    SIZE size{};
+    const std::vector<uint32_t> image = CaptureWhileScrolling(
+        centre, documentRows / 40 + 8, 300ms, [] { SendWheel(-WHEEL_DELTA); },
+        [&] { return ViewHash(editor.Control()); }, &size);
+    ASSERT_FALSE(image.empty());
+
+    RECT client{};
+    GetClientRect(editor.Control(), &client);
+    const int clientWidth = client.right;
+    MapWindowPoints(editor.Control(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int textTop = client.top - region.top;
+    const int left = client.left - region.left;
+    // The last view ends where the tree's client area ends.
+    const int textEnd = static_cast<int>(size.cy) - (region.bottom - client.bottom);
+    const int width = std::min({truthWidth, clientWidth, static_cast<int>(size.cx) - left});
+    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
+    std::printf("[judge] TreeView300ms: image %ld x %ld, region %ld x %ld, the tree %d x %d from %d, %d\n", size.cx,
+                size.cy, region.right - region.left, region.bottom - region.top, clientWidth,
+                static_cast<int>(client.bottom - client.top), left, textTop);
+    const PixelRows truthRows{truth.data(), truthWidth, documentRows};
+    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
+                            std::clamp(textEnd - textTop, 0, documentRows)};
+    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, {});
+    std::printf("[judge] TreeView300ms: %s\n", judgement.Describe().c_str());
+    EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
+    EXPECT_FALSE(m_app->HasExited());
+}
 
 }  // namespace
 }  // namespace tesselora::e2e
