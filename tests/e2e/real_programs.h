@@ -1,8 +1,8 @@
 #pragma once
 
 // Real programs for the end-to-end tests of the scrolling capture: Wine's Notepad and WordPad
-// over a file the test writes, its console after a command, and the comparison of an image's
-// rows with a screen grab's.
+// over a file the test writes, its Registry Editor, its console after a command, and the
+// comparison of an image's rows with a screen grab's.
 
 #include <windows.h>
 
@@ -36,8 +36,8 @@ inline core::UniqueHandle StartProgram(std::wstring commandLine) {
 }
 
 // A program of Wine's own started by `commandLine`, its main window (the visible one of its
-// process that holds a window of `controlClass` among its children) placed at `placement`, with the caret at the
-// text's end and the view at its top; ended when the object goes.
+// process that holds a window of `controlClass` among its descendants) placed at `placement`,
+// with the caret at the text's end and the view at its top; ended when the object goes.
 class ProgramWindow {
 public:
     ProgramWindow(const std::wstring& commandLine, const wchar_t* controlClass, const RECT& placement) {

@@ -123,7 +123,49 @@ protected:
         EXPECT_TRUE(WaitUntil([] { return !AnyCaptureWindowLeft(); }, 15s)) << "a window of the capture is left";
         return ClipboardDibPixels(size);
     }
+
+    // The image's rows of `control` against the truth (`truthRows` rows `truthWidth` wide, from
+    // the control's top): from where the first view showed the control's top down to
+    // `lastViewRows` rows below it in the last view, over the columns both show, the caret's
+    // `masked` aside. With `barAtTheRight`, the image must also end where the control's client
+    // area does (its scrollbar cut). Says the sizes and the judgement on "[judge] name" lines.
+    RowJudgement JudgeControlRows(const std::string& name, HWND control, const RECT& region,
+                                  const std::vector<uint32_t>& image, SIZE size, int lastViewRows,
+                                  const std::vector<uint32_t>& truth, int truthWidth, int truthRows,
+                                  bool barAtTheRight, const std::vector<ColumnSpan>& masked = {},
+                                  const std::string& detail = {}) {
+        RECT client{};
+        GetClientRect(control, &client);
+        const int clientWidth = client.right;
+        MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        const int textTop = client.top - region.top;
+        const int left = client.left - region.left;
+        const int lastViewAt = static_cast<int>(size.cy) - (region.bottom - region.top);
+        const int textEnd = std::min<int>(lastViewAt + textTop + lastViewRows, size.cy);
+        const int width = std::min({truthWidth, clientWidth, static_cast<int>(size.cx) - left});
+        std::printf("[judge] %s: image %ld x %ld, region %ld x %ld%s\n", name.c_str(), size.cx, size.cy,
+                    region.right - region.left, region.bottom - region.top, detail.c_str());
+        if (barAtTheRight) {
+            EXPECT_LE(size.cx, client.right - region.left) << "the scrollbar is kept";
+        }
+        if (width <= 100) {
+            ADD_FAILURE() << "the image shows too little of the control: image " << size.cx << " x " << size.cy;
+            RowJudgement none;
+            none.firstDifference = 0;
+            return none;
+        }
+        const PixelRows got{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
+                            std::max(0, textEnd - textTop)};
+        const RowJudgement judgement = JudgeRows(PixelRows{truth.data(), truthWidth, truthRows}, got, width, masked);
+        std::printf("[judge] %s: %s\n", name.c_str(), judgement.Describe().c_str());
+        return judgement;
+    }
 };
+
+// A case name for a wheel that turns a notch every 300 ms or every 20 ms.
+std::string WheelSpeedName(const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
+    return info.param.count() == 300 ? "SlowWheel" : "FastWheel";
+}
 
 class ScrollingJudge : public TallScreenJudge, public ::testing::WithParamInterface<JudgeCase> {};
 
@@ -189,27 +231,10 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
     const int caretX = notepad.PositionOf(c.scroller == Scroller::Wheel ? notepad.TextLength() : 0).x;
 
     // The image's text rows: from where the first view's text began to where the last view's
-    // last line ended.
-    RECT client{};
-    GetClientRect(notepad.Edit(), &client);
-    MapWindowPoints(notepad.Edit(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-    const int textTop = client.top - region.top;
-    const int lastViewAt = static_cast<int>(size.cy) - (region.bottom - region.top);
-    const int textEnd = lastViewAt + textTop + (c.lines - firstVisible) * lineHeight;
-    const int left = client.left - region.left;
-    const int width = std::min({clientWidth, static_cast<int>(client.right - client.left), static_cast<int>(size.cx) - left});
-    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
-    // The edit control's client area ends where its scrollbar begins.
-    EXPECT_LE(size.cx, client.right - region.left) << "the scrollbar is kept";
-    std::printf("[judge] %s: image %ld x %ld, region %ld x %ld, the last view at line %d\n", c.name, size.cx, size.cy,
-                region.right - region.left, region.bottom - region.top, firstVisible);
-
-    const PixelRows truthRows{truth.data(), clientWidth, c.lines * lineHeight};
-    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
-                            std::max(0, std::min<int>(textEnd, size.cy) - textTop)};
-    const std::vector<ColumnSpan> masked{{caretX - 2, caretX + 3}};
-    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, masked);
-    std::printf("[judge] %s: %s\n", c.name, judgement.Describe().c_str());
+    // last line ended. The edit control's client area ends where its scrollbar begins.
+    const RowJudgement judgement = JudgeControlRows(
+        c.name, notepad.Edit(), region, image, size, (c.lines - firstVisible) * lineHeight, truth, clientWidth,
+        c.lines * lineHeight, true, {{caretX - 2, caretX + 3}}, ", the last view at line " + std::to_string(firstVisible));
     if (c.toldFromPixels) {
         EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
     } else {
@@ -304,35 +329,16 @@ TEST_P(ScrollingJudgeWordPad, TheCaptureIsTheDocumentShownWhole) {
         centre, documentRows / 40 + 8, GetParam(), [] { SendWheel(-WHEEL_DELTA); }, lastLineTop, &size);
     ASSERT_FALSE(image.empty());
 
-    RECT client{};
-    GetClientRect(wordpad.Control(), &client);
-    const int clientWidth = client.right;
-    MapWindowPoints(wordpad.Control(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-    const int textTop = client.top - region.top;
-    const int left = client.left - region.left;
-    const int lastViewAt = static_cast<int>(size.cy) - (region.bottom - region.top);
-    const int textEnd = lastViewAt + textTop + lastLineTop();
-    const int width = std::min({truthWidth, clientWidth, static_cast<int>(size.cx) - left});
-    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
-    EXPECT_LE(size.cx, client.right - region.left) << "the scrollbar is kept";
-    const std::string name = "WordPad" + std::to_string(GetParam().count()) + "ms";
-    std::printf("[judge] %s: image %ld x %ld, region %ld x %ld\n", name.c_str(), size.cx, size.cy,
-                region.right - region.left, region.bottom - region.top);
-    const PixelRows truthRows{truth.data(), truthWidth, documentRows};
-    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
-                            std::max(0, std::min<int>(textEnd, size.cy) - textTop)};
-    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, {});
-    std::printf("[judge] %s: %s\n", name.c_str(), judgement.Describe().c_str());
+    const RowJudgement judgement =
+        JudgeControlRows("WordPad" + std::to_string(GetParam().count()) + "ms", wordpad.Control(), region, image, size,
+                         lastLineTop(), truth, truthWidth, documentRows, true);
     EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
     EXPECT_FALSE(m_app->HasExited());
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(WordPad, ScrollingJudgeWordPad, ::testing::Values(300ms, 20ms),
-                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
-                             return info.param.count() == 300 ? std::string("SlowWheel") : std::string("FastWheel");
-                         });
+INSTANTIATE_TEST_SUITE_P(WordPad, ScrollingJudgeWordPad, ::testing::Values(300ms, 20ms), WheelSpeedName);
 
 // Wine's console after cmd printed 500 lines that begin alike, with a notch every 300 ms and
 // every 20 ms: the text rows of the 500 lines, from the first to the last.
@@ -377,7 +383,6 @@ TEST_P(ScrollingJudgeConsole, TheCaptureIsTheOutputShownWhole) {
     RECT client{};
     GetClientRect(console.Window(), &client);
     ASSERT_EQ(client.bottom, kConsoleRows * cellHeight);
-    const int clientWidth = client.right;
     MapWindowPoints(console.Window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
     const POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
     // Its output ran to the bottom: the wheel takes it back to the first line, as a user would
@@ -400,29 +405,15 @@ TEST_P(ScrollingJudgeConsole, TheCaptureIsTheOutputShownWhole) {
     ASSERT_FALSE(image.empty());
 
     // The last view shows the buffer's last rows.
-    const int textTop = client.top - region.top;
-    const int left = client.left - region.left;
-    const int lastViewAt = static_cast<int>(size.cy) - (region.bottom - region.top);
-    const int textEnd = lastViewAt + textTop + (kConsoleLines - (kConsoleBufferRows - kConsoleRows)) * cellHeight;
-    const int width = std::min({truthWidth, clientWidth, static_cast<int>(size.cx) - left});
-    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
-    EXPECT_LE(size.cx, client.right - region.left) << "the scrollbar is kept";
-    const std::string name = "Console" + std::to_string(GetParam().count()) + "ms";
-    std::printf("[judge] %s: image %ld x %ld, region %ld x %ld\n", name.c_str(), size.cx, size.cy,
-                region.right - region.left, region.bottom - region.top);
-    const PixelRows truthRows{truth.data(), truthWidth, kConsoleLines * cellHeight};
-    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
-                            std::max(0, std::min<int>(textEnd, size.cy) - textTop)};
-    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, {});
-    std::printf("[judge] %s: %s\n", name.c_str(), judgement.Describe().c_str());
+    const RowJudgement judgement = JudgeControlRows(
+        "Console" + std::to_string(GetParam().count()) + "ms", console.Window(), region, image, size,
+        (kConsoleLines - (kConsoleBufferRows - kConsoleRows)) * cellHeight, truth, truthWidth, kConsoleLines * cellHeight,
+        true);
     EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
     EXPECT_FALSE(m_app->HasExited());
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, ScrollingJudgeConsole, ::testing::Values(300ms, 20ms),
-                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
-                             return info.param.count() == 300 ? std::string("SlowWheel") : std::string("FastWheel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Console, ScrollingJudgeConsole, ::testing::Values(300ms, 20ms), WheelSpeedName);
 
 // Wine's Registry Editor at a key of 500 subkeys alike but for their counter, with a notch every
 // 300 ms: the rows of its tree view, from the top to its last item.
@@ -496,24 +487,14 @@ TEST_F(ScrollingJudgeTreeView, TheCaptureIsTheTreeShownWhole) {
         [&] { return ViewHash(editor.Control()); }, &size);
     ASSERT_FALSE(image.empty());
 
+    // The last view's tree ends, as the truth does, at its last drawn row; the tree's scrollbar
+    // stands in the middle of the window.
     RECT client{};
     GetClientRect(editor.Control(), &client);
-    const int clientWidth = client.right;
-    MapWindowPoints(editor.Control(), nullptr, reinterpret_cast<POINT*>(&client), 2);
-    const int textTop = client.top - region.top;
-    const int left = client.left - region.left;
-    // The last view ends where the tree's client area ends.
-    const int textEnd = static_cast<int>(size.cy) - (region.bottom - client.bottom);
-    const int width = std::min({truthWidth, clientWidth, static_cast<int>(size.cx) - left});
-    ASSERT_GT(width, 100) << "image " << size.cx << " x " << size.cy;
-    std::printf("[judge] TreeView300ms: image %ld x %ld, region %ld x %ld, the tree %d x %d from %d, %d\n", size.cx,
-                size.cy, region.right - region.left, region.bottom - region.top, clientWidth,
-                static_cast<int>(client.bottom - client.top), left, textTop);
-    const PixelRows truthRows{truth.data(), truthWidth, documentRows};
-    const PixelRows gotRows{image.data() + static_cast<size_t>(textTop) * size.cx + left, static_cast<int>(size.cx),
-                            std::clamp(textEnd - textTop, 0, documentRows)};
-    const RowJudgement judgement = JudgeRows(truthRows, gotRows, width, {});
-    std::printf("[judge] TreeView300ms: %s\n", judgement.Describe().c_str());
+    const int lastViewRows =
+        RowsDownToTheLastDrawn(GrabClientRows(editor.Control(), client.right, client.bottom), client.right);
+    const RowJudgement judgement = JudgeControlRows("TreeView300ms", editor.Control(), region, image, size,
+                                                    lastViewRows, truth, truthWidth, documentRows, false);
     EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
     EXPECT_FALSE(m_app->HasExited());
 }
