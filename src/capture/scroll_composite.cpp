@@ -4,12 +4,47 @@
 #include <cstring>
 
 #include "capture/scroll_frame_analysis.h"
+#include "capture/scroll_pixel_rows.h"
 
 namespace tesselora::capture::scroll {
 
 namespace {
 
 size_t Pixels(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+
+// A slice's rows are written once and not read again during the step, and a page jump on a 4K
+// screen writes 30 MB of them: stores that bypass the cache save reading every target line in
+// first. The caller ends the slice with FinishSliceRows.
+void CopySliceRowPixels(uint32_t* target, const uint32_t* source, size_t count) {
+#ifdef TESSELORA_SCROLL_SSE2
+    size_t i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(target + i) & 15) != 0; ++i) {
+        target[i] = source[i];
+    }
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i + 12));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i + 4), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i + 8), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i + 12), d);
+    }
+    for (; i < count; ++i) {
+        target[i] = source[i];
+    }
+#else
+    std::memcpy(target, source, count * sizeof(uint32_t));
+#endif
+}
+
+// Orders the slice's streamed stores before anything that follows them.
+void FinishSliceRows() {
+#ifdef TESSELORA_SCROLL_SSE2
+    _mm_sfence();
+#endif
+}
 
 bool FrameHolds(const std::vector<uint32_t>& frame, int width, int height) {
     return width > 0 && height > 0 && frame.size() >= Pixels(width, height);
@@ -267,13 +302,14 @@ void ScrollComposite::CopySliceRow(const std::vector<uint32_t>& frame, int sourc
     const uint32_t* frameRow = frame.data() + Pixels(layout.frameWidth, source);
     const int width = std::min(m_width, layout.frameWidth);
     if (fill.empty()) {
-        std::memcpy(target, frameRow, static_cast<size_t>(width) * sizeof(uint32_t));
+        CopySliceRowPixels(target, frameRow, static_cast<size_t>(width));
         return;
     }
     // The frame's own margin pixels never enter new rows, so side decorations are not repeated
     // down the image; the page's own pixels in the margins do (KeepPageMargins).
-    std::memcpy(target, fill.data(), static_cast<size_t>(width) * sizeof(uint32_t));
-    std::memcpy(target + left, frameRow + left, static_cast<size_t>(right - left + 1) * sizeof(uint32_t));
+    std::memcpy(target, fill.data(), static_cast<size_t>(left) * sizeof(uint32_t));
+    CopySliceRowPixels(target + left, frameRow + left, static_cast<size_t>(right - left + 1));
+    std::memcpy(target + right + 1, fill.data() + right + 1, static_cast<size_t>(width - right - 1) * sizeof(uint32_t));
     KeepPageMargins(frame, source, layout, left, right, target);
 }
 
@@ -341,6 +377,7 @@ bool ScrollComposite::AppendRows(const std::vector<uint32_t>& frame, const Slice
         CopySliceRow(frame, firstSource + i, layout, left, right, fill,
                      m_main.Row(insertMain + i));
     }
+    FinishSliceRows();
     // Seam refresh: the rows just above the insertion point are taken again from this frame, so
     // the join shows one moment in time (a hover or caret that changed is not cut in half).
     const int refresh = std::min(80, std::max(0, (end - header - wanted) / 2));
@@ -397,6 +434,7 @@ bool ScrollComposite::PrependRows(const std::vector<uint32_t>& frame, const Slic
         CopySliceRow(frame, source, layout, left, right, fill,
                      m_inserted.Row(m_insertedRows + i));
     }
+    FinishSliceRows();
     m_insertedRows += kept;
     m_firstFrameTop += kept;
     m_height += kept;

@@ -129,7 +129,9 @@ public:
     // `down`: the content moved up (row y of cur shows row y + k of prev); otherwise down (row
     // y + k of cur shows row y of prev). Shifts reach up to 90 % of the content height, or
     // `maxOffset` rows when that is positive and smaller.
-    VerticalMatch Match(bool down, int minOffset, int maxOffset);
+    // `exactOnly`: only shifts under which every changed sample of the overlap is exactly equal
+    // are counted to the end; NoMatch when there is none.
+    VerticalMatch Match(bool down, int minOffset, int maxOffset, bool exactOnly = false);
     // The same question, both ways, over every pixel, for when the samples saw too little change
     // to tell (lines alike but for a few digits, which fall between the sampled columns): rows
     // that changed vote with hashes of all their pixels, and the candidates are counted pixel by
@@ -173,6 +175,13 @@ private:
     // a digit fit several shifts there.
     int SettleExactTie(bool down, const std::vector<int>& exactShifts) const;
     int64_t ChangedInOverlap(int shift) const;
+    // The largest shift that leaves enough overlap, or `maxOffset` when that is positive and
+    // smaller.
+    int Reach(int maxOffset) const;
+    // The shifts worth an exact count one way: the best by profile score, those most rare rows
+    // vote for, and the smallest. Kept for the pair, as both the exact-only and the full match
+    // ask for them.
+    const std::vector<int>& Candidates(bool down, int minOffset, int reach);
 
     const PackedFrame* m_prev = nullptr;
     const PackedFrame* m_cur = nullptr;
@@ -191,6 +200,13 @@ private:
     std::vector<int64_t> m_scores;
     std::vector<int> m_votes;
     std::vector<std::pair<uint64_t, int>> m_movingHashes;
+    struct Shortlist {
+        bool known = false;
+        int minOffset = 0;
+        int reach = 0;
+        std::vector<int> shifts;
+    };
+    Shortlist m_shortlists[2];  // down, up; forgotten by Compare
 };
 
 // The pair's answers for both directions, as a step asks them: over the samples, and when they

@@ -143,17 +143,22 @@ void PackedFrame::Pack(const uint32_t* frame, int width, int height, const Sampl
     m_bytes.resize(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(height) + 1);
     m_profiles.resize(static_cast<size_t>(height) * kProfileBytes);
     m_hashes.resize(static_cast<size_t>(height));
+    // Locals, not the references: the byte stores below could alias them, which would reload
+    // them for every sample.
     const size_t step = static_cast<size_t>(columns.step);
-    const int chunks = m_rowBytes / 16;
+    const int count = columns.count;
+    const int start = columns.start;
+    const int rowBytes = m_rowBytes;
+    const int chunks = rowBytes / 16;
     const int groups = std::min(kProfileBytes, chunks);
     for (int y = 0; y < height; ++y) {
-        const uint32_t* source = frame + static_cast<size_t>(y) * static_cast<size_t>(width) + columns.start;
-        uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes);
-        for (int i = 0; i < columns.count; ++i) {
+        const uint32_t* source = frame + static_cast<size_t>(y) * static_cast<size_t>(width) + start;
+        uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
+        for (int i = 0; i < count; ++i) {
             const uint32_t colour = source[static_cast<size_t>(i) * step] & 0x00FFFFFFu;
             std::memcpy(target + i * 3, &colour, sizeof(colour));
         }
-        std::memset(target + columns.count * 3, 0, static_cast<size_t>(m_rowBytes - columns.count * 3));
+        std::memset(target + count * 3, 0, static_cast<size_t>(rowBytes - count * 3));
         uint8_t* profile = m_profiles.data() + static_cast<size_t>(y) * kProfileBytes;
         std::memset(profile, 0, kProfileBytes);
         for (int g = 0; g < groups; ++g) {
@@ -161,7 +166,7 @@ void PackedFrame::Pack(const uint32_t* frame, int width, int height, const Sampl
             const int last = (g + 1) * chunks / groups * 16;
             profile[g] = static_cast<uint8_t>(SumOfBytes(target + first, last - first) / (last - first));
         }
-        m_hashes[static_cast<size_t>(y)] = HashRow(target, m_rowBytes);
+        m_hashes[static_cast<size_t>(y)] = HashRow(target, rowBytes);
     }
 }
 
@@ -173,6 +178,9 @@ bool FramePair::Compare(const PackedFrame& prev, const PackedFrame& cur, int hea
     m_contentRows = 0;
     m_samplesChanged = 0;
     m_changedRows.clear();
+    for (Shortlist& list : m_shortlists) {
+        list.known = false;
+    }
     const int width = cur.Width();
     const int height = cur.Height();
     if (prev.Empty() || cur.Empty() || width <= 20 || height <= 20 || prev.Width() != width ||
@@ -289,27 +297,25 @@ FramePair::ShiftCount FramePair::Count(bool down, int shift, const ShiftCount* b
     return count;
 }
 
-VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
-    VerticalMatch match;
-    if (!m_cur) {
-        match.move = VerticalMove::NoMatch;
-        return match;
-    }
-    if (m_top >= m_bottom) {
-        return match;  // Unchanged
-    }
-    match.move = VerticalMove::NoMatch;
+int FramePair::Reach(int maxOffset) const {
     // The overlap is measured on the rows that changed: fixed bars not known yet are unchanged
     // rows and must not shorten the reach.
     const int minOverlap =
         std::max(kMinOverlapRows, (m_bottom - m_top + kMinOverlapDivisor - 1) / kMinOverlapDivisor);
-    int reach = m_bottom - m_top - minOverlap;
-    if (maxOffset > 0) {
-        reach = std::min(reach, maxOffset);
+    const int reach = m_bottom - m_top - minOverlap;
+    return maxOffset > 0 ? std::min(reach, maxOffset) : reach;
+}
+
+const std::vector<int>& FramePair::Candidates(bool down, int minOffset, int reach) {
+    Shortlist& list = m_shortlists[down ? 0 : 1];
+    if (list.known && list.minOffset == minOffset && list.reach == reach) {
+        return list.shifts;
     }
-    if (reach < 1) {
-        return match;
-    }
+    list.known = true;
+    list.minOffset = minOffset;
+    list.reach = reach;
+    std::vector<int>& shifts = list.shifts;
+    shifts.clear();
     const PackedFrame& anchor = down ? *m_cur : *m_prev;
     const PackedFrame& moving = down ? *m_prev : *m_cur;
 
@@ -337,7 +343,6 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     for (const int r : m_changedRows) {
         VoteForShifts(anchor.Hash(r), r, m_movingHashes, reach, m_votes);
     }
-    std::vector<int> shifts;
     auto takeBest = [&](const auto& values, auto least) {
         std::vector<int> ranked;
         for (int k = 1; k <= reach; ++k) {
@@ -368,6 +373,25 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
             shifts.push_back(k);
         }
     }
+    return shifts;
+}
+
+VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset, bool exactOnly) {
+    VerticalMatch match;
+    if (!m_cur) {
+        match.move = VerticalMove::NoMatch;
+        return match;
+    }
+    if (m_top >= m_bottom) {
+        return match;  // Unchanged
+    }
+    match.move = VerticalMove::NoMatch;
+    const int reach = Reach(maxOffset);
+    if (reach < 1) {
+        return match;
+    }
+    const PackedFrame& anchor = down ? *m_cur : *m_prev;
+    const std::vector<int>& shifts = Candidates(down, minOffset, reach);
 
     // The exact count over every row and sampled column of each candidate's overlap. A still
     // screen is grabbed exactly, so a shift under which the overlap is equal pixel for pixel
@@ -380,6 +404,8 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     bool found = false;
     int bestShift = 0;
     ShiftCount best;
+    // Asked for exact shifts only, every count stops at its first unequal sample.
+    const ShiftCount anyExact;
     const auto better = [](const ShiftCount& a, int ka, const ShiftCount& b, int kb) {
         const int exactness = CompareExactness(a, b);
         if (exactness != 0) return exactness < 0;
@@ -389,7 +415,7 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
     // The shifts exact over the samples that could be taken.
     std::vector<std::pair<ShiftCount, int>> exact;
     for (const int k : shifts) {
-        const ShiftCount count = Count(down, k, found ? &best : nullptr);
+        const ShiftCount count = Count(down, k, found ? &best : exactOnly ? &anyExact : nullptr);
         if (!count.complete) {
             continue;
         }
@@ -429,7 +455,14 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset) {
 }
 
 VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset) {
-    VerticalMatches matches{pair.Match(true, minOffset, maxOffset), pair.Match(false, minOffset, maxOffset)};
+    // An exact fit one way is beaten by nothing but an exact fit the other way, so when either
+    // way fits exactly, neither needs its inexact shifts counted to the end: on a page jump that
+    // leaves a few rows, the other way's smallest shifts would each read the whole frame.
+    VerticalMatches matches{pair.Match(true, minOffset, maxOffset, true), pair.Match(false, minOffset, maxOffset, true)};
+    if (matches.down.move == VerticalMove::Moved || matches.up.move == VerticalMove::Moved) {
+        return matches;
+    }
+    matches = {pair.Match(true, minOffset, maxOffset), pair.Match(false, minOffset, maxOffset)};
     if (matches.down.move != VerticalMove::Moved && matches.up.move != VerticalMove::Moved && pair.SawLittleChange()) {
         const VerticalMatches everyPixel = pair.MatchEveryPixel(minOffset, maxOffset);
         // Only a move found replaces the samples' answers: a caret's blink seen pixel by pixel is
