@@ -24,18 +24,38 @@ if [[ -n ${TESSELORA_DESKTOP:-} ]]; then
   flock 9
 fi
 
+# The program runs under the tests' exit_code program, which writes the exit code the program
+# itself returned into a file: Wine's server kills a process that is slow to finish leaving after
+# its last thread ended (the graphics library winding its threads down on a busy machine), and
+# the shell then sees SIGKILL's status (137) although the program returned 0.
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+code_file=$(mktemp)
+trap 'rm -f "$out" "$code_file"' EXIT
+command=("$@")
+reporter="$(dirname "$1")/../unit/tesselora_exit_code.exe"
+if [[ -f $reporter ]]; then
+  command=("$reporter" "Z:${1//\//\\}" "${@:2}")
+  export TESSELORA_EXIT_CODE_FILE="Z:${code_file//\//\\}"
+fi
 for attempt in 1 2 3; do
   # Into a file, followed until the program ends: a process Wine starts on the way (the desktop's
   # explorer.exe) inherits the output and lingers for seconds after the program, and a pipe would
   # keep CTest waiting for it.
   : >"$out"
-  wine "$@" >"$out" 2>&1 9>&- &
+  : >"$code_file"
+  code=
+  wine "${command[@]}" >"$out" 2>&1 9>&- &
   pid=$!
   tail -s 0.1 -n +1 -f --pid="$pid" "$out"
   wait "$pid"
   rc=$?
+  if [[ -s $code_file ]]; then
+    code=$(<"$code_file")
+    if [[ $rc -ne 0 && $code == 0 ]]; then
+      echo "wine-exec: $1 returned 0; Wine ended its process with status $rc after that" >&2
+    fi
+    rc=$(( code == 0 ? 0 : (code & 255) == 0 ? 1 : code & 255 ))
+  fi
   if [[ $rc -eq 0 ]]; then
     exit 0
   fi
@@ -43,7 +63,7 @@ for attempt in 1 2 3; do
     # Named, so that a program whose tests all passed but which ended badly (a crash at exit)
     # shows why CTest counts it failed.
     last=$(tr -d '\r' <"$out" | grep -E '^\[  (PASSED|FAILED)  \]' | tail -n 1)
-    echo "wine-exec: $1 exited with code $rc${last:+ after \"$last\"}" >&2
+    echo "wine-exec: $1 exited with code ${code:-$rc}${last:+ after \"$last\"}" >&2
     exit "$rc"
   fi
   echo "wine-exec: Wine exited with $rc before $1 wrote anything (start $attempt of 3)" >&2
