@@ -259,8 +259,6 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
     if (m_rebuild && (!(m_rebuild->key == key) || !frame.annotations || m_rebuild->next > frame.annotations->size())) {
         m_rebuild.reset();
     }
-    // A fresh picture's base counts against the budget; later frames draw at least one
-    // annotation each, so a slow base cannot stall the picture.
     const bool fresh = !m_rebuild;
     if (fresh) {
         Rebuild started;
@@ -277,13 +275,19 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
             return false;
         }
         m_rebuild = std::move(started);
+        // Within a budget the first frame draws the base alone, so the earlier picture, scaled,
+        // shows at once; from the next frame on each frame draws at least one annotation, so a
+        // slow base or a slow annotation cannot stall the picture.
+        if (m_budget.count() > 0 && frame.annotations && !frame.annotations->empty()) {
+            return false;
+        }
     }
     Rebuild& rebuild = *m_rebuild;
     if (frame.annotations) {
         const AnnotationList& list = *frame.annotations;
         rebuild.picture->BeginDraw();
         rebuild.picture->SetTransform(ImageTransform(frame.view));
-        for (bool first = !fresh; rebuild.next < list.size() && (first || withinBudget()); first = false) {
+        for (bool first = true; rebuild.next < list.size() && (first || withinBudget()); first = false) {
             const std::unique_ptr<Annotation>& annotation = list[rebuild.next++];
             if (!annotation) {
                 continue;

@@ -244,6 +244,24 @@ TEST_F(EditorSceneTest, ANewViewDrawnOverSeveralFramesEndsAsAFullRepaint) {
     EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
 }
 
+// The first frame of a new view shows the earlier picture scaled at once, however much of the
+// new one the budget would have room for; the annotations follow from the next frame.
+TEST_F(EditorSceneTest, AZoomStepsFirstFrameDrawsNoAnnotationWhateverTheBudget) {
+    SceneRenderer sliced;
+    sliced.SetRebuildBudget(std::chrono::seconds(10));
+    for (int frame = 0; frame < 5 && (frame == 0 || sliced.IsRebuilding()); ++frame) {
+        m_target.Draw(sliced, m_frame);
+    }
+    ASSERT_FALSE(sliced.IsRebuilding());
+    m_frame.view.zoom = 0.84f;
+    m_target.Draw(sliced, m_frame);
+    EXPECT_TRUE(sliced.IsRebuilding());
+    EXPECT_EQ(sliced.LastDrawRenderedCount(), 0u);
+    const std::vector<uint32_t> drawn = m_target.Draw(sliced, m_frame);
+    EXPECT_FALSE(sliced.IsRebuilding()) << "the annotations fit in the second frame's budget";
+    EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
+}
+
 TEST_F(EditorSceneTest, RubberBandOfOnePixelIsNotDrawn) {
     SceneRenderer plain;
     plain.SetCacheEnabled(false);
