@@ -371,6 +371,7 @@ bool SceneRenderer::Repaint(IDWriteFactory* writeFactory, const SceneFrame& fram
             const Rect2F reach = NormalizeRect(Rect2F(c.x, c.y, d.x, d.y));
             m_cache->SetTransform(D2D1::Matrix3x2F::Identity());
             m_cache->PushAxisAlignedClip(D2D1::RectF(left, top, right, bottom), D2D1_ANTIALIAS_MODE_ALIASED);
+            const ScopedVisibleArea onlyThisArea(m_cache.Get(), reach);
             m_lastRenderedCount += DrawCanvasBase(m_cache.Get(), writeFactory, frame, reach);
             m_cache->SetTransform(D2D1::Matrix3x2F::Identity());
             m_cache->PopAxisAlignedClip();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "app/guid.h"
@@ -120,6 +121,22 @@ std::optional<Rect2F> MapDeviceAreaToCapture(const D2D1_MATRIX_3X2_F& m, float w
     return Rect2F(core::SaturateToFloat(left), core::SaturateToFloat(top), core::SaturateToFloat(right), core::SaturateToFloat(bottom));
 }
 
+namespace {
+
+struct VisibleAreaLimit {
+    ID2D1RenderTarget* target = nullptr;
+    Rect2F area;
+};
+thread_local VisibleAreaLimit t_visibleAreaLimit;
+
+}  // namespace
+
+ScopedVisibleArea::ScopedVisibleArea(ID2D1RenderTarget* target, const Rect2F& area) {
+    t_visibleAreaLimit = VisibleAreaLimit{target, NormalizeRect(area)};
+}
+
+ScopedVisibleArea::~ScopedVisibleArea() { t_visibleAreaLimit = VisibleAreaLimit{}; }
+
 Rect2F GetVisibleArea(ID2D1RenderTarget* target) {
     if (!target) {
         return {};
@@ -127,7 +144,20 @@ Rect2F GetVisibleArea(ID2D1RenderTarget* target) {
     D2D1_MATRIX_3X2_F transform{};
     target->GetTransform(&transform);
     const D2D1_SIZE_F size = target->GetSize();
-    return MapDeviceAreaToCapture(transform, size.width, size.height).value_or(Rect2F());
+    const std::optional<Rect2F> shown = MapDeviceAreaToCapture(transform, size.width, size.height);
+    if (!shown) {
+        return {};
+    }
+    const VisibleAreaLimit& limit = t_visibleAreaLimit;
+    if (limit.target != target) {
+        return *shown;
+    }
+    const Rect2F within(std::max(shown->left, limit.area.left), std::max(shown->top, limit.area.top),
+                        std::min(shown->right, limit.area.right), std::min(shown->bottom, limit.area.bottom));
+    // Nothing in common: an empty area where the limit lies, so nothing piecewise is drawn.
+    return within.left < within.right && within.top < within.bottom
+               ? within
+               : Rect2F(limit.area.left, limit.area.top, limit.area.left, limit.area.top);
 }
 
 Rect2F NormalizeRect(const Rect2F& rect) {

@@ -154,8 +154,19 @@ Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> CreateBrush(ID2D1RenderTarget* targ
 // The factory that made the target, for stroke styles and geometries; null when unavailable.
 Microsoft::WRL::ComPtr<ID2D1Factory> GetTargetFactory(ID2D1RenderTarget* target);
 // The part of capture space the target shows: its size mapped back through the inverse of its
-// current transform. Empty (all zero) when the transform cannot be inverted.
+// current transform, within the area a ScopedVisibleArea names for the target. Empty (all zero)
+// when the transform cannot be inverted.
 Rect2F GetVisibleArea(ID2D1RenderTarget* target);
+// While it lives, GetVisibleArea(target) reaches no further than `area` (capture coordinates):
+// a repaint clipped to part of the picture lets what draws piece by piece (a masked region's
+// cells) leave out the pieces that cannot reach the clip. One per thread at a time.
+class ScopedVisibleArea {
+public:
+    ScopedVisibleArea(ID2D1RenderTarget* target, const Rect2F& area);
+    ~ScopedVisibleArea();
+    ScopedVisibleArea(const ScopedVisibleArea&) = delete;
+    ScopedVisibleArea& operator=(const ScopedVisibleArea&) = delete;
+};
 // The same arithmetic on plain data: the bounding box of (0, 0, width, height) mapped through
 // the inverse of `transform`; nullopt when the transform is singular.
 std::optional<Rect2F> MapDeviceAreaToCapture(const D2D1_MATRIX_3X2_F& transform, float width, float height);
