@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/file_io.h"
 #include "app/scoped_handles.h"
 
 namespace {
@@ -34,14 +35,7 @@ void WriteExitCode(DWORD code) {
     if (length == 0 || length >= MAX_PATH) {
         return;
     }
-    const tesselora::core::UniqueHandle file(
-        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return;
-    }
-    const std::string text = std::to_string(code);
-    DWORD written = 0;
-    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    tesselora::core::WriteFileAtomically(path, std::to_string(code));
 }
 
 }  // namespace

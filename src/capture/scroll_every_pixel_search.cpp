@@ -107,7 +107,7 @@ int FramePair::SettleExactTie(bool down, const std::vector<int>& exactShifts) co
     // Every column but those a scrollbar may take: the samples keep clear of the content's edges,
     // where a line's counter may begin.
     const int width = m_cur->Width();
-    const std::pair<int, int> span{0, std::max(width - kWidestBar, width * 9 / 10)};
+    const std::pair<int, int> span{0, ColumnsClearOfScrollbar(width)};
     // Every content row: a row that did not change adds nothing, and only the overlap is read.
     std::vector<int> rows(static_cast<size_t>(m_contentRows));
     std::iota(rows.begin(), rows.end(), m_contentTop);

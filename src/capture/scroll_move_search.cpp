@@ -99,7 +99,7 @@ SampledColumns VerticalSearchColumns(int width, int contentLeft, int contentRigh
     // could let a look-alike stretch of the page win at a wrong one. The bar is learned only from
     // a move, so the columns it may take are never searched.
     int start = std::min(12, width / 10);
-    int end = std::max(width - kWidestBar, width * 9 / 10);
+    int end = ColumnsClearOfScrollbar(width);
     if (contentLeft < contentRight && contentRight - contentLeft > 60) {
         start = std::max(start, contentLeft + 8);
         end = std::min(end, contentRight - 8);

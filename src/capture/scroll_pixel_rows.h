@@ -20,6 +20,10 @@ namespace tesselora::capture::scroll {
 // Columns from the right edge a scrollbar may take, its border included, at most.
 inline constexpr int kWidestBar = 34;
 
+// One past the last column of a frame `width` wide that no scrollbar can take: a thumb moves by
+// its own measure, so the searches for the page's move keep left of it.
+inline int ColumnsClearOfScrollbar(int width) { return std::max(width - kWidestBar, width * 9 / 10); }
+
 // A colour channel that differs by more than this between two samples counts as a difference:
 // grabs of a still screen are exact, and the allowance absorbs dithering by a level or two.
 inline constexpr int kChannelTolerance = 2;

@@ -104,7 +104,7 @@ TEST(LogTest, LinesWrittenAtOnceByManyProcessesAllArriveWhole) {
         PROCESS_INFORMATION info{};
         ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                                    nullptr, &startup, &info));
-        CloseHandle(info.hThread);
+        const core::UniqueHandle thread(info.hThread);
         writers.emplace_back(info.hProcess);
     }
     SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_FILE", nullptr);

@@ -27,7 +27,7 @@ inline core::UniqueHandle StartProgram(std::wstring commandLine) {
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
         if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            CloseHandle(info.hThread);
+            const core::UniqueHandle thread(info.hThread);
             return core::UniqueHandle(info.hProcess);
         }
         Sleep(500);
