@@ -12,5 +12,6 @@ build_dir=${BUILD_DIR:-$root/build}
 source "$root/scripts/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start "${WINEPREFIX:-$build_dir/run-prefix}"
+wine_env_unmanaged tesselora.exe
 echo "Starting Tesselora on display $DISPLAY in the Wine prefix $WINEPREFIX"
 wine "$build_dir/bin/tesselora.exe" "$@"

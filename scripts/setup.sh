@@ -7,7 +7,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   nlohmann-json3-dev googletest
   wine wine64 xvfb xdotool x11-utils imagemagick
-  fonts-dejavu-core fonts-liberation fonts-noto-cjk
+  fonts-dejavu-core fonts-liberation fonts-noto-cjk fonts-wine
 )
 
 missing=()

@@ -49,6 +49,13 @@ wine_env_start() {
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
       /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1
   done
+  # Wine draws the glyphs of title-bar buttons, scrollbar arrows and menu checks from Marlett,
+  # which this build of Wine ships (fonts-wine) but does not find by itself: without it they show
+  # as letters ("0 1 r").
+  if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Marlett (TrueType)' /t REG_SZ \
+      /d 'Z:\usr\share\wine\fonts\marlett.ttf' /f >/dev/null 2>&1
+  fi
   local family replacement
   while IFS='=' read -r family replacement; do
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /t REG_SZ /d "$replacement" /f >/dev/null 2>&1
@@ -66,6 +73,25 @@ Microsoft YaHei=Noto Sans CJK SC
 Yu Gothic UI=Noto Sans CJK JP
 Malgun Gothic=Noto Sans CJK KR
 FONTS
+}
+
+# `wine_env_unmanaged PROGRAM.exe...`, after a start: without a window manager, Wine leaves
+# top-level windows to a manager that never comes. They get no title bar to move or close them
+# by, and every hide of a shown window holds its thread about 2 s while Wine waits for the
+# manager to withdraw it. Where no manager runs on the display, the programs named are told that
+# nothing manages their windows (for them alone, in the prefix's per-program settings): Wine
+# draws their frames itself and hides them at once, as Windows does. Where one runs, they are
+# left to it.
+wine_env_unmanaged() {
+  local program key
+  for program in "$@"; do
+    key="HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver"
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      wine reg delete "$key" /v Managed /f >/dev/null 2>&1 || true
+    else
+      wine reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    fi
+  done
 }
 
 wine_env_stop() {

@@ -31,11 +31,13 @@ for _ in $(seq 1 240); do
   [[ -n $(programs) ]] && break
   sleep 0.5
 done
+# Past its start-up, so the second start finds its window; the process is named only then, as
+# Wine's loader may hand the program on to a process of its own while it starts.
+sleep 2
 running=$(programs)
 if [[ -z $running ]]; then
   echo "FAIL: the first run did not start the program"; cat "$first_log"; exit 1
 fi
-sleep 2  # past its start-up, so the second start finds its window
 
 second_log=$(mktemp)
 if ! timeout 120 bash "$root/scripts/run.sh" --silent >"$second_log" 2>&1; then
@@ -43,6 +45,21 @@ if ! timeout 120 bash "$root/scripts/run.sh" --silent >"$second_log" 2>&1; then
 fi
 rm -f "$second_log"
 sleep 3
+# No window manager runs on the test display: the run script has Wine frame the program's windows
+# itself (unmanaged: override-redirect X windows), so the launcher the wake-up showed has a title
+# bar, and hiding it does not wait for a manager.
+launcher=
+for _ in $(seq 1 60); do
+  launcher=$(xdotool search --onlyvisible --name '^Tesselora$' 2>/dev/null | head -1)
+  [[ -n $launcher ]] && break
+  sleep 0.5
+done
+if [[ -z $launcher ]] || ! xwininfo -id "$launcher" | grep -q 'Override Redirect State: yes'; then
+  echo "FAIL: the launcher is left to a window manager that does not run"
+  xwininfo -root -tree | grep -i tesselora
+  exit 1
+fi
 if ! kill -0 "$first" 2>/dev/null || [[ $(programs) != "$running" ]]; then
-  echo "FAIL: the second run ended the program the first run started"; cat "$first_log"; exit 1
+  echo "FAIL: the second run ended the program the first run started (running before: $running; after: $(programs | xargs))"
+  cat "$first_log"; exit 1
 fi
