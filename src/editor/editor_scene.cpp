@@ -394,6 +394,7 @@ bool SceneRenderer::Repaint(IDWriteFactory* writeFactory, const SceneFrame& fram
 }
 
 void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
+    ++m_drawCount;
     m_lastUsedCache = false;
     m_lastRenderedCount = 0;
 

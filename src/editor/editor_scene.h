@@ -96,6 +96,8 @@ public:
     bool LastDrawUsedCache() const { return m_lastUsedCache; }
     // How many annotations the last Draw rendered into the kept picture.
     size_t LastDrawRenderedCount() const { return m_lastRenderedCount; }
+    // How many times Draw has run (for tests).
+    size_t DrawCount() const { return m_drawCount; }
     void SetCacheEnabled(bool enabled) { m_cacheEnabled = enabled; }
 
 private:
@@ -131,6 +133,7 @@ private:
     bool m_cacheEnabled = true;
     bool m_lastUsedCache = false;
     size_t m_lastRenderedCount = 0;
+    size_t m_drawCount = 0;
 };
 
 // The committed part of the canvas: background, shadow, capture and every annotation. With

@@ -267,14 +267,19 @@ void EditorWindow::Render() {
         m_frameDirty = true;
         target->CreateCompatibleRenderTarget(size, &m_frameCache);
     }
+    // The picture is drawn into the kept frame only, even while a new view's picture is still
+    // coming in slices (the kept frame then shows it as far as it has come): drawn here onto the
+    // window as well, the picture would be started again for each target in turn, and never end.
+    bool keptFrameShows = m_frameCache && !m_frameDirty;
     if (m_frameDirty && m_frameCache) {
         m_frameCache->BeginDraw();
         DrawFrame(m_frameCache.Get());
-        m_frameDirty = FAILED(m_frameCache->EndDraw()) || m_scene.IsRebuilding();
+        keptFrameShows = SUCCEEDED(m_frameCache->EndDraw());
+        m_frameDirty = !keptFrameShows || m_scene.IsRebuilding();
     }
     ComPtr<ID2D1Bitmap> frame;
     target->BeginDraw();
-    if (m_frameCache && !m_frameDirty && SUCCEEDED(m_frameCache->GetBitmap(&frame))) {
+    if (keptFrameShows && SUCCEEDED(m_frameCache->GetBitmap(&frame))) {
         target->DrawBitmap(frame.Get());
     } else {
         DrawFrame(target);  // no kept frame: drawn directly

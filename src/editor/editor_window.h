@@ -80,6 +80,7 @@ public:
     EditorController& Controller() { return m_controller; }
     const ViewTransform& View() const { return m_view; }
     ui::Toolbar& GetToolbar() { return m_toolbar; }
+    const SceneRenderer& Scene() const { return m_scene; }
 
 private:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

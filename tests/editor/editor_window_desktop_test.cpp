@@ -542,6 +542,47 @@ TEST_F(EditorWindowDesktopTest, ACaretBlinkChangesOnlyTheCaret) {
     EXPECT_EQ(first, third);
 }
 
+// While a text is edited the picture settles after the paints that bring it in, and the window
+// then waits for input: a picture started again at every paint would keep the thread drawing,
+// and every key waiting behind a frame.
+TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowStopsPainting) {
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(220, 200));  // an annotation beside the text, drawn in the picture
+    ChooseTool(ui::ToolType::Text);
+    Press(Dip(200, 200));
+    Release(Dip(200, 200));
+    for (wchar_t c : std::wstring(L"Settle")) {
+        SendMessageW(Hwnd(), WM_CHAR, c, 1);
+    }
+    ASSERT_TRUE(m_editor.Controller().IsEditing());
+    KillTimer(Hwnd(), 2003);  // no blink: only the paints the picture asks for
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    // One message at a time: a window that keeps asking for paints never leaves the queue empty.
+    bool settled = false;
+    for (const auto end = std::chrono::steady_clock::now() + 3s; !settled && std::chrono::steady_clock::now() < end;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            continue;
+        }
+        settled = !GetUpdateRect(Hwnd(), nullptr, FALSE);
+        Sleep(5);
+    }
+    EXPECT_TRUE(settled) << "the window keeps repainting itself";
+
+    // A blink shows the kept picture and the caret; a key draws the picture once, into the kept
+    // frame, and never a second time onto the window.
+    const size_t settledDraws = m_editor.Scene().DrawCount();
+    SendMessageW(Hwnd(), WM_TIMER, 2003, 0);
+    UpdateWindow(Hwnd());
+    EXPECT_EQ(m_editor.Scene().DrawCount(), settledDraws) << "a blink drew the picture again";
+    SendMessageW(Hwnd(), WM_CHAR, L'!', 1);
+    UpdateWindow(Hwnd());
+    EXPECT_EQ(m_editor.Scene().DrawCount(), settledDraws + 1);
+    EXPECT_TRUE(m_editor.Controller().IsEditing());
+}
+
 // A capture wider than the largest bitmap the window's target takes is shown and copied in
 // tiles: its far end is on the screen, and the copy carries the annotations drawn there.
 TEST(EditorLargeCaptureDesktop, ACaptureWiderThanTheLargestBitmapShowsAndCopiesWhole) {
