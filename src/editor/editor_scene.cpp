@@ -404,7 +404,8 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
         suppressor.emplace(*frame.annotations);
     }
 
-    const CacheKey key{target,          frame.capture,          frame.annotations, frame.view.viewWidth,
+    const ID2D1RenderTarget* keptFor = frame.keptFor ? frame.keptFor : target;
+    const CacheKey key{keptFor,         frame.capture,         frame.annotations, frame.view.viewWidth,
                        frame.view.viewHeight, frame.view.zoom, frame.view.pan.x,  frame.view.pan.y};
     bool haveCache = false;
     bool standIn = false;

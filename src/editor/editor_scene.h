@@ -39,6 +39,9 @@ struct SceneFrame {
     bool marqueeActive = false;
     Point2F marqueeStart;
     Point2F marqueeEnd;
+    // The target whose device the kept picture serves, when it is not the one drawn on: a target
+    // made compatible with it (a frame kept while a text is edited) shares its picture.
+    const ID2D1RenderTarget* keptFor = nullptr;
 };
 
 // Capture pixels to the view's drawing units.
@@ -102,7 +105,7 @@ public:
 
 private:
     struct CacheKey {
-        ID2D1RenderTarget* target = nullptr;
+        const ID2D1RenderTarget* target = nullptr;
         const CaptureTiles* capture = nullptr;
         const AnnotationList* annotations = nullptr;
         float viewWidth = 0, viewHeight = 0, zoom = 0, panX = 0, panY = 0;

@@ -297,6 +297,7 @@ void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
     frame.annotations = &m_controller.Annotations();
     frame.pending = m_controller.PendingAnnotation();
     frame.hideSelection = m_toolbar.GetActiveTool() != ui::ToolType::Select;
+    frame.keptFor = m_renderTarget.Get();  // the window's and the kept frame's picture is one
     frame.marqueeActive = m_controller.IsMarqueeActive();
     if (frame.marqueeActive) {
         const Rect2F marquee = m_controller.MarqueeRect();

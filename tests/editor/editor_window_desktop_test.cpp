@@ -556,6 +556,11 @@ TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowS
     }
     ASSERT_TRUE(m_editor.Controller().IsEditing());
     KillTimer(Hwnd(), 2003);  // no blink: only the paints the picture asks for
+    // The frame kept for the caret shares the window's picture: starting a text repaints the
+    // text's place in it, rather than the whole picture again (which shows the old one, without
+    // the letters typed, until it is done).
+    UpdateWindow(Hwnd());
+    EXPECT_FALSE(m_editor.Scene().IsRebuilding()) << "starting a text drew the whole picture again";
     InvalidateRect(Hwnd(), nullptr, FALSE);
     // One message at a time: a window that keeps asking for paints never leaves the queue empty.
     bool settled = false;
