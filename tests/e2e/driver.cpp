@@ -383,7 +383,7 @@ void SendWheel(int delta) {
 void PumpMessagesFor(Duration duration) { testing_support::PumpMessagesFor(duration); }
 
 bool WaitUntilPumping(const std::function<bool()>& condition, Duration timeout) {
-    return PollUntil(condition, timeout, [] { PumpMessagesFor(20ms); });
+    return testing_support::PumpMessagesUntil(condition, timeout);
 }
 
 void WriteConfig(const std::string& json) {

@@ -422,8 +422,8 @@ TEST_F(EditorWindowDesktopTest, TheCopyCheckFollowsTheClipboardNotTheClick) {
         EXPECT_FALSE(m_editor.GetToolbar().IsCopyFeedbackShown()) << "no check while the clipboard is busy";
         PumpMessagesFor(300ms);
     }
-    PumpMessagesFor(400ms);  // the retry gets through once the holder lets go
-    EXPECT_TRUE(m_editor.GetToolbar().IsCopyFeedbackShown());
+    // The retry gets through once the holder lets go (on a busy machine the copy takes a while).
+    EXPECT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.GetToolbar().IsCopyFeedbackShown(); }, 1200ms));
 
     // Held for longer than the copy waits: no check, the clipboard as the holder left it.
     PumpMessagesFor(1500ms);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 
 namespace tesselora::testing_support {
 
@@ -18,6 +19,19 @@ inline void PumpMessagesFor(std::chrono::milliseconds duration) {
         }
         Sleep(5);
     } while (std::chrono::steady_clock::now() < end);
+}
+
+// Dispatches this thread's messages until `condition` holds or `timeout` has passed; whether it
+// held. For what a busy machine may take a while to do.
+inline bool PumpMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        PumpMessagesFor(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 }  // namespace tesselora::testing_support
