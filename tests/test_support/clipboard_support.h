@@ -44,7 +44,14 @@ public:
         m_thread = std::thread([this] {
             HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                           nullptr);
-            m_opened = OpenClipboard(window) != FALSE;
+            // Another test program on the desktop may hold the clipboard a moment (the unit tests
+            // run beside the desktop ones): the holder waits its turn.
+            for (int attempt = 0; attempt < 300 && !m_opened; ++attempt) {
+                m_opened = OpenClipboard(window) != FALSE;
+                if (!m_opened) {
+                    Sleep(10);
+                }
+            }
             m_ready = true;
             while (!m_release) {
                 Sleep(5);
