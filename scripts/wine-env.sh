@@ -83,10 +83,13 @@ FONTS
 # draws their frames itself and hides them at once, as Windows does. Where one runs, they are
 # left to it.
 wine_env_unmanaged() {
-  local program key
+  local program key managed=0
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    managed=1
+  fi
   for program in "$@"; do
     key="HKCU\\Software\\Wine\\AppDefaults\\$program\\X11 Driver"
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    if [[ $managed == 1 ]]; then
       wine reg delete "$key" /v Managed /f >/dev/null 2>&1 || true
     else
       wine reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1

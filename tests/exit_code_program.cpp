@@ -67,7 +67,7 @@ int wmain() {
     const tesselora::core::UniqueHandle process(started.hProcess);
     const tesselora::core::UniqueHandle thread(started.hThread);
     WaitForSingleObject(process.get(), INFINITE);
-    DWORD code = 1;
+    DWORD code = 0;
     if (!GetExitCodeProcess(process.get(), &code)) {
         code = 1;
     }

@@ -16,26 +16,12 @@
 namespace tesselora::e2e {
 namespace {
 
-// Checks `condition` until it holds or `timeout` passes, calling `pause` between checks.
-bool PollUntil(const std::function<bool()>& condition, Duration timeout, const std::function<void()>& pause) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        pause();
-    }
-}
-
 std::filesystem::path ConfigFilePath() { return AppDataFolder() / L"config.json"; }
 
 }  // namespace
 
 bool WaitUntil(const std::function<bool()>& condition, Duration timeout, Duration interval) {
-    return PollUntil(condition, timeout, [interval] { std::this_thread::sleep_for(interval); });
+    return testing_support::PollUntil(condition, timeout, [interval] { std::this_thread::sleep_for(interval); });
 }
 
 std::wstring AppDirectory() { return core::GetExecutableDirectory(); }

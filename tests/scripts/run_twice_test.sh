@@ -17,6 +17,22 @@ programs() {
   done
 }
 
+# Runs the command every half second, at most `tries` times, until it prints something; prints that.
+poll() {
+  local tries=$1 out
+  shift
+  for _ in $(seq 1 "$tries"); do
+    out=$("$@")
+    if [[ -n $out ]]; then
+      echo "$out"
+      return
+    fi
+    sleep 0.5
+  done
+}
+
+visible_launcher() { xdotool search --onlyvisible --name '^Tesselora$' 2>/dev/null | head -1; }
+
 first_log=$(mktemp)
 bash "$root/scripts/run.sh" --silent >"$first_log" 2>&1 &
 first=$!
@@ -27,10 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for _ in $(seq 1 240); do
-  [[ -n $(programs) ]] && break
-  sleep 0.5
-done
+poll 240 programs >/dev/null
 # Past its start-up, so the second start finds its window; the process is named only then, as
 # Wine's loader may hand the program on to a process of its own while it starts.
 sleep 2
@@ -48,12 +61,7 @@ sleep 3
 # No window manager runs on the test display: the run script has Wine frame the program's windows
 # itself (unmanaged: override-redirect X windows), so the launcher the wake-up showed has a title
 # bar, and hiding it does not wait for a manager.
-launcher=
-for _ in $(seq 1 60); do
-  launcher=$(xdotool search --onlyvisible --name '^Tesselora$' 2>/dev/null | head -1)
-  [[ -n $launcher ]] && break
-  sleep 0.5
-done
+launcher=$(poll 60 visible_launcher)
 if [[ -z $launcher ]] || ! xwininfo -id "$launcher" | grep -q 'Override Redirect State: yes'; then
   echo "FAIL: the launcher is left to a window manager that does not run"
   xwininfo -root -tree | grep -i tesselora

@@ -21,17 +21,24 @@ inline void PumpMessagesFor(std::chrono::milliseconds duration) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+// Checks `condition` until it holds or `timeout` has passed, calling `pause` between checks;
+// whether it held.
+inline bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                      const std::function<void()>& pause) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        pause();
+    }
+    return true;
+}
+
 // Dispatches this thread's messages until `condition` holds or `timeout` has passed; whether it
 // held. For what a busy machine may take a while to do.
 inline bool PumpMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        PumpMessagesFor(std::chrono::milliseconds(20));
-    }
-    return true;
+    return PollUntil(condition, timeout, [] { PumpMessagesFor(std::chrono::milliseconds(20)); });
 }
 
 }  // namespace tesselora::testing_support
