@@ -15,10 +15,12 @@ trap wine_env_stop EXIT
 # The end-to-end tests share two desktops (scripts/wine-exec.sh): "b" has a display, a prefix
 # and a copy of the programs of its own.
 wine_env_start "$build_dir/test-prefix-b" 1
+wine_env_own_user_folders
 cp -r "$build_dir/bin" "$build_dir/bin-b"
 rm -f "$build_dir/bin-b/tesselora_debug.log"
 export TESSELORA_DESKTOP_B="$DISPLAY|$WINEPREFIX|$build_dir/bin-b"
 wine_env_start "$build_dir/test-prefix" 1
+wine_env_own_user_folders
 cd "$build_dir"
 
 # The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs beside
@@ -34,6 +36,7 @@ judge() {
   trap wine_env_stop EXIT
   unset DISPLAY
   WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
+  wine_env_own_user_folders
   timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" \
     --gtest_filter='*ScrollingJudge*'
 }

@@ -97,6 +97,20 @@ wine_env_unmanaged() {
   done
 }
 
+# `wine_env_own_user_folders`, after a start: a fresh prefix makes the user's Pictures,
+# Documents, Desktop, Music, Videos and Downloads symbolic links to the Unix home folder. A test
+# that saves into Pictures (where profiles without a folder save) would write into the machine's
+# home; each link becomes an empty folder of the prefix instead.
+wine_env_own_user_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/{Pictures,Documents,Desktop,Music,Videos,Downloads}; do
+    if [[ -L $link ]]; then
+      rm -f "$link"
+      mkdir -p "$link"
+    fi
+  done
+}
+
 wine_env_stop() {
   local prefix pid
   for prefix in "${_wine_env_own_servers[@]}"; do

@@ -116,6 +116,12 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
     std::string bytes;
     if (!core::ReadWholeFile(file, bytes, kMaxConfigFileBytes)) {
         const DWORD readError = GetLastError();
+        if (std::filesystem::is_directory(file, error)) {
+            // Nothing to keep or read; each save that fails for it says so.
+            core::Log(L"AppConfigManager: " + file.wstring() +
+                      L" is a folder, not a settings file; the defaults are used and changes last for this run only");
+            return false;
+        }
         // Kept as it is: a later save may not be able to read it either.
         m_keepBeforeSave.Require(file);
         const auto size = std::filesystem::file_size(file, error);
@@ -132,7 +138,8 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
         return false;  // nothing worth keeping
     }
     bool repaired = false;
-    const std::optional<nlohmann::json> json = core::ParseUserJson(bytes, &repaired);
+    bool trailingText = false;
+    const std::optional<nlohmann::json> json = core::ParseUserJson(bytes, &repaired, &trailingText);
     if (!json || !json->is_object()) {
         m_keepBeforeSave.Require(file);
         core::Log(L"AppConfigManager: " + file.wstring() +
@@ -142,12 +149,13 @@ bool AppConfigManager::LoadFrom(const std::filesystem::path& file) {
     }
     bool complete = true;
     m_config = AppConfig::FromJson(*json, &complete);
-    if (repaired || !complete) {
+    if (repaired || !complete || trailingText) {
         m_keepBeforeSave.Require(file);
         core::Log(L"AppConfigManager: " +
-                  (repaired ? file.wstring() + L" holds characters that are not valid text; they were replaced"
-                            : L"some settings in " + file.wstring() +
-                                  L" have values of the wrong kind and took their defaults") +
+                  (repaired       ? file.wstring() + L" holds characters that are not valid text; they were replaced"
+                   : trailingText ? file.wstring() + L" holds text after its settings, which a save would drop"
+                                  : L"some settings in " + file.wstring() +
+                                        L" have values of the wrong kind and took their defaults") +
                   L"; the file is kept as a backup at the next save");
     }
     return true;
@@ -180,7 +188,7 @@ void AppConfigManager::Save() {
     }
     if (!SaveTo(file)) {
         core::Log(L"AppConfigManager: saving the settings to " + file.wstring() + L" failed: " +
-                  core::DescribeSystemError(GetLastError()));
+                  core::DescribeWriteFailure(file, GetLastError()));
     }
 }
 

@@ -37,8 +37,10 @@ bool BackupBeforeWrite::KeepBeforeWriting(const std::filesystem::path& file) {
         return true;
     }
     std::error_code error;
-    if (!std::filesystem::exists(file, error) && !error) {
-        m_file.clear();  // gone meanwhile: nothing left to keep
+    if ((!std::filesystem::exists(file, error) && !error) || std::filesystem::is_directory(file, error)) {
+        // Gone meanwhile, or a folder, which no write replaces: nothing to keep. A write into a
+        // folder's place fails and says so itself.
+        m_file.clear();
         return true;
     }
     const std::filesystem::path backup = KeepBackupCopy(file);

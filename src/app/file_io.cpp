@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cwchar>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
+#include "app/log.h"
 #include "app/scoped_handles.h"
 
 namespace tesselora::core {
@@ -78,6 +81,78 @@ std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file, co
     return {};
 }
 
+// How long a final move is tried again while another program holds the file, and the waits
+// between tries (doubling from the first to the longest).
+constexpr ULONGLONG kMoveRetryWindowMs = 2000;
+constexpr DWORD kMoveFirstWaitMs = 25;
+constexpr DWORD kMoveLongestWaitMs = 250;
+
+using BeforeMoveHook = std::function<void(const std::filesystem::path&, const std::filesystem::path&)>;
+
+std::mutex s_hookLock;
+BeforeMoveHook s_beforeMoveHook;
+
+void RunBeforeMoveHook(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+    BeforeMoveHook hook;
+    {
+        std::lock_guard<std::mutex> guard(s_hookLock);
+        hook = s_beforeMoveHook;
+    }
+    if (hook) {
+        hook(temporary, target);
+    }
+}
+
+// Whether a refused move may succeed a moment later: the file is held by another program
+// (sharing, a lock, or access refused while it is open or being deleted). A target that is a
+// folder or read-only refuses access for good and is not waited for.
+bool MayPassSoon(DWORD error, const std::filesystem::path& target) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return true;
+    }
+    if (error != ERROR_ACCESS_DENIED) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+// Moves the written temporary file onto `target` (MoveFileExW with `flags`), trying again while
+// another program holds either file. On failure the thread's last error is the move's reason.
+bool MoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& target, DWORD flags) {
+    RunBeforeMoveHook(temporary, target);
+    const ULONGLONG start = GetTickCount64();
+    DWORD wait = kMoveFirstWaitMs;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
+            if (attempt > 1) {
+                Log(L"File: " + target.wstring() + L" written at attempt " + std::to_wstring(attempt) + L", after " +
+                    std::to_wstring(GetTickCount64() - start) + L" ms");
+            }
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (!MayPassSoon(error, target)) {
+            SetLastError(error);
+            return false;
+        }
+        const ULONGLONG elapsed = GetTickCount64() - start;
+        if (elapsed >= kMoveRetryWindowMs) {
+            Log(L"File: " + target.wstring() + L" still held after " + std::to_wstring(elapsed) + L" ms and " +
+                std::to_wstring(attempt) + L" attempts (" + DescribeSystemError(error) + L"); not written");
+            SetLastError(error);
+            return false;
+        }
+        const DWORD pause = static_cast<DWORD>(std::min<ULONGLONG>(wait, kMoveRetryWindowMs - elapsed));
+        Log(L"File: moving the new " + target.filename().wstring() + L" into place was refused (" +
+            DescribeSystemError(error) + L"), another program may hold it; trying again in " +
+            std::to_wstring(pause) + L" ms");
+        Sleep(pause);
+        wait = std::min(wait * 2, kMoveLongestWaitMs);
+    }
+}
+
 // Removes the temporary file of a write that failed, keeping the failure's reason.
 DWORD Abandon(const std::filesystem::path& temporary) {
     const DWORD error = GetLastError();
@@ -104,7 +179,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, const std::string& b
     if (temporary.empty()) {
         return false;
     }
-    if (!MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveIntoPlace(temporary, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         Abandon(temporary);
         return false;
     }
@@ -120,7 +195,7 @@ WriteResult WriteNewFileAtomically(const std::filesystem::path& file, const std:
     std::filesystem::path target = file;
     for (int tries = 0; tries < kNewNameTries; ++tries) {
         // No MOVEFILE_REPLACE_EXISTING: a file that took the name since it was chosen stays.
-        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (MoveIntoPlace(temporary, target, MOVEFILE_WRITE_THROUGH)) {
             return WriteResult{target, ERROR_SUCCESS};
         }
         const DWORD error = GetLastError();
@@ -134,6 +209,48 @@ WriteResult WriteNewFileAtomically(const std::filesystem::path& file, const std:
     }
     SetLastError(ERROR_FILE_EXISTS);
     return WriteResult{{}, Abandon(temporary)};
+}
+
+bool IsTemporaryFileName(const std::wstring& name) {
+    constexpr std::size_t kHexDigits = 8;
+    if (name.size() != 4 + kHexDigits + 4 || !name.starts_with(L"~tsl") || !name.ends_with(L".tmp")) {
+        return false;
+    }
+    return std::all_of(name.begin() + 4, name.begin() + 4 + kHexDigits, [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+    });
+}
+
+std::vector<std::wstring> RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder,
+                                                       std::filesystem::file_time_type now) {
+    std::vector<std::wstring> removed;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code entryError;
+        if (!IsTemporaryFileName(entry.path().filename().wstring()) || !entry.is_regular_file(entryError)) {
+            continue;
+        }
+        const auto written = entry.last_write_time(entryError);
+        if (entryError ||
+            now - written < std::chrono::seconds(kLeftoverTemporaryFileAgeSeconds)) {
+            continue;  // a write of another running copy may still be under way
+        }
+        if (DeleteFileW(entry.path().c_str())) {
+            removed.push_back(entry.path().filename().wstring());
+            Log(L"Start-up: removed " + entry.path().wstring() + L", a temporary file an interrupted write left");
+        } else {
+            Log(L"Start-up: could not remove " + entry.path().wstring() + L", a temporary file an interrupted "
+                L"write left: " + DescribeSystemError(GetLastError()));
+        }
+    }
+    return removed;
+}
+
+void SetBeforeMoveHookForTests(std::function<void(const std::filesystem::path&, const std::filesystem::path&)> hook) {
+    std::lock_guard<std::mutex> guard(s_hookLock);
+    s_beforeMoveHook = std::move(hook);
 }
 
 std::wstring DescribeSystemError(unsigned long error) {
@@ -150,6 +267,14 @@ std::wstring DescribeSystemError(unsigned long error) {
         description.pop_back();
     }
     return description.empty() ? L"error " + std::to_wstring(error) : description + L" (error " + std::to_wstring(error) + L")";
+}
+
+std::wstring DescribeWriteFailure(const std::filesystem::path& file, unsigned long error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) {
+        return file.filename().wstring() + L" is a folder, not a file";
+    }
+    return DescribeSystemError(error);
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes) {

@@ -101,6 +101,12 @@ bool HistoryManager::LoadFrom(const std::filesystem::path& file) {
     std::string bytes;
     if (!ReadWholeFile(file, bytes, kMaxHistoryFileBytes)) {
         const DWORD readError = GetLastError();
+        if (std::filesystem::is_directory(file, error)) {
+            // Nothing to keep or read; each save that fails for it says so.
+            Log(L"HistoryManager: " + file.wstring() +
+                L" is a folder, not a list of saved images; the list lasts for this run only");
+            return false;
+        }
         const auto size = std::filesystem::file_size(file, error);
         notRead(!error && size > kMaxHistoryFileBytes
                     ? L"holds " + std::to_wstring(size) + L" bytes, more than a history of saves can; it was not read"
@@ -111,7 +117,8 @@ bool HistoryManager::LoadFrom(const std::filesystem::path& file) {
         return false;  // nothing worth keeping
     }
     bool repaired = false;
-    const std::optional<nlohmann::json> json = ParseUserJson(bytes, &repaired);
+    bool trailingText = false;
+    const std::optional<nlohmann::json> json = ParseUserJson(bytes, &repaired, &trailingText);
     if (!json || !json->is_array()) {
         notRead(json ? L"is JSON but not a list of saved images" : L"is not JSON");
         return false;
@@ -139,9 +146,10 @@ bool HistoryManager::LoadFrom(const std::filesystem::path& file) {
         }
         m_items.push_back(std::move(item));
     }
-    if (unreadable > 0 || repaired) {
+    if (unreadable > 0 || repaired || trailingText) {
         notRead(unreadable > 0 ? L"has " + std::to_wstring(unreadable) + L" entries that are not saved images"
-                               : std::wstring(L"holds characters that are not valid text"));
+                : repaired     ? std::wstring(L"holds characters that are not valid text")
+                               : std::wstring(L"holds text after its list, which a save would drop"));
     }
     return true;
 }
@@ -167,7 +175,7 @@ void HistoryManager::AddItem(const std::wstring& path, int width, int height) {
 void HistoryManager::Save() {
     const std::wstring file = GetHistoryFilePath();
     if (!file.empty() && !SaveTo(file)) {
-        Log(L"HistoryManager: saving " + file + L" failed: " + DescribeSystemError(GetLastError()));
+        Log(L"HistoryManager: saving " + file + L" failed: " + DescribeWriteFailure(file, GetLastError()));
     }
 }
 

@@ -159,7 +159,7 @@ std::string SerializeJsonText(const nlohmann::json& document, int indent) {
     return bytes;
 }
 
-std::optional<nlohmann::json> ParseUserJson(const std::string& bytes, bool* repaired) {
+std::optional<nlohmann::json> ParseUserJson(const std::string& bytes, bool* repaired, bool* trailingText) {
     bool changed = false;
     std::string text;
     const auto byteAt = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -185,6 +185,10 @@ std::optional<nlohmann::json> ParseUserJson(const std::string& bytes, bool* repa
         std::istringstream stream(text);
         nlohmann::json json;
         stream >> json;
+        if (trailingText) {
+            stream >> std::ws;
+            *trailingText = stream.peek() != std::char_traits<char>::eof();
+        }
         return json;
     } catch (...) {
         return std::nullopt;

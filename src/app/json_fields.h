@@ -59,8 +59,10 @@ std::string SerializeJsonText(const nlohmann::json& document, int indent);
 // UTF-16 (with a byte-order mark, or ASCII text with every other byte zero) is converted, and
 // broken UTF-8 or UTF-16 sequences become U+FFFD, so one bad character costs one value, not the
 // file. `repaired` tells whether a character had to be replaced (a conversion alone loses
-// nothing and does not count). One value is read (text after it is ignored);
-// nothing when the text does not start with one.
-std::optional<nlohmann::json> ParseUserJson(const std::string& bytes, bool* repaired = nullptr);
+// nothing and does not count). One value is read; `trailingText` tells whether anything but
+// blanks follows it (a second object, notes), which a rewrite of the file would lose. Nothing
+// when the text does not start with a value.
+std::optional<nlohmann::json> ParseUserJson(const std::string& bytes, bool* repaired = nullptr,
+                                            bool* trailingText = nullptr);
 
 }  // namespace tesselora::core

@@ -86,15 +86,18 @@ std::wstring GetFallbackLogFilePath() {
 }
 
 void Log(const std::wstring& message) {
+    // Callers log a failure and then ask for its reason: opening the log file (which exists,
+    // ERROR_ALREADY_EXISTS) must not replace it.
+    const DWORD callersError = GetLastError();
     OutputDebugStringW((L"[Tesselora] " + message + L"\n").c_str());
     const std::wstring path = GetLogFilePath();
-    if (!path.empty() && AppendLogLine(path, message)) {
-        return;
+    if (path.empty() || !AppendLogLine(path, message)) {
+        const std::wstring fallback = GetFallbackLogFilePath();
+        if (!fallback.empty()) {
+            AppendLogLine(fallback, message);
+        }
     }
-    const std::wstring fallback = GetFallbackLogFilePath();
-    if (!fallback.empty()) {
-        AppendLogLine(fallback, message);
-    }
+    SetLastError(callersError);
 }
 
 }  // namespace tesselora::core

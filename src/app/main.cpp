@@ -3,14 +3,21 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
 #include "app/app.h"
 #include "app/app_config.h"
 #include "app/command_line.h"
+#include "app/file_io.h"
 #include "app/history_manager.h"
 #include "app/log.h"
 #include "app/scoped_handles.h"
 #include "i18n/i18n.h"
 #include "profiles/profile_manager.h"
+#include "profiles/save_folder.h"
 #include "ui/theme.h"
 
 using namespace tesselora;
@@ -22,6 +29,26 @@ namespace {
 constexpr DWORD kRunningInstanceWaitMs = 5000;
 
 enum class RunningInstance { Woken, NoWindow, NotAnswering };
+
+// A crash in the middle of a write leaves the writers' temporary files behind, in the settings
+// folder and in the folders images are saved into. They are removed on a thread of their own: a
+// target folder on a slow or sleeping network share must not hold up the start.
+void RemoveLeftoversInTheBackground() {
+    std::vector<profiles::Profile> profileList = profiles::ProfileManager::Instance().GetProfiles();
+    std::thread([profileList = std::move(profileList)] {
+        std::vector<std::filesystem::path> folders{GetAppDataFolder()};
+        for (const profiles::Profile& profile : profileList) {
+            folders.emplace_back(profiles::SaveFolderOf(profile));
+        }
+        std::vector<std::filesystem::path> done;
+        for (const std::filesystem::path& folder : folders) {
+            if (!folder.empty() && std::find(done.begin(), done.end(), folder) == done.end()) {
+                core::RemoveLeftoverTemporaryFiles(folder, std::filesystem::file_time_type::clock::now());
+                done.push_back(folder);
+            }
+        }
+    }).detach();
+}
 
 // Tells the running instance to wake up (show its launcher, or capture a region), once it has
 // shown that it answers.
@@ -109,6 +136,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     profiles::ProfileManager::Instance().Initialize();
     core::Log(L"3. Initializing HistoryManager...");
     core::HistoryManager::Instance().Initialize();
+    RemoveLeftoversInTheBackground();
     core::Log(L"4. Initializing Theme...");
     ui::Theme::Instance().SetMode(ui::Theme::Mode::System);
 

@@ -17,6 +17,7 @@
 #include "export_pipeline/file_namer.h"
 #include "export_pipeline/image_encoder.h"
 #include "export_pipeline/project_file.h"
+#include "profiles/save_folder.h"
 
 namespace tesselora::editor {
 
@@ -165,7 +166,7 @@ void WriteExtraFile(const std::wstring& folder, const std::wstring& name, const 
 ProfileSaveResult SaveThroughProfile(HBITMAP capture, const AnnotationList& annotations,
                                      const profiles::Profile& profile, const std::wstring& sourceTitle) {
     ProfileSaveResult result;
-    const std::wstring& folder = profile.targetFolder;
+    const std::wstring folder = profiles::SaveFolderOf(profile);
     result.failure = CheckTargetFolder(folder);
     if (!result.failure.empty()) {
         return result;

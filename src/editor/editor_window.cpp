@@ -19,6 +19,7 @@
 #include "export_pipeline/clipboard_manager.h"
 #include "i18n/i18n.h"
 #include "profiles/profile_manager.h"
+#include "profiles/save_folder.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_support.h"
 
@@ -180,10 +181,12 @@ void EditorWindow::Hide() {
 }
 
 void EditorWindow::RefreshSaveProfiles() {
+    // Each button carries the folder it saves into (a profile without one saves into the default).
     std::vector<profiles::Profile> withFolder;
     for (const auto& profile : profiles::ProfileManager::Instance().GetProfiles()) {
-        if (!profile.targetFolder.empty()) {
+        if (std::wstring folder = profiles::SaveFolderOf(profile); !folder.empty()) {
             withFolder.push_back(profile);
+            withFolder.back().targetFolder = std::move(folder);
         }
     }
     m_saveTargetsBar.SetProfiles(withFolder);
@@ -770,7 +773,7 @@ bool EditorWindow::OnKeyDown(WPARAM key, LPARAM flags) {
     const profiles::Profile* digitProfile = nullptr;
     if (const wchar_t digit = DigitOfKey(input.virtualKey)) {
         digitProfile = profiles::ProfileManager::Instance().GetProfileByShortcut(std::wstring(1, digit));
-        input.digitHasProfile = digitProfile && !digitProfile->targetFolder.empty();
+        input.digitHasProfile = digitProfile && !profiles::SaveFolderOf(*digitProfile).empty();
     }
 
     const EditorKeyResult result = ClassifyEditorKey(input);
@@ -851,7 +854,7 @@ void EditorWindow::ExecuteSaveProfile(const profiles::Profile& profile) {
         CopyAnnotatedToClipboard(path);
     }
     if (profile.openFolderAfter && saved) {
-        ShellExecuteW(nullptr, L"open", profile.targetFolder.c_str(), nullptr, nullptr, SW_SHOW);
+        ShellExecuteW(nullptr, L"open", profiles::SaveFolderOf(profile).c_str(), nullptr, nullptr, SW_SHOW);
     }
     const SaveOutcome outcome = DecideSaveOutcome(saved, profile.closeEditorAfter);
     if (outcome.saved) {

@@ -4,6 +4,7 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "app/file_io.h"
@@ -34,6 +36,8 @@ constexpr ULONGLONG kRetryWindowMs = 2000;
 constexpr int kOpenAttempts = 5;
 constexpr DWORD kOpenRetryDelayMs = 10;
 constexpr int kTemporaryPngQuality = 92;
+// Numbered names tried after the second's and the millisecond's names are both taken.
+constexpr int kMaxNumberedNames = 100;
 constexpr unsigned long long kPurgeIntervalMs = 60ull * 60ull * 1000ull;
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
@@ -148,14 +152,33 @@ std::wstring PrepareImageFile(IWICImagingFactory* factory, IWICBitmapSource* sou
         return L"";
     }
     PurgeIfDue(std::filesystem::path(folder));
-    std::wstring path = folder + ClipboardManager::FormatClipboardFileName(localTime, false);
-    if (PathExists(path)) {
-        path = folder + ClipboardManager::FormatClipboardFileName(localTime, true);
+    std::string bytes;
+    if (!ImageEncoder::EncodeSource(factory, source, width, height, profiles::ImageFormat::PNG, kTemporaryPngQuality,
+                                    bytes)) {
+        return L"";
     }
-    return ImageEncoder::EncodeSourceToFile(factory, source, width, height, path, profiles::ImageFormat::PNG,
-                                            kTemporaryPngQuality)
-               ? path
-               : L"";
+    // A file already under a name, whoever wrote it, is never replaced: the second's name, then
+    // the millisecond's, then that with a number.
+    const std::wstring withMilliseconds = ClipboardManager::FormatClipboardFileName(localTime, true);
+    int fallback = 0;
+    const auto nextName = [&]() -> std::filesystem::path {
+        if (++fallback > kMaxNumberedNames) {
+            return {};
+        }
+        if (fallback == 1) {
+            return std::filesystem::path(folder + withMilliseconds);
+        }
+        const std::wstring stem = withMilliseconds.substr(0, withMilliseconds.size() - 4);  // without ".png"
+        return std::filesystem::path(folder + stem + L"_" + std::to_wstring(fallback) + L".png");
+    };
+    const core::WriteResult written = core::WriteNewFileAtomically(
+        std::filesystem::path(folder + ClipboardManager::FormatClipboardFileName(localTime, false)), bytes, nextName);
+    if (!written) {
+        core::Log(L"Clipboard: the image file for the clipboard could not be written in " + folder + L": " +
+                  core::DescribeSystemError(written.error));
+        return L"";
+    }
+    return written.path.wstring();
 }
 
 // The "PNG" data and the dropped file of one image, made on a worker thread. The interface
@@ -484,21 +507,71 @@ std::wstring ClipboardManager::FormatClipboardFileName(const SYSTEMTIME& localTi
     return name;
 }
 
-void ClipboardManager::PurgeOldFiles(const std::filesystem::path& folder, std::filesystem::file_time_type now) {
+bool ClipboardManager::IsClipboardFileName(const std::wstring& name) {
+    // "Capture_" YYYY "-" MM "-" DD "_" hhmmss [ "_" mmm [ "_" N ] ] ".png"
+    constexpr std::wstring_view kPrefix = L"Capture_";
+    constexpr std::wstring_view kExtension = L".png";
+    if (name.size() <= kPrefix.size() + kExtension.size() || !name.starts_with(kPrefix) || !name.ends_with(kExtension)) {
+        return false;
+    }
+    const std::wstring_view middle =
+        std::wstring_view(name).substr(kPrefix.size(), name.size() - kPrefix.size() - kExtension.size());
+    // '9' stands for any digit, '+' for one or more digits.
+    constexpr std::wstring_view kShapes[] = {L"9999-99-99_999999", L"9999-99-99_999999_999",
+                                             L"9999-99-99_999999_999_+"};
+    const auto matches = [&middle](std::wstring_view shape) {
+        size_t i = 0;
+        for (const wchar_t expected : shape) {
+            if (expected == L'+') {
+                const size_t start = i;
+                while (i < middle.size() && middle[i] >= L'0' && middle[i] <= L'9') {
+                    ++i;
+                }
+                if (i == start) {
+                    return false;
+                }
+                continue;
+            }
+            if (i >= middle.size()) {
+                return false;
+            }
+            const wchar_t c = middle[i++];
+            if (expected == L'9' ? (c < L'0' || c > L'9') : c != expected) {
+                return false;
+            }
+        }
+        return i == middle.size();
+    };
+    return std::any_of(std::begin(kShapes), std::end(kShapes), matches);
+}
+
+std::size_t ClipboardManager::PurgeOldFiles(const std::filesystem::path& folder, std::filesystem::file_time_type now) {
+    std::size_t removed = 0;
+    std::size_t failed = 0;
     try {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (!entry.is_regular_file()) {
-                continue;
+            if (!IsClipboardFileName(entry.path().filename().wstring()) || !entry.is_regular_file()) {
+                continue;  // the user's files and folders stay, whatever their age
             }
             const auto age = std::chrono::duration_cast<std::chrono::hours>(now - entry.last_write_time());
             if (age.count() > 24) {
-                std::error_code ignored;
-                std::filesystem::remove(entry.path(), ignored);
+                std::error_code error;
+                if (std::filesystem::remove(entry.path(), error)) {
+                    ++removed;
+                } else {
+                    ++failed;
+                }
             }
         }
     } catch (...) {
         // A folder that cannot be walked keeps its files; the export goes on.
     }
+    if (removed > 0 || failed > 0) {
+        core::Log(L"Clipboard: removed " + std::to_wstring(removed) + L" of its image files a day or more old from " +
+                  folder.wstring() +
+                  (failed > 0 ? L"; " + std::to_wstring(failed) + L" could not be removed" : std::wstring()));
+    }
+    return removed;
 }
 
 bool ClipboardManager::IsPurgeDue(bool purgedBefore, unsigned long long lastMs, unsigned long long nowMs) {

@@ -53,9 +53,14 @@ public:
     static std::wstring GetClipboardFolder();
     // "Capture_YYYY-MM-DD_hhmmss.png", or with "_mmm" milliseconds before ".png".
     static std::wstring FormatClipboardFileName(const SYSTEMTIME& localTime, bool withMilliseconds);
-    // Deletes the folder's files (not its sub-folders) last written 25 or more whole hours
-    // before `now`. Never fails: what cannot be read or deleted is left.
-    static void PurgeOldFiles(const std::filesystem::path& folder, std::filesystem::file_time_type now);
+    // Whether `name` is one of the names FormatClipboardFileName gives (or a further name the
+    // copy takes when both are taken: "_mmm_N" before ".png"): the only files of the folder the
+    // program wrote, and so the only ones it deletes.
+    static bool IsClipboardFileName(const std::wstring& name);
+    // Deletes the program's own PNG files of the folder (not its sub-folders, not files of other
+    // names, which a user may have put there) last written 25 or more whole hours before `now`,
+    // and logs how many. Never fails: what cannot be read or deleted is left. The count deleted.
+    static std::size_t PurgeOldFiles(const std::filesystem::path& folder, std::filesystem::file_time_type now);
     // Whether a purge is due at `nowMs` (a tick count) when the last one ran at `lastMs`: the
     // folder is walked at most once an hour, and once at the first copy of a run.
     static bool IsPurgeDue(bool purgedBefore, unsigned long long lastMs, unsigned long long nowMs);

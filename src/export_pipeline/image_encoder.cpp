@@ -293,15 +293,10 @@ HRESULT ImageEncoder::CreateOpaqueSource(IWICImagingFactory* factory, HBITMAP bi
     return S_OK;
 }
 
-bool ImageEncoder::EncodeSourceToFile(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width,
-                                      UINT height, const std::wstring& path, profiles::ImageFormat format,
-                                      int quality) {
-    if (!factory || !source || path.empty() || width == 0 || height == 0) {
-        return false;
-    }
-    std::string bytes;
-    return EncodeToBytes(factory, source, width, height, format, quality, bytes) &&
-           core::WriteFileAtomically(path, bytes);
+bool ImageEncoder::EncodeSource(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width, UINT height,
+                                profiles::ImageFormat format, int quality, std::string& bytes) {
+    return factory && source && width > 0 && height > 0 &&
+           EncodeToBytes(factory, source, width, height, format, quality, bytes);
 }
 
 bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,

@@ -51,9 +51,9 @@ public:
         UINT tileLimit = 0);
 
     // Encodes any imaging source of `width` x `height` the same way (the annotated save and
-    // the plain one share it).
-    static bool EncodeSourceToFile(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width, UINT height,
-                                   const std::wstring& path, profiles::ImageFormat format, int quality);
+    // the plain one share it), into `bytes` for a caller that writes them itself.
+    static bool EncodeSource(IWICImagingFactory* factory, IWICBitmapSource* source, UINT width, UINT height,
+                             profiles::ImageFormat format, int quality, std::string& bytes);
 
     // The bitmap as an opaque imaging source (alpha ignored, or forced to 255 when the pixels had
     // to be read by hand). Its pixel format is one Direct2D accepts. Null when it cannot be read.

@@ -36,7 +36,7 @@ struct Profile {
     Color4F color{0.145f, 0.388f, 0.922f, 1.0f};
     std::wstring icon = L"folder";
     std::wstring shortcut = L"1";
-    std::wstring targetFolder;  // empty keeps the profile off the save bar and its digit key
+    std::wstring targetFolder;  // empty: the default folder (SaveFolderOf)
     ImageFormat format = ImageFormat::PNG;
     int32_t quality = 92;
     int32_t maxWidth = 0;

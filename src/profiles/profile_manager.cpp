@@ -200,7 +200,7 @@ bool ProfileManager::Save() {
         }
         if (!core::WriteFileAtomically(file, text)) {
             core::Log(L"ProfileManager: saving the profiles to " + file.wstring() + L" failed: " +
-                      core::DescribeSystemError(GetLastError()));
+                      core::DescribeWriteFailure(file, GetLastError()));
             return false;
         }
         return true;

@@ -16,6 +16,7 @@
 #include "app/system_integration.h"
 #include "i18n/i18n.h"
 #include "profiles/profile_manager.h"
+#include "profiles/save_folder.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_support.h"
 
@@ -177,8 +178,11 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
         }
         DrawTextIn(rt, body.Get(), profile.name, row.chip, primary.Get(), kCentre, kMiddle);
         if (profile.targetFolder.empty()) {
-            DrawTextIn(rt, body.Get(), InterfaceText("settings.profiles_prompt_empty"), row.prompt, secondary.Get(),
-                       kLeading, kMiddle);
+            // Without a folder of its own the profile saves into the default one, shown as such.
+            const std::wstring folder =
+                profiles::DescribeSaveFolder(profile, InterfaceText("settings.profiles_default_folder"));
+            DrawTextIn(rt, body.Get(), folder.empty() ? InterfaceText("settings.profiles_prompt_empty") : folder,
+                       row.prompt, secondary.Get(), kLeading, kMiddle);
         } else {
             DrawTextIn(rt, body.Get(), profile.targetFolder, row.path, primary.Get(), kLeading, kMiddle);
             rt->FillRoundedRectangle(rounded(row.clearButton, 4.0f), card.Get());

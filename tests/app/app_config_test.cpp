@@ -81,7 +81,8 @@ TEST(AppConfigTest, LoadTable) {
         {"only language", R"({"language":"de-DE"})", true, "de-DE", 92, false},
         {"empty language", R"({"language":"","imageQuality":85})", true, "en-US", 85, false},
         {"unknown keys ignored", R"({"foo":1,"imageQuality":100})", true, "en-US", 100, false},
-        {"text after the value", R"({"imageQuality":90} trailing)", true, "en-US", 90, false},
+        // Read, and kept before a save would drop what follows.
+        {"text after the value", R"({"imageQuality":90} trailing)", true, "en-US", 90, true},
         {"byte-order mark", "\xEF\xBB\xBF{\"language\":\"it-IT\"}", true, "it-IT", 92, false},
         {"quality as string", R"({"language":"de-DE","imageQuality":"92"})", true, "de-DE", 92, true},
         {"number for a bool", R"({"autoStart":1,"imageQuality":85})", true, "en-US", 85, true},
@@ -243,18 +244,46 @@ TEST(AppConfigTest, WithoutAnAppDataFolderNothingIsReadOrWritten) {
     EXPECT_FALSE(std::filesystem::exists(folder / L"profiles.json"));
 }
 
-TEST(AppConfigTest, AFailedSaveIsLogged) {
+// A folder where a settings file should be: the start says so once, and each save that fails
+// for it names the file and that reason, never another one (a backup that cannot be made of a
+// folder, or the log's own file).
+TEST(AppConfigTest, AFolderInTheFilesPlaceIsTheReasonGiven) {
     TempFolder folder;
-    std::filesystem::create_directories(folder / L"config.json");  // a folder where the file should be
+    const std::filesystem::path config = folder / L"config.json";
+    const std::filesystem::path historyFile = folder / L"history.json";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(historyFile);
     OverrideAppDataFolder(folder.Path());
+    const std::string before = ReadBytes(core::GetLogFilePath());
     AppConfigManager manager;
+    manager.Load();
     manager.Save();
+    core::HistoryManager history;
+    history.Initialize();
+    history.AddItem((folder / L"shot.png").wstring(), 1, 1);
     OverrideAppDataFolder(std::nullopt);
-    // The line names the file and the system's reason.
-    const std::string expected =
-        "AppConfigManager: saving the settings to " + i18n::WstringToUtf8((folder / L"config.json").wstring()) +
-        " failed: ";
-    EXPECT_NE(ReadBytes(core::GetLogFilePath()).find(expected), std::string::npos);
+    const std::string added = TextAddedSince(core::GetLogFilePath(), before);
+
+    const std::string configName = i18n::WstringToUtf8(config.wstring());
+    const std::string historyName = i18n::WstringToUtf8(historyFile.wstring());
+    const std::string expected[] = {
+        "AppConfigManager: " + configName + " is a folder, not a settings file",
+        "AppConfigManager: saving the settings to " + configName + " failed: config.json is a folder, not a file\r\n",
+        "HistoryManager: " + historyName + " is a folder, not a list of saved images",
+        "HistoryManager: saving " + historyName + " failed: history.json is a folder, not a file\r\n",
+    };
+    for (const std::string& line : expected) {
+        EXPECT_NE(added.find(line), std::string::npos) << line << "\n" << added;
+    }
+    // Only lines about these files count: other tests may write to the log meanwhile.
+    size_t lines = 0;
+    for (size_t at = 0; (at = added.find(i18n::WstringToUtf8(folder.Path().wstring()), at)) != std::string::npos;
+         ++at) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4u) << added;
+    EXPECT_EQ(added.find("error 183"), std::string::npos) << added;
+    EXPECT_EQ(added.find("could not back up"), std::string::npos) << added;
 }
 
 // Each file the program does not take as it stands gets one log line at start that says what
@@ -271,6 +300,8 @@ TEST(AppConfigTest, TheLogSaysWhatWasWrongWithTheFile) {
         {"not an object", "[1, 2]", "{file} is JSON but not an object of settings"},
         {"a value of the wrong kind", R"({"imageQuality":"85"})", "some settings in {file} have values of the wrong kind"},
         {"broken text", "{\"language\":\"d\xFF\"}", "{file} holds characters that are not valid text"},
+        {"notes after the settings", "{\"language\":\"de-DE\"}\r\n{\"mine\": \"keep me\"}\r\n",
+         "{file} holds text after its settings, which a save would drop"},
         {"UTF-16", std::string("\xFF\xFE{\0}\0", 6), nullptr},
     };
     for (const auto& row : rows) {

@@ -110,6 +110,28 @@ TEST(JsonFieldsTest, UserFilesAreParsedSensibly) {
     }
 }
 
+// Text after the value is reported, so that the file is kept before a rewrite loses it; blanks
+// and line ends are not text.
+TEST(JsonFieldsTest, TextAfterTheValueIsReported) {
+    const struct {
+        const char* label;
+        std::string bytes;
+        bool trailing;
+    } rows[] = {
+        {"the value alone", R"({"l":"de"})", false},
+        {"blanks and line ends after it", "{\"l\":\"de\"}\r\n \t\r\n", false},
+        {"a second object", R"({"l":"de"}{"l":"fr"})", true},
+        {"notes", "{\"l\":\"de\"}\r\n// my settings\r\n", true},
+        {"UTF-16 with notes", std::string("\xFF\xFE{\0}\0 \0x\0", 10), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        bool trailing = !row.trailing;
+        ASSERT_TRUE(ParseUserJson(row.bytes, nullptr, &trailing).has_value());
+        EXPECT_EQ(trailing, row.trailing);
+    }
+}
+
 TEST(JsonFieldsTest, WrittenTextIsRawUtf8WithCrLfAndNoFinalLineEnd) {
     const json document = {{"b", "\xC3\xA9"}, {"a", {1, 2}}};
     EXPECT_EQ(SerializeJsonText(document, 2), "{\r\n  \"a\": [\r\n    1,\r\n    2\r\n  ],\r\n  \"b\": \"\xC3\xA9\"\r\n}");

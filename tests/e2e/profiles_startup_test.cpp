@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -64,6 +65,40 @@ TEST_F(ProfilesStartupTest, UserFileSurvivesStartsAndAnUnreadableOneIsKept) {
     const nlohmann::json profiles = nlohmann::json::parse(ReadBytes(ProfilesFile()), nullptr, false);
     ASSERT_TRUE(profiles.is_array());
     EXPECT_EQ(profiles.size(), 5u);
+}
+
+// A crash in the middle of a write left the writers' temporary files in the settings folder and in
+// a profile's folder: the next start removes them (the old ones only) and says so; the user's
+// files there stay.
+TEST_F(ProfilesStartupTest, TheStartRemovesTheTemporaryFilesACrashLeft) {
+    testing_support::TempFolder target;
+    const std::string profiles =
+        nlohmann::json::array({{{"id", "mine"}, {"name", "Mine"}, {"target_folder", target.Path().string()}}}).dump();
+    WriteFile(ProfilesFile(), profiles);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const std::filesystem::path leftovers[] = {AppDataFolder() / L"~tsl0000abcd.tmp", target / L"~tsl1111abcd.tmp"};
+    const std::filesystem::path kept[] = {target / L"~tsl2222abcd.tmp", target / L"notes.tmp"};
+    for (const auto& file : leftovers) {
+        WriteFile(file, "half an image");
+        std::filesystem::last_write_time(file, now - std::chrono::hours(1));
+    }
+    WriteFile(kept[0], "a write under way");
+    WriteFile(kept[1], "the user's");
+    std::filesystem::last_write_time(kept[1], now - std::chrono::hours(1));
+
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    ASSERT_NE(WaitForStartup(), nullptr);
+    for (const auto& file : leftovers) {
+        EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(file); }, 10s)) << file.string();
+        EXPECT_TRUE(WaitForLogLine("Start-up: removed " + file.string() + ", a temporary file an interrupted write left",
+                                   5s))
+            << file.string();
+    }
+    for (const auto& file : kept) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file.string();
+    }
+    EXPECT_EQ(ReadBytes(ProfilesFile()), profiles);
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 // profiles.json and the registry.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+#include <knownfolders.h>
+
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/app.h"
 #include "app/module_path.h"
+#include "app/scoped_handles.h"
 #include "app/system_integration.h"
 #include "e2e/driver.h"
 #include "test_support/image_support.h"
@@ -362,8 +367,114 @@ TEST_F(SettingsTest, FolderPickerSetsTheFolderAndClearRemovesIt) {
     EXPECT_TRUE(IsWindow(settings));
 }
 
-// The clear button on a folder the user set before: profiles.json forgets it and the open
-// editor's save bar drops the profile's button at once.
+// The user's Pictures folder as the shell names it; empty (with a failure) when it is a link to the
+// machine's home, as in a prefix that scripts/test.sh did not prepare: nothing may be saved there.
+std::filesystem::path PicturesOfThePrefix() {
+    PWSTR text = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &text))) {
+        ADD_FAILURE() << "the shell does not know the Pictures folder";
+        return {};
+    }
+    const std::filesystem::path pictures(text);
+    CoTaskMemFree(text);
+    // Wine hands the Unix environment on: a file made in Pictures that shows in the home folder
+    // means Pictures is the home folder.
+    wchar_t home[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"HOME", home, MAX_PATH) > 0 && home[0] == L'/') {
+        const std::wstring probeName = L"tesselora-probe-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+        std::filesystem::create_directories(pictures);
+        testing_support::WriteBytes(pictures / probeName, "probe");
+        std::wstring unixHome = std::wstring(L"Z:") + home;
+        std::replace(unixHome.begin(), unixHome.end(), L'/', L'\\');
+        const bool linked = std::filesystem::exists(std::filesystem::path(unixHome) / probeName);
+        std::filesystem::remove(pictures / probeName);
+        if (linked) {
+            ADD_FAILURE() << "Pictures is the machine's home folder; run the tests through scripts/test.sh";
+            return {};
+        }
+    }
+    return pictures;
+}
+
+// A new user's first capture, with nothing set up: the digit key of the first profile saves it into
+// Pictures\Tesselora, which the save makes, and the settings page shows that folder on every
+// profile's row as the default, with no button to clear it.
+TEST_F(SettingsTest, OutOfTheBoxADigitSavesIntoPicturesAndTheSettingsShowTheDefault) {
+    const std::filesystem::path pictures = PicturesOfThePrefix();
+    ASSERT_FALSE(pictures.empty());
+    const std::filesystem::path folder = pictures / L"Tesselora";
+    std::filesystem::remove_all(folder);
+
+    m_app = std::make_unique<AppProcess>(L"--silent");
+    ASSERT_TRUE(m_app->Started());
+    ASSERT_NE(m_hidden = WaitForStartup(), nullptr);
+    EXPECT_TRUE(AllProfilesHave("target_folder", "")) << "the defaults keep an empty folder in the file";
+    PostMessageW(m_hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::FullScreen), 0);
+    HWND editor = WaitForVisibleWindowOfClass(L"TesseloraEditorWindow", 20s);
+    ASSERT_NE(editor, nullptr);
+    // The save bar stands at the foot of the screen with the first default profile's dot (the
+    // screen behind the editor has none of that blue).
+    const RECT foot{0, GetSystemMetrics(SM_CYSCREEN) - 120, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const auto firstProfileDots = [&] {
+        const std::vector<uint32_t> pixels = testing_support::ScreenPixels(foot);
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0x2563EB; });
+    };
+    EXPECT_TRUE(WaitUntilPumping([&] { return firstProfileDots() > 20; }, 5s)) << "no save bar";
+
+    SetForegroundWindow(editor);
+    PumpMessagesFor(200ms);
+    SendKeyPress('1');
+    std::filesystem::path saved;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                if (entry.path().extension() == L".png") {
+                    saved = entry.path();
+                    return true;
+                }
+            }
+            return false;
+        },
+        15s))
+        << "the digit saved nothing into " << folder.string();
+    const core::ScopedComInit com;
+    testing_support::DecodedImage image;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            image = testing_support::DecodeImageFile(saved);
+            return image.ok;
+        },
+        5s));
+    EXPECT_EQ(image.width, static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_TRUE(WaitUntilPumping(
+        [&] { return testing_support::ReadBytes(AppDataFolder() / L"history.json").find(saved.filename().string()) != std::string::npos; },
+        5s));
+    EXPECT_TRUE(AllProfilesHave("target_folder", "")) << "the default is not written into the file";
+
+    // The first row: the folder's path (far longer than the prompt to choose one) and no clear
+    // button, whose frame would darken its place.
+    HWND settings = OpenSettings();
+    ASSERT_NE(settings, nullptr);
+    const uint32_t background = ColorAt(settings, 580.0f - 42.0f, 490.0f);
+    const auto textReachesBeyond = [&](float x) {
+        for (float dipX = x; dipX < 580.0f - 40.0f; dipX += 1.0f) {
+            for (float dipY = 498.0f; dipY < 520.0f; dipY += 1.0f) {
+                if (ColorAt(settings, dipX, dipY) != background) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const float promptEnd = 164.0f + 200.0f;  // "Click to choose a folder" ends well before this
+    EXPECT_TRUE(textReachesBeyond(promptEnd)) << "the row does not show the default folder's path";
+    EXPECT_EQ(ColorAt(settings, 580.0f - 55.0f, 508.0f - 11.0f), background) << "a clear button on the default";
+    EXPECT_FALSE(m_app->HasExited());
+}
+
+// The clear button on a folder the user set before: profiles.json forgets it and the profile saves
+// into the default folder again; its button stays on the open editor's save bar.
 TEST_F(SettingsTest, ClearingAFolderUpdatesTheFileAndTheEditorsSaveBar) {
     WriteConfig(R"({"showEditorAfterCapture": true})");  // makes the folder too
     const std::string folder = JsonEscapedPath(AppDirectory());
@@ -395,8 +506,25 @@ TEST_F(SettingsTest, ClearingAFolderUpdatesTheFileAndTheEditorsSaveBar) {
     EXPECT_EQ(ProfileField(1, "target_folder"), i18n::WstringToUtf8(AppDirectory()));
     PostMessageW(settings, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 5s));
-    EXPECT_TRUE(WaitUntilPumping([&] { return dots(0xFF00FF) == 0 && dots(0x00FFFF) > 20; }, 5s))
-        << "the cleared profile's button is still on the save bar";
+    PumpMessagesFor(500ms);
+    EXPECT_TRUE(WaitUntilPumping([&] { return dots(0xFF00FF) > 20 && dots(0x00FFFF) > 20; }, 5s))
+        << "the cleared profile saves into the default folder: its button stays";
+
+    // The open editor took the change: the cleared profile's digit saves into the default folder.
+    const std::filesystem::path pictures = PicturesOfThePrefix();
+    ASSERT_FALSE(pictures.empty());
+    std::filesystem::remove_all(pictures / L"Tesselora");
+    SetForegroundWindow(FindVisibleWindowOfClass(L"TesseloraEditorWindow"));
+    PumpMessagesFor(200ms);
+    SendKeyPress('1');
+    EXPECT_TRUE(WaitUntilPumping(
+        [&] {
+            std::error_code error;
+            return std::filesystem::directory_iterator(pictures / L"Tesselora", error) !=
+                   std::filesystem::directory_iterator();
+        },
+        15s))
+        << "nothing saved into the default folder";
     EXPECT_FALSE(m_app->HasExited());
 }
 

@@ -204,18 +204,33 @@ TEST_F(ClipboardManagerTest, ASecondFileInTheSameSecondGetsMilliseconds) {
     EXPECT_TRUE(fs::exists(first));
     EXPECT_TRUE(fs::exists(second));
     ExpectImageEqualsPattern(DecodeImageFile(second));
+
+    // Both names taken (the second by a file of someone else's): neither is replaced, the image
+    // takes a numbered name.
+    WriteBytes(second, "someone else's");
+    const fs::path third = ClipboardManager::PrepareClipboardImageFile(m_bitmap, L"", &time);
+    EXPECT_EQ(third, m_clipboardFolder / L"Capture_2024-03-05_140709_321_2.png");
+    EXPECT_EQ(testing_support::ReadBytes(second), "someone else's");
+    ExpectImageEqualsPattern(DecodeImageFile(first));
+    ExpectImageEqualsPattern(DecodeImageFile(third));
 }
 
 TEST_F(ClipboardManagerTest, WritingATemporaryFilePurgesOldOnes) {
     fs::create_directories(m_clipboardFolder);
     const auto now = fs::file_time_type::clock::now();
-    WriteBytes(m_clipboardFolder / L"old.png", "x");
-    WriteBytes(m_clipboardFolder / L"recent.png", "x");
-    fs::last_write_time(m_clipboardFolder / L"old.png", now - std::chrono::hours(26));
-    fs::last_write_time(m_clipboardFolder / L"recent.png", now - std::chrono::hours(2));
+    const wchar_t* const old = L"Capture_2020-01-02_030405.png";
+    const wchar_t* const recent = L"Capture_2020-01-02_030406.png";
+    const wchar_t* const users = L"my_photo.png";
+    for (const wchar_t* name : {old, recent, users}) {
+        WriteBytes(m_clipboardFolder / name, "x");
+    }
+    fs::last_write_time(m_clipboardFolder / old, now - std::chrono::hours(26));
+    fs::last_write_time(m_clipboardFolder / recent, now - std::chrono::hours(2));
+    fs::last_write_time(m_clipboardFolder / users, now - std::chrono::hours(26));
     EXPECT_FALSE(ClipboardManager::PrepareClipboardImageFile(m_bitmap, L"").empty());
-    EXPECT_FALSE(fs::exists(m_clipboardFolder / L"old.png"));
-    EXPECT_TRUE(fs::exists(m_clipboardFolder / L"recent.png"));
+    EXPECT_FALSE(fs::exists(m_clipboardFolder / old));
+    EXPECT_TRUE(fs::exists(m_clipboardFolder / recent));
+    EXPECT_TRUE(fs::exists(m_clipboardFolder / users));
 }
 
 void PutText(const wchar_t* text) {

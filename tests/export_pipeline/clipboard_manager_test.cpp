@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/log.h"
 #include "test_support/test_files.h"
 
 namespace tesselora::export_pipeline {
@@ -43,7 +44,37 @@ TEST(ClipboardFileNameTest, DateAndTimeWithOptionalMilliseconds) {
     }
 }
 
-TEST(ClipboardPurgeTest, DeletesFilesOfTwentyFiveWholeHoursOrMoreAndLeavesFolders) {
+// Only names the program writes there count as its files; anything else in the folder is the
+// user's and stays.
+TEST(ClipboardFileNameTest, OnlyTheProgramsOwnNamesAreItsFiles) {
+    const struct {
+        const wchar_t* name;
+        bool own;
+    } cases[] = {
+        {L"Capture_2024-03-05_140709.png", true},
+        {L"Capture_2024-03-05_140709_042.png", true},
+        {L"Capture_2024-03-05_140709_042_2.png", true},
+        {L"Capture_2024-03-05_140709_042_17.png", true},
+        {L"Capture_2024-03-05_140709_042_.png", false},
+        {L"Capture_2024-03-05_140709_42.png", false},
+        {L"Capture_2024-03-05_14070.png", false},
+        {L"Capture_2024-03-05_140709.PNG", false},
+        {L"Capture_2024-03-05_140709.png.txt", false},
+        {L"capture_2024-03-05_140709.png", false},
+        {L"Capture_2024-3-05_140709.png", false},
+        {L"Capture_2024-03-05_140709 (2).png", false},
+        {L"Capture_2024-03-05_14O709.png", false},
+        {L"my_photo.png", false},
+        {L"notes.txt", false},
+        {L"Capture_.png", false},
+        {L"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClipboardManager::IsClipboardFileName(c.name), c.own) << fs::path(c.name).string();
+    }
+}
+
+TEST(ClipboardPurgeTest, DeletesItsOwnFilesOfTwentyFiveWholeHoursOrMoreAndLeavesTheUsersAndFolders) {
     testing_support::TempFolder folder;
     const auto now = fs::file_time_type::clock::now();
     const struct {
@@ -51,30 +82,41 @@ TEST(ClipboardPurgeTest, DeletesFilesOfTwentyFiveWholeHoursOrMoreAndLeavesFolder
         fs::file_time_type::duration age;
         bool kept;
     } files[] = {
-        {L"fresh.png", 1min, true},
-        {L"a-day.png", 24h, true},
-        {L"almost.png", 24h + 59min, true},
-        {L"old.png", 25h, false},
-        {L"ancient.txt", 24h * 40, false},
+        {L"Capture_2024-03-05_140709.png", 1min, true},
+        {L"Capture_2024-03-05_140710.png", 24h, true},
+        {L"Capture_2024-03-05_140711.png", 24h + 59min, true},
+        {L"Capture_2024-03-05_140712.png", 25h, false},
+        {L"Capture_2024-03-05_140713_042.png", 24h * 40, false},
+        {L"Capture_2024-03-05_140713_042_2.png", 24h * 40, false},
+        // Put there by hand: the user's, whatever their age or name.
+        {L"notes.txt", 24h * 40, true},
+        {L"my_photo.png", 24h * 40, true},
+        {L"Capture_2024-03-05_140714 (copy).png", 24h * 40, true},
     };
     for (const auto& file : files) {
         testing_support::WriteBytes(folder / file.name, "x");
         fs::last_write_time(folder / file.name, now - file.age);
     }
     fs::create_directories(folder / L"sub");
-    testing_support::WriteBytes(folder.Path() / L"sub" / L"inner.png", "x");
-    fs::last_write_time(folder.Path() / L"sub" / L"inner.png", now - 24h * 40);
+    testing_support::WriteBytes(folder.Path() / L"sub" / L"Capture_2024-03-05_140709.png", "x");
+    fs::last_write_time(folder.Path() / L"sub" / L"Capture_2024-03-05_140709.png", now - 24h * 40);
 
-    ClipboardManager::PurgeOldFiles(folder.Path(), now);
+    const std::string logBefore = testing_support::ReadBytes(core::GetLogFilePath());
+    EXPECT_EQ(ClipboardManager::PurgeOldFiles(folder.Path(), now), 3u);
+    const std::string added = testing_support::TextAddedSince(core::GetLogFilePath(), logBefore);
 
     for (const auto& file : files) {
         EXPECT_EQ(fs::exists(folder / file.name), file.kept) << fs::path(file.name).string();
     }
     EXPECT_TRUE(fs::is_directory(folder / L"sub"));
-    EXPECT_TRUE(fs::exists(folder.Path() / L"sub" / L"inner.png"));
+    EXPECT_TRUE(fs::exists(folder.Path() / L"sub" / L"Capture_2024-03-05_140709.png"));
+    EXPECT_NE(added.find("Clipboard: removed 3 of its image files a day or more old from " +
+                         folder.Path().string()),
+              std::string::npos)
+        << added;
 
-    // A folder that is not there is no failure.
-    ClipboardManager::PurgeOldFiles(folder / L"missing", now);
+    // A folder that is not there is no failure; nothing removed, nothing logged.
+    EXPECT_EQ(ClipboardManager::PurgeOldFiles(folder / L"missing", now), 0u);
 }
 
 TEST(ClipboardPurgeTest, TheFolderIsWalkedAtTheFirstCopyAndThenAtMostHourly) {

@@ -35,7 +35,7 @@ const std::vector<std::string> PROGRAM_KEYS = {
     "settings.hotkey_status", "settings.show_editor", "settings.show_editor_desc", "settings.startup",
     "settings.startup_desc", "settings.format_quality.title", "settings.format_quality.desc",
     "settings.quality.label", "settings.quality.lossless", "settings.profiles_title", "settings.profiles_sub",
-    "settings.profiles_prompt_empty", "settings.footer_note", "settings.close_btn",
+    "settings.profiles_prompt_empty", "settings.profiles_default_folder", "settings.footer_note", "settings.close_btn",
 };
 
 std::wstring ShippedFolder() { return FindLocaleFolder(core::GetExecutableDirectory()); }
@@ -170,6 +170,8 @@ const std::vector<TextBox> FIXED_BOXES = {
     {"settings.profiles_title", L"", 13.5f, DWRITE_FONT_WEIGHT_SEMI_BOLD, 500.0f},
     {"settings.profiles_sub", L"", 11.5f, DWRITE_FONT_WEIGHT_NORMAL, 500.0f},
     {"settings.profiles_prompt_empty", L"", 11.5f, DWRITE_FONT_WEIGHT_NORMAL, 376.0f},
+    // Shown after the default folder's path; short, so that most of the path shows too.
+    {"settings.profiles_default_folder", L"", 11.5f, DWRITE_FONT_WEIGHT_NORMAL, 110.0f},
     {"settings.footer_note", L"", 11.5f, DWRITE_FONT_WEIGHT_NORMAL, 392.0f},
 };
 

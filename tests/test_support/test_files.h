@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/file_io.h"
+
 namespace tesselora::testing_support {
 
 // A fresh folder under the temporary folder, removed with the object.
@@ -69,8 +71,7 @@ inline std::vector<std::filesystem::path> TemporaryFilesIn(const std::filesystem
     std::vector<std::filesystem::path> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::wstring name = entry.path().filename().wstring();
-        if (name.size() == 16 && name.starts_with(L"~tsl") && name.ends_with(L".tmp")) {
+        if (core::IsTemporaryFileName(entry.path().filename().wstring())) {
             found.push_back(entry.path());
         }
     }
