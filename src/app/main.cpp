@@ -38,7 +38,10 @@ void RemoveLeftoversInTheBackground() {
     std::thread([profileList = std::move(profileList)] {
         std::vector<std::filesystem::path> folders{GetAppDataFolder()};
         for (const profiles::Profile& profile : profileList) {
-            folders.emplace_back(profiles::SaveFolderOf(profile));
+            // A relative folder names no one place (and takes no save); it is not looked into.
+            if (std::wstring folder = profiles::SaveFolderOf(profile); profiles::IsFullFolderPath(folder)) {
+                folders.emplace_back(std::move(folder));
+            }
         }
         std::vector<std::filesystem::path> done;
         for (const std::filesystem::path& folder : folders) {
