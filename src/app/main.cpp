@@ -15,6 +15,7 @@
 #include "app/history_manager.h"
 #include "app/log.h"
 #include "app/scoped_handles.h"
+#include "export_pipeline/clipboard_manager.h"
 #include "i18n/i18n.h"
 #include "profiles/profile_manager.h"
 #include "profiles/save_folder.h"
@@ -31,12 +32,13 @@ constexpr DWORD kRunningInstanceWaitMs = 5000;
 enum class RunningInstance { Woken, NoWindow, NotAnswering };
 
 // A crash in the middle of a write leaves the writers' temporary files behind, in the settings
-// folder and in the folders images are saved into. They are removed on a thread of their own: a
+// folder, the clipboard's folder and the folders images are saved into. They are removed on a thread of their own: a
 // target folder on a slow or sleeping network share must not hold up the start.
 void RemoveLeftoversInTheBackground() {
     std::vector<profiles::Profile> profileList = profiles::ProfileManager::Instance().GetProfiles();
     std::thread([profileList = std::move(profileList)] {
-        std::vector<std::filesystem::path> folders{GetAppDataFolder()};
+        std::vector<std::filesystem::path> folders{
+            GetAppDataFolder(), std::filesystem::path(export_pipeline::ClipboardManager::GetClipboardFolder())};
         for (const profiles::Profile& profile : profileList) {
             // A relative folder names no one place (and takes no save); it is not looked into.
             if (std::wstring folder = profiles::SaveFolderOf(profile); profiles::IsFullFolderPath(folder)) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/driver.h"
+#include "export_pipeline/clipboard_manager.h"
 #include "test_support/test_files.h"
 
 namespace tesselora::e2e {
@@ -67,8 +68,8 @@ TEST_F(ProfilesStartupTest, UserFileSurvivesStartsAndAnUnreadableOneIsKept) {
     EXPECT_EQ(profiles.size(), 5u);
 }
 
-// A crash in the middle of a write left the writers' temporary files in the settings folder and in
-// a profile's folder: the next start removes them (the old ones only) and says so; the user's
+// A crash in the middle of a write left the writers' temporary files in the settings folder, the
+// clipboard's folder and a profile's folder: the next start removes them (the old ones only) and says so; the user's
 // files there stay.
 TEST_F(ProfilesStartupTest, TheStartRemovesTheTemporaryFilesACrashLeft) {
     testing_support::TempFolder target;
@@ -76,7 +77,9 @@ TEST_F(ProfilesStartupTest, TheStartRemovesTheTemporaryFilesACrashLeft) {
         nlohmann::json::array({{{"id", "mine"}, {"name", "Mine"}, {"target_folder", target.Path().string()}}}).dump();
     WriteFile(ProfilesFile(), profiles);
     const auto now = std::filesystem::file_time_type::clock::now();
-    const std::filesystem::path leftovers[] = {AppDataFolder() / L"~tsl0000abcd.tmp", target / L"~tsl1111abcd.tmp"};
+    const std::filesystem::path clipboardFolder(export_pipeline::ClipboardManager::GetClipboardFolder());
+    const std::filesystem::path leftovers[] = {AppDataFolder() / L"~tsl0000abcd.tmp", target / L"~tsl1111abcd.tmp",
+                                               clipboardFolder / L"~tsl3333abcd.tmp"};
     const std::filesystem::path kept[] = {target / L"~tsl2222abcd.tmp", target / L"notes.tmp"};
     for (const auto& file : leftovers) {
         WriteFile(file, "half an image");
