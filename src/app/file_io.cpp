@@ -145,7 +145,7 @@ bool MoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem
             return false;
         }
         const DWORD pause = static_cast<DWORD>(std::min<ULONGLONG>(wait, kMoveRetryWindowMs - elapsed));
-        Log(L"File: moving the new " + target.filename().wstring() + L" into place was refused (" +
+        Log(L"File: moving the new file into place as " + target.wstring() + L" was refused (" +
             DescribeSystemError(error) + L"), another program may hold it; trying again in " +
             std::to_wstring(pause) + L" ms");
         Sleep(pause);
@@ -233,8 +233,7 @@ std::vector<std::wstring> RemoveLeftoverTemporaryFiles(const std::filesystem::pa
             continue;
         }
         const auto written = entry.last_write_time(entryError);
-        if (entryError ||
-            now - written < std::chrono::seconds(kLeftoverTemporaryFileAgeSeconds)) {
+        if (entryError || now - written < std::chrono::seconds(kLeftoverTemporaryFileAgeSeconds)) {
             continue;  // a write of another running copy may still be under way
         }
         if (DeleteFileW(entry.path().c_str())) {

@@ -184,18 +184,20 @@ TEST(FileIoTest, AMoveRefusedWhileAnotherProgramHoldsAFileIsTriedAgain) {
         }
         const std::string added = TextAddedSince(GetLogFilePath(), logBefore);
         EXPECT_EQ(written, c.written);
-        EXPECT_NE(added.find("File: moving the new settings.json into place was refused"), std::string::npos) << added;
-        EXPECT_NE(added.find("trying again"), std::string::npos) << added;
+        // Other test programs write to the same log: only lines naming this file count.
+        EXPECT_NE(added.find("File: moving the new file into place as " + file.string() + " was refused"),
+                  std::string::npos)
+            << added;
         if (c.written) {
             EXPECT_EQ(ReadBytes(file), "new");
-            EXPECT_NE(added.find(" written at attempt "), std::string::npos) << added;
+            EXPECT_NE(added.find("File: " + file.string() + " written at attempt "), std::string::npos) << added;
         } else {
             EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
             EXPECT_EQ(std::filesystem::exists(file), c.replaces);
             if (c.replaces) {
                 EXPECT_EQ(ReadBytes(file), "old");
             }
-            EXPECT_NE(added.find(" still held after "), std::string::npos) << added;
+            EXPECT_NE(added.find("File: " + file.string() + " still held after "), std::string::npos) << added;
         }
         // A temporary file held for good cannot be removed either: it is left for the next
         // start's clean-up. Every other failure leaves none.
@@ -209,7 +211,8 @@ TEST(FileIoTest, AFolderAtTheTargetIsNotWaitedFor) {
     std::filesystem::create_directory(folder / L"config.json");
     const std::string logBefore = ReadBytes(GetLogFilePath());
     EXPECT_FALSE(WriteFileAtomically(folder / L"config.json", "x"));
-    EXPECT_EQ(TextAddedSince(GetLogFilePath(), logBefore).find("trying again"), std::string::npos);
+    EXPECT_EQ(TextAddedSince(GetLogFilePath(), logBefore).find((folder / L"config.json").string() + " was refused"),
+              std::string::npos);
     EXPECT_TRUE(TemporaryFilesIn(folder.Path()).empty());
 }
 

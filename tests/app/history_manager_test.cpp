@@ -226,6 +226,7 @@ TEST_F(HistoryManagerTest, AFileNotTakenAsItStandsIsKeptBeforeTheNextSave) {
         {"not a list", "{\"items\": [" + good + "]}", 0},
         {"an entry that is no saved image", "[" + good + ", 3, {\"path\": 7}]", 1},
         {"broken text", "[" + good + ", {\"path\": \"C:\\\\\xFF.png\"}]", 1},
+        {"notes after the list", "[" + good + "]\r\n-- my notes", 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
