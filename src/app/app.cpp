@@ -165,6 +165,9 @@ LRESULT App::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             if (wParam == kDelayedCaptureTimerId) {
                 KillTimer(hwnd, kDelayedCaptureTimerId);
                 PostMessageW(hwnd, kCaptureRequestMsg, static_cast<WPARAM>(s_pendingCaptureMode), 0);
+            } else if (wParam == kTrayClickTimerId) {
+                KillTimer(hwnd, kTrayClickTimerId);
+                OnTrayClickAction(m_trayClicks.OnDoubleClickTimeElapsed());
             }
             break;
         case WM_HOTKEY:

@@ -118,15 +118,23 @@ void App::OnHotkey(WPARAM id) {
 }
 
 void App::OnTrayCallback(LPARAM mouseMessage) {
-    switch (LOWORD(mouseMessage)) {
-        case WM_LBUTTONDBLCLK:
-            ShowLauncher();
+    OnTrayClickAction(m_trayClicks.OnMouseMessage(LOWORD(mouseMessage)));
+}
+
+void App::OnTrayClickAction(TrayClickAction action) {
+    switch (action) {
+        case TrayClickAction::WaitForSecondClick:
+            SetTimer(m_hwnd, kTrayClickTimerId, GetDoubleClickTime(), nullptr);
             break;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
+        case TrayClickAction::OpenMenu:
+            KillTimer(m_hwnd, kTrayClickTimerId);
             ShowTrayMenu();
             break;
-        default:
+        case TrayClickAction::ShowLauncher:
+            KillTimer(m_hwnd, kTrayClickTimerId);
+            ShowLauncher();
+            break;
+        case TrayClickAction::None:
             break;
     }
 }
