@@ -216,7 +216,7 @@ void App::HideOwnWindows() {
         m_settingsDialog->Hide();
     }
     if (m_editor) {
-        m_editor->Hide();
+        m_editor->HideForNewCapture();
     }
 }
 

@@ -169,6 +169,10 @@ void App::ShowTrayMenu() {
             RequestCapture(command.mode, 0);
             break;
         case TrayCommand::Kind::OpenRecent:
+            // A capture kept when a new one replaced it opens in the editor, its annotations editable.
+            if (m_editor && m_editor->OpenKeptWork(history[command.index].path)) {
+                break;
+            }
             // Checked again: the file may have been replaced by something else since it was listed.
             if (core::IsOpenableCapture(history[command.index].path)) {
                 ShellExecuteW(nullptr, L"open", history[command.index].path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -304,6 +304,16 @@ bool ImageEncoder::EncodeSourceToFile(IWICImagingFactory* factory, IWICBitmapSou
            core::WriteFileAtomically(path, bytes);
 }
 
+bool ImageEncoder::EncodeSource(IWICBitmapSource* source, UINT width, UINT height, profiles::ImageFormat format,
+                                int quality, std::string& bytes) {
+    ComPtr<IWICImagingFactory> factory;
+    if (!source || width == 0 || height == 0 ||
+        FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
+        return false;
+    }
+    return EncodeToBytes(factory.Get(), source, width, height, format, quality, bytes);
+}
+
 bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
                                       const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
                                       const std::wstring& path, profiles::ImageFormat format, int quality,
