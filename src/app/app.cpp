@@ -110,6 +110,10 @@ int App::Run() {
 }
 
 void App::Shutdown() {
+    // Saves under way are written first: one that copies its image hands it to the clipboard.
+    if (m_editor) {
+        m_editor->FinishSaves();
+    }
     // The clipboard's image must be complete before the program goes: a paste after exit gets
     // every format.
     export_pipeline::ClipboardManager::Shutdown();

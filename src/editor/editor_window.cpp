@@ -85,7 +85,7 @@ EditorWindow::EditorWindow() {
 }
 
 EditorWindow::~EditorWindow() {
-    m_saves.FinishAll();  // a save asked for is written, and recorded, before the program ends
+    FinishSaves();  // a save asked for is written, and recorded, before the program ends
     Hide();
 }
 
@@ -653,6 +653,7 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
             }
         }
         OnLeftButtonDown(q);
+        TakeMergedMoves(lParam);
         return 0;
     }
     case WM_CAPTURECHANGED:

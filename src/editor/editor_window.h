@@ -93,6 +93,8 @@ public:
     void ExecuteSaveProfile(const profiles::Profile& profile);
     // Saves asked for and not finished yet.
     size_t UnfinishedSaves() const { return m_saves.Unfinished(); }
+    // Waits for every save asked for and runs its after-save steps (at the end of a run).
+    void FinishSaves() { m_saves.FinishAll(); }
     // The capture with its annotations on the clipboard; `path` is the saved file, or empty.
     // `done`, when given, learns whether the image reached the clipboard (at once, or after the
     // clipboard was busy for a moment); it is not called once this object has gone.
