@@ -455,6 +455,46 @@ PatternCapture OpenEditorOnPattern(EditorWindowTest& test, AppProcess& app, Pixe
     return result;
 }
 
+// A right press at a screen point, as the mouse gives it. The press goes where the pointer is,
+// so it waits for the pointer to be there.
+void RightClickAt(POINT point) {
+    MoveMouseTo(point);
+    const auto there = [&] {
+        POINT now{};
+        return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+    };
+    if (!WaitUntilPumping(there, 1s)) {
+        MoveMouseTo(point);
+        WaitUntilPumping(there, 1s);
+    }
+    PumpMessagesFor(100ms);
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, press, sizeof(INPUT));
+}
+
+// Where the pointer is and whose window lies under `expected`, for a failure's message.
+std::string PointerState(POINT expected) {
+    POINT now{};
+    GetCursorPos(&now);
+    wchar_t className[64] = {};
+    GetClassNameW(WindowFromPoint(expected), className, 64);
+    std::ostringstream out;
+    out << "the pointer at " << now.x << "," << now.y << " for " << expected.x << "," << expected.y
+        << ", under it a window of class " << i18n::WstringToUtf8(className);
+    return out.str();
+}
+
+// The red (annotation) pixels of the screen inside a rectangle of the capture.
+std::ptrdiff_t RedOnScreen(const EditorGeometry& g, float left, float top, float right, float bottom) {
+    const POINT a = g.ScreenOfImage(left, top);
+    const POINT b = g.ScreenOfImage(right, bottom);
+    const std::vector<uint32_t> pixels = ScreenPixels(RECT{a.x, a.y, b.x, b.y});
+    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
+}
+
 // The files a capture with unsaved annotations was kept as: the annotated picture (the recent
 // entry), the capture alone and the annotations.
 struct KeptWork {
@@ -486,6 +526,7 @@ TEST_F(EditorWindowTest, UnsavedWorkReplacedByANewCaptureReopensFromTheTrayWithI
     const EditorGeometry g = Measure(opened.editor, width, height);
     SetForegroundWindow(opened.editor);
     g.DrawWith(2, Point2F(300, 300), Point2F(700, 600));  // a rectangle, never saved
+    ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 280, 280, 720, 620) > 300; }, 5s));
 
     SendKeyPress(VK_SNAPSHOT);
     ASSERT_NE(WaitForShownOverlay(10s), nullptr);
@@ -553,46 +594,6 @@ TEST_F(EditorWindowTest, UnsavedWorkReplacedByANewCaptureReopensFromTheTrayWithI
     SendKeyPress('C', {VK_CONTROL});
     EXPECT_TRUE(WaitUntilPumping([&] { return clipboardIs(original.pixels); }, 10s))
         << "the rectangle could not be selected and deleted";
-}
-
-// A right press at a screen point, as the mouse gives it. The press goes where the pointer is,
-// so it waits for the pointer to be there.
-void RightClickAt(POINT point) {
-    MoveMouseTo(point);
-    const auto there = [&] {
-        POINT now{};
-        return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
-    };
-    if (!WaitUntilPumping(there, 1s)) {
-        MoveMouseTo(point);
-        WaitUntilPumping(there, 1s);
-    }
-    PumpMessagesFor(100ms);
-    INPUT press[2]{};
-    press[0].type = press[1].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, press, sizeof(INPUT));
-}
-
-// Where the pointer is and whose window lies under `expected`, for a failure's message.
-std::string PointerState(POINT expected) {
-    POINT now{};
-    GetCursorPos(&now);
-    wchar_t className[64] = {};
-    GetClassNameW(WindowFromPoint(expected), className, 64);
-    std::ostringstream out;
-    out << "the pointer at " << now.x << "," << now.y << " for " << expected.x << "," << expected.y
-        << ", under it a window of class " << i18n::WstringToUtf8(className);
-    return out.str();
-}
-
-// The red (annotation) pixels of the screen inside a rectangle of the capture.
-std::ptrdiff_t RedOnScreen(const EditorGeometry& g, float left, float top, float right, float bottom) {
-    const POINT a = g.ScreenOfImage(left, top);
-    const POINT b = g.ScreenOfImage(right, bottom);
-    const std::vector<uint32_t> pixels = ScreenPixels(RECT{a.x, a.y, b.x, b.y});
-    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
 }
 
 // A save through a profile with every option: the annotated file under a free name beside an
