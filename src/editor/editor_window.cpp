@@ -256,7 +256,16 @@ bool EditorWindow::OpenKeptWork(const std::wstring& path) {
     return true;
 }
 
-std::filesystem::path KeptWorkFolder() { return GetAppDataFolder() / L"Unsaved"; }
+std::filesystem::path KeptWorkFolder() {
+    const std::filesystem::path data = GetAppDataFolder();
+    if (!data.empty()) {
+        return data / L"Unsaved";
+    }
+    // No AppData to keep it in: the temporary folder still keeps it past this run.
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    return std::filesystem::path(std::wstring(temp, length > MAX_PATH ? 0 : length)) / L"Tesselora" / L"Unsaved";
+}
 
 void EditorWindow::RefreshSaveProfiles() {
     std::vector<profiles::Profile> withFolder;

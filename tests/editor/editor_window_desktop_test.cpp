@@ -234,6 +234,34 @@ TEST_F(EditorWindowDesktopTest, TheEditorAnswersWhileASaveIsWrittenAndTwoSavesGi
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
 }
 
+// Work counts as unsaved from the first annotation until a save writes it as it is, and again
+// after the next change; a capture without annotations has nothing to keep.
+TEST_F(EditorWindowDesktopTest, WorkIsUnsavedUntilASaveWritesItAsItIs) {
+    testing_support::TempFolder folder;
+    profiles::Profile profile(L"plain", L"Plain", Color4F(0, 0, 0, 1), L"1", folder.Path().wstring(),
+                              profiles::ImageFormat::PNG);
+    profile.closeEditorAfter = false;
+    const auto saveAndWait = [&] {
+        m_editor.ExecuteSaveProfile(profile);
+        return testing_support::PumpMessagesUntil([&] { return m_editor.UnfinishedSaves() == 0; }, 30s);
+    };
+    EXPECT_FALSE(m_editor.HasUnsavedWork());
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(220, 200));
+    EXPECT_TRUE(m_editor.HasUnsavedWork());
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_FALSE(m_editor.HasUnsavedWork());
+    Drag(Dip(300, 250), Dip(400, 330));
+    EXPECT_TRUE(m_editor.HasUnsavedWork());
+    // A change made while the save is written is not in the file.
+    m_editor.ExecuteSaveProfile(profile);
+    Drag(Dip(420, 100), Dip(500, 180));
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.UnfinishedSaves() == 0; }, 30s));
+    EXPECT_TRUE(m_editor.HasUnsavedWork());
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_FALSE(m_editor.HasUnsavedWork());
+}
+
 TEST_F(EditorWindowDesktopTest, AResizeCutShortByHideNeverTouchesTheFreedAnnotation) {
     ChooseTool(ui::ToolType::Rectangle);
     Drag(Dip(100, 100), Dip(220, 200));
