@@ -5,7 +5,9 @@
 //              hand-made CF_DIB + SetClipboardData
 //   masked     a full-screen masked region painted once at tiles 6 and 10, zooms 0.1, 1 and 4;
 //              floor: one bitmap-brush fill of the same area
-//   save       a 4K PNG with 50 annotations against the bare encode of the same bitmap
+//   save       a 4K PNG with 50 annotations against the bare encode of the same bitmap; the
+//              editor's save at 1,000 annotations: the snapshot on the interface thread next to
+//              the drawing, encode and write on the save worker
 //   roads      by real input through the overlay: the release of a region drag -> the region on
 //              the clipboard, and -> the editor's first frame; a click on the target -> the
 //              scrolling capture's panel. Floors: the same delivery without the overlay (crop +
