@@ -5,7 +5,9 @@
 //              hand-made CF_DIB + SetClipboardData
 //   masked     a full-screen masked region painted once at tiles 6 and 10, zooms 0.1, 1 and 4;
 //              floor: one bitmap-brush fill of the same area
-//   save       a 4K PNG with 50 annotations against the bare encode of the same bitmap
+//   save       a 4K PNG with 50 annotations against the bare encode of the same bitmap; the
+//              editor's save at 1,000 annotations: the snapshot on the interface thread next to
+//              the drawing, encode and write on the save worker
 //   roads      by real input through the overlay: the release of a region drag -> the region on
 //              the clipboard, and -> the editor's first frame; a click on the target -> the
 //              scrolling capture's panel. Floors: the same delivery without the overlay (crop +
@@ -38,6 +40,7 @@
 #include "capture/screen_settle.h"
 #include "editor/annotations/annotation.h"
 #include "editor/annotations/region_annotations.h"
+#include "editor/editor_export.h"
 #include "editor/editor_window.h"
 #include "export_pipeline/clipboard_manager.h"
 #include "export_pipeline/image_encoder.h"
@@ -506,6 +509,32 @@ void BenchmarkAnnotatedSave() {
     PrintRow("save with 50 annotations", Median(annotated), "bare encode of the same bitmap", bare);
     PrintRow("save through the annotated road, no annotations", Median(annotatedEmpty), "bare encode", bare);
     std::printf("ratio 50 annotations / bare: %.2f (goal at most 1.3)\n", Median(annotated) / bare);
+
+    // The editor's save split as it runs: a snapshot (a copy of the capture, clones of the
+    // annotations) taken on the interface thread; the picture drawn, encoded and written on the
+    // save worker. 1,000 annotations, as a long session leaves them.
+    std::vector<std::unique_ptr<editor::Annotation>> thousand;
+    for (int i = 0; i < 1000; ++i) {
+        const float x = 100.0f + static_cast<float>((i % 40) * 90);
+        const float y = 100.0f + static_cast<float>((i / 40) * 78);
+        thousand.push_back(std::make_unique<Markup>(Rect2F{x, y, x + 70.0f, y + 50.0f}));
+    }
+    profiles::Profile profile(L"bench", L"Bench", Color4F(0, 0, 0, 1), L"1", folder.wstring(),
+                              profiles::ImageFormat::PNG);
+    profile.filenameTemplate = L"split";
+    std::vector<double> snapshots;
+    std::vector<double> worker;
+    for (int run = 0; run < 5; ++run) {
+        editor::SaveSnapshot snapshot;
+        snapshots.push_back(MedianMilliseconds(1, [&] { snapshot = editor::SnapshotForSave(capture4k, thousand); }));
+        worker.push_back(MedianMilliseconds(1, [&] {
+            editor::WritePreparedSave(
+                editor::PrepareProfileSave(snapshot.capture.get(), snapshot.annotations, profile, L""));
+        }));
+    }
+    PrintHeader("Editor save, 3840x2160 PNG, 1,000 annotations");
+    PrintRow("on the interface thread (the snapshot)", Median(snapshots), "on the save worker (draw, encode, write)",
+             Median(worker));
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

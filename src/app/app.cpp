@@ -110,6 +110,10 @@ int App::Run() {
 }
 
 void App::Shutdown() {
+    // Saves under way are written first: one that copies its image hands it to the clipboard.
+    if (m_editor) {
+        m_editor->FinishSaves();
+    }
     // The clipboard's image must be complete before the program goes: a paste after exit gets
     // every format.
     export_pipeline::ClipboardManager::Shutdown();
@@ -165,6 +169,9 @@ LRESULT App::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             if (wParam == kDelayedCaptureTimerId) {
                 KillTimer(hwnd, kDelayedCaptureTimerId);
                 PostMessageW(hwnd, kCaptureRequestMsg, static_cast<WPARAM>(s_pendingCaptureMode), 0);
+            } else if (wParam == kTrayClickTimerId) {
+                KillTimer(hwnd, kTrayClickTimerId);
+                OnTrayClickAction(m_trayClicks.OnDoubleClickTimeElapsed());
             }
             break;
         case WM_HOTKEY:
@@ -213,7 +220,7 @@ void App::HideOwnWindows() {
         m_settingsDialog->Hide();
     }
     if (m_editor) {
-        m_editor->Hide();
+        m_editor->HideForNewCapture();
     }
 }
 

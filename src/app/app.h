@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/scoped_handles.h"
+#include "app/tray_click.h"
 
 namespace tesselora {
 
@@ -34,6 +35,7 @@ public:
     static constexpr int kPrintScreenHotkeyId = 100;
     static constexpr int kCustomHotkeyId = 1001;
     static constexpr UINT_PTR kDelayedCaptureTimerId = 2001;
+    static constexpr UINT_PTR kTrayClickTimerId = 2010;
 
     static App& GetInstance();
 
@@ -78,6 +80,7 @@ private:
     void EndCaptureHandling();
     void OnHotkey(WPARAM id);
     void OnTrayCallback(LPARAM mouseMessage);
+    void OnTrayClickAction(TrayClickAction action);
     void ShowTrayMenu();
     void DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& title);
     void ShowLauncher();
@@ -93,6 +96,7 @@ private:
     ui::ScrollingCapturePanel* m_scrollingPanel = nullptr;
     ui::LauncherWindow* m_launcher = nullptr;
     HICON m_trayIcon = nullptr;
+    TrayClickTracker m_trayClicks;
     std::atomic<AppCaptureMode> m_activeCaptureMode{AppCaptureMode::Region};  // read by the hook's thread
     // One capture at a time: set while a request is being handled; requests posted before
     // m_acceptRequestsFrom (GetTickCount) are turned away.

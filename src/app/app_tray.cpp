@@ -118,15 +118,23 @@ void App::OnHotkey(WPARAM id) {
 }
 
 void App::OnTrayCallback(LPARAM mouseMessage) {
-    switch (LOWORD(mouseMessage)) {
-        case WM_LBUTTONDBLCLK:
-            ShowLauncher();
+    OnTrayClickAction(m_trayClicks.OnMouseMessage(LOWORD(mouseMessage)));
+}
+
+void App::OnTrayClickAction(TrayClickAction action) {
+    switch (action) {
+        case TrayClickAction::WaitForSecondClick:
+            SetTimer(m_hwnd, kTrayClickTimerId, GetDoubleClickTime(), nullptr);
             break;
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
+        case TrayClickAction::OpenMenu:
+            KillTimer(m_hwnd, kTrayClickTimerId);
             ShowTrayMenu();
             break;
-        default:
+        case TrayClickAction::ShowLauncher:
+            KillTimer(m_hwnd, kTrayClickTimerId);
+            ShowLauncher();
+            break;
+        case TrayClickAction::None:
             break;
     }
 }
@@ -161,6 +169,10 @@ void App::ShowTrayMenu() {
             RequestCapture(command.mode, 0);
             break;
         case TrayCommand::Kind::OpenRecent:
+            // A capture kept when a new one replaced it opens in the editor, its annotations editable.
+            if (m_editor && m_editor->OpenKeptWork(history[command.index].path)) {
+                break;
+            }
             // Checked again: the file may have been replaced by something else since it was listed.
             if (core::IsOpenableCapture(history[command.index].path)) {
                 ShellExecuteW(nullptr, L"open", history[command.index].path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

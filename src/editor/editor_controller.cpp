@@ -207,6 +207,19 @@ void EditorController::ClearAnnotations() {
     m_historyChanged = false;
 }
 
+AnnotationList EditorController::TakeAnnotations() {
+    Reset();
+    AnnotationList taken;
+    taken.swap(m_annotations);
+    ClearAnnotations();
+    return taken;
+}
+
+void EditorController::LoadAnnotations(AnnotationList annotations) {
+    ClearAnnotations();
+    m_annotations = std::move(annotations);
+}
+
 void EditorController::CancelGesture() {
     // A half-done move or resize is put back, so the list matches what the history knows.
     if (m_moving && (m_moveTotalX != 0.0f || m_moveTotalY != 0.0f)) {

@@ -127,6 +127,10 @@ public:
     EditorAction Reset();
     // A new capture: Reset, then an empty list and history.
     void ClearAnnotations();
+    // The list handed over whole (a running edit committed), leaving an empty list and history.
+    AnnotationList TakeAnnotations();
+    // A capture opened again with the annotations it had: they replace the list, with no history.
+    void LoadAnnotations(AnnotationList annotations);
 
     // ---- the left button and the mouse on the canvas ----
     // While an edit runs: a press inside the edited text places the caret (Shift extends) and

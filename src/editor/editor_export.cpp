@@ -17,6 +17,7 @@
 #include "export_pipeline/file_namer.h"
 #include "export_pipeline/image_encoder.h"
 #include "export_pipeline/project_file.h"
+#include "i18n/i18n.h"
 #include "profiles/save_folder.h"
 
 namespace tesselora::editor {
@@ -91,18 +92,28 @@ AnnotatedDib RenderAnnotatedDib(HBITMAP capture, const AnnotationList& annotatio
         return result;
     }
     result.renderSetUp = true;
+    result.dib = DibOfPicture(picture.Get());
+    return result;
+}
 
+core::UniqueBitmap DibOfPicture(IWICBitmap* picture) {
+    UINT width = 0;
+    UINT height = 0;
+    if (!picture || FAILED(picture->GetSize(&width, &height)) || width == 0 || height == 0) {
+        return {};
+    }
+    const size_t row = static_cast<size_t>(width) * 4;
     const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
     ComPtr<IWICBitmapLock> lock;
     UINT lockedSize = 0;
     BYTE* lockedData = nullptr;
     if (FAILED(picture->Lock(&all, WICBitmapLockRead, &lock)) ||
         FAILED(lock->GetDataPointer(&lockedSize, &lockedData)) || !lockedData) {
-        return result;
+        return {};
     }
     UINT stride = 0;
     lock->GetStride(&stride);
-    result.dib = MakeOpaqueDib(width, height, [&](BYTE* rows) {
+    return MakeOpaqueDib(width, height, [&](BYTE* rows) {
         for (UINT y = 0; y < height; ++y) {
             const size_t offset = static_cast<size_t>(y) * stride;
             if (offset + row > lockedSize) {
@@ -111,7 +122,30 @@ AnnotatedDib RenderAnnotatedDib(HBITMAP capture, const AnnotationList& annotatio
             std::memcpy(rows + y * row, lockedData + offset, row);
         }
     });
-    return result;
+}
+
+core::UniqueBitmap LoadImageFileAsBitmap(const std::wstring& path) {
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICFormatConverter> converter;
+    UINT width = 0;
+    UINT height = 0;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                                  &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
+        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)) ||
+        FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 ||
+        static_cast<unsigned long long>(width) * 4u * height > 0xFFFFFFFFull) {
+        return {};
+    }
+    bool read = false;
+    core::UniqueBitmap bitmap = MakeOpaqueDib(width, height, [&](BYTE* rows) {
+        read = SUCCEEDED(converter->CopyPixels(nullptr, width * 4, width * 4 * height, rows));
+    });
+    return read ? std::move(bitmap) : core::UniqueBitmap();
 }
 
 std::wstring JoinSavePath(const std::wstring& folder, const std::wstring& name) {
@@ -165,23 +199,96 @@ void WriteExtraFile(const std::wstring& folder, const std::wstring& name, const 
 
 ProfileSaveResult SaveThroughProfile(HBITMAP capture, const AnnotationList& annotations,
                                      const profiles::Profile& profile, const std::wstring& sourceTitle) {
+    return WritePreparedSave(PrepareProfileSave(capture, annotations, profile, sourceTitle));
+}
+
+SaveSnapshot SnapshotForSave(HBITMAP capture, const AnnotationList& annotations) {
+    SaveSnapshot snapshot;
+    if (capture) {
+        snapshot.capture.reset(static_cast<HBITMAP>(CopyImage(capture, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    }
+    snapshot.annotations.reserve(annotations.size());
+    for (const auto& annotation : annotations) {
+        if (annotation) {
+            snapshot.annotations.push_back(annotation->Clone());
+        }
+    }
+    return snapshot;
+}
+
+PreparedProfileSave PrepareProfileSave(HBITMAP capture, const AnnotationList& annotations,
+                                       const profiles::Profile& profile, const std::wstring& sourceTitle) {
+    PreparedProfileSave save;
+    save.profile = profile;
+    // The save carries the folder it goes to, the default one for a profile without its own.
+    save.profile.targetFolder = profiles::SaveFolderOf(profile);
+    save.sourceTitle = sourceTitle;
+    // A folder that can never take the save fails it before anything is drawn; whether it can
+    // be reached is asked where the file is written.
+    if (!profiles::IsFullFolderPath(save.profile.targetFolder)) {
+        save.failure = CheckTargetFolder(save.profile.targetFolder);
+        return save;
+    }
+    BITMAP description{};
+    ComPtr<IWICImagingFactory> factory;
+    if (!capture || !GetObjectW(capture, sizeof(description), &description) || description.bmWidth <= 0 ||
+        description.bmHeight <= 0 ||
+        FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
+        save.failure = L"the capture could not be read";
+        return save;
+    }
+    save.width = static_cast<UINT>(description.bmWidth);
+    save.height = static_cast<UINT>(description.bmHeight);
+    const auto captureAlone = [&] {
+        ComPtr<IWICBitmapSource> source;
+        ComPtr<IWICBitmap> bitmap;
+        if (SUCCEEDED(export_pipeline::ImageEncoder::CreateOpaqueSource(factory.Get(), capture, &source))) {
+            source.As(&bitmap);
+        }
+        return bitmap;
+    };
+    // Nothing drawn over the capture: its own pixels are the picture.
+    const bool anyVisible = std::any_of(annotations.begin(), annotations.end(),
+                                        [](const auto& annotation) { return annotation && annotation->IsVisible(); });
+    save.picture = anyVisible ? export_pipeline::ImageEncoder::DrawAnnotatedPicture(factory.Get(), capture, annotations)
+                              : captureAlone();
+    if (!save.picture) {
+        save.failure = L"the image for the folder " + save.profile.targetFolder + L" could not be drawn";
+        return save;
+    }
+    if (profile.exports.cleanOriginal) {
+        save.original = captureAlone();
+    }
+    if (profile.exports.sidecarProject) {
+        try {
+            save.project = export_pipeline::ProjectLoader::BuildDocument(description.bmWidth, description.bmHeight,
+                                                                         L"", annotations);
+        } catch (...) {
+            // Left out: the write logs the project file as one that could not be made.
+        }
+    }
+    return save;
+}
+
+ProfileSaveResult WritePreparedSave(const PreparedProfileSave& save) {
     ProfileSaveResult result;
-    const std::wstring folder = profiles::SaveFolderOf(profile);
-    result.failure = CheckTargetFolder(folder);
+    const profiles::Profile& profile = save.profile;
+    const std::wstring& folder = profile.targetFolder;
+    result.failure = save.failure.empty() ? CheckTargetFolder(folder) : save.failure;
     if (!result.failure.empty()) {
         return result;
     }
     const std::wstring extension = profiles::Profile::GetExtension(profile.format);
     const auto chooseName = [&] {
-        return profiles::FileNamer::FormatFileName(profile.filenameTemplate, sourceTitle, folder, extension);
+        return profiles::FileNamer::FormatFileName(profile.filenameTemplate, save.sourceTitle, folder, extension);
     };
     const std::wstring path = JoinSavePath(folder, chooseName());
     // Before the encode, which takes seconds for a large capture: the log shows what is under way.
     core::Log(L"Editor: saving " + path);
 
     std::string bytes;
-    if (!export_pipeline::ImageEncoder::EncodeAnnotatedImage(capture, annotations, profile.format, profile.quality,
-                                                             bytes)) {
+    if (!export_pipeline::ImageEncoder::EncodeSource(save.picture.Get(), save.width, save.height, profile.format,
+                                                     profile.quality, bytes)) {
         result.failure = L"the image for " + path + L" could not be drawn or encoded";
         return result;
     }
@@ -201,21 +308,21 @@ ProfileSaveResult SaveThroughProfile(HBITMAP capture, const AnnotationList& anno
 
     if (profile.exports.cleanOriginal) {
         std::string original;
-        const bool encoded = export_pipeline::ImageEncoder::EncodeBitmap(capture, profile.format, profile.quality,
-                                                                         original);
+        const bool encoded = export_pipeline::ImageEncoder::EncodeSource(save.original.Get(), save.width, save.height,
+                                                                         profile.format, profile.quality, original);
         WriteExtraFile(folder, L"orig_" + name, encoded ? &original : nullptr, L"the copy without annotations");
     }
     if (profile.exports.sidecarProject) {
         std::string project;
         bool built = false;
-        try {
-            BITMAP description{};
-            GetObjectW(capture, sizeof(description), &description);
-            project = core::SerializeJsonText(export_pipeline::ProjectLoader::BuildDocument(
-                                                  description.bmWidth, description.bmHeight, name, annotations),
-                                              2);
-            built = true;
-        } catch (...) {
+        if (save.project) {
+            try {
+                nlohmann::json document = *save.project;
+                document["original_image"] = i18n::WstringToUtf8(name);
+                project = core::SerializeJsonText(document, 2);
+                built = true;
+            } catch (...) {
+            }
         }
         WriteExtraFile(folder, name + L".tesselora", built ? &project : nullptr, L"the project file");
     }

@@ -28,8 +28,10 @@ EditorKeyResult ClassifyEditorKey(const EditorKeyInput& input) {
         case 'C': return {EditorKeyAction::Copy};
         case 'N': return {EditorKeyAction::NewCapture, input.shift ? kDelayedNewCaptureMs : 0};
         case '0': return {EditorKeyAction::ZoomReset};
-        case VK_OEM_PLUS: return {EditorKeyAction::ZoomIn};
-        case VK_OEM_MINUS: return {EditorKeyAction::ZoomOut};
+        case VK_OEM_PLUS:
+        case VK_ADD: return {EditorKeyAction::ZoomIn};
+        case VK_OEM_MINUS:
+        case VK_SUBTRACT: return {EditorKeyAction::ZoomOut};
         default: break;
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_config.h"
 #include "app/history_manager.h"
 #include "app/log.h"
 #include "app/system_libraries.h"
@@ -17,6 +18,7 @@
 #include "editor/editor_export.h"
 #include "editor/editor_shortcuts.h"
 #include "export_pipeline/clipboard_manager.h"
+#include "export_pipeline/project_file.h"
 #include "i18n/i18n.h"
 #include "profiles/profile_manager.h"
 #include "profiles/save_folder.h"
@@ -83,7 +85,10 @@ EditorWindow::EditorWindow() {
     m_saveTargetsBar.SetOnProfileClicked([this](const profiles::Profile& profile) { ExecuteSaveProfile(profile); });
 }
 
-EditorWindow::~EditorWindow() { Hide(); }
+EditorWindow::~EditorWindow() {
+    FinishSaves();  // a save asked for is written, and recorded, before the program ends
+    Hide();
+}
 
 void EditorWindow::ResetInteraction() {
     // Nothing of a gesture may outlive its window: a drag cut short by a save that closes or by
@@ -97,12 +102,13 @@ void EditorWindow::ResetInteraction() {
     m_zoomBadgeHover = false;
 }
 
-bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstring& sourceTitle) {
+bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstring& sourceTitle,
+                        AnnotationList annotations) {
     if (!bitmap) {
         return false;
     }
     if (m_hwnd || m_bitmap) {
-        Hide();  // never leak a previous window or capture
+        HideForNewCapture();  // never leak a previous window or capture, nor lose its work
     }
     m_bitmap.reset(bitmap);
     m_sourceTitle = sourceTitle;
@@ -110,7 +116,7 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
     // answer about the last capture's copy says nothing of this one).
     MarkClipboardOutOfDate();
     ResetInteraction();
-    m_controller.ClearAnnotations();
+    m_controller.LoadAnnotations(std::move(annotations));
     m_scene.Reset();
 
     BITMAP description{};
@@ -178,6 +184,88 @@ void EditorWindow::Hide() {
     }
     m_bitmap.reset();
     CleanupD2D();
+}
+
+void EditorWindow::HideForNewCapture() {
+    KeepUnsavedWork();
+    Hide();
+}
+
+bool EditorWindow::HasUnsavedWork() const {
+    return m_bitmap && !m_controller.Annotations().empty() && m_clipboardChange != m_savedChange;
+}
+
+void EditorWindow::KeepUnsavedWork() {
+    ResetInteraction();  // a text being typed is part of the work
+    if (!HasUnsavedWork()) {
+        return;
+    }
+    profiles::Profile kept(L"kept", L"Kept", Color4F(0, 0, 0, 1), L"", KeptWorkFolder().wstring(),
+                           profiles::ImageFormat::PNG);
+    kept.filenameTemplate = L"Unsaved_{date}_{time}";
+    kept.exports.cleanOriginal = true;
+    kept.exports.sidecarProject = true;
+    // The capture and its annotations leave the editor whole: no copy is needed, and the new
+    // capture does not wait for the picture.
+    SaveSnapshot work{std::move(m_bitmap), m_controller.TakeAnnotations()};
+    MarkClipboardOutOfDate();
+    const int width = m_imageWidth;
+    const int height = m_imageHeight;
+    QueueSave(std::move(work), kept, false, [width, height](FinishedSave finished) {
+        const ProfileSaveResult& result = finished.result;
+        if (!result) {
+            core::Log(L"Editor: the unsaved capture could not be kept: " + result.failure);
+            MessageBeep(MB_ICONHAND);
+            return;
+        }
+        core::HistoryManager::Instance().AddItem(result.path, width, height);
+        core::Log(L"Editor: the unsaved capture was kept as " + result.path);
+    });
+}
+
+void EditorWindow::QueueSave(SaveSnapshot snapshot, const profiles::Profile& profile, bool makeClipboardImage,
+                             SaveWorker::Done done) {
+    auto work = std::make_shared<SaveSnapshot>(std::move(snapshot));
+    m_saves.Queue(
+        [work, profile, title = m_sourceTitle] {
+            return PrepareProfileSave(work->capture.get(), work->annotations, profile, title);
+        },
+        makeClipboardImage, std::move(done));
+}
+
+bool EditorWindow::OpenKeptWork(const std::wstring& path) {
+    const std::filesystem::path image(path);
+    std::error_code ignored;
+    if (!std::filesystem::equivalent(image.parent_path(), KeptWorkFolder(), ignored)) {
+        return false;
+    }
+    export_pipeline::LoadedProject project =
+        export_pipeline::ProjectLoader::LoadFromFile(image.wstring() + L".tesselora");
+    core::UniqueBitmap capture =
+        LoadImageFileAsBitmap((image.parent_path() / (L"orig_" + image.filename().wstring())).wstring());
+    if (!project.valid || !capture) {
+        core::Log(L"Editor: the kept capture " + path + L" could not be read again");
+        return false;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const RECT place{cursor.x, cursor.y, cursor.x + 1, cursor.y + 1};  // opens on the pointer's monitor
+    if (!Show(capture.release(), place, L"", std::move(project.layers))) {
+        return false;
+    }
+    m_savedChange = m_clipboardChange;  // written already: replacing it keeps nothing twice
+    return true;
+}
+
+std::filesystem::path KeptWorkFolder() {
+    const std::filesystem::path data = GetAppDataFolder();
+    if (!data.empty()) {
+        return data / L"Unsaved";
+    }
+    // No AppData to keep it in: the temporary folder still keeps it past this run.
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    return std::filesystem::path(std::wstring(temp, length > MAX_PATH ? 0 : length)) / L"Tesselora" / L"Unsaved";
 }
 
 void EditorWindow::RefreshSaveProfiles() {
@@ -550,12 +638,16 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_MOUSEMOVE:
+        TakeMergedMoves(lParam);
         OnMouseMove(MessagePoint(lParam));
         return 0;
     case WM_LBUTTONDOWN:
         OnLeftButtonDown(MessagePoint(lParam));
+        TakeMergedMoves(lParam);  // where the gesture starts
         return 0;
     case WM_LBUTTONUP:
+        TakeMergedMoves(lParam);
+        m_lastMove.reset();
         Apply(m_controller.OnLeftButtonUp(ImageInput(MessagePoint(lParam))));
         return 0;
     case WM_LBUTTONDBLCLK: {
@@ -573,6 +665,7 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
             }
         }
         OnLeftButtonDown(q);
+        TakeMergedMoves(lParam);
         return 0;
     }
     case WM_CAPTURECHANGED:
@@ -633,6 +726,26 @@ void EditorWindow::OnMouseMove(Point2F q) {
     Apply(action);
     if (changed) {
         Repaint();
+    }
+}
+
+void EditorWindow::TakeMergedMoves(LPARAM lParam) {
+    if (!m_hwnd || !m_controller.IsDrawing()) {
+        m_lastMove.reset();
+        return;
+    }
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(m_hwnd, &screen);
+    const TimedPoint current{screen.x, screen.y, static_cast<DWORD>(GetMessageTime())};
+    const std::optional<TimedPoint> last = m_lastMove;
+    m_lastMove = current;
+    for (const TimedPoint& missed : MissedMoves(ReadMoveHistory(current), last)) {
+        POINT client{missed.x, missed.y};
+        ScreenToClient(m_hwnd, &client);
+        Apply(m_controller.OnMouseMove(ImageInput(MessagePoint(MAKELPARAM(client.x, client.y)))));
+        if (!m_controller.IsDrawing()) {
+            return;
+        }
     }
 }
 
@@ -792,7 +905,7 @@ bool EditorWindow::OnKeyDown(WPARAM key, LPARAM flags) {
     case EditorKeyAction::NewCapture:
         PostMessageW(App::GetInstance().GetHwnd(), App::kCaptureRequestMsg,
                      static_cast<WPARAM>(AppCaptureMode::Region), static_cast<LPARAM>(result.captureDelayMs));
-        Hide();
+        HideForNewCapture();
         return true;
     case EditorKeyAction::ZoomReset: ResetView(); return true;
     case EditorKeyAction::ZoomIn: ZoomByKeyStep(m_view, +1); Repaint(); return true;
@@ -846,25 +959,53 @@ void EditorWindow::ExecuteSaveProfile(const profiles::Profile& profile) {
     if (!m_bitmap) {
         return;
     }
-    const ProfileSaveResult result =
-        SaveThroughProfile(m_bitmap.get(), m_controller.Annotations(), profile, m_sourceTitle);
+    // Copies of the capture and the annotations as they are now; the profile is copied too, as
+    // the list may be reloaded before the save ends.
+    const UINT width = static_cast<UINT>(m_imageWidth);
+    const UINT height = static_cast<UINT>(m_imageHeight);
+    const uint64_t startedAt = m_clipboardChange;
+    m_saveTargetsBar.BeginSaving(profile.id);
+    Repaint();
+    QueueSave(SnapshotForSave(m_bitmap.get(), m_controller.Annotations()), profile, profile.copyToClipboard,
+              [this, profile, width, height, startedAt](FinishedSave finished) {
+                  FinishSave(profile, width, height, startedAt, std::move(finished));
+              });
+}
+
+void EditorWindow::FinishSave(const profiles::Profile& profile, UINT width, UINT height, uint64_t startedAt,
+                              FinishedSave finished) {
+    m_saveTargetsBar.EndSaving(profile.id);
+    Repaint();
+    const ProfileSaveResult& result = finished.result;
     const bool saved = static_cast<bool>(result);
     const std::wstring& path = result.path;
     if (profile.copyToClipboard) {
-        CopyAnnotatedToClipboard(path);
+        if (finished.clipboardImage) {
+            CopyImageToClipboard(std::move(finished.clipboardImage), path, startedAt, nullptr);
+        } else {
+            CopyAnnotatedToClipboard(path);
+        }
     }
     if (profile.openFolderAfter && saved) {
         ShellExecuteW(nullptr, L"open", profiles::SaveFolderOf(profile).c_str(), nullptr, nullptr, SW_SHOW);
     }
     const SaveOutcome outcome = DecideSaveOutcome(saved, profile.closeEditorAfter);
     if (outcome.saved) {
-        core::HistoryManager::Instance().AddItem(path, m_imageWidth, m_imageHeight);
+        core::HistoryManager::Instance().AddItem(path, static_cast<int>(width), static_cast<int>(height));
+        m_savedChange = startedAt;
     }
     core::Log(saved ? L"Editor: saved " + path : L"Editor: save failed: " + result.failure);
     MessageBeep(outcome.beep);
-    if (outcome.close) {
-        Hide();
+    if (!outcome.close || !m_hwnd) {
+        return;
     }
+    // Closing would throw away what the saved file lacks: a change made while it was written,
+    // or another capture opened meanwhile.
+    if (m_clipboardChange != startedAt) {
+        core::Log(L"Editor: left open after the save: the capture changed while it was written");
+        return;
+    }
+    Hide();
 }
 
 void EditorWindow::CopyAnnotatedToClipboard(const std::wstring& path, std::function<void(bool)> done) {
@@ -891,6 +1032,11 @@ void EditorWindow::CopyAnnotatedToClipboard(const std::wstring& path, std::funct
         }
         return;
     }
+    CopyImageToClipboard(std::move(image), path, copiedChange, std::move(done));
+}
+
+void EditorWindow::CopyImageToClipboard(core::UniqueBitmap image, const std::wstring& path, uint64_t copiedChange,
+                                        std::function<void(bool)> done) {
     std::weak_ptr<bool> alive = m_alive;
     export_pipeline::ClipboardManager::CopyWhenFree(
         std::move(image),
@@ -925,11 +1071,11 @@ int EditorWindow::TrackMenu(HMENU menu, Point2F dipCorner) {
 
 void EditorWindow::RequestCaptureAndHide(int mode, int delayMs, bool hideFirst) {
     if (hideFirst) {
-        Hide();
+        HideForNewCapture();
     }
     App::GetInstance().RequestCapture(static_cast<AppCaptureMode>(mode), delayMs);
     if (!hideFirst) {
-        Hide();
+        HideForNewCapture();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "editor/editor_controller.h"
 #include "editor/editor_scene.h"
 #include "editor/editor_view.h"
+#include "editor/pointer_history.h"
+#include "editor/save_worker.h"
 #include "profiles/profile.h"
 #include "ui/save_targets_bar.h"
 #include "ui/toolbar.h"
@@ -40,6 +43,9 @@ inline constexpr int kDelayMenu3sId = 2;
 inline constexpr int kDelayMenu5sId = 3;
 inline constexpr int kDelayMenu10sId = 4;
 
+// Where a capture with unsaved annotations is kept when a new capture replaces it.
+std::filesystem::path KeptWorkFolder();
+
 // What a finished save asks of the editor: the error beep and staying open after a failure,
 // whatever the profile says, so the annotations are never lost with a file that was not written.
 struct SaveOutcome {
@@ -61,14 +67,34 @@ public:
 
     // Opens a capture in a new window; takes over `bitmap` (also when creating the window fails).
     // A null bitmap returns false and changes nothing.
-    bool Show(HBITMAP bitmap, const RECT& captureRect, const std::wstring& sourceTitle);
+    // `annotations` are those of a capture opened again.
+    bool Show(HBITMAP bitmap, const RECT& captureRect, const std::wstring& sourceTitle,
+              AnnotationList annotations = {});
     // Closes the window and frees the capture; harmless when hidden.
     void Hide();
+    // Hide for a new capture, which replaces this one: unsaved annotations are kept first.
+    void HideForNewCapture();
+    // The capture has annotations that no save has written as they are now.
+    bool HasUnsavedWork() const;
+    // Writes the capture with unsaved annotations into the kept-work folder (the annotated
+    // picture, the capture alone and the annotations), on the save worker, and lists it among the
+    // recent captures. The editor no longer holds them after.
+    void KeepUnsavedWork();
+    // Opens a capture kept by KeepUnsavedWork again, with its annotations to edit. False (and
+    // nothing changes) for any other file, or one that cannot be read.
+    bool OpenKeptWork(const std::wstring& path);
     HWND GetHwnd() const { return m_hwnd; }
     void RefreshSaveProfiles();
 
-    // Saves the annotated capture through a profile (the save bar and the digit keys).
+    // Saves the annotated capture through a profile (the save bar and the digit keys). A snapshot
+    // of the capture and the annotations is taken at once; the picture is drawn, encoded and
+    // written on the save worker while the editor answers, and the profile's after-save steps run
+    // when it is written.
     void ExecuteSaveProfile(const profiles::Profile& profile);
+    // Saves asked for and not finished yet.
+    size_t UnfinishedSaves() const { return m_saves.Unfinished(); }
+    // Waits for every save asked for and runs its after-save steps (at the end of a run).
+    void FinishSaves() { m_saves.FinishAll(); }
     // The capture with its annotations on the clipboard; `path` is the saved file, or empty.
     // `done`, when given, learns whether the image reached the clipboard (at once, or after the
     // clipboard was busy for a moment); it is not called once this object has gone.
@@ -80,6 +106,7 @@ public:
     EditorController& Controller() { return m_controller; }
     const ViewTransform& View() const { return m_view; }
     ui::Toolbar& GetToolbar() { return m_toolbar; }
+    const ui::SaveTargetsBar& GetSaveTargetsBar() const { return m_saveTargetsBar; }
     const SceneRenderer& Scene() const { return m_scene; }
 
 private:
@@ -107,6 +134,9 @@ private:
     void UpdateViewSize();
 
     void OnMouseMove(Point2F q);
+    // Hands a gesture the moves the system merged away since the last one the window handled
+    // (a busy frame lets several pass), so a fast stroke keeps its corners.
+    void TakeMergedMoves(LPARAM lParam);
     // True over the toolbar, the save bar or the zoom badge, where presses never reach the canvas.
     bool IsOverChrome(Point2F q) const;
     void OnLeftButtonDown(Point2F q);
@@ -124,6 +154,15 @@ private:
     void OpenSettings();
     void RunHistory(bool undo);
     void OnCopyButton();
+    // Queues a save of `snapshot` through `profile` on the worker.
+    void QueueSave(SaveSnapshot snapshot, const profiles::Profile& profile, bool makeClipboardImage,
+                   SaveWorker::Done done);
+    // The after-save steps of a save begun when the editor's change count was `startedAt`.
+    void FinishSave(const profiles::Profile& profile, UINT width, UINT height, uint64_t startedAt,
+                    FinishedSave finished);
+    // Hands a picture to the clipboard; `copiedChange` is the change count it shows.
+    void CopyImageToClipboard(core::UniqueBitmap image, const std::wstring& path, uint64_t copiedChange,
+                              std::function<void(bool)> done);
     void DeleteSelection();
 
     std::optional<std::wstring> ReadClipboardText() const;
@@ -143,10 +182,13 @@ private:
     // no change since it began (m_clipboardChange counts changes and new captures).
     bool m_clipboardDirty = false;
     uint64_t m_clipboardChange = 0;
+    // m_clipboardChange when the annotations were last written whole (saved or kept).
+    uint64_t m_savedChange = 0;
     // While a text is edited: the last frame without the caret, and whether the state changed since.
     Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_frameCache;
     bool m_frameDirty = true;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // watched by late clipboard answers
+    std::optional<TimedPoint> m_lastMove;  // screen pixels, of the gesture running
     bool m_panning = false;
     Point2F m_panMouseStart;
     Point2F m_panStart;
@@ -157,6 +199,8 @@ private:
     Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
     Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
     CaptureTiles m_captureTiles;
+    // Destroyed first; the destructor finishes its saves, with their after-save steps, before.
+    SaveWorker m_saves;
 };
 
 }  // namespace tesselora::editor

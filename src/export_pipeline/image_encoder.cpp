@@ -299,6 +299,13 @@ bool ImageEncoder::EncodeSource(IWICImagingFactory* factory, IWICBitmapSource* s
            EncodeToBytes(factory, source, width, height, format, quality, bytes);
 }
 
+bool ImageEncoder::EncodeSource(IWICBitmapSource* source, UINT width, UINT height, profiles::ImageFormat format,
+                                int quality, std::string& bytes) {
+    ComPtr<IWICImagingFactory> factory;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
+           EncodeSource(factory.Get(), source, width, height, format, quality, bytes);
+}
+
 bool ImageEncoder::SaveAnnotatedImage(HBITMAP bitmap,
                                       const std::vector<std::unique_ptr<editor::Annotation>>& annotations,
                                       const std::wstring& path, profiles::ImageFormat format, int quality,

@@ -43,6 +43,11 @@ public:
                                      profiles::ImageFormat format, int quality, std::string& bytes,
                                      UINT tileLimit = 0);
 
+    // Encodes a whole imaging source of `width` x `height` (a picture drawn before, possibly on
+    // another thread) the way the other encodes do; needs COM on the calling thread.
+    static bool EncodeSource(IWICBitmapSource* source, UINT width, UINT height, profiles::ImageFormat format,
+                             int quality, std::string& bytes);
+
     // The picture SaveAnnotatedImage encodes (the capture with its visible annotations, in tiles
     // when it is too large for one), for the clipboard copy as well. Null when the capture cannot
     // be drawn.

@@ -123,6 +123,7 @@ void SaveTargetsBar::Render(ID2D1RenderTarget* target, IDWriteFactory* writeFact
     const auto buttonFill = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.08f));
     const auto badgeFill = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.18f));
     const auto textBrush = editor::CreateBrush(target, D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f));
+    const auto savingFill = editor::CreateBrush(target, D2D1::ColorF(0.145f, 0.388f, 0.922f, 0.9f));
 
     const D2D1_ROUNDED_RECT panel = D2D1::RoundedRect(m_barRect.ToD2D1(), kPanelRadius * s, kPanelRadius * s);
     if (panelFill) {
@@ -135,7 +136,11 @@ void SaveTargetsBar::Render(ID2D1RenderTarget* target, IDWriteFactory* writeFact
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         const ButtonInfo& button = m_buttons[i];
         const Rect2F& r = button.rect;
-        ID2D1SolidColorBrush* fill = static_cast<int>(i) == m_hoverIndex ? hoverFill.Get() : buttonFill.Get();
+        // A button whose save is being written is blue, with an ellipsis for its digit.
+        const bool saving = IsSaving(button.profile.id);
+        ID2D1SolidColorBrush* fill = saving                                ? savingFill.Get()
+                                     : static_cast<int>(i) == m_hoverIndex ? hoverFill.Get()
+                                                                           : buttonFill.Get();
         if (fill) {
             target->FillRoundedRectangle(D2D1::RoundedRect(r.ToD2D1(), kButtonRadius * s, kButtonRadius * s), fill);
         }
@@ -160,10 +165,17 @@ void SaveTargetsBar::Render(ID2D1RenderTarget* target, IDWriteFactory* writeFact
                                          badgeFill.Get());
         }
         if (shortcutFormat && textBrush) {
-            const std::wstring& shortcut = button.profile.shortcut;
+            const std::wstring shortcut = saving ? std::wstring(L"\u2026") : button.profile.shortcut;
             target->DrawText(shortcut.c_str(), static_cast<UINT32>(shortcut.size()), shortcutFormat.Get(), badge,
                              textBrush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE, DWRITE_MEASURING_MODE_NATURAL);
         }
+    }
+}
+
+void SaveTargetsBar::EndSaving(const std::wstring& profileId) {
+    const auto found = m_saving.find(profileId);
+    if (found != m_saving.end()) {
+        m_saving.erase(found);
     }
 }
 

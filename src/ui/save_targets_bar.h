@@ -4,6 +4,7 @@
 #include <dwrite.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     bool HandleMouseMove(Point2F point);
     // True when the point hit a button (its profile's callback ran when one is bound).
     bool HandleMouseDown(Point2F point);
+    // A profile's save is being written (its button shows it until it ends); counted, as a
+    // profile may save twice in a row.
+    void BeginSaving(const std::wstring& profileId) { m_saving.insert(profileId); }
+    void EndSaving(const std::wstring& profileId);
+    bool IsSaving(const std::wstring& profileId) const { return m_saving.count(profileId) > 0; }
+
     Rect2F GetBarRect() const { return m_barRect; }
 
     const std::vector<ButtonInfo>& GetButtons() const { return m_buttons; }
@@ -64,6 +71,7 @@ private:
     ProfileCallback m_onProfileClicked;
     Rect2F m_barRect;
     int m_hoverIndex = -1;
+    std::multiset<std::wstring> m_saving;
 };
 
 }  // namespace tesselora::ui

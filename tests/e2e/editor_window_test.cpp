@@ -495,6 +495,107 @@ std::ptrdiff_t RedOnScreen(const EditorGeometry& g, float left, float top, float
     return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
 }
 
+// The files a capture with unsaved annotations was kept as: the annotated picture (the recent
+// entry), the capture alone and the annotations.
+struct KeptWork {
+    std::filesystem::path picture;
+    std::filesystem::path original;
+    std::filesystem::path project;
+};
+std::optional<KeptWork> FindKeptWork() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(AppDataFolder() / L"Unsaved", ignored)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.rfind(L"Unsaved_", 0) == 0 && entry.path().extension() == L".png") {
+            return KeptWork{entry.path(), entry.path().parent_path() / (L"orig_" + name),
+                            std::filesystem::path(entry.path().wstring() + L".tesselora")};
+        }
+    }
+    return std::nullopt;
+}
+
+// Print Screen over an editor with unsaved annotations: the work is kept as a recent capture, and
+// the tray menu opens it again in the editor with its annotations, which can still be edited.
+TEST_F(EditorWindowTest, UnsavedWorkReplacedByANewCaptureReopensFromTheTrayWithItsAnnotations) {
+    core::ScopedComInit com;
+    AppProcess app(L"--silent");
+    const PatternCapture opened = OpenEditorOnPattern(*this, app);
+    ASSERT_NE(opened.editor, nullptr);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const EditorGeometry g = Measure(opened.editor, width, height);
+    SetForegroundWindow(opened.editor);
+    g.DrawWith(2, Point2F(300, 300), Point2F(700, 600));  // a rectangle, never saved
+    ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 280, 280, 720, 620) > 300; }, 5s));
+
+    SendKeyPress(VK_SNAPSHOT);
+    ASSERT_NE(WaitForShownOverlay(10s), nullptr);
+    EXPECT_FALSE(IsWindowVisible(opened.editor));
+    ASSERT_TRUE(CloseShownOverlay(10s));
+    ASSERT_TRUE(WaitUntilPumping([] { return LogLinesContaining("unsaved capture was kept as") > 0; }, 20s));
+    const std::optional<KeptWork> kept = FindKeptWork();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(std::filesystem::exists(kept->project));
+    // The capture alone is the capture; the picture has the rectangle's red edge over it.
+    const DecodedImage original = DecodeImageFile(kept->original);
+    ASSERT_TRUE(original.ok);
+    ASSERT_EQ(original.pixels.size(), opened.pixels.size());
+    size_t unlike = 0;
+    for (size_t i = 0; i < opened.pixels.size(); ++i) {
+        unlike += (original.pixels[i] & 0xFFFFFFu) != (opened.pixels[i] & 0xFFFFFFu);
+    }
+    EXPECT_EQ(unlike, 0u);
+    const DecodedImage picture = DecodeImageFile(kept->picture);
+    ASSERT_TRUE(picture.ok);
+    EXPECT_TRUE(Near(picture.At(300, 450), kAnnotationRed, 30));
+    EXPECT_TRUE(Near(picture.At(500, 600), kAnnotationRed, 30));
+
+    // The tray's recent captures (Show, the four captures, then the recent submenu) open it.
+    ClearClipboard();
+    HWND hidden = FindHiddenWindow();
+    PostMessageW(hidden, App::kTrayCallbackMsg, 1, WM_RBUTTONUP);
+    ASSERT_NE(WaitForWindowOfClass(L"#32768", 5s), nullptr);
+    for (int i = 0; i < 6; ++i) SendKeyPress(VK_DOWN);
+    SendKeyPress(VK_RIGHT);
+    SendKeyPress(VK_RETURN);
+    HWND editor = nullptr;
+    ASSERT_TRUE(WaitUntilPumping(
+        [&] {
+            editor = FindWindowW(L"TesseloraEditorWindow", nullptr);
+            return editor && IsWindowVisible(editor);
+        },
+        20s));
+    // The reopened editor puts the same picture on the clipboard: the annotations came back.
+    const auto clipboardIs = [&](const std::vector<uint32_t>& truth) {
+        SIZE size{};
+        const std::vector<uint32_t> pixels = ClipboardDibPixels(&size);
+        if (pixels.size() != truth.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if ((pixels[i] & 0xFFFFFFu) != (truth[i] & 0xFFFFFFu)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitUntilPumping([&] { return clipboardIs(picture.pixels); }, 10s))
+        << "the reopened capture is not the kept picture";
+
+    // The rectangle is an annotation again: selected and deleted, the capture alone is left.
+    const EditorGeometry reopened = Measure(editor, width, height);
+    SetForegroundWindow(editor);
+    reopened.ChooseTool(0);
+    ClickAt(reopened.ScreenOfImage(300, 450), 100ms);
+    PumpMessagesFor(300ms);
+    SendKeyPress(VK_DELETE);
+    PumpMessagesFor(300ms);
+    ClearClipboard();
+    SendKeyPress('C', {VK_CONTROL});
+    EXPECT_TRUE(WaitUntilPumping([&] { return clipboardIs(original.pixels); }, 10s))
+        << "the rectangle could not be selected and deleted";
+}
+
 // A save through a profile with every option: the annotated file under a free name beside an
 // existing one (left as it was), the "orig_" copy equal to the capture, the clipboard holding the
 // saved image with the saved file as its drop, the editor closed, and no project file.

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "e2e/driver.h"
+#include "e2e/own_windows.h"
 #include "overlay/overlay_window.h"
 
 namespace tesselora::e2e {
@@ -23,6 +24,22 @@ protected:
     // Closes an open overlay with its Escape key and waits until it is gone. (The real key is
     // tested with the overlay's own tests; here only the road that opens it matters.)
     static bool CloseOverlay() { return CloseShownOverlay(5s); }
+
+    static bool MenuShown() { return IsWindowVisible(FindWindowW(kMenuClass, nullptr)) != FALSE; }
+};
+
+// The system's double-click time for the programs started while it lives (they read it at start),
+// put back afterwards.
+class ScopedDoubleClickTime {
+public:
+    explicit ScopedDoubleClickTime(UINT ms) : m_previous(GetDoubleClickTime()) { Set(ms); }
+    ~ScopedDoubleClickTime() { Set(m_previous); }
+    ScopedDoubleClickTime(const ScopedDoubleClickTime&) = delete;
+    ScopedDoubleClickTime& operator=(const ScopedDoubleClickTime&) = delete;
+
+private:
+    static void Set(UINT ms) { SystemParametersInfoW(SPI_SETDOUBLECLICKTIME, ms, nullptr, SPIF_UPDATEINIFILE); }
+    UINT m_previous;
 };
 
 // A window of this test program stands for the program the user works in.
@@ -98,6 +115,47 @@ TEST_F(TrayHotkeysTest, LanguagePickedFromTheTrayMenuIsStoredInConfig) {
     EXPECT_TRUE(WaitUntil([] { return !IsWindowVisible(FindWindowW(kMenuClass, nullptr)); }, 5s));
     EXPECT_FALSE(app.HasExited());
     EXPECT_EQ(FindShownOverlay(), nullptr);
+}
+
+// The test plays the shell: the icon's callbacks are posted as it sends them. A second click
+// within the double-click time reaches the icon only while no menu of the program has taken the
+// mouse (a menu's loop takes the click, and it closes the menu); then the shell reports a
+// double-click and the release that ends it.
+TEST_F(TrayHotkeysTest, ADoubleClickOnTheIconShowsTheLauncherAndASingleClickOpensTheMenu) {
+    // Long, so that the second click comes well within it however busy the machine is.
+    const ScopedDoubleClickTime doubleClickTime(3000);
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND hidden = WaitForStartup(10s);
+    ASSERT_NE(hidden, nullptr);
+    const auto launcherShown = [] {
+        HWND launcher = FindWindowW(kLauncherClass, nullptr);
+        return launcher && IsWindowVisible(launcher);
+    };
+    ASSERT_FALSE(launcherShown());
+
+    PostMessageW(hidden, App::kTrayCallbackMsg, 1, WM_LBUTTONDOWN);
+    PostMessageW(hidden, App::kTrayCallbackMsg, 1, WM_LBUTTONUP);
+    PumpMessagesFor(400ms);  // the hand between the two clicks
+    const bool menuTookTheSecondClick = MenuShown();
+    if (menuTookTheSecondClick) {
+        SendKeyPress(VK_ESCAPE);  // the click outside the menu closes it and goes no further
+    } else {
+        PostMessageW(hidden, App::kTrayCallbackMsg, 1, WM_LBUTTONDBLCLK);
+        PostMessageW(hidden, App::kTrayCallbackMsg, 1, WM_LBUTTONUP);
+    }
+    EXPECT_FALSE(menuTookTheSecondClick) << "the first click's menu was open when the second click came";
+    EXPECT_TRUE(WaitUntil(launcherShown, 10s)) << "the double-click did not show the launcher";
+    // Nor does a menu open once the double-click time is over.
+    EXPECT_FALSE(WaitUntil([] { return MenuShown(); }, 4s));
+
+    // A single click opens the menu once the double-click time has passed without a second one.
+    PostMessageW(hidden, App::kTrayCallbackMsg, 1, WM_LBUTTONDOWN);
+    PostMessageW(hidden, App::kTrayCallbackMsg, 1, WM_LBUTTONUP);
+    EXPECT_TRUE(WaitUntil([] { return MenuShown(); }, 10s)) << "a single click opened no menu";
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([] { return !MenuShown(); }, 5s));
+    EXPECT_FALSE(app.HasExited());
 }
 
 TEST_F(TrayHotkeysTest, TrayMenuCaptureEntryOpensTheOverlay) {

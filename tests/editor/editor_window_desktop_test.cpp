@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -13,11 +15,15 @@
 
 #include "app/scoped_handles.h"
 #include "editor/editor_export.h"
+#include "editor/annotations/freehand_annotation.h"
 #include "editor/editor_window.h"
+#include "editor/save_worker.h"
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
+#include "test_support/input_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/offscreen_target.h"
+#include "test_support/test_files.h"
 #include "test_support/test_window.h"
 
 namespace tesselora::editor {
@@ -123,6 +129,137 @@ TEST_F(EditorWindowDesktopTest, ADragCutShortByHideLeavesNoGhostInTheNextWindow)
     Release(Dip(300, 250));
     EXPECT_TRUE(List().empty()) << "the old drag must not add a rectangle to the new capture";
     EXPECT_FALSE(m_editor.Controller().History().CanUndo());
+}
+
+// Real pointer input sent faster than a frame: the moves wait in the queue while the window is
+// busy and the system merges them into the last. The stroke still passes through every corner.
+TEST_F(EditorWindowDesktopTest, AZigzagSentFasterThanAFrameKeepsEveryCorner) {
+    ChooseTool(ui::ToolType::Freehand);
+    SetForegroundWindow(Hwnd());
+    std::vector<Point2F> corners;
+    for (int i = 0; i <= 8; ++i) {
+        corners.emplace_back(60.0f + 60.0f * static_cast<float>(i), i % 2 == 0 ? 80.0f : 320.0f);
+    }
+    const auto onScreen = [&](Point2F image) {
+        const Point2F dip = Dip(image.x, image.y);
+        POINT point{static_cast<LONG>(dip.x), static_cast<LONG>(dip.y)};
+        ClientToScreen(Hwnd(), &point);
+        return point;
+    };
+    const auto send = [](std::vector<INPUT> inputs) {
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    };
+    send({testing_support::AbsoluteMoveInput(onScreen(corners.front()))});
+    PumpMessagesFor(100ms);
+    send({testing_support::LeftButtonInput(true)});
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.Controller().IsDrawing(); }, 5s));
+
+    // The whole zigzag and the release at once, before the window takes any of it.
+    std::vector<INPUT> zigzag;
+    for (size_t i = 1; i < corners.size(); ++i) {
+        zigzag.push_back(testing_support::AbsoluteMoveInput(onScreen(corners[i])));
+    }
+    zigzag.push_back(testing_support::LeftButtonInput(false));
+    send(zigzag);
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return !m_editor.Controller().IsDrawing(); }, 5s));
+
+    ASSERT_EQ(List().size(), 1u);
+    const auto* stroke = dynamic_cast<const FreehandAnnotation*>(List().front().get());
+    ASSERT_NE(stroke, nullptr);
+    for (const Point2F& corner : corners) {
+        const bool passes = std::any_of(stroke->GetPoints().begin(), stroke->GetPoints().end(), [&](Point2F p) {
+            return std::abs(p.x - corner.x) <= 1.5f && std::abs(p.y - corner.y) <= 1.5f;
+        });
+        EXPECT_TRUE(passes) << "the stroke misses the corner at " << corner.x << ", " << corner.y << " ("
+                            << stroke->GetPoints().size() << " points)";
+    }
+}
+
+// Two saves in a row while the worker is held before its first encode: the editor takes input
+// and shows the saves under way, nothing is written yet, and once let go each save writes the
+// picture as it was when asked for, under a name of its own.
+TEST_F(EditorWindowDesktopTest, TheEditorAnswersWhileASaveIsWrittenAndTwoSavesGiveTwoFiles) {
+    testing_support::TempFolder folder;
+    profiles::Profile profile(L"busy", L"Busy", Color4F(0, 0, 0, 1), L"1", folder.Path().wstring(),
+                              profiles::ImageFormat::PNG);
+    profile.filenameTemplate = L"shot";
+    profile.closeEditorAfter = true;
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(220, 200));
+    ASSERT_EQ(List().size(), 1u);
+    // The truth: the same capture with the same rectangle, drawn apart from the editor.
+    const core::UniqueBitmap capture(
+        testing_support::MakeScreenCompatibleBitmap(kCaptureWidth, kCaptureHeight, testing_support::TestPattern));
+    const AnnotatedDib truth = RenderAnnotatedDib(capture.get(), List());
+    ASSERT_TRUE(truth.dib);
+    const std::vector<uint32_t> expected = testing_support::ReadBitmapPixels(truth.dib.get());
+
+    const core::UniqueHandle letGo(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> held{0};
+    SaveWorker::SetBeforeEncodeForTest([&] {
+        ++held;
+        WaitForSingleObject(letGo.get(), 5000);  // bounded: a save run on this thread must not hang the test
+    });
+    m_editor.ExecuteSaveProfile(profile);
+    m_editor.ExecuteSaveProfile(profile);
+    const bool heldBeforeWriting = testing_support::PumpMessagesUntil([&] { return held.load() == 1; }, 5s);
+    const bool writtenWhileHeld = !std::filesystem::is_empty(folder.Path());
+    EXPECT_TRUE(heldBeforeWriting);
+    EXPECT_FALSE(writtenWhileHeld) << "the save was written before the editor could answer";
+    EXPECT_TRUE(m_editor.GetSaveTargetsBar().IsSaving(profile.id));
+    EXPECT_EQ(m_editor.UnfinishedSaves(), 2u);
+    // The editor answers: a message round trip, and a new rectangle drawn meanwhile.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(Hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer), 0);
+    Drag(Dip(300, 250), Dip(400, 330));
+    EXPECT_EQ(List().size(), 2u);
+
+    SetEvent(letGo.get());
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.UnfinishedSaves() == 0; }, 30s));
+    SaveWorker::SetBeforeEncodeForTest(nullptr);
+    EXPECT_FALSE(m_editor.GetSaveTargetsBar().IsSaving(profile.id));
+    // The profile closes the editor after saving, but not over the rectangle the files lack.
+    EXPECT_NE(m_editor.GetHwnd(), nullptr);
+    for (const wchar_t* name : {L"shot.png", L"shot (2).png"}) {
+        SCOPED_TRACE(testing_support::ReadBytes(folder / name).size());
+        const testing_support::DecodedImage saved = testing_support::DecodeImageFile(folder / name);
+        ASSERT_TRUE(saved.ok);
+        ASSERT_EQ(saved.pixels.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            differing += saved.pixels[i] != (expected[i] | 0xFF000000u);
+        }
+        EXPECT_EQ(differing, 0u) << "pixels unlike the picture when the save was asked for";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+}
+
+// Work counts as unsaved from the first annotation until a save writes it as it is, and again
+// after the next change; a capture without annotations has nothing to keep.
+TEST_F(EditorWindowDesktopTest, WorkIsUnsavedUntilASaveWritesItAsItIs) {
+    testing_support::TempFolder folder;
+    profiles::Profile profile(L"plain", L"Plain", Color4F(0, 0, 0, 1), L"1", folder.Path().wstring(),
+                              profiles::ImageFormat::PNG);
+    profile.closeEditorAfter = false;
+    const auto saveAndWait = [&] {
+        m_editor.ExecuteSaveProfile(profile);
+        return testing_support::PumpMessagesUntil([&] { return m_editor.UnfinishedSaves() == 0; }, 30s);
+    };
+    EXPECT_FALSE(m_editor.HasUnsavedWork());
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(220, 200));
+    EXPECT_TRUE(m_editor.HasUnsavedWork());
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_FALSE(m_editor.HasUnsavedWork());
+    Drag(Dip(300, 250), Dip(400, 330));
+    EXPECT_TRUE(m_editor.HasUnsavedWork());
+    // A change made while the save is written is not in the file.
+    m_editor.ExecuteSaveProfile(profile);
+    Drag(Dip(420, 100), Dip(500, 180));
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.UnfinishedSaves() == 0; }, 30s));
+    EXPECT_TRUE(m_editor.HasUnsavedWork());
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_FALSE(m_editor.HasUnsavedWork());
 }
 
 TEST_F(EditorWindowDesktopTest, AResizeCutShortByHideNeverTouchesTheFreedAnnotation) {
