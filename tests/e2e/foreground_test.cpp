@@ -58,6 +58,21 @@ TEST_F(ForegroundTest, TheOverlayAfterPrintScreenAndTheEditorAfterACaptureTakeTh
     SendKeyPress(VK_ESCAPE);
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(editor) || !IsWindow(editor); }, 10s))
         << "Escape did not reach the editor";
+
+    // A second start, asked for by the user in the window in front, shows the launcher in front.
+    ASSERT_TRUE(PutTheOtherWindowInFront());
+    AppProcess second(L"");
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(20s, &exitCode));
+    HWND launcher = WaitForVisibleWindowOfClass(L"TesseloraLauncherWindow", 10s);
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == launcher; }, 5s))
+        << "the launcher is not the foreground window";
+    RECT bar{};
+    GetWindowRect(launcher, &bar);
+    MoveMouseTo(POINT{(bar.left + bar.right) / 2, bar.bottom - 3});  // X keys go under the pointer
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(launcher); }, 10s)) << "Escape did not reach the launcher";
     EXPECT_FALSE(m_app->HasExited());
 }
 

@@ -168,7 +168,9 @@ TEST_F(OverlayCaptureTest, OnAScreenWiderThanTheLargestBitmapARegionAcrossTheTil
 
     const RECT region{8300, 150, 8700, 700};  // across x = 8500, where two tiles meet
     DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
-    ExpectPatternOnClipboard(region);
+    ASSERT_TRUE(WaitForClipboardImage(15s)) << "no capture from a drag across the tiles";
+    SIZE size{};
+    EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
 }
 
 TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
