@@ -192,10 +192,13 @@ TEST_F(LauncherTest, NewMenuWindowModeStaysPrintScreensUntilTheBarShowsAgain) {
 
 // The keyboard alone: Tab reaches the New button's menu part, Enter opens the capture-mode menu,
 // Up and Enter choose its last entry, Full screen, and the whole screen reaches the clipboard.
-// Escape hides a bar shown again.
+// Escape hides a bar shown again. A screen reader in another process finds each button by the
+// name it shows.
 TEST_F(LauncherTest, TheKeyboardAloneStartsACaptureAndEscapeHidesTheBar) {
     HWND launcher = StartWithLauncher();
     ASSERT_NE(launcher, nullptr);
+    EXPECT_EQ(AccessibleNames(launcher), (std::vector<std::wstring>{L"New", L"Capture mode", L"Delay", L"Scrolling",
+                                                                    L"Settings", L"More"}));
     ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == launcher; }, 5s));
     // The pointer rests on the bar and presses nothing: with no window manager (the tests' X
     // server) keys reach only the window under the pointer.
