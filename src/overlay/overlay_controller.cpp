@@ -437,8 +437,8 @@ std::vector<RECT> OverlayTiles(int width, int height, int maxSide) {
     };
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            tiles.push_back(RECT{edge(width, columns, column), edge(height, rows, row), edge(width, columns, column + 1),
-                                 edge(height, rows, row + 1)});
+            tiles.push_back(RECT{edge(width, columns, column), edge(height, rows, row),
+                                 edge(width, columns, column + 1), edge(height, rows, row + 1)});
         }
     }
     return tiles;

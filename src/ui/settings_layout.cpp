@@ -235,7 +235,8 @@ std::vector<SettingsControl> SettingsPageControls(const SettingsPageLayout& page
         const bool hasFolder = i < folderSet.size() && folderSet[i];
         add(PageHitKind::Rename, index, page.rows[i].chip);
         // The folder's part of the row, as a press finds it.
-        add(PageHitKind::PickFolder, index, Rect2F(kChipRight, top, hasFolder ? w - 72.0f : w - 40.0f, top + kRowHeight));
+        const float folderRight = hasFolder ? w - 72.0f : w - 40.0f;
+        add(PageHitKind::PickFolder, index, Rect2F(kChipRight, top, folderRight, top + kRowHeight));
         if (hasFolder) {
             add(PageHitKind::ClearFolder, index, page.rows[i].clearButton);
         }

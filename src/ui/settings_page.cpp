@@ -217,7 +217,8 @@ bool SameControl(const PageHit& a, const PageHit& b) {
 
 SettingsPageLayout SettingsDialog::CurrentLayout() const {
     const float width = m_renderTarget ? ViewSize().width : kSettingsDefaultWidth;
-    return LayoutSettingsPage(width, m_iconBitmap != nullptr, profiles::ProfileManager::Instance().GetProfiles().size());
+    const size_t profileCount = profiles::ProfileManager::Instance().GetProfiles().size();
+    return LayoutSettingsPage(width, m_iconBitmap != nullptr, profileCount);
 }
 
 std::vector<SettingsControl> SettingsDialog::PageControls(const SettingsPageLayout& page) const {

@@ -21,7 +21,8 @@ namespace {
 const std::vector<std::string> PROGRAM_KEYS = {
     "app.name", "app.tagline", "tray.show", "capture.region", "capture.window", "capture.fullscreen",
     "tray.scrolling", "tray.recent", "settings.language", "tray.settings", "tray.exit", "launcher.btn.new",
-    "launcher.btn.delay", "launcher.btn.scrolling", "launcher.btn.new_mode", "launcher.btn.more", "capture.mode.region", "capture.mode.window",
+    "launcher.btn.delay", "launcher.btn.scrolling", "launcher.btn.new_mode", "launcher.btn.more",
+    "capture.mode.region", "capture.mode.window",
     "capture.mode.fullscreen", "capture.delay.none", "capture.delay_3s", "capture.delay_5s", "capture.delay_10s",
     "scrolling.select_app_hint", "capture.remembered_hint", "capture.confirm_hint", "capture.default_app",
     "capture.default_window", "capture.window_hint", "scrolling.title", "scrolling.status_format",

@@ -26,7 +26,8 @@ ComPtr<IAccessible> ClientObject(HWND hwnd) {
     const auto fromWindow = core::GetSystemFunction<FromWindow>(L"oleacc.dll", "AccessibleObjectFromWindow");
     ComPtr<IAccessible> client;
     if (fromWindow) {
-        fromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(client.GetAddressOf()));
+        fromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                   reinterpret_cast<void**>(client.GetAddressOf()));
     }
     return client;
 }

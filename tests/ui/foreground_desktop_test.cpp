@@ -16,7 +16,8 @@ namespace {
 // hung program's window would, until the test lets it go.
 class HungWindow {
 public:
-    HungWindow() : m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_made(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    HungWindow()
+        : m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_made(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         m_thread = std::thread([this] {
             testing_support::TestWindow window({.className = L"TesseloraHungWindow", .rect = RECT{150, 150, 450, 350}});
             m_hwnd = window.Handle();

@@ -100,7 +100,8 @@ TEST(SettingsPageControlsTest, EveryControlOfThePageInTabOrderWhereAPressFindsIt
 
     // Each ring surrounds the place where a press means the same control.
     for (const SettingsControl& control : withQuality) {
-        const Point2F centre((control.rect.left + control.rect.right) / 2, (control.rect.top + control.rect.bottom) / 2);
+        const Rect2F& r = control.rect;
+        const Point2F centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         const PageHit hit = HitTestSettingsPage(page, centre, true, folders);
         EXPECT_EQ(hit.kind, control.hit.kind) << Kinds({control});
         EXPECT_EQ(hit.index, control.hit.index) << Kinds({control});
