@@ -221,8 +221,8 @@ TEST_F(SettingsTest, JpegThenEightyFivePercentAppliesToEveryProfile) {
 
 // The keyboard alone: Tab walks from the language to the switches (Space flips the editor's),
 // enters the formats at the chosen one, the arrows move along the row and Space chooses JPEG; Tab
-// then enters the qualities that JPEG shows, Right and Enter choose 85 %. Each change is saved at
-// once, and Escape closes the window.
+// then enters the qualities that JPEG shows, Right and Enter choose 85 %; Tab and Enter rename the
+// first profile. Each change is saved at once, and Escape closes the window.
 TEST_F(SettingsTest, TheKeyboardAloneChangesAndSavesSettingsAndEscapeCloses) {
     HWND settings = StartAndOpenSettings();
     ASSERT_NE(settings, nullptr);
@@ -247,6 +247,15 @@ TEST_F(SettingsTest, TheKeyboardAloneChangesAndSavesSettingsAndEscapeCloses) {
     SendKeyPress(VK_RETURN);
     EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("imageQuality") == 85; }, 5s)) << ReadConfigText();
     EXPECT_TRUE(AllProfilesHave("quality", 85));
+
+    // The first profile's name: Enter opens its edit, typing replaces the selected name, and
+    // Enter keeps it and gives the keys back to the page.
+    SendKeyPress(VK_TAB);
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitUntilPumping([&] { return RenameEdit(settings) != nullptr; }, 5s)) << "Enter opened no rename";
+    TypeText(L"Keys");
+    SendKeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntilPumping([] { return ProfileField(0, "name") == "Keys"; }, 5s));
 
     SendKeyPress(VK_ESCAPE);
     EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 10s)) << "Escape left the window open";
