@@ -226,6 +226,13 @@ TEST_F(SettingsTest, JpegThenEightyFivePercentAppliesToEveryProfile) {
 TEST_F(SettingsTest, TheKeyboardAloneChangesAndSavesSettingsAndEscapeCloses) {
     HWND settings = StartAndOpenSettings();
     ASSERT_NE(settings, nullptr);
+    // A screen reader in another process finds the controls in the order Tab takes them.
+    const std::vector<std::wstring> names = AccessibleNames(settings);
+    ASSERT_GE(names.size(), 9u);
+    EXPECT_EQ(names.front(), L"Language: English");
+    EXPECT_EQ(std::vector<std::wstring>(names.begin() + 4, names.begin() + 8),
+              (std::vector<std::wstring>{L"PNG", L"JPEG", L"WebP", L"BMP"}));
+    EXPECT_EQ(names.back(), L"Close");
     ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == settings; }, 5s));
     // The pointer rests on the page's header and presses nothing: with no window manager (the
     // tests' X server) keys reach only the window under the pointer.
