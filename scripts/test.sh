@@ -23,36 +23,48 @@ wine_env_start "$build_dir/test-prefix" 1
 wine_env_own_user_folders
 cd "$build_dir"
 
-# The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs beside
-# the other tests, on a display and in a Wine prefix of its own, and from a copy of the programs,
-# so that the program it starts keeps its log beside itself and never writes into the log the
-# other tests read.
-judge() {
+# Two kinds of test need a screen of another size, and each runs beside the other tests, on a
+# display and in a Wine prefix of its own, and from a copy of the programs, so that the program
+# it starts keeps its log beside itself and never writes into the log the other tests read:
+# - the scrolling capture's judge (label judge) needs a screen 16,000 pixels tall;
+# - the overlay past the largest Direct2D bitmap (16,384 pixels) needs a screen 17,000 pixels
+#   wide (on an ordinary screen that test skips itself).
+# own_screen NAME SCREEN FILTER
+own_screen() {
+  local name=$1 screen=$2 filter=$3
   _wine_env_xvfb_pids=()
   _wine_env_own_servers=()
-  rm -rf "$build_dir/judge-prefix" "$build_dir/judge-bin"
-  cp -r "$build_dir/bin" "$build_dir/judge-bin"
-  rm -f "$build_dir/judge-bin/tesselora_debug.log"
+  rm -rf "$build_dir/$name-prefix" "$build_dir/$name-bin"
+  cp -r "$build_dir/bin" "$build_dir/$name-bin"
+  rm -f "$build_dir/$name-bin/tesselora_debug.log"
   trap wine_env_stop EXIT
   unset DISPLAY
-  WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
+  WINE_ENV_SCREEN=$screen wine_env_start "$build_dir/$name-prefix" 1
   wine_env_own_user_folders
-  timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" \
-    --gtest_filter='*ScrollingJudge*'
+  timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/$name-bin/tesselora_e2e_tests.exe" --gtest_filter="$filter"
+}
+# report NAME PID TITLE FAILURE: waits for an own_screen run, shows its log, and keeps its failure.
+report() {
+  local run_status=0
+  wait "$2" || run_status=$?
+  echo "---- $3 ----"
+  cat "$build_dir/$1.log"
+  if [[ $run_status != 0 ]]; then
+    echo "$4"
+    status=$run_status
+  fi
 }
 status=0
 if [[ $# == 0 ]]; then
-  (judge) >"$build_dir/judge.log" 2>&1 &
+  (own_screen judge 1600x16000x24 '*ScrollingJudge*') >"$build_dir/judge.log" 2>&1 &
   judge_pid=$!
+  (own_screen wide 17000x900x24 '*WiderThanTheLargestBitmap*') >"$build_dir/wide.log" 2>&1 &
+  wide_pid=$!
   ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge || status=$?
-  judge_status=0
-  wait "$judge_pid" || judge_status=$?
-  echo "---- the scrolling capture's judge (label judge, on a 1600x16000 screen) ----"
-  cat "$build_dir/judge.log"
-  if [[ $judge_status != 0 ]]; then
-    echo "The judge found captures that differ from the truth (above)."
-    status=$judge_status
-  fi
+  report judge "$judge_pid" "the scrolling capture's judge (label judge, on a 1600x16000 screen)" \
+    "The judge found captures that differ from the truth (above)."
+  report wide "$wide_pid" "the overlay on a 17000x900 screen" \
+    "The overlay failed on a screen past the largest bitmap (above)."
 else
   ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge "$@" || status=$?
 fi

@@ -159,8 +159,11 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
 
     ShowWindow(m_hwnd, SW_SHOW);
     UpdateWindow(m_hwnd);
-    SetForegroundWindow(m_hwnd);
-    SetFocus(m_hwnd);
+    // After Print Screen or an Enter that ended a scrolling capture, keys the hook swallowed, the
+    // window in front still has the input: a plain request would leave the editor behind it.
+    if (!ui::TakeForeground(m_hwnd)) {
+        core::Log(L"Editor: shown without the foreground");
+    }
     CopyAnnotatedToClipboard(L"");
     // Once more when the queue is idle: a frame presented while the system was still mapping
     // the new window can be lost, leaving it black until the mouse moves.

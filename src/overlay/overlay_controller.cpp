@@ -424,4 +424,24 @@ Point2F PlaceWindowLabel(const Rect2F& r, float boxWidth, float screenWidth) {
     return Point2F{x, y};
 }
 
+std::vector<RECT> OverlayTiles(int width, int height, int maxSide) {
+    std::vector<RECT> tiles;
+    if (width <= 0 || height <= 0 || maxSide < 1) {
+        return tiles;
+    }
+    const int columns = (width + maxSide - 1) / maxSide;
+    const int rows = (height + maxSide - 1) / maxSide;
+    // Edge i of n parts of `length`: the parts differ by one pixel at most.
+    auto edge = [](int length, int parts, int i) {
+        return static_cast<int>(static_cast<long long>(length) * i / parts);
+    };
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            tiles.push_back(RECT{edge(width, columns, column), edge(height, rows, row),
+                                 edge(width, columns, column + 1), edge(height, rows, row + 1)});
+        }
+    }
+    return tiles;
+}
+
 }  // namespace tesselora::overlay

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/geometry.h"
 #include "overlay/region_selector.h"
@@ -122,5 +123,11 @@ Point2F PlaceSelectionLabel(const Rect2F& selection, float textWidth, float text
 // The top-left corner of a window label's box of `boxWidth`: centred on the window, 16 px below
 // its top, kept 10 px inside the screen's left and right edges.
 Point2F PlaceWindowLabel(const Rect2F& window, float boxWidth, float screenWidth);
+
+// The overlay's drawing surfaces for a frozen image of `width` x `height`: the fewest columns and
+// rows of nearly equal size whose sides stay within `maxSide` (the device's largest bitmap),
+// covering every pixel exactly once, left to right and top to bottom, in client coordinates.
+// Empty for an empty image or a limit below 1.
+std::vector<RECT> OverlayTiles(int width, int height, int maxSide);
 
 }  // namespace tesselora::overlay

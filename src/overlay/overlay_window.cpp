@@ -1,5 +1,8 @@
 #include "overlay/overlay_window.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/log.h"
@@ -10,6 +13,7 @@
 #include "capture/screen_settle.h"
 #include "overlay/window_detector.h"
 #include "ui/theme.h"
+#include "ui/window_support.h"
 
 namespace tesselora::overlay {
 
@@ -161,6 +165,13 @@ OverlayWindow::OverlayWindow() {
     wc.hCursor = m_crosshairCursor ? m_crosshairCursor : LoadCursorW(nullptr, IDC_CROSS);
     wc.lpszClassName = kOverlayWindowClass;
     RegisterClassExW(&wc);
+
+    WNDCLASSEXW tile{};
+    tile.cbSize = sizeof(tile);
+    tile.lpfnWndProc = &OverlayWindow::TileProc;
+    tile.hInstance = module;
+    tile.lpszClassName = kOverlayTileClass;
+    RegisterClassExW(&tile);
 }
 
 OverlayWindow::~OverlayWindow() {
@@ -247,19 +258,8 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
     Render();
     ValidateRect(m_hwnd, nullptr);
 
-    HWND foreground = GetForegroundWindow();
-    const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
-    const DWORD ownThread = GetCurrentThreadId();
-    if (foregroundThread && foregroundThread != ownThread) {
-        AttachThreadInput(ownThread, foregroundThread, TRUE);
-        SetForegroundWindow(m_hwnd);
-        SetActiveWindow(m_hwnd);
-        SetFocus(m_hwnd);
-        AttachThreadInput(ownThread, foregroundThread, FALSE);
-    } else {
-        SetForegroundWindow(m_hwnd);
-        SetActiveWindow(m_hwnd);
-        SetFocus(m_hwnd);
+    if (!ui::TakeForeground(m_hwnd)) {
+        core::Log(L"Overlay: shown without the foreground");
     }
 
     // Looked up once the overlay is shown, so that the overlay itself is left out; the highlight
@@ -433,10 +433,11 @@ LRESULT CALLBACK OverlayWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPara
 LRESULT OverlayWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE:
-            if (m_renderTarget) {
+            if (m_surfaces.size() == 1 && m_surfaces[0].windowTarget) {
                 RECT client{};
                 GetClientRect(hwnd, &client);
-                m_renderTarget->Resize(D2D1::SizeU(client.right, client.bottom));
+                m_surfaces[0].rect = client;
+                m_surfaces[0].windowTarget->Resize(D2D1::SizeU(client.right, client.bottom));
             }
             InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
@@ -503,6 +504,54 @@ bool OverlayWindow::PlaceWindow(const RECT& screenRect) {
     return true;
 }
 
+namespace {
+
+// 0: the device's own answer counts.
+UINT32 s_maximumBitmapOverride = 0;
+
+}  // namespace
+
+void OverrideOverlayMaximumBitmapSize(UINT32 override) {
+    s_maximumBitmapOverride = override;
+}
+
+LRESULT CALLBACK OverlayWindow::TileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;  // the pointer belongs to the overlay window beneath
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            auto* self = reinterpret_cast<OverlayWindow*>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
+            if (self) {
+                self->Render(hwnd);
+            }
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+UINT32 OverlayWindow::MaximumBitmapSide() {
+    if (s_maximumBitmapOverride) {
+        return s_maximumBitmapOverride;
+    }
+    // One device for the whole run: asked once, of a target too small to cost anything.
+    static UINT32 s_deviceMaximum = 0;
+    if (!s_deviceMaximum && m_d2dFactory && m_hwnd) {
+        Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> probe;
+        if (SUCCEEDED(m_d2dFactory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                                           D2D1::HwndRenderTargetProperties(m_hwnd, D2D1::SizeU(1, 1)),
+                                                           probe.GetAddressOf()))) {
+            s_deviceMaximum = probe->GetMaximumBitmapSize();
+            core::Log(L"Overlay: the device takes bitmaps up to " + std::to_wstring(s_deviceMaximum) + L" px a side");
+        }
+    }
+    return s_deviceMaximum;
+}
+
 bool OverlayWindow::EnsureRenderTarget() {
     if (!m_hwnd) {
         return false;
@@ -513,32 +562,54 @@ bool OverlayWindow::EnsureRenderTarget() {
     }
     RECT client{};
     GetClientRect(m_hwnd, &client);
-    const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(client.right), static_cast<UINT32>(client.bottom));
-    if (m_renderTarget) {
-        const D2D1_SIZE_U current = m_renderTarget->GetPixelSize();
-        if ((current.width != size.width || current.height != size.height) && FAILED(m_renderTarget->Resize(size))) {
-            ReleaseRenderTarget();
-        }
-    }
-    if (m_renderTarget) {
-        return true;
-    }
-    if (FAILED(m_d2dFactory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
-                                                    D2D1::HwndRenderTargetProperties(m_hwnd, size),
-                                                    m_renderTarget.ReleaseAndGetAddressOf()))) {
+    const UINT32 limit = MaximumBitmapSide();
+    const int side = limit ? static_cast<int>(std::min<UINT32>(limit, 1u << 30))
+                           : std::max<int>(1, std::max(client.right, client.bottom));
+    const std::vector<RECT> tiles = OverlayTiles(client.right, client.bottom, side);
+    if (tiles.empty()) {
         return false;
     }
-    // Screen pixels throughout: one drawing unit is one pixel at any monitor scale.
-    m_renderTarget->SetDpi(96.0f, 96.0f);
-
-    const ui::ThemeColors& colors = ui::Theme::Instance().GetColors();
-    m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.55f), m_dimBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.accent.ToD2D1(), m_borderBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
-                                          m_handleFillBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.accent.ToD2D1(), m_handleBorderBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.text.ToD2D1(), m_textBrush.ReleaseAndGetAddressOf());
-    m_renderTarget->CreateSolidColorBrush(colors.surface.ToD2D1(), m_labelBackgroundBrush.ReleaseAndGetAddressOf());
+    bool same = tiles.size() == m_surfaces.size();
+    for (size_t i = 0; same && i < tiles.size(); ++i) {
+        same = EqualRect(&tiles[i], &m_surfaces[i].rect) != FALSE;
+    }
+    if (tiles.size() == 1 && m_surfaces.size() == 1 && m_surfaces[0].hwnd == m_hwnd) {
+        m_surfaces[0].rect = tiles[0];  // the one target follows the window's size
+        same = true;
+    }
+    if (!same) {
+        ReleaseRenderTarget();
+        for (const Surface& surface : m_surfaces) {
+            if (surface.hwnd != m_hwnd) {
+                DestroyWindow(surface.hwnd);
+            }
+        }
+        m_surfaces.clear();
+        for (const RECT& tile : tiles) {
+            Surface surface;
+            surface.rect = tile;
+            surface.hwnd = tiles.size() == 1
+                               ? m_hwnd
+                               : CreateWindowExW(0, kOverlayTileClass, L"", WS_CHILD | WS_VISIBLE, tile.left, tile.top,
+                                                 tile.right - tile.left, tile.bottom - tile.top, m_hwnd, nullptr,
+                                                 GetModuleHandleW(nullptr), nullptr);
+            if (!surface.hwnd) {
+                core::Log(L"Overlay: a tile window could not be made");
+                return false;
+            }
+            m_surfaces.push_back(std::move(surface));
+        }
+        if (tiles.size() > 1) {
+            core::Log(L"Overlay: the screen is drawn in " + std::to_wstring(tiles.size()) + L" tiles");
+        }
+    }
+    for (size_t i = 0; i < m_surfaces.size(); ++i) {
+        if (!EnsureSurfaceTarget(i)) {
+            ReleaseRenderTarget();
+            return false;
+        }
+    }
+    UseSurface(0);
     if (!m_textFormat) {
         m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
                                           DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us",
@@ -547,29 +618,106 @@ bool OverlayWindow::EnsureRenderTarget() {
     return true;
 }
 
+bool OverlayWindow::EnsureSurfaceTarget(size_t index) {
+    Surface& surface = m_surfaces[index];
+    const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(surface.rect.right - surface.rect.left),
+                                         static_cast<UINT32>(surface.rect.bottom - surface.rect.top));
+    if (surface.windowTarget) {
+        const D2D1_SIZE_U current = surface.windowTarget->GetPixelSize();
+        if ((current.width != size.width || current.height != size.height) &&
+            FAILED(surface.windowTarget->Resize(size))) {
+            surface.ReleaseDrawing();
+        }
+    }
+    if (surface.target) {
+        return true;
+    }
+    HRESULT hr = E_FAIL;
+    if (surface.hwnd == m_hwnd) {
+        hr = m_d2dFactory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                                  D2D1::HwndRenderTargetProperties(surface.hwnd, size),
+                                                  surface.windowTarget.ReleaseAndGetAddressOf());
+        surface.target = surface.windowTarget;
+    } else {
+        const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+            D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+        hr = m_d2dFactory->CreateDCRenderTarget(&properties, surface.dcTarget.ReleaseAndGetAddressOf());
+        surface.target = surface.dcTarget;
+    }
+    if (FAILED(hr) || !surface.target) {
+        core::Log(L"Overlay: no render target of " + std::to_wstring(size.width) + L" x " +
+                  std::to_wstring(size.height) + L" px");
+        surface.ReleaseDrawing();
+        return false;
+    }
+    // Screen pixels throughout: one drawing unit is one pixel at any monitor scale.
+    surface.target->SetDpi(96.0f, 96.0f);
+
+    ID2D1RenderTarget* target = surface.target.Get();
+    const ui::ThemeColors& colors = ui::Theme::Instance().GetColors();
+    target->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.55f), surface.dim.ReleaseAndGetAddressOf());
+    target->CreateSolidColorBrush(colors.accent.ToD2D1(), surface.border.ReleaseAndGetAddressOf());
+    target->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), surface.handleFill.ReleaseAndGetAddressOf());
+    target->CreateSolidColorBrush(colors.accent.ToD2D1(), surface.handleBorder.ReleaseAndGetAddressOf());
+    target->CreateSolidColorBrush(colors.text.ToD2D1(), surface.text.ReleaseAndGetAddressOf());
+    target->CreateSolidColorBrush(colors.surface.ToD2D1(), surface.labelBackground.ReleaseAndGetAddressOf());
+    return true;
+}
+
+void OverlayWindow::UseSurface(size_t index) {
+    const Surface& surface = m_surfaces[index];
+    m_renderTarget = surface.target;
+    m_dimBrush = surface.dim;
+    m_borderBrush = surface.border;
+    m_handleFillBrush = surface.handleFill;
+    m_handleBorderBrush = surface.handleBorder;
+    m_textBrush = surface.text;
+    m_labelBackgroundBrush = surface.labelBackground;
+    m_screenshotBitmap = surface.bitmap;
+}
+
 bool OverlayWindow::UploadScreenshot() {
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
-    if (!m_renderTarget || !capture::GdiCapture::ReadPixels(m_screenshot.get(), pixels, width, height)) {
+    if (m_surfaces.empty() || !capture::GdiCapture::ReadPixels(m_screenshot.get(), pixels, width, height)) {
         return false;
-    }
-    const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(width), static_cast<UINT32>(height));
-    const UINT32 pitch = static_cast<UINT32>(width) * 4;
-    if (m_screenshotBitmap) {
-        const D2D1_SIZE_U current = m_screenshotBitmap->GetPixelSize();
-        if (current.width == size.width && current.height == size.height &&
-            SUCCEEDED(m_screenshotBitmap->CopyFromMemory(nullptr, pixels.data(), pitch))) {
-            return true;
-        }
     }
     const D2D1_BITMAP_PROPERTIES properties =
         D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f, 96.0f);
-    return SUCCEEDED(m_renderTarget->CreateBitmap(size, pixels.data(), pitch, properties,
-                                                  m_screenshotBitmap.ReleaseAndGetAddressOf()));
+    const UINT32 pitch = static_cast<UINT32>(width) * 4;
+    for (Surface& surface : m_surfaces) {
+        // Each surface takes its own part of the image; a part past the image's edge is cut.
+        const RECT& r = surface.rect;
+        const int partWidth = std::min<int>(r.right, width) - r.left;
+        const int partHeight = std::min<int>(r.bottom, height) - r.top;
+        if (!surface.target || partWidth <= 0 || partHeight <= 0) {
+            return false;
+        }
+        const uint32_t* first = pixels.data() + static_cast<size_t>(r.top) * static_cast<size_t>(width) + r.left;
+        const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(partWidth), static_cast<UINT32>(partHeight));
+        if (surface.bitmap) {
+            const D2D1_SIZE_U current = surface.bitmap->GetPixelSize();
+            if (current.width == size.width && current.height == size.height &&
+                SUCCEEDED(surface.bitmap->CopyFromMemory(nullptr, first, pitch))) {
+                continue;
+            }
+        }
+        if (FAILED(surface.target->CreateBitmap(size, first, pitch, properties,
+                                                surface.bitmap.ReleaseAndGetAddressOf()))) {
+            core::Log(L"Overlay: no bitmap of " + std::to_wstring(size.width) + L" x " +
+                      std::to_wstring(size.height) + L" px for the frozen screen");
+            return false;
+        }
+    }
+    UseSurface(0);
+    return true;
 }
 
 void OverlayWindow::ReleaseRenderTarget() {
+    for (Surface& surface : m_surfaces) {
+        surface.ReleaseDrawing();
+    }
     m_screenshotBitmap.Reset();
     m_labelBackgroundBrush.Reset();
     m_textBrush.Reset();
@@ -580,26 +728,60 @@ void OverlayWindow::ReleaseRenderTarget() {
     m_renderTarget.Reset();
 }
 
-void OverlayWindow::Render() {
+void OverlayWindow::Render(HWND tile) {
+    for (size_t i = 0; i < m_surfaces.size() && m_shown; ++i) {
+        if (tile && m_surfaces[i].hwnd != tile) {
+            continue;
+        }
+        if (!m_surfaces[i].target) {
+            break;  // released by a lost device, and a repaint already asked for
+        }
+        RenderSurface(i);
+        if (!tile && m_surfaces[i].hwnd != m_hwnd) {
+            ValidateRect(m_surfaces[i].hwnd, nullptr);  // drawn now: no paint of its own to follow
+        }
+    }
+}
+
+void OverlayWindow::RenderSurface(size_t index) {
+    UseSurface(index);
     // A frame without the frozen image would flash black (or whatever lies under it).
     if (!m_shown || !m_renderTarget || !m_screenshotBitmap) {
         return;
     }
+    const RECT part = m_surfaces[index].rect;
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const float width = static_cast<float>(client.right);
+    const float height = static_cast<float>(client.bottom);
+    std::optional<core::WindowDC> tileDc;
+    if (m_surfaces[index].dcTarget) {
+        tileDc.emplace(m_surfaces[index].hwnd);
+        const RECT bound{0, 0, part.right - part.left, part.bottom - part.top};
+        if (!*tileDc || FAILED(m_surfaces[index].dcTarget->BindDC(tileDc->get(), &bound))) {
+            return;
+        }
+    }
     m_renderTarget->BeginDraw();
-    m_renderTarget->SetTransform(D2D1::Matrix3x2F::Identity());
-    const D2D1_SIZE_F size = m_renderTarget->GetSize();
-    // The image covers the whole target, so nothing needs clearing under it.
-    m_renderTarget->DrawBitmap(m_screenshotBitmap.Get(), D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
-                               D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    // Everything is drawn in the overlay's client coordinates; the surface shows its own part.
+    m_renderTarget->SetTransform(
+        D2D1::Matrix3x2F::Translation(-static_cast<float>(part.left), -static_cast<float>(part.top)));
+    const D2D1_SIZE_F image = m_screenshotBitmap->GetSize();
+    // The image covers the whole surface, so nothing needs clearing under it.
+    m_renderTarget->DrawBitmap(m_screenshotBitmap.Get(),
+                               D2D1::RectF(static_cast<float>(part.left), static_cast<float>(part.top),
+                                           static_cast<float>(part.left) + image.width,
+                                           static_cast<float>(part.top) + image.height),
+                               1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
 
     const OverlayMode mode = m_controller.GetMode();
     const WindowInfo& hovered = m_controller.GetHovered();
     if (mode == OverlayMode::Region || m_controller.GetDragMode() == DragMode::Selecting) {
-        DrawSelection(size.width, size.height);
+        DrawSelection(width, height);
     } else if (hovered.handle && hovered.rect.left < hovered.rect.right) {
-        DrawHoveredWindow(size.width, size.height);
+        DrawHoveredWindow(width, height);
     } else if (m_dimBrush) {
-        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, size.width, size.height), m_dimBrush.Get());
+        m_renderTarget->FillRectangle(D2D1::RectF(0.0f, 0.0f, width, height), m_dimBrush.Get());
     }
 
     if (m_renderTarget->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {

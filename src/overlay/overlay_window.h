@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/scoped_handles.h"
 #include "overlay/overlay_controller.h"
@@ -14,6 +15,12 @@
 namespace tesselora::overlay {
 
 inline constexpr wchar_t kOverlayWindowClass[] = L"TesseloraOverlayWindow";
+// The child windows that draw the parts of a frozen image too large for one Direct2D surface.
+inline constexpr wchar_t kOverlayTileClass[] = L"TesseloraOverlayTile";
+
+// The largest side of a Direct2D bitmap the overlay uses, as the device reports it; 0 until asked.
+// `override` (0: none) stands in for the device's answer, as an older card would give it.
+void OverrideOverlayMaximumBitmapSize(UINT32 override);
 
 // The full-screen selection surface over a frozen image of the whole virtual screen. The input
 // rules live in OverlayController; this class owns the window, the frozen image, the drawing and
@@ -57,6 +64,7 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK TileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     void Perform(const OverlayAction& action);
@@ -71,12 +79,21 @@ private:
 
     // The window, hidden, covering `screenRect`; made on first use.
     bool PlaceWindow(const RECT& screenRect);
-    // The render target for the window's current size, with its brushes; kept across showings.
+    // The render targets for the window's current size, with their brushes; kept across showings.
+    // One target covers the window when the device allows it; past its largest bitmap the window
+    // is drawn by child windows, one for each tile of OverlayTiles.
     bool EnsureRenderTarget();
+    bool EnsureSurfaceTarget(size_t index);
+    // The largest bitmap side the device takes, asked once of a small target.
+    UINT32 MaximumBitmapSide();
     void ReleaseRenderTarget();
     // The frozen image as a Direct2D bitmap, reusing the last one when the size is unchanged.
     bool UploadScreenshot();
-    void Render();
+    // Draws every surface, or only the one of `tile` (a tile window that asked for a paint).
+    void Render(HWND tile = nullptr);
+    void RenderSurface(size_t index);
+    // Makes surface `index` the one that the drawing members below draw on.
+    void UseSurface(size_t index);
     void DrawSelection(float width, float height);
     void DrawHoveredWindow(float width, float height);
     // Dims the frozen screen everywhere but `clear` (client coordinates).
@@ -96,7 +113,8 @@ private:
     RECT m_screenRect{};
 
     Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;
-    Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
+    // The surface being drawn (see Surface).
+    Microsoft::WRL::ComPtr<ID2D1RenderTarget> m_renderTarget;
     Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_dimBrush;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_borderBrush;
@@ -106,6 +124,34 @@ private:
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_labelBackgroundBrush;
     Microsoft::WRL::ComPtr<IDWriteTextFormat> m_textFormat;
     Microsoft::WRL::ComPtr<ID2D1Bitmap> m_screenshotBitmap;
+
+    // One drawing surface: the window itself, or a tile window over part of it (`rect`, client
+    // coordinates), with its own target, brushes and part of the frozen image. The window draws
+    // through a window target; a tile through a DC target bound to the tile's window at each
+    // frame, as a window target presented into a child window is lost on some systems (Wine).
+    struct Surface {
+        HWND hwnd = nullptr;
+        RECT rect{};
+        Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> windowTarget;
+        Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> dcTarget;
+        Microsoft::WRL::ComPtr<ID2D1RenderTarget> target;  // whichever of the two it has
+        Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> dim, border, handleFill, handleBorder, text, labelBackground;
+        Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
+        // Lets go of the target and what was made on it; the window and its place stay.
+        void ReleaseDrawing() {
+            bitmap.Reset();
+            dim.Reset();
+            border.Reset();
+            handleFill.Reset();
+            handleBorder.Reset();
+            text.Reset();
+            labelBackground.Reset();
+            target.Reset();
+            dcTarget.Reset();
+            windowTarget.Reset();
+        }
+    };
+    std::vector<Surface> m_surfaces;
 
     HWND m_previousForeground = nullptr;
     HCURSOR m_crosshairCursor = nullptr;

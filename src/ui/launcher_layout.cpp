@@ -25,6 +25,20 @@ bool IsNewCaptureMenuPart(Point2F dip) {
     return LauncherHitTest(dip) == LauncherButton::NewCapture && dip.x >= kLauncherNewMenuPartX;
 }
 
+Rect2F LauncherStopRect(const LauncherStop& stop) {
+    for (const auto& spec : LAUNCHER_BUTTONS) {
+        if (spec.button != stop.button) {
+            continue;
+        }
+        Rect2F rect = LauncherButtonRect(spec);
+        if (stop.button == LauncherButton::NewCapture) {
+            (stop.menuPart ? rect.left : rect.right) = kLauncherNewMenuPartX;
+        }
+        return rect;
+    }
+    return Rect2F();
+}
+
 PixelSize LauncherClientSize(int dpi) {
     return PixelSize{DipsToPixels(static_cast<int>(kLauncherWidthDip), dpi),
                      DipsToPixels(static_cast<int>(kLauncherHeightDip), dpi)};

@@ -44,6 +44,23 @@ LauncherButton LauncherHitTest(Point2F dip);
 // True for a press on the New button's menu part.
 bool IsNewCaptureMenuPart(Point2F dip);
 
+// The bar's keyboard stops in Tab order: the New button's capture part, its menu part, then the
+// other buttons.
+struct LauncherStop {
+    LauncherButton button;
+    bool menuPart;
+};
+inline constexpr std::array<LauncherStop, 6> LAUNCHER_STOPS = {{
+    {LauncherButton::NewCapture, false},
+    {LauncherButton::NewCapture, true},
+    {LauncherButton::Delay, false},
+    {LauncherButton::Scrolling, false},
+    {LauncherButton::Settings, false},
+    {LauncherButton::More, false},
+}};
+// The part of the bar a stop covers, around which its focus ring is drawn.
+Rect2F LauncherStopRect(const LauncherStop& stop);
+
 // Where each menu opens, in DIPs below its button.
 inline const Point2F kNewCaptureMenuAnchor{10.0f, 48.0f};
 inline const Point2F kDelayMenuAnchor{124.0f, 48.0f};

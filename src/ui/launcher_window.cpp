@@ -10,6 +10,7 @@
 #include "app/log.h"
 #include "app/system_libraries.h"
 #include "i18n/i18n.h"
+#include "ui/keyboard_focus.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_support.h"
 
@@ -179,6 +180,9 @@ void LauncherWindow::CleanupD2D() {
 void LauncherWindow::ResetPointerState() {
     m_hoveredButton = LauncherButton::None;
     m_trackingMouse = false;
+    // Enter on a bar just shown starts a capture, as the New button is the first control.
+    m_focusStop = 0;
+    m_focusVisible = false;
 }
 
 LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -194,6 +198,7 @@ LRESULT LauncherWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
             CleanupD2D();
             // A new window must not start with the old one's highlight or leave request.
             ResetPointerState();
+            ReleaseAccessible(m_accessible);
             return 0;
         case WM_PAINT:
             Render();
@@ -215,6 +220,16 @@ LRESULT LauncherWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         case WM_LBUTTONDOWN:
             OnPress(ClientPixelToDip(lParam));
             return 0;
+        case WM_KEYDOWN:
+            if (OnKey(wParam)) {
+                return 0;
+            }
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        case WM_GETOBJECT:
+            return AnswerGetObject(m_accessible, hwnd, wParam, lParam, [this](int stop) {
+                const LauncherStop& pressed = LAUNCHER_STOPS[static_cast<size_t>(stop)];
+                Press(pressed.button, pressed.menuPart);
+            }, [this] { UpdateAccessible(); });
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);
     }
@@ -252,9 +267,17 @@ void LauncherWindow::OnMouseMove(Point2F dip) {
 }
 
 void LauncherWindow::OnPress(Point2F dip) {
-    switch (LauncherHitTest(dip)) {
+    if (m_focusVisible) {
+        m_focusVisible = false;  // the mouse took over: the ring goes until the next key
+        InvalidateWindow(m_hwnd);
+    }
+    Press(LauncherHitTest(dip), IsNewCaptureMenuPart(dip));
+}
+
+void LauncherWindow::Press(LauncherButton button, bool menuPart) {
+    switch (button) {
         case LauncherButton::NewCapture:
-            if (IsNewCaptureMenuPart(dip)) {
+            if (menuPart) {
                 ShowNewCaptureMenu();
             } else {
                 StartCapture(m_captureMode, 0, false);
@@ -276,6 +299,90 @@ void LauncherWindow::OnPress(Point2F dip) {
             break;
         case LauncherButton::None:
             break;
+    }
+}
+
+bool LauncherWindow::OnKey(WPARAM key) {
+    std::vector<FocusStop> stops(LAUNCHER_STOPS.size());
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    switch (key) {
+        case VK_TAB:
+            MoveKeyboardFocus(MoveFocus(stops, m_focusStop, shift ? FocusMove::Previous : FocusMove::Next));
+            return true;
+        case VK_LEFT:
+        case VK_UP:
+            // The bar is one row of buttons: the arrows walk along it.
+            MoveKeyboardFocus(MoveFocus(stops, m_focusStop, FocusMove::Previous));
+            return true;
+        case VK_RIGHT:
+        case VK_DOWN:
+            MoveKeyboardFocus(MoveFocus(stops, m_focusStop, FocusMove::Next));
+            return true;
+        case VK_RETURN:
+        case VK_SPACE: {
+            DropTypedCharacter(m_hwnd);
+            const LauncherStop stop = LAUNCHER_STOPS[static_cast<size_t>(m_focusStop)];
+            Press(stop.button, stop.menuPart);
+            return true;
+        }
+        case VK_ESCAPE:
+            Hide();  // as the close box: the program stays in the tray
+            return true;
+        default:
+            return false;
+    }
+}
+
+void LauncherWindow::MoveKeyboardFocus(int stop) {
+    if (stop < 0) {
+        return;
+    }
+    m_focusStop = stop;
+    m_focusVisible = true;
+    UpdateAccessible();
+    AnnounceFocus(m_hwnd, stop);
+    InvalidateWindow(m_hwnd);
+}
+
+std::vector<AccessibleControl> LauncherWindow::AccessibleList() const {
+    std::vector<AccessibleControl> controls;
+    for (const LauncherStop& stop : LAUNCHER_STOPS) {
+        AccessibleControl control;
+        switch (stop.button) {
+            case LauncherButton::NewCapture:
+                control.name = InterfaceText(stop.menuPart ? "launcher.btn.new_mode" : "launcher.btn.new");
+                control.role = stop.menuPart ? ROLE_SYSTEM_BUTTONMENU : ROLE_SYSTEM_PUSHBUTTON;
+                break;
+            case LauncherButton::Delay:
+                control.name = InterfaceText("launcher.btn.delay");
+                control.role = ROLE_SYSTEM_BUTTONMENU;
+                break;
+            case LauncherButton::Scrolling:
+                control.name = InterfaceText("launcher.btn.scrolling");
+                break;
+            case LauncherButton::Settings:
+                control.name = InterfaceText("settings.title");
+                break;
+            case LauncherButton::More:
+                control.name = InterfaceText("launcher.btn.more");
+                control.role = ROLE_SYSTEM_BUTTONMENU;
+                break;
+            case LauncherButton::None:
+                break;
+        }
+        const Rect2F dip = LauncherStopRect(stop);
+        const POINT topLeft = MenuAnchorOnScreen(Point2F(dip.left, dip.top));
+        const POINT bottomRight = MenuAnchorOnScreen(Point2F(dip.right, dip.bottom));
+        control.rect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+        MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&control.rect), 2);
+        controls.push_back(std::move(control));
+    }
+    return controls;
+}
+
+void LauncherWindow::UpdateAccessible() {
+    if (m_accessible) {
+        m_accessible->Update(AccessibleList(), m_focusStop);
     }
 }
 
@@ -477,6 +584,15 @@ void LauncherWindow::Render() {
                 break;
         }
     }
+
+    if (m_focusVisible) {
+        const Rect2F ring = LauncherStopRect(LAUNCHER_STOPS[static_cast<size_t>(m_focusStop)]);
+        rt->DrawRoundedRectangle(
+            D2D1::RoundedRect(D2D1::RectF(ring.left + 1.5f, ring.top + 1.5f, ring.right - 1.5f, ring.bottom - 1.5f),
+                              kLauncherButtonRadius - 1.0f, kLauncherButtonRadius - 1.0f),
+            text.Get(), 2.0f);
+    }
+    UpdateAccessible();  // the names follow the language, the places the window
 
     if (rt->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         // The device went away: a new target, and a paint onto it, instead of a frozen bar.

@@ -5,7 +5,10 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
+#include <vector>
+
 #include "app/app.h"
+#include "ui/accessible_controls.h"
 #include "ui/launcher_layout.h"
 
 namespace tesselora::ui {
@@ -34,6 +37,13 @@ private:
     void CleanupD2D();
     void OnMouseMove(Point2F dip);
     void OnPress(Point2F dip);
+    // What a click on the button does; `menuPart` is the New button's menu part.
+    void Press(LauncherButton button, bool menuPart);
+    // Tab, Shift+Tab, the arrows, Enter, Space and Escape; false for any other key.
+    bool OnKey(WPARAM key);
+    void MoveKeyboardFocus(int stop);
+    std::vector<AccessibleControl> AccessibleList() const;
+    void UpdateAccessible();
     void ShowNewCaptureMenu();
     void ShowDelayMenu();
     void ShowMoreMenu();
@@ -49,6 +59,10 @@ private:
     Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
     LauncherButton m_hoveredButton = LauncherButton::None;
     bool m_trackingMouse = false;
+    // The stop of LAUNCHER_STOPS that Enter and Space press; its ring shows once a key moved it.
+    int m_focusStop = 0;
+    bool m_focusVisible = false;
+    Microsoft::WRL::ComPtr<AccessibleControls> m_accessible;
     AppCaptureMode m_captureMode = AppCaptureMode::Region;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;

@@ -65,6 +65,8 @@ bool SettingsDialog::Show(HWND) {
     m_scrollY = 0.0f;
     m_maxScroll = 0.0f;
     m_scrollDragging = false;
+    m_focusHit = PageHit{};
+    m_focusVisible = false;
 
     const int dpi = ScreenDpi();
     const PixelSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -191,6 +193,7 @@ LRESULT SettingsDialog::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
             m_hwnd = nullptr;
             m_scrollDragging = false;
             DestroyWindowIcons(m_bigIcon, m_smallIcon);
+            ReleaseAccessible(m_accessible);
             return 0;
         case WM_SIZE:
             if (m_renderTarget) {
@@ -224,7 +227,19 @@ LRESULT SettingsDialog::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
                 OnNewCaptureShortcut(GetKeyState(VK_SHIFT) < 0);
                 return 0;
             }
+            if (OnPageKey(wParam)) {
+                return 0;
+            }
             break;
+        case WM_GETOBJECT:
+            return AnswerGetObject(m_accessible, hwnd, wParam, lParam, [this](int index) {
+                const SettingsPageLayout page = CurrentLayout();
+                const std::vector<SettingsControl> controls = PageControls(page);
+                if (index >= 0 && static_cast<size_t>(index) < controls.size()) {
+                    const SettingsControl& control = controls[static_cast<size_t>(index)];
+                    PerformPageHit(control.hit, page, PageToClient(Point2F(control.rect.left, control.rect.bottom)));
+                }
+            }, [this] { UpdateAccessible(); });
         case WM_COMMAND:
             if (HIWORD(wParam) == EN_KILLFOCUS && m_nameEdit && reinterpret_cast<HWND>(lParam) == m_nameEdit) {
                 CommitRename();
@@ -284,6 +299,10 @@ void SettingsDialog::OnPress(int x, int y) {
     const Point2F dip = ClientPixelToDip(x, y);
     const Size2F view = ViewSize();
     CommitRename();
+    if (m_focusVisible) {
+        m_focusVisible = false;  // the mouse took over: the ring goes until the next key
+        Invalidate();
+    }
 
     const ScrollbarPress press = PressScrollbar(dip, view.width, view.height, m_scrollY, m_maxScroll);
     if (press.taken) {

@@ -6,6 +6,9 @@
 #include <wrl/client.h>
 
 #include <string>
+#include <vector>
+
+#include "ui/accessible_controls.h"
 
 #include "ui/settings_layout.h"
 
@@ -50,6 +53,20 @@ private:
     // The page (settings_page.cpp).
     void DrawPage(ID2D1RenderTarget* rt, float width);
     bool OnPagePress(Point2F pageDip, POINT clientPixel);
+    // What a press on the control `hit` does; the language list opens at `clientPixel`.
+    bool PerformPageHit(const PageHit& hit, const SettingsPageLayout& page, POINT clientPixel);
+    // The page's layout and its keyboard controls for the window's width and the current settings.
+    SettingsPageLayout CurrentLayout() const;
+    std::vector<SettingsControl> PageControls(const SettingsPageLayout& page) const;
+    // Tab, Shift+Tab, the arrows, Enter, Space and Escape; false for any other key.
+    bool OnPageKey(WPARAM key);
+    // Gives `hit` the focus ring and scrolls it into view.
+    void FocusControl(const PageHit& hit, const Rect2F& rect);
+    // A page point in client pixels at the current scroll.
+    POINT PageToClient(Point2F page) const;
+    void DrawFocusRing(ID2D1RenderTarget* rt, const SettingsPageLayout& page);
+    std::vector<AccessibleControl> AccessibleList() const;
+    void UpdateAccessible();
     void ToggleSwitch(SettingsSwitch which);
     void ChooseFormat(int index);
     void ChooseQuality(int index);
@@ -82,6 +99,11 @@ private:
     bool m_acrylic = false;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
+    // The control that Enter and Space press (kind None: none yet); its ring shows once a key
+    // moved it, and goes with the next press of the mouse.
+    PageHit m_focusHit;
+    bool m_focusVisible = false;
+    Microsoft::WRL::ComPtr<AccessibleControls> m_accessible;
 };
 
 // The rename edit's subclass: Enter and Escape hand the focus back to the window, which commits

@@ -207,6 +207,44 @@ PageHit HitTestSettingsPage(const SettingsPageLayout& page, Point2F dip, bool qu
     return PageHit{};
 }
 
+std::vector<SettingsControl> SettingsPageControls(const SettingsPageLayout& page, bool qualityShown,
+                                                  const std::vector<bool>& folderSet, int selectedFormat,
+                                                  int selectedQuality) {
+    std::vector<SettingsControl> controls;
+    auto add = [&](PageHitKind kind, int index, const Rect2F& rect, int group = -1, bool selected = false) {
+        controls.push_back(SettingsControl{PageHit{kind, index}, rect, group, selected});
+    };
+    add(PageHitKind::Language, 0, page.languageButton);
+    for (size_t i = 0; i < page.switches.size(); ++i) {
+        add(PageHitKind::Switch, static_cast<int>(i), page.switches[i].card);
+    }
+    for (size_t i = 0; i < page.formatButtons.size(); ++i) {
+        const int index = static_cast<int>(i);
+        add(PageHitKind::Format, index, page.formatButtons[i], kFormatGroup, index == selectedFormat);
+    }
+    if (qualityShown) {
+        for (size_t i = 0; i < page.qualityButtons.size(); ++i) {
+            const int index = static_cast<int>(i);
+            add(PageHitKind::Quality, index, page.qualityButtons[i], kQualityGroup, index == selectedQuality);
+        }
+    }
+    const float w = page.width;
+    for (size_t i = 0; i < page.rows.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const float top = page.rows[i].top;
+        const bool hasFolder = i < folderSet.size() && folderSet[i];
+        add(PageHitKind::Rename, index, page.rows[i].chip);
+        // The folder's part of the row, as a press finds it.
+        const float folderRight = hasFolder ? w - 72.0f : w - 40.0f;
+        add(PageHitKind::PickFolder, index, Rect2F(kChipRight, top, folderRight, top + kRowHeight));
+        if (hasFolder) {
+            add(PageHitKind::ClearFolder, index, page.rows[i].clearButton);
+        }
+    }
+    add(PageHitKind::Close, 0, page.closeButton);
+    return controls;
+}
+
 Rgb8 ProfileChipColor(int row) {
     // The first colour again from the sixth row on.
     return row >= 0 && row < 5 ? PROFILE_CHIP_COLORS[row] : PROFILE_CHIP_COLORS[0];

@@ -126,6 +126,24 @@ struct PageHit {
 PageHit HitTestSettingsPage(const SettingsPageLayout& layout, Point2F dip, bool qualityShown,
                             const std::vector<bool>& folderSet);
 
+// One control of the page that the keyboard reaches: what pressing it means, where its focus
+// ring goes (page DIPs), and its group for the arrow keys (-1: a control of its own).
+struct SettingsControl {
+    PageHit hit;
+    Rect2F rect;
+    int group = -1;
+    bool selected = false;
+};
+inline constexpr int kFormatGroup = 0;
+inline constexpr int kQualityGroup = 1;
+
+// The page's controls in Tab order: the language, the three switches, the formats, the qualities
+// (when shown), each profile's name, folder and clear button (when a folder is set), and Close.
+// `selectedFormat` and `selectedQuality` (-1: none) are where Tab enters their rows.
+std::vector<SettingsControl> SettingsPageControls(const SettingsPageLayout& layout, bool qualityShown,
+                                                  const std::vector<bool>& folderSet, int selectedFormat,
+                                                  int selectedQuality);
+
 // The chip colour of a profile row (by position, not by the profile's own colour), as 8-bit
 // red, green, blue. The rename edit's background takes the same colour, so the two agree.
 struct Rgb8 {

@@ -17,6 +17,7 @@
 #include "i18n/i18n.h"
 #include "profiles/profile_manager.h"
 #include "profiles/save_folder.h"
+#include "ui/keyboard_focus.h"
 #include "ui/settings_dialog.h"
 #include "ui/window_support.h"
 
@@ -195,22 +196,51 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
     DrawTextIn(rt, body.Get(), InterfaceText("settings.footer_note"), page.footerNote, secondary.Get(), kLeading, kTop);
     rt->FillRoundedRectangle(rounded(page.closeButton, 6.0f), card.Get());
     DrawTextIn(rt, label.Get(), InterfaceText("settings.close_btn"), page.closeButton, primary.Get(), kCentre, kMiddle);
+
+    DrawFocusRing(rt, page);
+    UpdateAccessible();  // the names follow the language and the settings, the places the scroll
 }
 
 // ---- presses ------------------------------------------------------------------------------------
 
-bool SettingsDialog::OnPagePress(Point2F pageDip, POINT clientPixel) {
-    profiles::ProfileManager& manager = profiles::ProfileManager::Instance();
-    // A copy taken at the press: the actions below may change the list.
-    const std::vector<profiles::Profile> profileList = manager.GetProfiles();
+namespace {
+
+std::vector<bool> FolderSet(const std::vector<profiles::Profile>& profileList) {
     std::vector<bool> folderSet;
     for (const auto& profile : profileList) {
         folderSet.push_back(!profile.targetFolder.empty());
     }
-    const float width = m_renderTarget ? ViewSize().width : kSettingsDefaultWidth;
-    const SettingsPageLayout page = LayoutSettingsPage(width, m_iconBitmap != nullptr, profileList.size());
-    const PageHit hit = HitTestSettingsPage(page, pageDip, ShowsQuality(manager.GetGlobalFormat()), folderSet);
+    return folderSet;
+}
 
+bool SameControl(const PageHit& a, const PageHit& b) {
+    return a.kind == b.kind && a.index == b.index;
+}
+
+}  // namespace
+
+SettingsPageLayout SettingsDialog::CurrentLayout() const {
+    const float width = m_renderTarget ? ViewSize().width : kSettingsDefaultWidth;
+    const size_t profileCount = profiles::ProfileManager::Instance().GetProfiles().size();
+    return LayoutSettingsPage(width, m_iconBitmap != nullptr, profileCount);
+}
+
+std::vector<SettingsControl> SettingsDialog::PageControls(const SettingsPageLayout& page) const {
+    const profiles::ProfileManager& manager = profiles::ProfileManager::Instance();
+    return SettingsPageControls(page, ShowsQuality(manager.GetGlobalFormat()), FolderSet(manager.GetProfiles()),
+                                static_cast<int>(manager.GetGlobalFormat()),
+                                SelectedQualityIndex(manager.GetGlobalQuality()));
+}
+
+bool SettingsDialog::OnPagePress(Point2F pageDip, POINT clientPixel) {
+    profiles::ProfileManager& manager = profiles::ProfileManager::Instance();
+    const SettingsPageLayout page = CurrentLayout();
+    const PageHit hit = HitTestSettingsPage(page, pageDip, ShowsQuality(manager.GetGlobalFormat()),
+                                            FolderSet(manager.GetProfiles()));
+    return PerformPageHit(hit, page, clientPixel);
+}
+
+bool SettingsDialog::PerformPageHit(const PageHit& hit, const SettingsPageLayout& page, POINT clientPixel) {
     switch (hit.kind) {
         case PageHitKind::Language:
             ShowLanguagePopup(clientPixel);
@@ -227,7 +257,9 @@ bool SettingsDialog::OnPagePress(Point2F pageDip, POINT clientPixel) {
         case PageHitKind::FormatBand:
             return true;
         case PageHitKind::Rename:
-            OpenRenameEdit(hit.index, page.rows[static_cast<size_t>(hit.index)].top);
+            if (static_cast<size_t>(hit.index) < page.rows.size()) {
+                OpenRenameEdit(hit.index, page.rows[static_cast<size_t>(hit.index)].top);
+            }
             return true;
         case PageHitKind::PickFolder:
             PickFolder(hit.index);
@@ -242,6 +274,175 @@ bool SettingsDialog::OnPagePress(Point2F pageDip, POINT clientPixel) {
             break;
     }
     return false;
+}
+
+// ---- the keyboard ---------------------------------------------------------------------------------
+
+POINT SettingsDialog::PageToClient(Point2F page) const {
+    const TargetAndClient sizes = MeasureTargetAndClient(m_hwnd, m_renderTarget.Get());
+    const bool scaled = sizes.targetWidth > 0.0f && sizes.targetHeight > 0.0f;
+    const float sx = scaled ? sizes.clientWidth / sizes.targetWidth : 1.0f;
+    const float sy = scaled ? sizes.clientHeight / sizes.targetHeight : 1.0f;
+    return POINT{static_cast<LONG>(page.x * sx), static_cast<LONG>((page.y - m_scrollY) * sy)};
+}
+
+bool SettingsDialog::OnPageKey(WPARAM key) {
+    if (key == VK_ESCAPE) {
+        Hide();
+        return true;
+    }
+    const SettingsPageLayout page = CurrentLayout();
+    const std::vector<SettingsControl> controls = PageControls(page);
+    int current = -1;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (SameControl(controls[i].hit, m_focusHit)) {
+            current = static_cast<int>(i);
+        }
+    }
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    FocusMove move = FocusMove::Next;
+    switch (key) {
+        case VK_TAB:
+            move = shift ? FocusMove::Previous : FocusMove::Next;
+            break;
+        case VK_LEFT:
+        case VK_UP:
+            move = FocusMove::GroupPrevious;
+            break;
+        case VK_RIGHT:
+        case VK_DOWN:
+            move = FocusMove::GroupNext;
+            break;
+        case VK_RETURN:
+        case VK_SPACE:
+            DropTypedCharacter(m_hwnd);
+            if (current >= 0) {
+                const SettingsControl& control = controls[static_cast<size_t>(current)];
+                // The language list opens under its button, where a click there would open it.
+                PerformPageHit(control.hit, page, PageToClient(Point2F(control.rect.left, control.rect.bottom)));
+            }
+            return true;
+        default:
+            return false;
+    }
+    if (current < 0 && move != FocusMove::Next && move != FocusMove::Previous) {
+        return true;  // the arrows move within a row once a control has the focus
+    }
+    std::vector<FocusStop> stops;
+    for (const auto& control : controls) {
+        stops.push_back(FocusStop{control.group, control.selected});
+    }
+    const int chosen = MoveFocus(stops, current, move);
+    if (chosen >= 0) {
+        FocusControl(controls[static_cast<size_t>(chosen)].hit, controls[static_cast<size_t>(chosen)].rect);
+    }
+    return true;
+}
+
+void SettingsDialog::FocusControl(const PageHit& hit, const Rect2F& rect) {
+    CommitRename();
+    m_focusHit = hit;
+    m_focusVisible = true;
+    const Size2F view = ViewSize();
+    m_maxScroll = SettingsMaxScroll(view.height);
+    m_scrollY = ScrollToShow(rect.top - 8.0f, rect.bottom + 8.0f, m_scrollY, view.height, m_maxScroll);
+    UpdateAccessible();
+    const std::vector<SettingsControl> controls = PageControls(CurrentLayout());
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (SameControl(controls[i].hit, hit)) {
+            AnnounceFocus(m_hwnd, static_cast<int>(i));
+        }
+    }
+    Invalidate();
+}
+
+void SettingsDialog::DrawFocusRing(ID2D1RenderTarget* rt, const SettingsPageLayout& page) {
+    if (!m_focusVisible) {
+        return;
+    }
+    for (const SettingsControl& control : PageControls(page)) {
+        if (SameControl(control.hit, m_focusHit)) {
+            if (const auto ring = MakeBrush(rt, kKnob)) {
+                const Rect2F& r = control.rect;
+                rt->DrawRoundedRectangle(
+                    D2D1::RoundedRect(D2D1::RectF(r.left - 2.0f, r.top - 2.0f, r.right + 2.0f, r.bottom + 2.0f), 6.0f,
+                                      6.0f),
+                    ring.Get(), 2.0f);
+            }
+        }
+    }
+}
+
+std::vector<AccessibleControl> SettingsDialog::AccessibleList() const {
+    const profiles::ProfileManager& manager = profiles::ProfileManager::Instance();
+    const std::vector<profiles::Profile> profileList = manager.GetProfiles();
+    const AppConfig& config = AppConfigManager::Instance().m_config;
+    const bool states[3] = {config.interceptPrintScreen, config.showEditorAfterCapture, m_autoStartEnabled};
+
+    std::vector<AccessibleControl> list;
+    for (const SettingsControl& control : PageControls(CurrentLayout())) {
+        AccessibleControl item;
+        item.checked = control.selected;
+        const size_t index = static_cast<size_t>(control.hit.index);
+        switch (control.hit.kind) {
+            case PageHitKind::Language:
+                item.name = InterfaceText("settings.language") + L": " +
+                            LanguageButtonName(i18n::I18n::Instance().GetAvailableLocales(), m_locale);
+                item.role = ROLE_SYSTEM_BUTTONMENU;
+                break;
+            case PageHitKind::Switch:
+                item.name = InterfaceText(SWITCH_TEXTS[index].titleKey);
+                item.role = ROLE_SYSTEM_CHECKBUTTON;
+                item.checked = states[index];
+                break;
+            case PageHitKind::Format:
+                item.name = FORMAT_LABELS[index];
+                item.role = ROLE_SYSTEM_RADIOBUTTON;
+                break;
+            case PageHitKind::Quality:
+                item.name = InterfaceText("settings.quality.label") + L" " + std::to_wstring(QUALITY_VALUES[index]) +
+                            L"%";
+                item.role = ROLE_SYSTEM_RADIOBUTTON;
+                break;
+            case PageHitKind::Rename:
+                item.name = index < profileList.size() ? profileList[index].name : std::wstring();
+                break;
+            case PageHitKind::PickFolder:
+                item.name = index < profileList.size() && !profileList[index].targetFolder.empty()
+                                ? profileList[index].targetFolder
+                                : InterfaceText("settings.profiles_prompt_empty");
+                break;
+            case PageHitKind::ClearFolder:
+                item.name = InterfaceText("settings.profiles_clear");
+                break;
+            case PageHitKind::Close:
+                item.name = InterfaceText("settings.close_btn");
+                break;
+            case PageHitKind::FormatBand:
+            case PageHitKind::None:
+                break;
+        }
+        const POINT topLeft = PageToClient(Point2F(control.rect.left, control.rect.top));
+        const POINT bottomRight = PageToClient(Point2F(control.rect.right, control.rect.bottom));
+        item.rect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+void SettingsDialog::UpdateAccessible() {
+    if (!m_accessible) {
+        return;
+    }
+    std::vector<AccessibleControl> list = AccessibleList();
+    int focused = -1;
+    const std::vector<SettingsControl> controls = PageControls(CurrentLayout());
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (SameControl(controls[i].hit, m_focusHit)) {
+            focused = static_cast<int>(i);
+        }
+    }
+    m_accessible->Update(std::move(list), focused);
 }
 
 void SettingsDialog::ToggleSwitch(SettingsSwitch which) {

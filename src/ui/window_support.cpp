@@ -198,6 +198,36 @@ UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint) {
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, screenPoint.x, screenPoint.y, 0, owner, nullptr));
 }
 
+void DropTypedCharacter(HWND hwnd) {
+    MSG typed{};
+    while (PeekMessageW(&typed, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+    }
+}
+
+bool WindowAnswers(HWND window, UINT timeoutMs) {
+    DWORD_PTR ignored = 0;
+    return window && !IsHungAppWindow(window) &&
+           SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs, &ignored) != 0;
+}
+
+bool TakeForeground(HWND hwnd) {
+    // How long a foreground window's thread may take to show it answers.
+    constexpr UINT kAnswerMs = 200;
+    HWND foreground = GetForegroundWindow();
+    const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const DWORD ownThread = GetCurrentThreadId();
+    const bool attach = foregroundThread && foregroundThread != ownThread && WindowAnswers(foreground, kAnswerMs) &&
+                        AttachThreadInput(ownThread, foregroundThread, TRUE);
+    SetForegroundWindow(hwnd);
+    BringWindowToTop(hwnd);
+    SetActiveWindow(hwnd);
+    SetFocus(hwnd);
+    if (attach) {
+        AttachThreadInput(ownThread, foregroundThread, FALSE);
+    }
+    return GetForegroundWindow() == hwnd;
+}
+
 void DragWindowByBackground(HWND hwnd) {
     ReleaseCapture();
     const ScopedModalLoop loop(ModalLoop::WindowDrag);

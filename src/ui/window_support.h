@@ -111,6 +111,19 @@ std::optional<ModalLoop> InnermostModalLoop();
 // way to show a popup menu.
 UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint);
 
+// Removes the character that the key being handled also typed (TranslateMessage posted it): a
+// menu or edit opened by Enter or Space would take it as its own input and act on it.
+void DropTypedCharacter(HWND hwnd);
+
+// Whether the thread of `window` takes a message within `timeoutMs`: false for a hung program.
+bool WindowAnswers(HWND window, UINT timeoutMs);
+
+// Makes `hwnd` the foreground window with the keyboard focus. The system gives the foreground
+// only to the program that has the user's input; this one borrows the input of the foreground
+// window's thread for the moment of the change, but only while that thread answers: attached to a
+// hung thread, this one would hang with it. True when `hwnd` ends up in the foreground.
+bool TakeForeground(HWND hwnd);
+
 // Lets the user drag `hwnd` by the point under the pointer, as by a title bar; returns when the
 // button is released. Called from a button-down handler.
 void DragWindowByBackground(HWND hwnd);

@@ -190,6 +190,40 @@ TEST_F(LauncherTest, NewMenuWindowModeStaysPrintScreensUntilTheBarShowsAgain) {
     EXPECT_TRUE(CloseOverlay());
 }
 
+// The keyboard alone: Tab reaches the New button's menu part, Enter opens the capture-mode menu,
+// Up and Enter choose its last entry, Full screen, and the whole screen reaches the clipboard.
+// Escape hides a bar shown again. A screen reader in another process finds each button by the
+// name it shows.
+TEST_F(LauncherTest, TheKeyboardAloneStartsACaptureAndEscapeHidesTheBar) {
+    HWND launcher = StartWithLauncher();
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_EQ(AccessibleNames(launcher), (std::vector<std::wstring>{L"New", L"Capture mode", L"Delay", L"Scrolling",
+                                                                    L"Settings", L"More"}));
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == launcher; }, 5s));
+    // The pointer rests on the bar and presses nothing: with no window manager (the tests' X
+    // server) keys reach only the window under the pointer.
+    MoveMouseTo(LauncherPoint(launcher, 226.0f, 4.0f));
+
+    SendKeyPress(VK_TAB);
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "Tab and Enter opened no capture-mode menu";
+    SendKeyPress(VK_UP);
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitForClipboardImage(15s)) << "no capture reached the clipboard";
+    const SIZE size = ClipboardDibSize();
+    EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(size.cy, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+
+    PostMessageW(FindHiddenWindow(), App::kTrayCallbackMsg, 1, WM_LBUTTONDBLCLK);
+    HWND shown = nullptr;
+    ASSERT_TRUE(WaitUntilPumping([&] { return (shown = Launcher()) != nullptr && IsWindowVisible(shown); }, 10s));
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == shown; }, 5s));
+    MoveMouseTo(LauncherPoint(shown, 226.0f, 4.0f));
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(shown); }, 10s)) << "Escape left the bar up";
+    EXPECT_FALSE(m_app->HasExited());
+}
+
 TEST_F(LauncherTest, DelayFiveSecondsHidesTheBarAtOnceAndCapturesNotBeforeTheDelay) {
     HWND launcher = StartWithLauncher();
     ASSERT_NE(launcher, nullptr);

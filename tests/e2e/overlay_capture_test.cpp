@@ -152,6 +152,27 @@ TEST_F(OverlayCaptureTest, DraggedRegionLandsOnTheClipboardPixelForPixel) {
     EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
 }
 
+// A screen wider than the largest Direct2D bitmap (16,384 pixels on most cards): the overlay
+// shows, drawn in tiles, and a region dragged across the tiles' border is captured as one, pixel
+// for pixel. Runs on a screen 17,000 pixels wide (label wide, scripts/test.sh).
+TEST_F(OverlayCaptureTest, OnAScreenWiderThanTheLargestBitmapARegionAcrossTheTilesIsCaptured) {
+    constexpr int kWideScreen = 16385;
+    if (GetSystemMetrics(SM_CXVIRTUALSCREEN) < kWideScreen) {
+        GTEST_SKIP() << "needs a screen at least " << kWideScreen << " pixels wide (label wide, scripts/test.sh)";
+    }
+    const RECT pattern{8200, 100, 8800, 800};
+    HWND overlay = StartAndRequest(AppCaptureMode::Region, pattern);
+    ASSERT_NE(overlay, nullptr) << "no overlay on a screen past the largest bitmap";
+    EXPECT_TRUE(testing_support::ShowsOnScreen(overlay));
+    EXPECT_TRUE(ShowsDimmedPattern(pattern)) << "the frozen screen is not shown across the tiles";
+
+    const RECT region{8300, 150, 8700, 700};  // across x = 8500, where two tiles meet
+    DragMouse(POINT{region.left, region.top}, POINT{region.right, region.bottom});
+    ASSERT_TRUE(WaitForClipboardImage(15s)) << "no capture from a drag across the tiles";
+    SIZE size{};
+    EXPECT_EQ(CountWrongPixels(region, &size), 0) << size.cx << " x " << size.cy;
+}
+
 TEST_F(OverlayCaptureTest, EnterWithNothingSelectedTakesTheWholeScreen) {
     HWND overlay = StartAndRequest(AppCaptureMode::Region);
     ASSERT_NE(overlay, nullptr);

@@ -4,12 +4,15 @@
 // their layouts is on the screen, their popup menus, typed text, and the files they write.
 
 #include <windows.h>
+#include <oleacc.h>
+#include <wrl/client.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/driver.h"
 #include "ui/launcher_layout.h"
@@ -59,6 +62,34 @@ inline bool MenuIsOpen() {
 inline void ChooseMenuEntry(int index) {
     for (int i = 0; i <= index; ++i) SendKeyPress(VK_DOWN);
     SendKeyPress(VK_RETURN);
+}
+
+// The names of the drawn controls that a screen reader finds in `hwnd`'s client area, asked from
+// this process as a screen reader asks; empty when it finds none.
+inline std::vector<std::wstring> AccessibleNames(HWND hwnd) {
+    std::vector<std::wstring> names;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // once per thread; later calls change nothing
+    using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    HMODULE oleacc = LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const auto fromWindow = oleacc ? reinterpret_cast<FromWindow>(reinterpret_cast<void (*)()>(
+                                         GetProcAddress(oleacc, "AccessibleObjectFromWindow")))
+                                   : nullptr;
+    Microsoft::WRL::ComPtr<IAccessible> client;
+    if (!fromWindow || FAILED(fromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                         reinterpret_cast<void**>(client.GetAddressOf())))) {
+        return names;
+    }
+    long count = 0;
+    client->get_accChildCount(&count);
+    for (long i = 1; i <= count; ++i) {
+        VARIANT child{};
+        child.vt = VT_I4;
+        child.lVal = i;
+        BSTR name = nullptr;
+        names.push_back(SUCCEEDED(client->get_accName(child, &name)) && name ? std::wstring(name) : L"?");
+        SysFreeString(name);
+    }
+    return names;
 }
 
 // Types `text` as real Unicode key presses into the focused window.

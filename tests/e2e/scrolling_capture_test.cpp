@@ -20,6 +20,7 @@
 #include "e2e/scrolling_session.h"
 #include "test_support/image_support.h"
 #include "e2e/scroll_document.h"
+#include "editor/editor_window.h"
 #include "overlay/overlay_window.h"
 
 namespace tesselora::e2e {
@@ -258,6 +259,31 @@ TEST_F(ScrollingCaptureTest, SlowThenFastWheelThenEnterDeliversTheWholePageOnce)
     const std::vector<uint32_t> pixels = ClipboardDibPixels(&size);
     EXPECT_EQ(CompareWithPage(pixels, size, doc::kViewRows + scroll, m_mode), "") << size.cx << " x " << size.cy;
     ExpectNothingLeftBehind();
+}
+
+// With the editor switched on, the Enter that ends the capture (the hook takes it, so the scrolled
+// program keeps the input) opens the editor in the foreground, where a real key reaches it.
+TEST_F(ScrollingCaptureTest, EnterOpensTheEditorInTheForegroundWithTheKeyboard) {
+    WriteConfig(R"({"showEditorAfterCapture": true})");
+    ASSERT_TRUE(StartSessionOnTarget());
+    MoveMouseTo(kTargetCentre);
+    PumpMessagesFor(200ms);
+    for (int notch = 0; notch < 3; ++notch) {
+        SendWheel(-WHEEL_DELTA);
+        PumpMessagesFor(350ms);
+    }
+    SendKeyPress(VK_RETURN);
+    HWND editor = WaitForVisibleWindowOfClass(editor::kEditorWindowClass, 20s);
+    ASSERT_NE(editor, nullptr) << "no editor after the capture";
+    EXPECT_EQ(m_target->KeysReceived(), 0) << "Enter was swallowed";
+    EXPECT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == editor; }, 5s))
+        << "the editor is not the foreground window";
+    RECT bounds{};
+    GetWindowRect(editor, &bounds);
+    MoveMouseTo(POINT{(bounds.left + bounds.right) / 2, bounds.top + 10});  // X keys go under the pointer
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindowVisible(editor) || !IsWindow(editor); }, 10s))
+        << "Escape did not reach the editor";
 }
 
 // Every notch eased out over a quarter of a second: the steps catch the page in the middle of its

@@ -224,6 +224,56 @@ TEST_F(SettingsTest, JpegThenEightyFivePercentAppliesToEveryProfile) {
     EXPECT_TRUE(IsWindow(settings));
 }
 
+// The keyboard alone: Tab walks from the language to the switches (Space flips the editor's),
+// enters the formats at the chosen one, the arrows move along the row and Space chooses JPEG; Tab
+// then enters the qualities that JPEG shows, Right and Enter choose 85 %; Tab and Enter rename the
+// first profile. Each change is saved at once, and Escape closes the window.
+TEST_F(SettingsTest, TheKeyboardAloneChangesAndSavesSettingsAndEscapeCloses) {
+    HWND settings = StartAndOpenSettings();
+    ASSERT_NE(settings, nullptr);
+    // A screen reader in another process finds the controls in the order Tab takes them.
+    const std::vector<std::wstring> names = AccessibleNames(settings);
+    ASSERT_GE(names.size(), 9u);
+    EXPECT_EQ(names.front(), L"Language: English");
+    EXPECT_EQ(std::vector<std::wstring>(names.begin() + 4, names.begin() + 8),
+              (std::vector<std::wstring>{L"PNG", L"JPEG", L"WebP", L"BMP"}));
+    EXPECT_EQ(names.back(), L"Close");
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == settings; }, 5s));
+    // The pointer rests on the page's header and presses nothing: with no window manager (the
+    // tests' X server) keys reach only the window under the pointer.
+    MoveMouseTo(SettingsPoint(settings, 250.0f, 30.0f));
+
+    for (int i = 0; i < 3; ++i) SendKeyPress(VK_TAB);  // the language, the first switch, the editor's
+    SendKeyPress(VK_SPACE);
+    EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("showEditorAfterCapture") == false; }, 5s))
+        << ReadConfigText();
+
+    for (int i = 0; i < 2; ++i) SendKeyPress(VK_TAB);  // the last switch, then PNG, the chosen format
+    SendKeyPress(VK_RIGHT);
+    SendKeyPress(VK_SPACE);
+    EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("imageFormat") == "jpeg"; }, 5s)) << ReadConfigText();
+    EXPECT_TRUE(WaitUntilPumping([] { return AllProfilesHave("format", "jpeg"); }, 5s));
+
+    SendKeyPress(VK_TAB);    // the qualities, at 75 %: none of them is the profiles' 92 %
+    SendKeyPress(VK_RIGHT);  // 85 %
+    SendKeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("imageQuality") == 85; }, 5s)) << ReadConfigText();
+    EXPECT_TRUE(AllProfilesHave("quality", 85));
+
+    // The first profile's name: Enter opens its edit, typing replaces the selected name, and
+    // Enter keeps it and gives the keys back to the page.
+    SendKeyPress(VK_TAB);
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitUntilPumping([&] { return RenameEdit(settings) != nullptr; }, 5s)) << "Enter opened no rename";
+    TypeText(L"Keys");
+    SendKeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntilPumping([] { return ProfileField(0, "name") == "Keys"; }, 5s));
+
+    SendKeyPress(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 10s)) << "Escape left the window open";
+    EXPECT_FALSE(m_app->HasExited());
+}
+
 // A profiles file that parses but is not a list (here the user's five profiles wrapped in an
 // object) loads no profiles; the first change made in the window keeps it, byte for byte, before
 // the list is written over it.

@@ -21,7 +21,8 @@ namespace {
 const std::vector<std::string> PROGRAM_KEYS = {
     "app.name", "app.tagline", "tray.show", "capture.region", "capture.window", "capture.fullscreen",
     "tray.scrolling", "tray.recent", "settings.language", "tray.settings", "tray.exit", "launcher.btn.new",
-    "launcher.btn.delay", "launcher.btn.scrolling", "capture.mode.region", "capture.mode.window",
+    "launcher.btn.delay", "launcher.btn.scrolling", "launcher.btn.new_mode", "launcher.btn.more",
+    "capture.mode.region", "capture.mode.window",
     "capture.mode.fullscreen", "capture.delay.none", "capture.delay_3s", "capture.delay_5s", "capture.delay_10s",
     "scrolling.select_app_hint", "capture.remembered_hint", "capture.confirm_hint", "capture.default_app",
     "capture.default_window", "capture.window_hint", "scrolling.title", "scrolling.status_format",
@@ -35,7 +36,8 @@ const std::vector<std::string> PROGRAM_KEYS = {
     "settings.hotkey_status", "settings.show_editor", "settings.show_editor_desc", "settings.startup",
     "settings.startup_desc", "settings.format_quality.title", "settings.format_quality.desc",
     "settings.quality.label", "settings.quality.lossless", "settings.profiles_title", "settings.profiles_sub",
-    "settings.profiles_prompt_empty", "settings.profiles_default_folder", "settings.footer_note", "settings.close_btn",
+    "settings.profiles_prompt_empty", "settings.profiles_default_folder", "settings.profiles_clear",
+    "settings.footer_note", "settings.close_btn",
 };
 
 std::wstring ShippedFolder() { return FindLocaleFolder(core::GetExecutableDirectory()); }

@@ -241,6 +241,92 @@ TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {
     EXPECT_TRUE(EqualRect(&scrolled, &expected));
 }
 
+// The device's largest bitmap lowered for one test, as an older card (or a screen wider than any
+// card takes) would have it.
+class ScopedBitmapLimit {
+public:
+    explicit ScopedBitmapLimit(UINT32 side) { OverrideOverlayMaximumBitmapSize(side); }
+    ~ScopedBitmapLimit() { OverrideOverlayMaximumBitmapSize(0); }
+    ScopedBitmapLimit(const ScopedBitmapLimit&) = delete;
+    ScopedBitmapLimit& operator=(const ScopedBitmapLimit&) = delete;
+};
+
+int TileWindows(HWND overlay) {
+    int count = 0;
+    for (HWND child = FindWindowExW(overlay, nullptr, kOverlayTileClass, nullptr); child;
+         child = FindWindowExW(overlay, child, kOverlayTileClass, nullptr)) {
+        ++count;
+    }
+    return count;
+}
+
+// Past the largest bitmap the overlay draws its frozen image in tiles: every pixel on the screen
+// shows the frozen image dimmed, and a selection dragged across tiles is one selection whose
+// capture is the frozen image's own pixels.
+TEST(OverlayWindowTest, PastTheLargestBitmapTheTiledOverlayShowsEveryPixelAndSelectsAcrossTiles) {
+    const ScopedBitmapLimit limit(100);  // 320 x 240: four columns, three rows
+    OverlayWindow overlay;
+    HBITMAP frozen = MakeFrozenImage(9);
+    SIZE size{};
+    const std::vector<uint32_t> image = Pixels(frozen, &size);
+    Delivered delivered;
+    overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT rect, const std::wstring&) {
+        ++delivered.calls;
+        delivered.bitmap = bitmap;
+        delivered.rect = rect;
+    });
+    overlay.SetMode(OverlayMode::Region);
+    ASSERT_TRUE(overlay.ShowWithBitmap(frozen, kFrozenRect)) << "no overlay past the bitmap limit";
+    HWND window = overlay.GetHwnd();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TileWindows(window), 12);
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+
+    const std::vector<uint32_t> shown = testing_support::ScreenPixels(kFrozenRect);
+    ASSERT_EQ(shown.size(), image.size());
+    int wrong = 0;
+    for (size_t i = 0; i < image.size(); ++i) {
+        for (int shift : {16, 8, 0}) {
+            const int e = static_cast<int>((image[i] >> shift) & 0xFF) * 45 / 100;
+            const int s = static_cast<int>((shown[i] >> shift) & 0xFF);
+            if (std::abs(s - e) > 3) {
+                ++wrong;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << image.size() << " pixels";
+
+    // A drag from the first column's top tile to the last column's bottom tile, with real input.
+    using testing_support::AbsoluteMoveInput;
+    using testing_support::LeftButtonInput;
+    INPUT inputs[] = {AbsoluteMoveInput(POINT{130, 95}), LeftButtonInput(true), AbsoluteMoveInput(POINT{250, 200}),
+                      AbsoluteMoveInput(POINT{390, 300}), LeftButtonInput(false)};
+    ASSERT_EQ(SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT)), std::size(inputs));
+    // A drag this large is taken when the button is released.
+    for (int i = 0; i < 100 && overlay.GetHwnd(); ++i) {
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(overlay.GetHwnd(), nullptr);
+    ASSERT_EQ(delivered.calls, 1);
+    const RECT expected{130, 95, 390, 300};
+    EXPECT_TRUE(EqualRect(&delivered.rect, &expected));
+    ASSERT_TRUE(IsBitmap(delivered.bitmap));
+    core::UniqueBitmap owned(delivered.bitmap);
+    SIZE cropSize{};
+    const std::vector<uint32_t> crop = Pixels(delivered.bitmap, &cropSize);
+    ASSERT_EQ(cropSize.cx, 260);
+    ASSERT_EQ(cropSize.cy, 205);
+    int differing = 0;
+    for (int y = 0; y < cropSize.cy; ++y) {
+        for (int x = 0; x < cropSize.cx; ++x) {
+            const size_t from = static_cast<size_t>(y + 95 - kFrozenRect.top) * size.cx + (x + 130 - kFrozenRect.left);
+            differing += crop[static_cast<size_t>(y) * cropSize.cx + x] != image[from];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(OverlayCursorTest, GeneratedCrosshairHasAGapAroundItsHotspot) {
     std::vector<uint32_t> pixels(32 * 32, 0x12345678u);
     FillCrosshairPixels(pixels.data());
