@@ -199,6 +199,7 @@ LRESULT App::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                 core::Log(L"The session ends: closing down");
                 AppConfigManager::Instance().Save();
                 CloseDown();
+                core::Log(L"The session ends: closed down");
                 PostQuitMessage(0);
             }
             return 0;

@@ -113,7 +113,6 @@ void App::RemoveTrayIcon() {
         NOTIFYICONDATAW data = TrayIconData(m_hwnd);
         NotifyIcon()(NIM_DELETE, &data);
         m_trayIconAdded = false;
-        core::Log(L"The tray icon was removed");
     }
     if (m_trayIcon) {
         DestroyIcon(m_trayIcon);

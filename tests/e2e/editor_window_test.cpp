@@ -410,7 +410,7 @@ TEST_F(EditorWindowTest, TheEndOfTheSessionKeepsTheAnnotationsAndGivesThePrintSc
     EXPECT_TRUE(ShowsTheArrow(file.pixels, static_cast<int>(file.width))) << kept.back();
     EXPECT_EQ(snipping.GetDword(), 1u) << "the Print Screen key was not given back";
     EXPECT_EQ(ConfigValue("printScreenSnippingTurnedOff"), false) << ReadConfigText();
-    EXPECT_TRUE(LogContains("The tray icon was removed"));
+    EXPECT_TRUE(LogContains("The session ends: closed down"));
 }
 
 TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDelayMenuCapturesLater) {
