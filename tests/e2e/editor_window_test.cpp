@@ -208,6 +208,16 @@ protected:
         return editor && IsWindowVisible(editor) ? editor : nullptr;
     }
 
+    // The same editor once its capture is on the clipboard, made the foreground window.
+    HWND OpenForegroundEditor(AppProcess& app) {
+        HWND editor = OpenEditorOnFullScreenCapture(app);
+        if (!editor || !WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s)) {
+            return nullptr;
+        }
+        SetForegroundWindow(editor);
+        return editor;
+    }
+
     void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(m_out, ignored);
@@ -381,13 +391,10 @@ TEST_F(EditorWindowTest, TheEndOfTheSessionKeepsTheAnnotationsAndGivesThePrintSc
     const std::filesystem::path clipboardFolder = export_pipeline::ClipboardManager::GetClipboardFolder();
     const auto filesBefore = FilesIn(clipboardFolder);
     AppProcess app(L"--silent");
-    HWND editor = OpenEditorOnFullScreenCapture(app);
+    HWND editor = OpenForegroundEditor(app);
     ASSERT_NE(editor, nullptr);
     const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s));
-    SetForegroundWindow(editor);
-    ASSERT_TRUE(DrawTheArrow(Measure(editor, screenWidth, screenHeight)));
+    ASSERT_TRUE(DrawTheArrow(Measure(editor, screenWidth, GetSystemMetrics(SM_CYVIRTUALSCREEN))));
     EXPECT_EQ(snipping.GetDword(), 0u);
 
     HWND hidden = FindHiddenWindow();
@@ -416,13 +423,11 @@ TEST_F(EditorWindowTest, TheEndOfTheSessionKeepsTheAnnotationsAndGivesThePrintSc
 TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDelayMenuCapturesLater) {
     core::ScopedComInit com;
     AppProcess app(L"--silent");
-    HWND editor = OpenEditorOnFullScreenCapture(app);
+    HWND editor = OpenForegroundEditor(app);
     ASSERT_NE(editor, nullptr);
     const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s));
     const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
-    SetForegroundWindow(editor);
 
     const auto arrowOnClipboard = [&] {
         SIZE size{};
