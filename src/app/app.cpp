@@ -104,7 +104,8 @@ int App::Run() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
         // Back at the top level: every menu and drag loop has ended.
-        if (m_heldRequest && !ui::InnermostModalLoop()) {
+        ui::ForgetUnendedModalLoops();
+        if (m_heldRequest) {
             PostMessageW(m_hwnd, kCaptureRequestMsg, *m_heldRequest, 0);
             m_heldRequest.reset();
         }

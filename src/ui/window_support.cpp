@@ -222,6 +222,10 @@ std::optional<ModalLoop> InnermostModalLoop() {
     return loops.empty() ? std::nullopt : std::optional<ModalLoop>(loops.back().kind);
 }
 
+void ForgetUnendedModalLoops() {
+    RunningModalLoops().clear();
+}
+
 SystemModalLoopWatch::SystemModalLoopWatch()
     : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, &WatchSystemLoops, nullptr, GetCurrentThreadId())) {}
 
