@@ -2,7 +2,9 @@
 // that none of its marks takes the pointer, and that every way out takes all of it down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -178,7 +180,8 @@ TEST(ScrollingCapturePanelDesktop, InputPassesTheHooksWhileTheInterfaceThreadIsB
 
     const core::UniqueHandle passed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(passed);
-    std::thread input([&passed] {
+    double slowestMs = 0.0;  // reported, not judged: the machine is shared
+    std::thread input([&passed, &slowestMs] {
         INPUT events[3]{};
         events[0].type = INPUT_MOUSE;
         events[0].mi.dwFlags = MOUSEEVENTF_WHEEL;
@@ -187,13 +190,17 @@ TEST(ScrollingCapturePanelDesktop, InputPassesTheHooksWhileTheInterfaceThreadIsB
         events[1].ki.wVk = events[2].ki.wVk = VK_ESCAPE;
         events[2].ki.dwFlags = KEYEVENTF_KEYUP;
         for (INPUT& event : events) {
+            const auto sent = std::chrono::steady_clock::now();
             SendInput(1, &event, sizeof(INPUT));  // returns once the hooks have answered
+            slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(
+                                                std::chrono::steady_clock::now() - sent).count());
         }
         SetEvent(passed.get());
     });
     const DWORD busy = WaitForSingleObject(passed.get(), 500);  // no message is taken meanwhile
     input.join();
     EXPECT_EQ(busy, WAIT_OBJECT_0) << "the input waited for the busy interface thread";
+    std::printf("slowest input through the hooks while the interface thread was busy: %.1f ms\n", slowestMs);
 
     PumpMessagesFor(300ms);
     EXPECT_EQ(calls.cancelled, 1) << "Escape did not reach the capture";
