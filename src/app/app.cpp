@@ -118,7 +118,10 @@ void App::CloseDown() {
         return;
     }
     m_closedDown = true;
-    // An open editor copies its annotated picture first, as when the user closes it; then the
+    // The Print Screen key first: giving it back takes a moment, the rest longer.
+    RemoveKeyboardHook();
+    RestorePrintScreenSnipping();
+    // An open editor copies its annotated picture, as when the user closes it; then the
     // clipboard's image is completed, so a paste after exit gets every format and its file.
     if (m_scrollingPanel) {
         m_scrollingPanel->Close();
@@ -127,8 +130,6 @@ void App::CloseDown() {
         m_editor->Hide();
     }
     export_pipeline::ClipboardManager::Shutdown();
-    RemoveKeyboardHook();
-    RestorePrintScreenSnipping();
     RemoveTrayIcon();
 }
 
