@@ -74,18 +74,21 @@ bool App::Initialize(HINSTANCE instance, bool showLauncher) {
 
     m_overlay->SetScrollingCallback([this](RECT rect, HWND window) { StartScrollingCapture(rect, window); });
 
+    // Windows' own move, size and system-menu loops of the program's windows dispatch requests
+    // as the program's own loops do, and are marked the same way.
+    m_systemLoops = std::make_unique<ui::SystemModalLoopWatch>();
+
     CreateTrayIcon();
 
     AppConfigManager::Instance().Load();
     const AppConfig& config = AppConfigManager::Instance().m_config;
     if (config.interceptPrintScreen) {
-        InstallKeyboardHook();
-        RegisterHotKey(m_hwnd, kPrintScreenHotkeyId, 0, VK_SNAPSHOT);
-        if (core::SystemIntegration::IsWindowsSnippingToolHooked()) {
-            core::SystemIntegration::DisableWindowsSnippingToolHook();
-        }
+        SetPrintScreenInterception(true);
+    } else {
+        // Given back after a run that ended without doing so.
+        RestorePrintScreenSnipping();
     }
-    RegisterHotKey(m_hwnd, kCustomHotkeyId, config.customHotkeyMod, config.customHotkeyVk);
+    RegisterCaptureHotkey(kCustomHotkeyId, config.customHotkeyMod, config.customHotkeyVk);
 
     if (showLauncher) {
         core::Log(L"Calling m_launcher->Show...");
@@ -101,7 +104,8 @@ int App::Run() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
         // Back at the top level: every menu and drag loop has ended.
-        if (m_heldRequest && !ui::InnermostModalLoop()) {
+        ui::ForgetUnendedModalLoops();
+        if (m_heldRequest) {
             PostMessageW(m_hwnd, kCaptureRequestMsg, *m_heldRequest, 0);
             m_heldRequest.reset();
         }
@@ -109,16 +113,31 @@ int App::Run() {
     return static_cast<int>(msg.wParam);
 }
 
-void App::Shutdown() {
-    // Saves under way are written first: one that copies its image hands it to the clipboard.
-    if (m_editor) {
-        m_editor->FinishSaves();
+void App::CloseDown() {
+    if (m_closedDown) {
+        return;
     }
-    // The clipboard's image must be complete before the program goes: a paste after exit gets
-    // every format.
-    export_pipeline::ClipboardManager::Shutdown();
+    m_closedDown = true;
+    // The Print Screen key first: giving it back takes a moment, the rest longer.
     RemoveKeyboardHook();
+    RestorePrintScreenSnipping();
+    // An open editor copies its annotated picture, as when the user closes it; then the
+    // clipboard's image is completed, so a paste after exit gets every format and its file.
+    if (m_scrollingPanel) {
+        m_scrollingPanel->Close();
+    }
+    if (m_editor) {
+        // Saves under way are written first: one that copies its image hands it to the clipboard.
+        m_editor->FinishSaves();
+        m_editor->Hide();
+    }
+    export_pipeline::ClipboardManager::Shutdown();
     RemoveTrayIcon();
+}
+
+void App::Shutdown() {
+    CloseDown();
+    m_systemLoops.reset();
     if (m_hwnd) {
         DestroyWindow(m_hwnd);
         m_hwnd = nullptr;
@@ -172,8 +191,25 @@ LRESULT App::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             } else if (wParam == kTrayClickTimerId) {
                 KillTimer(hwnd, kTrayClickTimerId);
                 OnTrayClickAction(m_trayClicks.OnDoubleClickTimeElapsed());
+            } else if (wParam == kTrayIconRetryTimerId) {
+                CreateTrayIcon();
             }
             break;
+        case WM_QUERYENDSESSION:
+            // Nothing here is worth holding a logoff or a restart up for.
+            core::Log(L"The session is ending; the program agrees");
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) {
+                // The process may be ended as soon as this returns: what the user would lose
+                // is made safe now, and the loop ends in case it is not.
+                core::Log(L"The session ends: closing down");
+                AppConfigManager::Instance().Save();
+                CloseDown();
+                core::Log(L"The session ends: closed down");
+                PostQuitMessage(0);
+            }
+            return 0;
         case WM_HOTKEY:
             OnHotkey(wParam);
             break;

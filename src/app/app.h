@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "app/hook_thread.h"
 #include "app/scoped_handles.h"
 #include "app/tray_click.h"
 
@@ -16,6 +19,7 @@ namespace tesselora {
 namespace overlay { class OverlayWindow; }
 namespace editor { class EditorWindow; }
 namespace ui {
+class SystemModalLoopWatch;
 class SettingsDialog;
 class ScrollingCapturePanel;
 class LauncherWindow;
@@ -36,6 +40,13 @@ public:
     static constexpr int kCustomHotkeyId = 1001;
     static constexpr UINT_PTR kDelayedCaptureTimerId = 2001;
     static constexpr UINT_PTR kTrayClickTimerId = 2010;
+    static constexpr UINT_PTR kTrayIconRetryTimerId = 2004;
+    static constexpr UINT kTrayIconRetryMs = 2000;
+
+    // The shell's Shell_NotifyIconW; tests put a stand-in that refuses, as a notification area
+    // that is not ready yet does at logon.
+    using NotifyIconFunction = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
+    static void SetNotifyIconFunction(NotifyIconFunction function);
 
     static App& GetInstance();
 
@@ -59,10 +70,18 @@ public:
     // Tray icon, hotkeys and Print Screen hook. The hook runs on a thread of its own, which does
     // nothing else: every program's keys pass it at once however busy the window thread is, and
     // Windows never drops it for keeping keys waiting.
+    // An icon the shell refuses (its notification area not ready yet at logon) is added again
+    // from a timer until it is taken.
     bool CreateTrayIcon();
     void RemoveTrayIcon();
     bool InstallKeyboardHook();
     void RemoveKeyboardHook();
+    // Print Screen interception as a whole: the hook, hotkey 100 as its fallback, and Windows' own
+    // use of the key switched off while it runs (remembered in the settings) and given back when
+    // it ends.
+    void SetPrintScreenInterception(bool on);
+    // Whether one of the program's hotkeys was refused (taken by another program).
+    bool IsHotkeyTaken() const { return m_hotkeyTaken; }
     static LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam);
     void OnLanguageChanged();
 
@@ -85,11 +104,17 @@ private:
     void DeliverCapture(HBITMAP bitmap, const RECT& rect, const std::wstring& title);
     void ShowLauncher();
     void HideOwnWindows();
+    // What the user would lose if the process ended now, made safe: an open editor takes its
+    // close road, the clipboard's image is completed, the Print Screen key goes back to Windows
+    // and the tray icon goes. Runs once; later calls do nothing.
+    void CloseDown();
+    bool RegisterCaptureHotkey(int id, UINT modifiers, UINT key);
+    void TellHotkeyTaken();
+    void RestorePrintScreenSnipping();
 
     HINSTANCE m_hInstance = nullptr;
     HWND m_hwnd = nullptr;
-    std::thread m_keyboardHookThread;
-    std::atomic<DWORD> m_keyboardHookThreadId{0};
+    core::HookThread m_printScreenHook;
     overlay::OverlayWindow* m_overlay = nullptr;
     editor::EditorWindow* m_editor = nullptr;
     ui::SettingsDialog* m_settingsDialog = nullptr;
@@ -97,6 +122,11 @@ private:
     ui::LauncherWindow* m_launcher = nullptr;
     HICON m_trayIcon = nullptr;
     TrayClickTracker m_trayClicks;
+    bool m_trayIconAdded = false;
+    int m_trayIconRefusals = 0;  // in a row, until the shell takes the icon
+    bool m_hotkeyTaken = false;
+    bool m_hotkeyTakenTold = false;  // the balloon is shown once a run
+    bool m_closedDown = false;
     std::atomic<AppCaptureMode> m_activeCaptureMode{AppCaptureMode::Region};  // read by the hook's thread
     // One capture at a time: set while a request is being handled; requests posted before
     // m_acceptRequestsFrom (GetTickCount) are turned away.
@@ -104,6 +134,8 @@ private:
     std::optional<DWORD> m_acceptRequestsFrom;
     // A request that came while a menu or a window drag ran: posted again once it is over.
     std::optional<WPARAM> m_heldRequest;
+
+    std::unique_ptr<ui::SystemModalLoopWatch> m_systemLoops;
 
     static UINT s_wakeupMsg;
     static UINT s_taskbarCreatedMsg;

@@ -34,6 +34,7 @@ nlohmann::json AppConfig::ToJson() const {
         {"imageFormat", imageFormat},
         {"imageQuality", imageQuality},
         {"language", language},
+        {"printScreenSnippingTurnedOff", printScreenSnippingTurnedOff},
     };
 }
 
@@ -43,6 +44,7 @@ AppConfig AppConfig::FromJson(const nlohmann::json& json, bool* complete) {
         {"autoStart", core::JsonKind::Bool},            {"customHotkeyMod", core::JsonKind::Number},
         {"customHotkeyVk", core::JsonKind::Number},     {"imageFormat", core::JsonKind::String},
         {"imageQuality", core::JsonKind::Number},       {"language", core::JsonKind::String},
+        {"printScreenSnippingTurnedOff", core::JsonKind::Bool},
     };
     AppConfig config;
     if (complete) {
@@ -56,6 +58,8 @@ AppConfig AppConfig::FromJson(const nlohmann::json& json, bool* complete) {
     config.interceptPrintScreen = core::ReadBoolField(json, "interceptPrintScreen", config.interceptPrintScreen);
     config.showEditorAfterCapture = core::ReadBoolField(json, "showEditorAfterCapture", config.showEditorAfterCapture);
     config.autoStart = core::ReadBoolField(json, "autoStart", config.autoStart);
+    config.printScreenSnippingTurnedOff =
+        core::ReadBoolField(json, "printScreenSnippingTurnedOff", config.printScreenSnippingTurnedOff);
     config.customHotkeyMod = static_cast<uint32_t>(
         core::ReadIntField(json, "customHotkeyMod", static_cast<int>(config.customHotkeyMod), 0, kMaxHotkeyModifiers));
     config.customHotkeyVk = static_cast<uint32_t>(core::ReadIntField(

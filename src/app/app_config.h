@@ -21,6 +21,9 @@ struct AppConfig {
     std::string imageFormat = "png";
     int32_t imageQuality = 92;
     std::string language = "en-US";
+    // The program switched Windows' own Print Screen snipping off and owes it back: kept in the
+    // file so that a run after a crash still gives it back when interception ends.
+    bool printScreenSnippingTurnedOff = false;
 
     // The ranges a hand-edited file is held to when read (the system's hotkey modifier flags with
     // MOD_NOREPEAT, a virtual-key code, an encoder quality).

@@ -30,6 +30,17 @@ bool ReadDword(const wchar_t* key, const wchar_t* value, DWORD& data) {
     return RegGetValueW(HKEY_CURRENT_USER, key, value, RRF_RT_REG_DWORD, nullptr, &data, &size) == ERROR_SUCCESS;
 }
 
+bool WriteDword(const wchar_t* key, const wchar_t* value, DWORD data) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS) {
+        return false;
+    }
+    const LSTATUS status =
+        RegSetValueExW(opened, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 std::wstring SystemIntegration::GetExecutablePath() { return GetExecutableFilePath(); }
@@ -76,17 +87,9 @@ bool SystemIntegration::IsWindowsSnippingToolHooked() {
     return ReadDword(kKeyboardKey, kPrintScreenValue, value) && value == 1;
 }
 
-bool SystemIntegration::DisableWindowsSnippingToolHook() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKeyboardKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    const DWORD off = 0;
-    const LSTATUS status =
-        RegSetValueExW(key, kPrintScreenValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof(off));
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS;
-}
+bool SystemIntegration::DisableWindowsSnippingToolHook() { return WriteDword(kKeyboardKey, kPrintScreenValue, 0); }
+
+bool SystemIntegration::EnableWindowsSnippingToolHook() { return WriteDword(kKeyboardKey, kPrintScreenValue, 1); }
 
 bool SystemIntegration::EnableAcrylic(HWND hwnd) {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");

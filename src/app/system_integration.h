@@ -22,6 +22,7 @@ public:
     // The keyboard setting that makes Print Screen open the system's own snipping tool.
     static bool IsWindowsSnippingToolHooked();
     static bool DisableWindowsSnippingToolHook();
+    static bool EnableWindowsSnippingToolHook();
 
     // A translucent blurred backdrop where the system offers one; an ordinary window otherwise.
     // True when the system took it, so the caller may leave its background see-through; false

@@ -70,6 +70,22 @@ HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) 
     return getDpi ? getDpi(monitor, dpiType, dpiX, dpiY) : E_NOTIMPL;
 }
 
+int GetSystemMetricsForDpi(int index, UINT dpi) {
+    using MetricFn = int(WINAPI*)(int, UINT);
+    static const auto metric = GetSystemFunction<MetricFn>(L"user32.dll", "GetSystemMetricsForDpi");
+    return metric ? metric(index, dpi) : GetSystemMetrics(index);
+}
+
+UINT GetPrimaryMonitorDpi() {
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (FAILED(GetDpiForMonitor(primary, 0, &dpiX, &dpiY)) || dpiX == 0) {
+        return USER_DEFAULT_SCREEN_DPI;
+    }
+    return dpiX;
+}
+
 D2D1_MATRIX_3X2_F RotationMatrix(float degrees, D2D1_POINT_2F center) {
     const double radians = degrees * 3.14159265358979323846 / 180.0;
     const float c = static_cast<float>(std::cos(radians));

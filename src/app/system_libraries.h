@@ -39,6 +39,11 @@ HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins);
 
 // shcore's GetDpiForMonitor (MDT_EFFECTIVE_DPI is 0); fails where it does not exist.
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
+// user32's GetSystemMetricsForDpi (Windows 10 1607 on); GetSystemMetrics where it is missing.
+int GetSystemMetricsForDpi(int index, UINT dpi);
+// The effective DPI of the primary monitor, where the taskbar's notification area is; 96 when
+// it cannot be learned.
+UINT GetPrimaryMonitorDpi();
 
 // A rotation about `center` by `degrees`, clockwise on screen as D2D1::Matrix3x2F::Rotation
 // gives it, computed here because that helper calls into d2d1.dll.

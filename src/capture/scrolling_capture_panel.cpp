@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/file_io.h"
 #include "app/log.h"
 #include "app/system_libraries.h"
 #include "i18n/i18n.h"
@@ -15,8 +16,8 @@ namespace tesselora::ui {
 using Microsoft::WRL::ComPtr;
 
 ScrollingCapturePanel* ScrollingCapturePanel::s_activeInstance = nullptr;
-core::UniqueHook ScrollingCapturePanel::s_mouseHook;
-core::UniqueHook ScrollingCapturePanel::s_keyboardHook;
+core::HookThread ScrollingCapturePanel::s_hooks;
+std::atomic<HWND> ScrollingCapturePanel::s_hookTarget{nullptr};
 
 namespace {
 
@@ -151,8 +152,12 @@ bool ScrollingCapturePanel::StartSession(const RECT& rect, HWND target, std::fun
     ShowWindow(m_hwnd, SW_SHOWNOACTIVATE);
     UpdateWindow(m_hwnd);
 
-    s_mouseHook.reset(SetWindowsHookExW(WH_MOUSE_LL, &LowLevelMouseProc, instance, 0));
-    s_keyboardHook.reset(SetWindowsHookExW(WH_KEYBOARD_LL, &LowLevelKeyboardProc, instance, 0));
+    s_hookTarget = m_hwnd;
+    if (const DWORD error =
+            s_hooks.Start(instance, {{WH_MOUSE_LL, &LowLevelMouseProc}, {WH_KEYBOARD_LL, &LowLevelKeyboardProc}})) {
+        core::Log(L"Scrolling capture: the mouse and keyboard hooks could not be set: " +
+                  core::DescribeSystemError(error));
+    }
     SetTimer(m_hwnd, kScrollPollTimerId, kPollMs, nullptr);
     if (m_indicatorWindow) {
         SetTimer(m_indicatorWindow, kIndicatorTimerId, kIndicatorFrameMs, nullptr);
@@ -325,8 +330,8 @@ void ScrollingCapturePanel::Close() {
     // The hooks go first: no global hook may outlive the capture, whichever way it ends. They
     // serve the running capture alone, so they are this panel's only while it runs that one.
     if (s_activeInstance == this || !s_activeInstance) {
-        s_mouseHook.reset();
-        s_keyboardHook.reset();
+        s_hooks.Stop();
+        s_hookTarget = nullptr;
         s_activeInstance = nullptr;
     }
     m_steps.Reset();
@@ -481,11 +486,10 @@ void ScrollingCapturePanel::RepaintAll() {
 
 LRESULT CALLBACK ScrollingCapturePanel::LowLevelMouseProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && (wParam == WM_MOUSEWHEEL || wParam == WM_MOUSEHWHEEL)) {
-        const ScrollingCapturePanel* panel = s_activeInstance;
-        if (panel && panel->m_hwnd) {
+        if (const HWND panel = s_hookTarget) {
             const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
             const auto delta = static_cast<short>(HIWORD(event->mouseData));
-            PostMessageW(panel->m_hwnd, kScrollWheelMsg, static_cast<WPARAM>(static_cast<int>(delta)), 0);
+            PostMessageW(panel, kScrollWheelMsg, static_cast<WPARAM>(static_cast<int>(delta)), 0);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -493,20 +497,17 @@ LRESULT CALLBACK ScrollingCapturePanel::LowLevelMouseProc(int code, WPARAM wPara
 
 LRESULT CALLBACK ScrollingCapturePanel::LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN)) {
-        ScrollingCapturePanel* panel = s_activeInstance;
-        if (panel && panel->m_hwnd) {
+        if (const HWND panel = s_hookTarget) {
             const DWORD key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)->vkCode;
             if (key == VK_RETURN || key == VK_SPACE) {
-                PostMessageW(panel->m_hwnd, kScrollFinishMsg, 0, 0);
+                PostMessageW(panel, kScrollFinishMsg, 0, 0);
                 return 1;
             }
             if (key == VK_ESCAPE) {
-                PostMessageW(panel->m_hwnd, kScrollCancelMsg, 0, 0);
+                PostMessageW(panel, kScrollCancelMsg, 0, 0);
                 return 1;
             }
-            // Arrows, Page Down and the like scroll the target, which repaints a moment later: a
-            // finish right after such a key waits for that repaint as it does after a notch.
-            panel->m_lastKeyAt = NowMs();
+            PostMessageW(panel, kScrollKeyMsg, 0, 0);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -560,6 +561,11 @@ LRESULT ScrollingCapturePanel::HandleMessage(HWND hwnd, UINT message, WPARAM wPa
             return 0;
         case kScrollCancelMsg:
             CancelCapture();
+            return 0;
+        case kScrollKeyMsg:
+            // Arrows, Page Down and the like scroll the target, which repaints a moment later: a
+            // finish right after such a key waits for that repaint as it does after a notch.
+            m_lastKeyAt = NowMs();
             return 0;
         case WM_TIMER:
             if (wParam == kFinalStepTimerId) {

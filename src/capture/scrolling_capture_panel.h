@@ -5,10 +5,12 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "app/hook_thread.h"
 #include "app/scoped_handles.h"
 #include "capture/scrolling_capture_engine.h"
 #include "capture/scrolling_panel_layout.h"
@@ -34,6 +36,7 @@ public:
     static constexpr UINT kScrollWheelMsg = WM_APP + 101;
     static constexpr UINT kScrollFinishMsg = WM_APP + 102;
     static constexpr UINT kScrollCancelMsg = WM_APP + 103;
+    static constexpr UINT kScrollKeyMsg = WM_APP + 104;  // another key went down: it may have scrolled
     static constexpr UINT_PTR kScrollStepTimerId = 101;
     static constexpr UINT_PTR kScrollPollTimerId = 102;
     static constexpr UINT_PTR kAutoScrollTimerId = 103;
@@ -125,8 +128,10 @@ private:
     Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;
 
     static ScrollingCapturePanel* s_activeInstance;
-    static core::UniqueHook s_mouseHook;
-    static core::UniqueHook s_keyboardHook;
+    // The hooks run on a thread of their own (this thread sleeps between automatic steps and
+    // builds the final image while the capture still runs); they only post to this window.
+    static core::HookThread s_hooks;
+    static std::atomic<HWND> s_hookTarget;
 };
 
 }  // namespace tesselora::ui

@@ -36,6 +36,7 @@ const Color4F kGreen{0.086f, 0.639f, 0.29f, 1.0f};
 const Color4F kGrey{0.42f, 0.447f, 0.502f, 1.0f};
 const Color4F kOutline{1.0f, 1.0f, 1.0f, 0.15f};
 const Color4F kKnob{1.0f, 1.0f, 1.0f, 1.0f};
+const Color4F kWarningText{0.98f, 0.75f, 0.25f, 1.0f};
 
 const wchar_t* const FORMAT_LABELS[4] = {L"PNG", L"JPEG", L"WebP", L"BMP"};
 
@@ -79,11 +80,12 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
     const auto grey = MakeBrush(rt, kGrey);
     const auto outline = MakeBrush(rt, kOutline);
     const auto knob = MakeBrush(rt, kKnob);
+    const auto warning = MakeBrush(rt, kWarningText);
     const auto title = MakeTextFormat(dwrite, DWRITE_FONT_WEIGHT_BOLD, 20.0f);
     const auto label = MakeTextFormat(dwrite, DWRITE_FONT_WEIGHT_SEMI_BOLD, 13.5f);
     const auto body = MakeTextFormat(dwrite, DWRITE_FONT_WEIGHT_NORMAL, 11.5f);
-    if (!primary || !secondary || !card || !accent || !green || !grey || !outline || !knob || !title || !label ||
-        !body) {
+    if (!primary || !secondary || !card || !accent || !green || !grey || !outline || !knob || !warning || !title ||
+        !label || !body) {
         return;
     }
     body->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
@@ -134,8 +136,11 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
         const SwitchCardLayout& s = page.switches[i];
         rt->FillRoundedRectangle(rounded(s.card, 8.0f), card.Get());
         DrawTextIn(rt, label.Get(), InterfaceText(SWITCH_TEXTS[i].titleKey), s.title, primary.Get(), kLeading, kTop);
-        DrawTextIn(rt, body.Get(), InterfaceText(SWITCH_TEXTS[i].descriptionKey), s.description, secondary.Get(),
-                   kLeading, kTop);
+        // A capture key another program took is said beside the keys' switch, in place of its
+        // description.
+        const bool keyTaken = i == 0 && App::GetInstance().IsHotkeyTaken();
+        DrawTextIn(rt, body.Get(), InterfaceText(keyTaken ? "hotkey.taken" : SWITCH_TEXTS[i].descriptionKey),
+                   s.description, keyTaken ? warning.Get() : secondary.Get(), kLeading, kTop);
         rt->FillRoundedRectangle(rounded(s.track, 12.0f), states[i] ? accent.Get() : grey.Get());
         const Point2F centre = states[i] ? s.knobOn : s.knobOff;
         rt->FillEllipse(D2D1::Ellipse(centre.ToD2D1(), 8.0f, 8.0f), knob.Get());
@@ -452,11 +457,7 @@ void SettingsDialog::ToggleSwitch(SettingsSwitch which) {
         case SettingsSwitch::InterceptPrintScreen:
             config.interceptPrintScreen = !config.interceptPrintScreen;
             configManager.Save();
-            if (config.interceptPrintScreen) {
-                App::GetInstance().InstallKeyboardHook();
-            } else {
-                App::GetInstance().RemoveKeyboardHook();
-            }
+            App::GetInstance().SetPrintScreenInterception(config.interceptPrintScreen);
             break;
         case SettingsSwitch::ShowEditor:
             config.showEditorAfterCapture = !config.showEditorAfterCapture;

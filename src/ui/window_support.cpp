@@ -1,5 +1,6 @@
 #include "ui/window_support.h"
 
+#include <iterator>
 #include <vector>
 
 #include <algorithm>
@@ -171,25 +172,62 @@ void DrawTextIn(ID2D1RenderTarget* target, IDWriteTextFormat* format, const std:
 
 namespace {
 
-std::vector<ModalLoop>& RunningModalLoops() {
-    static std::vector<ModalLoop> loops;
+struct RunningLoop {
+    ModalLoop kind;
+    bool system;  // run by Windows, not by a handler of the program's
+};
+
+std::vector<RunningLoop>& RunningModalLoops() {
+    static std::vector<RunningLoop> loops;
     return loops;
+}
+
+// Ends the innermost running loop of that origin (and kind, for the system's); one that was never
+// seen starting is ignored.
+void EndRunningLoop(bool system, std::optional<ModalLoop> kind) {
+    std::vector<RunningLoop>& loops = RunningModalLoops();
+    for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
+        if (it->system == system && (!kind || it->kind == *kind)) {
+            loops.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+LRESULT CALLBACK WatchSystemLoops(int code, WPARAM removal, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        switch (reinterpret_cast<const CWPSTRUCT*>(lParam)->message) {
+            case WM_ENTERSIZEMOVE: RunningModalLoops().push_back({ModalLoop::WindowDrag, true}); break;
+            case WM_EXITSIZEMOVE: EndRunningLoop(true, ModalLoop::WindowDrag); break;
+            case WM_ENTERMENULOOP: RunningModalLoops().push_back({ModalLoop::Menu, true}); break;
+            case WM_EXITMENULOOP: EndRunningLoop(true, ModalLoop::Menu); break;
+            default: break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, removal, lParam);
 }
 
 }  // namespace
 
 ScopedModalLoop::ScopedModalLoop(ModalLoop kind) {
-    RunningModalLoops().push_back(kind);
+    RunningModalLoops().push_back({kind, false});
 }
 
 ScopedModalLoop::~ScopedModalLoop() {
-    RunningModalLoops().pop_back();
+    EndRunningLoop(false, std::nullopt);
 }
 
 std::optional<ModalLoop> InnermostModalLoop() {
-    const std::vector<ModalLoop>& loops = RunningModalLoops();
-    return loops.empty() ? std::nullopt : std::optional<ModalLoop>(loops.back());
+    const std::vector<RunningLoop>& loops = RunningModalLoops();
+    return loops.empty() ? std::nullopt : std::optional<ModalLoop>(loops.back().kind);
 }
+
+void ForgetUnendedModalLoops() {
+    RunningModalLoops().clear();
+}
+
+SystemModalLoopWatch::SystemModalLoopWatch()
+    : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, &WatchSystemLoops, nullptr, GetCurrentThreadId())) {}
 
 UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint) {
     SetForegroundWindow(owner);

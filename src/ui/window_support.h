@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/geometry.h"
+#include "app/scoped_handles.h"
 
 namespace tesselora::ui {
 
@@ -105,6 +106,24 @@ public:
 
 // The innermost such loop running now; nothing at the top level.
 std::optional<ModalLoop> InnermostModalLoop();
+
+// Called by the thread's top-level message loop between two messages, where no loop can still be
+// running: forgets one whose end never came (a window destroyed inside the system's move loop is
+// not told that it ended), so that it cannot hold requests for good.
+void ForgetUnendedModalLoops();
+
+// Windows runs loops of the same kind for the program's windows: the move and size loop of a
+// title bar or border (WM_ENTERSIZEMOVE to WM_EXITSIZEMOVE) and the system menu's, or any menu
+// the system tracks (WM_ENTERMENULOOP to WM_EXITMENULOOP). While this object lives, each of them
+// on the creating thread counts as a running drag or menu loop above. One per thread, on the
+// user-interface thread.
+class SystemModalLoopWatch {
+public:
+    SystemModalLoopWatch();
+
+private:
+    core::UniqueHook m_hook;
+};
 
 // Opens a popup menu at `screenPoint` after making its owner the foreground window (so the menu
 // closes when the user clicks elsewhere); the chosen command, 0 when dismissed. The program's one

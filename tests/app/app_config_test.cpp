@@ -23,6 +23,7 @@ const char kDefaultFile[] =
     "    \"imageQuality\": 92,\r\n"
     "    \"interceptPrintScreen\": true,\r\n"
     "    \"language\": \"en-US\",\r\n"
+    "    \"printScreenSnippingTurnedOff\": false,\r\n"
     "    \"showEditorAfterCapture\": true\r\n"
     "}";
 
@@ -34,6 +35,7 @@ AppConfigManager ChangedManager() {
     manager.m_config.customHotkeyVk = 65;
     manager.m_config.imageQuality = 75;
     manager.m_config.language = "fr-FR";
+    manager.m_config.printScreenSnippingTurnedOff = true;
     return manager;
 }
 
@@ -47,6 +49,7 @@ TEST(AppConfigTest, DefaultsAreTheDocumentedOnes) {
     EXPECT_EQ(c.imageFormat, "png");
     EXPECT_EQ(c.imageQuality, 92);
     EXPECT_EQ(c.language, "en-US");
+    EXPECT_FALSE(c.printScreenSnippingTurnedOff);
 }
 
 TEST(AppConfigTest, SaveWritesSortedKeysFourSpacesCrLfNoFinalNewline) {
@@ -79,6 +82,7 @@ struct LoadCase {
 TEST(AppConfigTest, LoadTable) {
     const LoadCase cases[] = {
         {"only language", R"({"language":"de-DE"})", true, "de-DE", 92, false},
+        {"the Print Screen debt", R"({"printScreenSnippingTurnedOff":true,"imageQuality":90})", true, "en-US", 90, false},
         {"empty language", R"({"language":"","imageQuality":85})", true, "en-US", 85, false},
         {"unknown keys ignored", R"({"foo":1,"imageQuality":100})", true, "en-US", 100, false},
         // Read, and kept before a save would drop what follows.
@@ -116,6 +120,8 @@ TEST(AppConfigTest, LoadTable) {
         // Keys the file does not hold take their defaults; nothing is taken from an unread file.
         EXPECT_EQ(manager.m_config.interceptPrintScreen, c.read);
         EXPECT_EQ(manager.m_config.customHotkeyVk, c.read ? 83u : 65u);
+        EXPECT_EQ(manager.m_config.printScreenSnippingTurnedOff,
+                  !c.read || c.content.find("\"printScreenSnippingTurnedOff\":true") != std::string::npos);
 
         ASSERT_TRUE(manager.SaveTo(file));
         EXPECT_EQ(std::filesystem::exists(folder / L"config.json.bak"), c.backupAtSave);

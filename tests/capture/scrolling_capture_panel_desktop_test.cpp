@@ -2,7 +2,10 @@
 // that none of its marks takes the pointer, and that every way out takes all of it down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "app/scoped_handles.h"
@@ -162,6 +165,46 @@ TEST(ScrollingCapturePanelDesktop, CloseFromOutsideEndsTheSessionAsTheCloseButto
     EXPECT_EQ(calls.completed, 0);
     EXPECT_FALSE(panel.IsSessionRunning());
     EXPECT_TRUE(NoSessionWindow()) << "the mask, the ring and the indicator go with the panel";
+}
+
+// The capture's hooks answer every program's input at once, however busy the interface thread
+// is (it sleeps between automatic steps and builds the final image while the capture still runs):
+// a wheel notch and Escape sent while it takes no message for 500 ms pass the hooks meanwhile,
+// and Escape, swallowed, ends the capture once the thread is free again.
+TEST(ScrollingCapturePanelDesktop, InputPassesTheHooksWhileTheInterfaceThreadIsBusy) {
+    const auto target = ShowTarget();
+    ScrollingCapturePanel panel;
+    Calls calls;
+    ASSERT_TRUE(Start(panel, target->Handle(), calls));
+    PumpMessagesFor(200ms);
+
+    const core::UniqueHandle passed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(passed);
+    double slowestMs = 0.0;  // reported, not judged: the machine is shared
+    std::thread input([&passed, &slowestMs] {
+        INPUT events[3]{};
+        events[0].type = INPUT_MOUSE;
+        events[0].mi.dwFlags = MOUSEEVENTF_WHEEL;
+        events[0].mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+        events[1].type = events[2].type = INPUT_KEYBOARD;
+        events[1].ki.wVk = events[2].ki.wVk = VK_ESCAPE;
+        events[2].ki.dwFlags = KEYEVENTF_KEYUP;
+        for (INPUT& event : events) {
+            const auto sent = std::chrono::steady_clock::now();
+            SendInput(1, &event, sizeof(INPUT));  // returns once the hooks have answered
+            slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(
+                                                std::chrono::steady_clock::now() - sent).count());
+        }
+        SetEvent(passed.get());
+    });
+    const DWORD busy = WaitForSingleObject(passed.get(), 500);  // no message is taken meanwhile
+    input.join();
+    EXPECT_EQ(busy, WAIT_OBJECT_0) << "the input waited for the busy interface thread";
+    std::printf("slowest input through the hooks while the interface thread was busy: %.1f ms\n", slowestMs);
+
+    PumpMessagesFor(300ms);
+    EXPECT_EQ(calls.cancelled, 1) << "Escape did not reach the capture";
+    EXPECT_FALSE(panel.IsSessionRunning());
 }
 
 TEST(ScrollingCapturePanelDesktop, FinishRightAfterANotchWaitsWithoutHoldingTheThread) {

@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "e2e/driver.h"
 #include "test_support/image_support.h"
+#include "test_support/registry_value.h"
 #include "test_support/test_window.h"
 
 namespace tesselora::e2e {
@@ -203,6 +204,92 @@ TEST_F(CaptureBurstTest, ACaptureDuringAWindowDragWaitsForTheRelease) {
 
     SendLeftButton(false);
     EXPECT_NE(WaitForShownOverlay(15s), nullptr) << "the held capture never ran";
+    EXPECT_TRUE(CloseShownOverlay(10s));
+}
+
+// Windows' own loops for the program's windows, with the windows unmanaged as the run script has
+// them (Wine draws their title bars and runs the move loop and the system menu itself). A capture
+// asked for inside one runs once it has ended, and a tray click opens no second menu.
+class SystemLoopTest : public CaptureBurstTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CaptureBurstTest::SetUp());
+        ASSERT_TRUE(m_unmanaged.SetString(L"N"));
+    }
+
+    // Starts the program and opens its settings window (it has a title bar and a system menu).
+    HWND StartWithSettings() {
+        m_hidden = Start();
+        if (!m_hidden) return nullptr;
+        PostMessageW(m_hidden, App::kShowSettingsMsg, 0, 0);
+        HWND settings = WaitForVisibleWindowOfClass(L"TesseloraSettingsWindow", 10s);
+        PumpMessagesFor(800ms);
+        return settings;
+    }
+
+    // A point of the window's title bar, which Wine draws above the client area.
+    static POINT TitleBarPoint(HWND window) {
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        POINT client{0, 0};
+        ClientToScreen(window, &client);
+        return POINT{frame.left + (frame.right - frame.left) / 3, (frame.top + client.y) / 2};
+    }
+
+    testing_support::ScopedRegistryValue m_unmanaged{
+        std::wstring(L"Software\\Wine\\AppDefaults\\") + TESSELORA_EXE_NAME + L"\\X11 Driver", L"Managed"};
+    HWND m_hidden = nullptr;
+};
+
+TEST_F(SystemLoopTest, ACaptureAskedForWhileATitleBarIsDraggedWaitsForTheRelease) {
+    HWND settings = StartWithSettings();
+    ASSERT_NE(settings, nullptr);
+    RECT before{};
+    GetWindowRect(settings, &before);
+    POINT client{0, 0};
+    ClientToScreen(settings, &client);
+    ASSERT_GT(client.y, before.top) << "the window has no title bar: is it managed?";
+
+    const POINT grip = TitleBarPoint(settings);
+    MoveMouseTo(grip);
+    PumpMessagesFor(200ms);
+    SendLeftButton(true);
+    PumpMessagesFor(300ms);
+    MoveMouseTo(POINT{grip.x + 30, grip.y + 20});
+    PumpMessagesFor(300ms);
+    MoveMouseTo(POINT{grip.x + 60, grip.y + 40});
+    PumpMessagesFor(300ms);
+
+    PostMessageW(m_hidden, App::kCaptureRequestMsg, kRegion, 0);
+    ASSERT_TRUE(WaitUntil([] { return LogLinesContaining("Capture request (region)") >= 1; }, 10s));
+    PumpMessagesFor(1s);
+    EXPECT_EQ(FindShownOverlay(), nullptr) << "the capture ran inside the move loop";
+    EXPECT_EQ(LogLinesContaining("held: it is taken once the window drag ends"), 1u);
+    EXPECT_TRUE(IsWindowVisible(settings)) << "the window closed under the pointer";
+
+    SendLeftButton(false);
+    EXPECT_NE(WaitForShownOverlay(15s), nullptr) << "the held capture never ran";
+    EXPECT_TRUE(CloseShownOverlay(10s));
+}
+
+TEST_F(SystemLoopTest, TheSystemMenuHoldsACaptureAndATrayClickOpensNoSecondMenu) {
+    HWND settings = StartWithSettings();
+    ASSERT_NE(settings, nullptr);
+    ClickAt(TitleBarPoint(settings), 200ms);
+    PumpMessagesFor(300ms);
+    SendKeyPress(VK_SPACE, {VK_MENU});
+    ASSERT_TRUE(WaitUntil([this] { return VisibleWindowsOf(ProcessId(), kMenuClass) == 1; }, 5s))
+        << "Alt+Space opened no system menu";
+
+    PostMessageW(m_hidden, App::kTrayCallbackMsg, 1, WM_RBUTTONUP);
+    ASSERT_TRUE(WaitUntil([] { return LogLinesContaining("Tray menu not opened") >= 1; }, 10s));
+    PumpMessagesFor(500ms);
+    EXPECT_EQ(VisibleWindowsOf(ProcessId(), kMenuClass), 1) << "a second menu opened over the system menu";
+
+    PostMessageW(m_hidden, App::kCaptureRequestMsg, kRegion, 0);
+    ASSERT_NE(WaitForShownOverlay(15s), nullptr);
+    EXPECT_EQ(VisibleWindowsOf(ProcessId(), kMenuClass), 0) << "the overlay opened under the system menu";
+    EXPECT_EQ(LogLinesContaining("held: it is taken once the open menu has closed"), 1u);
     EXPECT_TRUE(CloseShownOverlay(10s));
 }
 

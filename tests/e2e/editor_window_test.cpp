@@ -18,12 +18,15 @@
 
 #include "app/scoped_handles.h"
 #include "app/app.h"
+#include "app/system_integration.h"
+#include "export_pipeline/clipboard_manager.h"
 #include "e2e/driver.h"
 #include "editor/editor_view.h"
 #include "i18n/i18n.h"
 #include "e2e/own_windows.h"
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
+#include "test_support/registry_value.h"
 #include "test_support/test_files.h"
 #include "test_support/test_window.h"
 
@@ -119,6 +122,38 @@ EditorGeometry Measure(HWND editor, int imageWidth, int imageHeight) {
     return g;
 }
 
+// The arrow the tests draw from (300, 300) to (700, 500) of a full-screen capture, once it is on
+// the screen (a slow start may still be working through the drag); false when it never showed.
+bool DrawTheArrow(const EditorGeometry& g) {
+    g.DrawWith(1, Point2F(300, 300), Point2F(700, 500));
+    const POINT middle = g.ScreenOfImage(500, 400);
+    return WaitUntilPumping(
+        [&] {
+            const std::vector<uint32_t> around = ScreenPixels(RECT{middle.x - 3, middle.y - 3, middle.x + 4, middle.y + 4});
+            return std::any_of(around.begin(), around.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
+        },
+        10s);
+}
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Whether an image of the screen's width shows that arrow's middle.
+bool ShowsTheArrow(const std::vector<uint32_t>& pixels, int width) {
+    const auto redAt = [&](int x, int y) {
+        const size_t i = static_cast<size_t>(y) * width + x;
+        return i < pixels.size() && Near(pixels[i] & 0xFFFFFFu, kAnnotationRed, 30);
+    };
+    return redAt(500, 400) || redAt(500, 401) || redAt(501, 400);
+}
+
 struct Box {
     float left, top, right, bottom;
     bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
@@ -171,6 +206,16 @@ protected:
             },
             20s);
         return editor && IsWindowVisible(editor) ? editor : nullptr;
+    }
+
+    // The same editor once its capture is on the clipboard, made the foreground window.
+    HWND OpenForegroundEditor(AppProcess& app) {
+        HWND editor = OpenEditorOnFullScreenCapture(app);
+        if (!editor || !WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s)) {
+            return nullptr;
+        }
+        SetForegroundWindow(editor);
+        return editor;
     }
 
     void TearDown() override {
@@ -335,38 +380,61 @@ TEST_F(EditorWindowTest, DrawUndoRedoSaveByDigitKeyAndAFailedSaveKeepsTheEditorO
     EXPECT_EQ(ReadBytes(AppDataFolder() / L"history.json"), historyBefore);
 }
 
+// A logoff, or a restart for an update, ends the program through the session's end messages, and
+// Windows may end the process as soon as they are answered: by then the open editor has taken its
+// close road (the annotated picture on the clipboard and kept as a file in the clipboard folder),
+// the settings are written and the Print Screen key is Windows' again. The logoff is never held up.
+TEST_F(EditorWindowTest, TheEndOfTheSessionKeepsTheAnnotationsAndGivesThePrintScreenKeyBack) {
+    core::ScopedComInit com;
+    ScopedRegistryValue snipping(core::SystemIntegration::kKeyboardKey, core::SystemIntegration::kPrintScreenValue);
+    ASSERT_TRUE(snipping.SetDword(1));
+    const std::filesystem::path clipboardFolder = export_pipeline::ClipboardManager::GetClipboardFolder();
+    const auto filesBefore = FilesIn(clipboardFolder);
+    AppProcess app(L"--silent");
+    HWND editor = OpenForegroundEditor(app);
+    ASSERT_NE(editor, nullptr);
+    const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    ASSERT_TRUE(DrawTheArrow(Measure(editor, screenWidth, GetSystemMetrics(SM_CYVIRTUALSCREEN))));
+    EXPECT_EQ(snipping.GetDword(), 0u);
+
+    HWND hidden = FindHiddenWindow();
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(hidden, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the program held the logoff up";
+    ASSERT_TRUE(SendMessageTimeoutW(hidden, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &answer));
+    app.Kill();
+
+    SIZE size{};
+    const std::vector<uint32_t> copied = ClipboardDibPixels(&size);
+    ASSERT_EQ(size.cx, screenWidth);
+    EXPECT_TRUE(ShowsTheArrow(copied, screenWidth)) << "the annotations were dropped";
+    std::vector<std::filesystem::path> kept;
+    for (const auto& file : FilesIn(clipboardFolder)) {
+        if (std::find(filesBefore.begin(), filesBefore.end(), file) == filesBefore.end()) kept.push_back(file);
+    }
+    ASSERT_FALSE(kept.empty()) << "no file was kept in the clipboard folder";
+    const DecodedImage file = DecodeImageFile(kept.back());
+    EXPECT_TRUE(ShowsTheArrow(file.pixels, static_cast<int>(file.width))) << kept.back();
+    EXPECT_EQ(snipping.GetDword(), 1u) << "the Print Screen key was not given back";
+    EXPECT_EQ(ConfigValue("printScreenSnippingTurnedOff"), false) << ReadConfigText();
+    EXPECT_TRUE(LogContains("The session ends: closed down"));
+}
+
 TEST_F(EditorWindowTest, DeactivationAndTheCopyButtonCopyTheAnnotationsAndTheDelayMenuCapturesLater) {
     core::ScopedComInit com;
     AppProcess app(L"--silent");
-    HWND editor = OpenEditorOnFullScreenCapture(app);
+    HWND editor = OpenForegroundEditor(app);
     ASSERT_NE(editor, nullptr);
     const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s));
     const EditorGeometry g = Measure(editor, screenWidth, screenHeight);
-    SetForegroundWindow(editor);
 
     const auto arrowOnClipboard = [&] {
         SIZE size{};
         const std::vector<uint32_t> copied = ClipboardDibPixels(&size);
-        if (size.cx != screenWidth || size.cy != screenHeight) {
-            return false;
-        }
-        const auto redAt = [&](int x, int y) {
-            return Near(copied[static_cast<size_t>(y) * screenWidth + x] & 0xFFFFFFu, kAnnotationRed, 30);
-        };
-        return redAt(500, 400) || redAt(500, 401) || redAt(501, 400);  // the arrow's middle
+        return size.cx == screenWidth && size.cy == screenHeight && ShowsTheArrow(copied, screenWidth);
     };
-    g.DrawWith(1, Point2F(300, 300), Point2F(700, 500));  // an arrow
-    // The arrow is on screen before anything else happens: a slow start may still be working
-    // through the drag.
-    const POINT middle = g.ScreenOfImage(500, 400);
-    ASSERT_TRUE(WaitUntilPumping(
-        [&] {
-            const std::vector<uint32_t> around = ScreenPixels(RECT{middle.x - 3, middle.y - 3, middle.x + 4, middle.y + 4});
-            return std::any_of(around.begin(), around.end(), [](uint32_t p) { return Near(p, kAnnotationRed, 30); });
-        },
-        10s));
+    ASSERT_TRUE(DrawTheArrow(g));
     EXPECT_FALSE(arrowOnClipboard());
 
     // Switching to another window after a change copies the annotated capture, once. Windows are

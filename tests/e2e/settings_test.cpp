@@ -176,6 +176,43 @@ TEST_F(SettingsTest, SwitchesChangeConfigTheHookAndTheRunValue) {
     EXPECT_FALSE(run.GetString().has_value());
 }
 
+// Whether Print Screen without modifiers is free for a hotkey (no program holds it as one).
+bool PrintScreenHotkeyIsFree() {
+    constexpr int kProbeId = 0x7A11;
+    if (!RegisterHotKey(nullptr, kProbeId, 0, VK_SNAPSHOT)) return false;
+    UnregisterHotKey(nullptr, kProbeId);
+    return true;
+}
+
+// Switching interception off gives Windows its Print Screen key back; switching it on takes the
+// key again: the system's snipping off, the hook and the Print Screen hotkey both back.
+TEST_F(SettingsTest, TheInterceptionSwitchGivesThePrintScreenKeyBackAndTakesItAgain) {
+    ScopedRegistryValue snipping(SystemIntegration::kKeyboardKey, SystemIntegration::kPrintScreenValue);
+    ASSERT_TRUE(snipping.SetDword(1));
+    HWND settings = StartAndOpenSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(snipping.GetDword(), 0u);
+    EXPECT_EQ(ConfigValue("printScreenSnippingTurnedOff"), true);
+    EXPECT_FALSE(PrintScreenHotkeyIsFree());
+
+    ClickAndSettle(SettingsPoint(settings, 10.0f, 100.0f));
+    EXPECT_TRUE(WaitUntilPumping([&] { return snipping.GetDword() == 1u; }, 5s)) << "the key was not given back";
+    EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("printScreenSnippingTurnedOff") == false; }, 5s));
+    EXPECT_TRUE(PrintScreenHotkeyIsFree());
+
+    ClickAndSettle(SettingsPoint(settings, 300.0f, 100.0f));
+    EXPECT_TRUE(WaitUntilPumping([&] { return snipping.GetDword() == 0u; }, 5s)) << "the key was not taken again";
+    EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("printScreenSnippingTurnedOff") == true; }, 5s));
+    EXPECT_FALSE(PrintScreenHotkeyIsFree()) << "the Print Screen hotkey was not registered again";
+    SendKeyPress(VK_SNAPSHOT);
+    EXPECT_NE(WaitForShownOverlay(10s), nullptr);
+    EXPECT_TRUE(CloseShownOverlay(10s));
+
+    ASSERT_TRUE(m_app->RequestClose());
+    ASSERT_TRUE(m_app->WaitForExit(20s));
+    EXPECT_EQ(snipping.GetDword(), 1u);
+}
+
 TEST_F(SettingsTest, AFailedStartupWriteLeavesTheSwitchAsItWas) {
     ScopedRegistryValue run(SystemIntegration::kRunKey, SystemIntegration::kRunValue);
     // Without its key the value cannot be written.

@@ -93,6 +93,43 @@ TEST_F(TrayHotkeysTest, WithInterceptionOffPrintScreenIsLeftAloneButTheHotkeyCap
     EXPECT_TRUE(CloseOverlay());
 }
 
+// Another program holds both capture keys before the program starts (this test program, here).
+// Each refusal is logged; the user is told once, in the tray, that a capture key is taken (the
+// settings page says so beside the Print Screen switch). Print Screen itself still captures,
+// through the hook.
+TEST_F(TrayHotkeysTest, KeysTakenByAnotherProgramAreLoggedAndToldOnce) {
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT, 'S'));
+    ASSERT_TRUE(RegisterHotKey(nullptr, 2, 0, VK_SNAPSHOT));
+    ForegroundWindow work;
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    HWND hidden = WaitForStartup(10s);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(LogLinesContaining("The hotkey Ctrl+Shift+S could not be registered"), 1u);
+    EXPECT_EQ(LogLinesContaining("The hotkey Print Screen could not be registered"), 1u);
+    EXPECT_EQ(LogLinesContaining("The user was told in the tray that a capture key is taken"), 1u);
+    // The icon added again after a restart of the shell does not tell it again.
+    PostMessageW(hidden, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    ASSERT_TRUE(WaitUntil([] { return LogLinesContaining("The tray icon was added") >= 2; }, 10s));
+    EXPECT_EQ(LogLinesContaining("a capture key is taken"), 1u);
+
+    work.Activate();
+    SendKeyPress(VK_SNAPSHOT);
+    EXPECT_NE(WaitForShownOverlay(10s), nullptr);
+    EXPECT_TRUE(CloseOverlay());
+    UnregisterHotKey(nullptr, 1);
+    UnregisterHotKey(nullptr, 2);
+}
+
+// With the keys free nothing is said.
+TEST_F(TrayHotkeysTest, FreeKeysAreRegisteredWithoutAWord) {
+    AppProcess app(L"--silent");
+    ASSERT_TRUE(app.Started());
+    ASSERT_NE(WaitForStartup(10s), nullptr);
+    EXPECT_EQ(LogLinesContaining("could not be registered"), 0u);
+    EXPECT_EQ(LogLinesContaining("a capture key is taken"), 0u);
+}
+
 TEST_F(TrayHotkeysTest, LanguagePickedFromTheTrayMenuIsStoredInConfig) {
     AppProcess app(L"--silent");
     ASSERT_TRUE(app.Started());
