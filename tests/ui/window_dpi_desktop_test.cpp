@@ -15,8 +15,10 @@
 #include "app/scoped_handles.h"
 #include "app/system_libraries.h"
 #include "editor/editor_window.h"
+#include "profiles/profile.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
+#include "test_support/test_files.h"
 #include "ui/launcher_window.h"
 #include "ui/settings_dialog.h"
 #include "ui/settings_layout.h"
@@ -265,6 +267,37 @@ TEST(WindowDpiDesktop, TheEditorMovedToAnotherScaleKeepsTheCapturesSizeOnTheScre
     SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     const float toolbar = editor.GetToolbar().GetRequiredWidth(1.5f);
     EXPECT_GE(limits.ptMinTrackSize.x, static_cast<LONG>(std::ceil(36.0f * 1.5f + toolbar)));
+    editor.Hide();
+}
+
+TEST(WindowDpiDesktop, ASaveFromAnEditorAt192DpiIsTheCapturesOwnPixels) {
+    // The window's scale is for the screen only: the saved image is the capture, pixel for pixel.
+    core::ScopedComInit com;
+    ScopedMonitorDpi monitor(192);
+    testing_support::TempFolder folder;
+    editor::EditorWindow editor;
+    HBITMAP capture = testing_support::MakeScreenCompatibleBitmap(320, 200, testing_support::TestPattern);
+    ASSERT_TRUE(editor.Show(capture, RECT{100, 100, 420, 300}, L""));
+    PumpMessagesFor(100ms);
+    profiles::Profile profile(L"", L"Scaled", Color4F{0.2f, 0.4f, 0.9f, 1.0f}, L"1", folder.Path().wstring(),
+                              profiles::ImageFormat::PNG);
+    profile.filenameTemplate = L"scaled";
+    profile.copyToClipboard = false;
+    profile.closeEditorAfter = false;
+    editor.ExecuteSaveProfile(profile);
+    const testing_support::DecodedImage saved = testing_support::DecodeImageFile(folder.Path() / L"scaled.png");
+    ASSERT_TRUE(saved.ok);
+    ASSERT_EQ(saved.width, 320u);
+    ASSERT_EQ(saved.height, 200u);
+    int differing = 0;
+    for (UINT y = 0; y < saved.height; ++y) {
+        for (UINT x = 0; x < saved.width; ++x) {
+            const int ix = static_cast<int>(x);
+            const int iy = static_cast<int>(y);
+            differing += saved.At(x, y) != (testing_support::TestPattern(ix, iy) | 0xFF000000u);
+        }
+    }
+    EXPECT_EQ(differing, 0);
     editor.Hide();
 }
 
