@@ -113,6 +113,18 @@ TEST(EditorViewTest, BadgeTextIsTheRoundedPercentage) {
 constexpr int kFrameW = 16;
 constexpr int kFrameH = 39;
 
+PlacementInput PlacementFor(int imageWidth, int imageHeight, RECT work, int dpi, float toolbarWidth) {
+    PlacementInput input;
+    input.imageWidth = imageWidth;
+    input.imageHeight = imageHeight;
+    input.workArea = work;
+    input.dpi = dpi;
+    input.frameExtraWidth = kFrameW;
+    input.frameExtraHeight = kFrameH;
+    input.toolbarWidthAtScale = toolbarWidth;
+    return input;
+}
+
 struct PlacementCase {
     const char* name;
     int imageWidth, imageHeight;
@@ -143,14 +155,7 @@ TEST(EditorPlacementTest, SizesCentresAndFitsOverATableOfWorkAreas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlacementInput input;
-        input.imageWidth = c.imageWidth;
-        input.imageHeight = c.imageHeight;
-        input.workArea = c.work;
-        input.dpi = c.dpi;
-        input.frameExtraWidth = kFrameW;
-        input.frameExtraHeight = kFrameH;
-        input.toolbarWidthAtScale = toolbar;
+        const PlacementInput input = PlacementFor(c.imageWidth, c.imageHeight, c.work, c.dpi, toolbar);
         const Placement p = ComputeEditorPlacement(input);
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
@@ -205,14 +210,7 @@ TEST(EditorPlacementTest, TheFirstZoomFitsScreenPixelsAt96And144And192Dpi) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const float scale = static_cast<float>(c.dpi) / 96.0f;
-        PlacementInput input;
-        input.imageWidth = c.imageWidth;
-        input.imageHeight = c.imageHeight;
-        input.workArea = c.work;
-        input.dpi = c.dpi;
-        input.frameExtraWidth = kFrameW;
-        input.frameExtraHeight = kFrameH;
-        input.toolbarWidthAtScale = 904.0f * scale;
+        const PlacementInput input = PlacementFor(c.imageWidth, c.imageHeight, c.work, c.dpi, 904.0f * scale);
         const Placement p = ComputeEditorPlacement(input);
         EXPECT_NEAR(ScreenZoom(p.zoom, scale), c.screenZoom, 1e-5);
         EXPECT_NEAR(p.zoom, c.screenZoom / scale, 1e-5);

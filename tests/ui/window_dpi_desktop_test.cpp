@@ -90,6 +90,16 @@ void CrossToMonitorAt(ScopedMonitorDpi& monitor, HWND hwnd, int dpi, RECT sugges
 
 SIZE RectSize(const RECT& r) { return SIZE{r.right - r.left, r.bottom - r.top}; }
 
+// The window took the rectangle Windows suggested and the icons of the new DPI.
+void ExpectMovedWithNewIcons(HWND hwnd, const RECT& suggested, int dpi) {
+    const RECT moved = WindowRect(hwnd);
+    EXPECT_EQ(moved.left, suggested.left);
+    EXPECT_EQ(moved.top, suggested.top);
+    EXPECT_EQ(moved.right, suggested.right);
+    EXPECT_EQ(moved.bottom, suggested.bottom);
+    EXPECT_EQ(SmallIconWidth(hwnd), core::GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)));
+}
+
 const int DPIS[] = {96, 144, 192};
 
 TEST(WindowDpiDesktop, TheLauncherAndTheSettingsOpenAtTheirMonitorsScale) {
@@ -143,12 +153,7 @@ void ExpectDpiChangeRelaysOut(Window& window, Open open) {
     ASSERT_NE(RectSize(WindowRect(hwnd)).cx, RectSize(suggested).cx);
     CrossToMonitorAt(monitor, hwnd, 144, suggested);
 
-    const RECT moved = WindowRect(hwnd);
-    EXPECT_EQ(moved.left, suggested.left);
-    EXPECT_EQ(moved.top, suggested.top);
-    EXPECT_EQ(moved.right, suggested.right);
-    EXPECT_EQ(moved.bottom, suggested.bottom);
-    EXPECT_EQ(SmallIconWidth(hwnd), core::GetSystemMetricsForDpi(SM_CXSMICON, 144));
+    ExpectMovedWithNewIcons(hwnd, suggested, 144);
     const std::vector<uint32_t> relaid = ClientPixels(hwnd);
     ASSERT_EQ(relaid.size(), fresh.size());
     size_t differing = 0;
@@ -254,14 +259,9 @@ TEST(WindowDpiDesktop, TheEditorMovedToAnotherScaleKeepsTheCapturesSizeOnTheScre
     const RECT suggested = RECT{20, 10, 20 + larger.cx, 10 + larger.cy};
     CrossToMonitorAt(monitor, hwnd, 144, suggested);
 
-    const RECT moved = WindowRect(hwnd);
-    EXPECT_EQ(moved.left, suggested.left);
-    EXPECT_EQ(moved.top, suggested.top);
-    EXPECT_EQ(moved.right, suggested.right);
-    EXPECT_EQ(moved.bottom, suggested.bottom);
+    ExpectMovedWithNewIcons(hwnd, suggested, 144);
     const SIZE client = ClientSize(hwnd);
     EXPECT_NEAR(editor.View().viewWidth, static_cast<float>(client.cx) / 1.5f, 0.5f);
-    EXPECT_EQ(SmallIconWidth(hwnd), core::GetSystemMetricsForDpi(SM_CXSMICON, 144));
     EXPECT_EQ(PictureWidthOnScreen(hwnd), 320) << "the capture keeps its size on the screen";
     MINMAXINFO limits{};
     SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
