@@ -1,5 +1,7 @@
 #include "app/system_libraries.h"
 
+#include "app/scoped_handles.h"
+
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -64,16 +66,54 @@ HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins) {
     return extend ? extend(window, margins) : E_NOTIMPL;
 }
 
+namespace {
+
+std::optional<UINT>& DpiOverride() {
+    static std::optional<UINT> dpi;
+    return dpi;
+}
+
+}  // namespace
+
+void OverrideDpiForTests(std::optional<UINT> dpi) { DpiOverride() = dpi; }
+
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY) {
+    if (const std::optional<UINT> dpi = DpiOverride(); dpi && dpiX && dpiY) {
+        *dpiX = *dpi;
+        *dpiY = *dpi;
+        return S_OK;
+    }
     using GetDpiFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     static const auto getDpi = GetSystemFunction<GetDpiFn>(L"shcore.dll", "GetDpiForMonitor");
     return getDpi ? getDpi(monitor, dpiType, dpiX, dpiY) : E_NOTIMPL;
 }
 
+UINT GetDpiForWindow(HWND window) {
+    if (const std::optional<UINT> dpi = DpiOverride()) {
+        return *dpi;
+    }
+    using GetDpiFn = UINT(WINAPI*)(HWND);
+    static const auto getDpi = GetSystemFunction<GetDpiFn>(L"user32.dll", "GetDpiForWindow");
+    return getDpi && window ? getDpi(window) : 0;
+}
+
 int GetSystemMetricsForDpi(int index, UINT dpi) {
-    using MetricFn = int(WINAPI*)(int, UINT);
-    static const auto metric = GetSystemFunction<MetricFn>(L"user32.dll", "GetSystemMetricsForDpi");
-    return metric ? metric(index, dpi) : GetSystemMetrics(index);
+    using GetMetricsFn = int(WINAPI*)(int, UINT);
+    static const auto getMetrics = GetSystemFunction<GetMetricsFn>(L"user32.dll", "GetSystemMetricsForDpi");
+    if (getMetrics) {
+        return getMetrics(index, dpi);
+    }
+    // Sizes at the system DPI, which is what GetSystemMetrics answers in a per-monitor aware
+    // program, carried over to `dpi`.
+    const WindowDC screen(nullptr);
+    const int systemDpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
+    return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), systemDpi > 0 ? systemDpi : 96);
+}
+
+BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi) {
+    using AdjustFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust = GetSystemFunction<AdjustFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    return adjust ? adjust(rect, style, menu, exStyle, dpi) : AdjustWindowRectEx(rect, style, menu, exStyle);
 }
 
 UINT GetPrimaryMonitorDpi() {

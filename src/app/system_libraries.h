@@ -11,6 +11,8 @@
 #include <uxtheme.h>
 #include <wrl/client.h>
 
+#include <optional>
+
 namespace tesselora::core {
 
 // A DLL from the system folder (never the program's own folder or the current one), loaded once
@@ -39,11 +41,26 @@ HRESULT DwmExtendFrameIntoClientArea(HWND window, const MARGINS* margins);
 
 // shcore's GetDpiForMonitor (MDT_EFFECTIVE_DPI is 0); fails where it does not exist.
 HRESULT GetDpiForMonitor(HMONITOR monitor, int dpiType, UINT* dpiX, UINT* dpiY);
-// user32's GetSystemMetricsForDpi (Windows 10 1607 on); GetSystemMetrics where it is missing.
-int GetSystemMetricsForDpi(int index, UINT dpi);
 // The effective DPI of the primary monitor, where the taskbar's notification area is; 96 when
 // it cannot be learned.
 UINT GetPrimaryMonitorDpi();
+
+// user32's GetDpiForWindow (Windows 10 1607 and later); 0 where it does not exist. Looked up at
+// run time so that the program still starts on a system without it.
+UINT GetDpiForWindow(HWND window);
+
+// user32's GetSystemMetricsForDpi; where it does not exist, GetSystemMetrics scaled from the
+// system DPI to `dpi`.
+int GetSystemMetricsForDpi(int index, UINT dpi);
+
+// user32's AdjustWindowRectExForDpi, the frame of a window at `dpi`; where it does not exist,
+// AdjustWindowRectEx (the frame at the system DPI).
+BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
+
+// Makes GetDpiForWindow and GetDpiForMonitor answer `dpi` for every window and monitor, as
+// Windows answers on a monitor at that scale; nothing restores the system's own answers. For
+// tests, which cannot set a monitor's scale.
+void OverrideDpiForTests(std::optional<UINT> dpi);
 
 // A rotation about `center` by `degrees`, clockwise on screen as D2D1::Matrix3x2F::Rotation
 // gives it, computed here because that helper calls into d2d1.dll.

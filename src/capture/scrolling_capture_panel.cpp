@@ -134,9 +134,13 @@ bool ScrollingCapturePanel::StartSession(const RECT& rect, HWND target, std::fun
     s_activeInstance = this;
     CreateMaskWindows(instance);
 
-    const POINT at = PlaceControlPanel(m_region, RegionWorkArea());
-    CreateWindowExW(kHelperExStyle, kScrollingPanelClass, kPanelTitle, WS_POPUP, at.x, at.y, kControlPanelWidth,
-                    kControlPanelHeight, nullptr, nullptr, instance, this);
+    // At the scale of the monitor that holds the region.
+    const int dpi = MonitorDpiAt(POINT{m_region.left + (m_region.right - m_region.left) / 2,
+                                       m_region.top + (m_region.bottom - m_region.top) / 2});
+    const POINT at = PlaceControlPanel(m_region, RegionWorkArea(), dpi);
+    const SIZE panel = ControlPanelSize(dpi);
+    CreateWindowExW(kHelperExStyle, kScrollingPanelClass, kPanelTitle, WS_POPUP, at.x, at.y, panel.cx, panel.cy,
+                    nullptr, nullptr, instance, this);
     if (!m_hwnd) {
         m_engine.Cancel();
         s_activeInstance = nullptr;
@@ -146,8 +150,7 @@ bool ScrollingCapturePanel::StartSession(const RECT& rect, HWND target, std::fun
         return false;
     }
     ExcludeFromCapture(m_hwnd);
-    // The panel is drawn with rounded corners; outside them the screen shows through.
-    SetWindowRgn(m_hwnd, CreateRoundRectRgn(0, 0, kControlPanelWidth + 1, kControlPanelHeight + 1, 22, 22), FALSE);
+    ApplyPanelShape();
     InitializeD2D();
     ShowWindow(m_hwnd, SW_SHOWNOACTIVATE);
     UpdateWindow(m_hwnd);
@@ -216,6 +219,14 @@ void ScrollingCapturePanel::CreateMaskWindows(HINSTANCE instance) {
                      FALSE);
         ShowWindow(m_indicatorWindow, SW_SHOWNOACTIVATE);
     }
+}
+
+void ScrollingCapturePanel::ApplyPanelShape() {
+    // The panel is drawn with rounded corners; outside them the screen shows through.
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const int corner = DipsToPixels(22, WindowDpi(m_hwnd));
+    SetWindowRgn(m_hwnd, CreateRoundRectRgn(0, 0, client.right + 1, client.bottom + 1, corner, corner), TRUE);
 }
 
 void ScrollingCapturePanel::ApplyMaskRegion() {
@@ -587,7 +598,10 @@ LRESULT ScrollingCapturePanel::HandleMessage(HWND hwnd, UINT message, WPARAM wPa
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;
         case WM_LBUTTONDOWN: {
-            const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            // The panel's layout is in DIPs.
+            const int dpi = WindowDpi(hwnd);
+            const POINT point{MulDiv(static_cast<short>(LOWORD(lParam)), 96, dpi),
+                              MulDiv(static_cast<short>(HIWORD(lParam)), 96, dpi)};
             switch (HitTestControlPanel(point)) {
                 case ControlPanelHit::Finish:
                     FinishCapture();
@@ -618,6 +632,14 @@ LRESULT ScrollingCapturePanel::HandleMessage(HWND hwnd, UINT message, WPARAM wPa
             break;
         case WM_ERASEBKGND:
             return 1;
+        case WM_DPICHANGED:
+            // Dragged to a monitor at another scale: the panel keeps its size in DIPs.
+            m_renderTarget.Reset();
+            MoveToSuggestedRect(hwnd, lParam);
+            ApplyPanelShape();
+            InitializeD2D();
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
         case WM_PAINT:
             Render();
             ValidateRect(hwnd, nullptr);
@@ -677,12 +699,17 @@ void ScrollingCapturePanel::InitializeD2D() {
     if (m_renderTarget) {
         return;
     }
+    // One DIP of the panel's layout is dpi / 96 pixels of its window.
+    const float dpi = static_cast<float>(WindowDpi(m_hwnd));
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_DEFAULT,
-        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpi, dpi);
     m_d2dFactory->CreateHwndRenderTarget(
         properties,
-        D2D1::HwndRenderTargetProperties(m_hwnd, D2D1::SizeU(kControlPanelWidth, kControlPanelHeight)),
+        D2D1::HwndRenderTargetProperties(m_hwnd, D2D1::SizeU(static_cast<UINT32>(client.right),
+                                                             static_cast<UINT32>(client.bottom))),
         &m_renderTarget);
 }
 

@@ -91,6 +91,7 @@ private:
     uint64_t SinceLastScrollInput() const;
     void AfterStep(const capture::StitchResult& result);
     void UpdateOverlaysForNewRegion();
+    void ApplyPanelShape();
     void ApplyMaskRegion();
     void ApplyRingRegion();
     void Render();

@@ -17,19 +17,25 @@ constexpr size_t kCutTitle = 28;
 
 }  // namespace
 
-POINT PlaceControlPanel(const RECT& region, const RECT& workArea) {
-    int x = region.left + (region.right - region.left) / 2 - kControlPanelWidth / 2;
-    int y = region.bottom + kPanelGap;
-    if (x < workArea.left + kPanelGap) {
-        x = workArea.left + kPanelGap;
+SIZE ControlPanelSize(int dpi) {
+    return SIZE{DipsToPixels(kControlPanelWidth, dpi), DipsToPixels(kControlPanelHeight, dpi)};
+}
+
+POINT PlaceControlPanel(const RECT& region, const RECT& workArea, int dpi) {
+    const SIZE panel = ControlPanelSize(dpi);
+    const int gap = DipsToPixels(kPanelGap, dpi);
+    int x = region.left + (region.right - region.left) / 2 - panel.cx / 2;
+    int y = region.bottom + gap;
+    if (x < workArea.left + gap) {
+        x = workArea.left + gap;
     }
-    if (x + kControlPanelWidth > workArea.right - kPanelGap) {
-        x = workArea.right - kPanelGap - kControlPanelWidth;
+    if (x + panel.cx > workArea.right - gap) {
+        x = workArea.right - gap - panel.cx;
     }
-    if (y + kControlPanelHeight > workArea.bottom - kPanelGap) {
-        y = region.top - kControlPanelHeight - kPanelGap;
-        if (y < workArea.top + kPanelGap) {
-            y = workArea.bottom - kPanelGap - kControlPanelHeight - 8;
+    if (y + panel.cy > workArea.bottom - gap) {
+        y = region.top - panel.cy - gap;
+        if (y < workArea.top + gap) {
+            y = workArea.bottom - gap - panel.cy - DipsToPixels(8, dpi);
         }
     }
     return POINT{x, y};

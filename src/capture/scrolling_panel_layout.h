@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/dip_scale.h"
+
 namespace tesselora::ui {
 
 inline constexpr int kControlPanelWidth = 460;
@@ -17,11 +19,14 @@ inline constexpr int kControlPanelHeight = 48;
 inline constexpr int kIndicatorWidth = 34;
 inline constexpr int kIndicatorHeight = 68;
 
-// The control panel's top-left corner for a capture of `region`: centred 12 px below it, kept
-// 12 px inside `workArea` (the work area of the monitor that holds the region), and moved above
-// the region when there is no room below, or to the work area's foot when there is none above
-// either.
-POINT PlaceControlPanel(const RECT& region, const RECT& workArea);
+// The control panel's size in pixels on a monitor at `dpi` (its layout is in DIPs).
+SIZE ControlPanelSize(int dpi);
+
+// The control panel's top-left corner for a capture of `region`: centred 12 DIPs below it, kept
+// 12 DIPs inside `workArea` (the work area of the monitor that holds the region, whose DPI is
+// `dpi`), and moved above the region when there is no room below, or to the work area's foot when
+// there is none above either.
+POINT PlaceControlPanel(const RECT& region, const RECT& workArea, int dpi = 96);
 
 // The indicator's top-left corner: beside the region's right edge, else its left edge, else just
 // inside its right edge; level with the region's middle, kept within `workArea`.
@@ -39,7 +44,8 @@ std::wstring ControlPanelTitleLine(const std::wstring& targetTitle, const std::w
 // step count in the current language.
 std::wstring ControlPanelStatusLine(const std::wstring& statusText, int width, int height, int steps);
 
-// The control panel's parts in client pixels (right and bottom exclusive for drawing).
+// The control panel's parts in DIPs (right and bottom exclusive for drawing); client pixels at
+// 96 DPI.
 struct ControlPanelLayout {
     RECT background;
     RECT title;
@@ -50,7 +56,7 @@ struct ControlPanelLayout {
 const ControlPanelLayout& GetControlPanelLayout();
 
 enum class ControlPanelHit { None, Finish, Close };
-// What a press at `point` (client pixels) means; the buttons' edges count as inside. None drags
+// What a press at `point` (DIPs) means; the buttons' edges count as inside. None drags
 // the panel.
 ControlPanelHit HitTestControlPanel(POINT point);
 

@@ -25,7 +25,11 @@ constexpr float kMinClientHeight = 520.0f;
 float ClampZoom(float zoom) { return std::clamp(zoom, kMinZoom, kMaxZoom); }
 
 Point2F ViewTransform::Origin() const {
-    return Point2F((viewWidth - imageWidth * zoom) * 0.5f + pan.x, (viewHeight - imageHeight * zoom) * 0.5f + pan.y);
+    const Point2F origin((viewWidth - imageWidth * zoom) * 0.5f + pan.x, (viewHeight - imageHeight * zoom) * 0.5f + pan.y);
+    if (!(deviceScale > 0.0f)) {
+        return origin;
+    }
+    return Point2F(std::round(origin.x * deviceScale) / deviceScale, std::round(origin.y * deviceScale) / deviceScale);
 }
 
 Point2F ViewTransform::ToImage(Point2F dip) const {
@@ -66,6 +70,19 @@ std::wstring FormatZoomPercent(float zoom) {
     return std::to_wstring(static_cast<long>(std::lround(zoom * 100.0f))) + L"%";
 }
 
+float ScreenZoom(float zoom, float scale) { return zoom * (scale > 0.0f ? scale : 1.0f); }
+
+float ViewZoomForScreenZoom(float screenZoom, float scale) { return screenZoom / (scale > 0.0f ? scale : 1.0f); }
+
+void KeepScreenSizeAcrossScales(ViewTransform& view, float oldScale, float newScale) {
+    if (!(oldScale > 0.0f) || !(newScale > 0.0f)) {
+        return;
+    }
+    const float ratio = oldScale / newScale;
+    view.zoom *= ratio;
+    view.pan = Point2F(view.pan.x * ratio, view.pan.y * ratio);
+}
+
 SIZE MinimumClientSize(float scale, float toolbarWidthAtScale) {
     return SIZE{static_cast<LONG>(std::ceil(kMinClientPadding * scale + toolbarWidthAtScale)),
                 static_cast<LONG>(std::ceil(kMinClientHeight * scale))};
@@ -90,14 +107,16 @@ Placement ComputeEditorPlacement(const PlacementInput& input) {
     placement.width = std::clamp(input.imageWidth + kImageMarginWidth, minWidth, std::max(minWidth, maxWidth));
     placement.height = std::clamp(input.imageHeight + kImageMarginHeight, minHeight, std::max(minHeight, maxHeight));
 
-    const float availableWidth = static_cast<float>(placement.width - kImageMarginWidth) / scale;
-    const float availableHeight = static_cast<float>(placement.height - kImageMarginHeight) / scale;
+    // Screen pixels here: a capture is as many pixels as it covered on its monitor.
+    const float availableWidth = static_cast<float>(placement.width - kImageMarginWidth);
+    const float availableHeight = static_cast<float>(placement.height - kImageMarginHeight);
+    float screenZoom = kMaxFitZoom;
     if (availableWidth > 0.0f && availableHeight > 0.0f && input.imageWidth > 0 && input.imageHeight > 0 &&
         (static_cast<float>(input.imageWidth) > availableWidth || static_cast<float>(input.imageHeight) > availableHeight)) {
-        const float fit = std::min(availableWidth / static_cast<float>(input.imageWidth),
-                                   availableHeight / static_cast<float>(input.imageHeight));
-        placement.zoom = std::clamp(fit, kMinZoom, kMaxFitZoom);
+        screenZoom = std::min(availableWidth / static_cast<float>(input.imageWidth),
+                              availableHeight / static_cast<float>(input.imageHeight));
     }
+    placement.zoom = ClampZoom(ViewZoomForScreenZoom(std::min(screenZoom, kMaxFitZoom), scale));
 
     placement.x = input.workArea.left + (workWidth - placement.width) / 2;
     placement.y = input.workArea.top + (workHeight - placement.height) / 2;

@@ -12,7 +12,7 @@ namespace tesselora::editor {
 
 inline constexpr float kMinZoom = 0.1f;
 inline constexpr float kMaxZoom = 8.0f;
-// The fit on opening never enlarges a capture.
+// The fit on opening never enlarges a capture: at most one screen pixel per capture pixel.
 inline constexpr float kMaxFitZoom = 1.0f;
 inline constexpr float kWheelZoomStep = 0.12f;  // per notch
 inline constexpr float kKeyZoomStep = 0.25f;
@@ -31,6 +31,10 @@ struct ViewTransform {
     float imageHeight = 0.0f;
     float zoom = 1.0f;
     Point2F pan;
+    // Device pixels per DIP (the window's DPI / 96). When set, the capture's corner lies on a
+    // whole device pixel, so at one screen pixel per capture pixel it shows sharp at any
+    // scale; 0 leaves the corner where the arithmetic puts it.
+    float deviceScale = 0.0f;
 
     // Top-left corner of the capture on screen, in DIPs.
     Point2F Origin() const;
@@ -53,6 +57,16 @@ void ZoomByKeyStep(ViewTransform& view, int direction);
 void PanByWheel(ViewTransform& view, float notches);
 // The badge text: the zoom in percent, rounded ("28%").
 std::wstring FormatZoomPercent(float zoom);
+
+// The view's zoom counts DIPs per capture pixel; what the user sees and sets counts screen
+// pixels per capture pixel, so that 100% shows the capture pixel for pixel at any scale.
+// `scale` is the window's DPI / 96.
+float ScreenZoom(float zoom, float scale);
+float ViewZoomForScreenZoom(float screenZoom, float scale);
+
+// The window moved to a monitor at another scale: the capture keeps its size on the screen and
+// its place in the window (zoom and pan are in DIPs, which change size).
+void KeepScreenSizeAcrossScales(ViewTransform& view, float oldScale, float newScale);
 
 // Where a new editor window opens and with which zoom.
 struct PlacementInput {
@@ -82,8 +96,9 @@ SIZE MinimumClientSize(float scale, float toolbarWidthAtScale);
 // Minimum client = (ceil(36 s + toolbar), ceil(520 s)) grown by the frame; maximum = work area
 // less (40, 60), which lowers the minimum where it is smaller; outer = capture + (80, 140)
 // between the two; the fit zoom leaves those margins around the capture; centred in the work
-// area. The fit is computed in DIPs (the available pixels over s), so a capture never shows
-// larger than its window at high DPI scaling.
+// area. The fit is computed in screen pixels and capped at one screen pixel per capture pixel,
+// then given in DIPs (over s): a capture taken on the monitor fills a window of its size there,
+// pixel for pixel, at any scaling.
 Placement ComputeEditorPlacement(const PlacementInput& input);
 
 // "<app name> — <source> [W×H]"; without the source part for an empty source title.

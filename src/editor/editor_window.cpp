@@ -46,17 +46,10 @@ void SetDwmFlag(HWND hwnd, DWORD attribute) {
     core::DwmSetWindowAttribute(hwnd, attribute, &on, sizeof(on));
 }
 
-// What the frame of the editor's window styles adds to a client size.
-SIZE FrameExtra() {
-    RECT frame{0, 0, 100, 100};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
-    return SIZE{frame.right - frame.left - 100, frame.bottom - frame.top - 100};
-}
-
-int DpiOf(HWND hwnd) {
-    const core::WindowDC dc(hwnd);
-    const int dpi = dc ? GetDeviceCaps(dc.get(), LOGPIXELSX) : 0;
-    return dpi > 0 ? dpi : 96;
+// What the frame of the editor's window styles adds to a client size at `dpi`.
+SIZE FrameExtra(int dpi) {
+    const SIZE outer = ui::OuterWindowSize(100, 100, kWindowStyle, kWindowExStyle, dpi);
+    return SIZE{outer.cx - 100, outer.cy - 100};
 }
 
 }  // namespace
@@ -137,7 +130,7 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
     placementInput.workArea = monitor.workArea;
     placementInput.dpi = monitor.dpi;
     const float scale = monitor.dpi > 0 ? static_cast<float>(monitor.dpi) / 96.0f : 1.0f;
-    const SIZE frame = FrameExtra();
+    const SIZE frame = FrameExtra(monitor.dpi > 0 ? monitor.dpi : 96);
     placementInput.frameExtraWidth = frame.cx;
     placementInput.frameExtraHeight = frame.cy;
     placementInput.toolbarWidthAtScale = m_toolbar.GetRequiredWidth(scale);
@@ -294,8 +287,11 @@ bool EditorWindow::InitializeD2D() {
     m_controller.SetTextFactory(m_dwriteFactory);
     RECT client{};
     GetClientRect(m_hwnd, &client);
+    // At the DPI of the window's monitor, the one the mouse messages are scaled by.
+    const float dpi = static_cast<float>(ui::WindowDpi(m_hwnd));
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE));
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), dpi,
+        dpi);
     if (FAILED(m_d2dFactory->CreateHwndRenderTarget(
             properties,
             D2D1::HwndRenderTargetProperties(m_hwnd, D2D1::SizeU(static_cast<UINT32>(client.right - client.left),
@@ -332,6 +328,7 @@ void EditorWindow::UpdateViewSize() {
         const D2D1_SIZE_F size = m_renderTarget->GetSize();
         m_view.viewWidth = size.width;
         m_view.viewHeight = size.height;
+        m_view.deviceScale = RenderTargetScale();
     } else {
         m_view.viewWidth = kFallbackViewSize;
         m_view.viewHeight = kFallbackViewSize;
@@ -417,7 +414,8 @@ void EditorWindow::FinishFrame(HRESULT endDraw) {
 }
 
 void EditorWindow::DrawZoomBadge(ID2D1RenderTarget* target) const {
-    const bool zoomed = m_view.zoom != 1.0f;
+    const std::wstring text = FormatZoomPercent(ScreenZoom(m_view.zoom, DeviceScale()));
+    const bool zoomed = text != FormatZoomPercent(1.0f);
     const bool hovered = m_zoomBadgeHover;
     const Rect2F r = m_view.BadgeRect();
     const D2D1_ROUNDED_RECT box = D2D1::RoundedRect(r.ToD2D1(), 7.0f, 7.0f);
@@ -446,7 +444,6 @@ void EditorWindow::DrawZoomBadge(ID2D1RenderTarget* target) const {
     }
     format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
     format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-    const std::wstring text = FormatZoomPercent(m_view.zoom);
     if (auto brush = CreateBrush(target, zoomed || hovered ? D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f)
                                                            : D2D1::ColorF(0.85f, 0.85f, 0.88f, 1.0f))) {
         target->DrawText(text.c_str(), static_cast<UINT32>(text.size()), format.Get(), r.ToD2D1(), brush.Get());
@@ -479,9 +476,9 @@ void EditorWindow::RepaintCaret() {
     }
 }
 
-float EditorWindow::DeviceScale() const { return static_cast<float>(DpiOf(m_hwnd)) / 96.0f; }
+float EditorWindow::DeviceScale() const { return static_cast<float>(ui::WindowDpi(m_hwnd)) / 96.0f; }
 
-float EditorWindow::MessageScale() const { return 96.0f / static_cast<float>(DpiOf(m_hwnd)); }
+float EditorWindow::MessageScale() const { return 96.0f / static_cast<float>(ui::WindowDpi(m_hwnd)); }
 
 Point2F EditorWindow::MessagePoint(LPARAM lParam) const {
     const float scale = MessageScale();
@@ -603,12 +600,15 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         const float scale = DeviceScale();
         const SIZE minClient = MinimumClientSize(scale, m_toolbar.GetRequiredWidth(scale));
-        RECT frame{0, 0, minClient.cx, minClient.cy};
-        AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
-        info->ptMinTrackSize.x = frame.right - frame.left;
-        info->ptMinTrackSize.y = frame.bottom - frame.top;
+        const SIZE outer = ui::OuterWindowSize(minClient.cx, minClient.cy, kWindowStyle, kWindowExStyle,
+                                               ui::WindowDpi(hwnd));
+        info->ptMinTrackSize.x = outer.cx;
+        info->ptMinTrackSize.y = outer.cy;
         return 0;
     }
+    case WM_DPICHANGED:
+        OnDpiChanged(LOWORD(wParam), lParam);
+        return 0;
     case WM_KEYDOWN:
         if (m_controller.IsEditing()) {
             Apply(m_controller.OnKeyDown(static_cast<unsigned>(wParam), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT),
@@ -700,8 +700,32 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     }
 }
 
+void EditorWindow::OnDpiChanged(int dpi, LPARAM suggestedRect) {
+    // The toolbar, the save bar and the badge keep their size in DIPs; the capture keeps its
+    // size on the screen. The kept picture was drawn at the old DPI.
+    const float oldScale = m_renderTarget ? RenderTargetScale() : DeviceScale();
+    const float newScale = static_cast<float>(dpi > 0 ? dpi : 96) / 96.0f;
+    KeepScreenSizeAcrossScales(m_view, oldScale, newScale);
+    m_frameCache.Reset();
+    m_scene.Reset();
+    if (m_renderTarget) {
+        m_renderTarget->SetDpi(newScale * 96.0f, newScale * 96.0f);
+    }
+    ui::MoveToSuggestedRect(m_hwnd, suggestedRect);  // its WM_SIZE resizes the target
+    ui::SetWindowIcons(m_hwnd, m_bigIcon, m_smallIcon);
+    UpdateViewSize();
+    Repaint();
+}
+
+float EditorWindow::RenderTargetScale() const {
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    m_renderTarget->GetDpi(&dpiX, &dpiY);
+    return dpiX / 96.0f;
+}
+
 void EditorWindow::ResetView() {
-    m_view.zoom = 1.0f;
+    m_view.zoom = ViewZoomForScreenZoom(1.0f, DeviceScale());
     m_view.pan = Point2F();
     Repaint();
 }

@@ -129,6 +129,8 @@ private:
     void RefreshToolbarLayout();
     float MessageScale() const;
     float DeviceScale() const;
+    float RenderTargetScale() const;
+    void OnDpiChanged(int dpi, LPARAM suggestedRect);
     Point2F MessagePoint(LPARAM lParam) const;
     PointerInput ImageInput(Point2F dip) const;
     void UpdateViewSize();

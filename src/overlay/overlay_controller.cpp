@@ -397,29 +397,29 @@ std::wstring WindowLabelText(OverlayMode mode, const std::wstring& title) {
            i18n.Get("capture.window_hint");
 }
 
-Point2F PlaceSelectionLabel(const Rect2F& s, float w, float h, float screenWidth, float screenHeight) {
-    float x = s.right - w - 8.0f;
-    float y = s.bottom + 8.0f;
-    if (y + h + 4.0f > screenHeight) {
-        y = s.bottom - h - 12.0f;
+Point2F PlaceSelectionLabel(const Rect2F& s, float w, float h, float screenWidth, float screenHeight, float scale) {
+    float x = s.right - w - 8.0f * scale;
+    float y = s.bottom + 8.0f * scale;
+    if (y + h + 4.0f * scale > screenHeight) {
+        y = s.bottom - h - 12.0f * scale;
     }
-    if (x < 8.0f) {
-        x = s.left + 8.0f;
+    if (x < 8.0f * scale) {
+        x = s.left + 8.0f * scale;
     }
-    if (x + w + 8.0f > screenWidth) {
-        x = screenWidth - w - 16.0f;
+    if (x + w + 8.0f * scale > screenWidth) {
+        x = screenWidth - w - 16.0f * scale;
     }
     return Point2F{x, y};
 }
 
-Point2F PlaceWindowLabel(const Rect2F& r, float boxWidth, float screenWidth) {
+Point2F PlaceWindowLabel(const Rect2F& r, float boxWidth, float screenWidth, float scale) {
     float x = r.left + (r.right - r.left - boxWidth) / 2.0f;
-    const float y = r.top + 16.0f;
-    if (x < 10.0f) {
-        x = 10.0f;
+    const float y = r.top + 16.0f * scale;
+    if (x < 10.0f * scale) {
+        x = 10.0f * scale;
     }
-    if (x + boxWidth > screenWidth - 10.0f) {
-        x = screenWidth - boxWidth - 10.0f;
+    if (x + boxWidth > screenWidth - 10.0f * scale) {
+        x = screenWidth - boxWidth - 10.0f * scale;
     }
     return Point2F{x, y};
 }

@@ -117,12 +117,13 @@ std::wstring WindowLabelText(OverlayMode mode, const std::wstring& title);
 
 // Where the selection label's text goes (its box reaches 8 px left and right and 4 px up and
 // down of it), in window pixels: below the selection's bottom-right corner, inside the selection
-// near the screen's bottom, never past the screen's left or right edge.
+// near the screen's bottom, never past the screen's left or right edge. Every gap is multiplied
+// by `scale`, the DPI / 96 of the monitor the label is on.
 Point2F PlaceSelectionLabel(const Rect2F& selection, float textWidth, float textHeight, float screenWidth,
-                            float screenHeight);
+                            float screenHeight, float scale = 1.0f);
 // The top-left corner of a window label's box of `boxWidth`: centred on the window, 16 px below
-// its top, kept 10 px inside the screen's left and right edges.
-Point2F PlaceWindowLabel(const Rect2F& window, float boxWidth, float screenWidth);
+// its top, kept 10 px inside the screen's left and right edges (gaps times `scale`).
+Point2F PlaceWindowLabel(const Rect2F& window, float boxWidth, float screenWidth, float scale = 1.0f);
 
 // The overlay's drawing surfaces for a frozen image of `width` x `height`: the fewest columns and
 // rows of nearly equal size whose sides stay within `maxSide` (the device's largest bitmap),

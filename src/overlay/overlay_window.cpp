@@ -610,11 +610,6 @@ bool OverlayWindow::EnsureRenderTarget() {
         }
     }
     UseSurface(0);
-    if (!m_textFormat) {
-        m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                          DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us",
-                                          m_textFormat.ReleaseAndGetAddressOf());
-    }
     return true;
 }
 
@@ -674,6 +669,21 @@ void OverlayWindow::UseSurface(size_t index) {
     m_textBrush = surface.text;
     m_labelBackgroundBrush = surface.labelBackground;
     m_screenshotBitmap = surface.bitmap;
+}
+
+float OverlayWindow::ChromeScaleAt(const D2D1_RECT_F& clientRect) {
+    // The labels and handles are the size the monitor under them gives to text: 14 DIPs of text
+    // is 14 pixels at 100 % and 28 at 200 %.
+    const POINT centre{m_screenRect.left + static_cast<LONG>((clientRect.left + clientRect.right) / 2.0f),
+                       m_screenRect.top + static_cast<LONG>((clientRect.top + clientRect.bottom) / 2.0f)};
+    const float scale = static_cast<float>(ui::MonitorDpiAt(centre)) / 96.0f;
+    if (m_dwriteFactory && (!m_textFormat || m_textFormatScale != scale)) {
+        m_dwriteFactory->CreateTextFormat(L"Segoe UI", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                          DWRITE_FONT_STRETCH_NORMAL, 14.0f * scale, L"en-us",
+                                          m_textFormat.ReleaseAndGetAddressOf());
+        m_textFormatScale = scale;
+    }
+    return scale;
 }
 
 bool OverlayWindow::UploadScreenshot() {
@@ -801,9 +811,10 @@ void OverlayWindow::DrawSelection(float width, float height) {
         return;
     }
     const D2D1_RECT_F s = ToClient(selector.GetSelectionRect(), m_screenRect);
+    const float scale = ChromeScaleAt(s);
     DimOutside(s, width, height);
     if (m_borderBrush) {
-        m_renderTarget->DrawRectangle(s, m_borderBrush.Get(), 1.5f);
+        m_renderTarget->DrawRectangle(s, m_borderBrush.Get(), 1.5f * scale);
     }
     if (selector.HasSelection() && m_handleFillBrush && m_handleBorderBrush) {
         const float midX = (s.left + s.right) / 2.0f;
@@ -812,14 +823,15 @@ void OverlayWindow::DrawSelection(float width, float height) {
                                          {s.right, midY},    {s.right, s.bottom}, {midX, s.bottom},
                                          {s.left, s.bottom}, {s.left, midY}};
         for (const auto& c : centres) {
-            const D2D1_RECT_F handle = D2D1::RectF(c.x - 4.0f, c.y - 4.0f, c.x + 4.0f, c.y + 4.0f);
+            const float half = 4.0f * scale;
+            const D2D1_RECT_F handle = D2D1::RectF(c.x - half, c.y - half, c.x + half, c.y + half);
             m_renderTarget->FillRectangle(handle, m_handleFillBrush.Get());
-            m_renderTarget->DrawRectangle(handle, m_handleBorderBrush.Get(), 1.5f);
+            m_renderTarget->DrawRectangle(handle, m_handleBorderBrush.Get(), 1.5f * scale);
         }
     }
     const std::wstring text =
         SelectionLabelText(m_controller.GetMode(), selector, m_controller.IsRememberedSelection());
-    DrawLabelBox(text, 2000.0f, 100.0f, false, s, width, height);
+    DrawLabelBox(text, 2000.0f * scale, 100.0f * scale, false, s, width, height, scale);
 }
 
 void OverlayWindow::DimOutside(const D2D1_RECT_F& clear, float width, float height) {
@@ -835,15 +847,17 @@ void OverlayWindow::DimOutside(const D2D1_RECT_F& clear, float width, float heig
 void OverlayWindow::DrawHoveredWindow(float width, float height) {
     const WindowInfo& hovered = m_controller.GetHovered();
     const D2D1_RECT_F r = ToClient(hovered.rect, m_screenRect);
+    const float scale = ChromeScaleAt(r);
     DimOutside(r, width, height);
     if (m_borderBrush) {
-        m_renderTarget->DrawRectangle(r, m_borderBrush.Get(), 2.5f);
+        m_renderTarget->DrawRectangle(r, m_borderBrush.Get(), 2.5f * scale);
     }
-    DrawLabelBox(WindowLabelText(m_controller.GetMode(), hovered.title), 1200.0f, 60.0f, true, r, width, height);
+    DrawLabelBox(WindowLabelText(m_controller.GetMode(), hovered.title), 1200.0f * scale, 60.0f * scale, true, r, width,
+                 height, scale);
 }
 
 void OverlayWindow::DrawLabelBox(const std::wstring& text, float maxWidth, float maxHeight, bool aroundWindow,
-                                 const D2D1_RECT_F& anchor, float width, float height) {
+                                 const D2D1_RECT_F& anchor, float width, float height, float scale) {
     if (!m_dwriteFactory || !m_textFormat || !m_labelBackgroundBrush || !m_borderBrush || !m_textBrush) {
         return;
     }
@@ -860,20 +874,22 @@ void OverlayWindow::DrawLabelBox(const std::wstring& text, float maxWidth, float
     const float h = metrics.height;
     const Rect2F area(anchor.left, anchor.top, anchor.right, anchor.bottom);
     if (aroundWindow) {
-        const float boxWidth = w + 24.0f;
-        const float boxHeight = h + 14.0f;
-        const Point2F at = PlaceWindowLabel(area, boxWidth, width);
-        const D2D1_ROUNDED_RECT box =
-            D2D1::RoundedRect(D2D1::RectF(at.x, at.y, at.x + boxWidth, at.y + boxHeight), 6.0f, 6.0f);
+        const float boxWidth = w + 24.0f * scale;
+        const float boxHeight = h + 14.0f * scale;
+        const Point2F at = PlaceWindowLabel(area, boxWidth, width, scale);
+        const D2D1_ROUNDED_RECT box = D2D1::RoundedRect(D2D1::RectF(at.x, at.y, at.x + boxWidth, at.y + boxHeight),
+                                                        6.0f * scale, 6.0f * scale);
         m_renderTarget->FillRoundedRectangle(box, m_labelBackgroundBrush.Get());
-        m_renderTarget->DrawRoundedRectangle(box, m_borderBrush.Get(), 1.5f);
-        m_renderTarget->DrawTextLayout(D2D1::Point2F(at.x + 12.0f, at.y + 7.0f), layout.Get(), m_textBrush.Get());
+        m_renderTarget->DrawRoundedRectangle(box, m_borderBrush.Get(), 1.5f * scale);
+        m_renderTarget->DrawTextLayout(D2D1::Point2F(at.x + 12.0f * scale, at.y + 7.0f * scale), layout.Get(),
+                                       m_textBrush.Get());
     } else {
-        const Point2F at = PlaceSelectionLabel(area, w, h, width, height);
-        const D2D1_ROUNDED_RECT box =
-            D2D1::RoundedRect(D2D1::RectF(at.x - 8.0f, at.y - 4.0f, at.x + w + 8.0f, at.y + h + 4.0f), 4.0f, 4.0f);
+        const Point2F at = PlaceSelectionLabel(area, w, h, width, height, scale);
+        const D2D1_ROUNDED_RECT box = D2D1::RoundedRect(
+            D2D1::RectF(at.x - 8.0f * scale, at.y - 4.0f * scale, at.x + w + 8.0f * scale, at.y + h + 4.0f * scale),
+            4.0f * scale, 4.0f * scale);
         m_renderTarget->FillRoundedRectangle(box, m_labelBackgroundBrush.Get());
-        m_renderTarget->DrawRoundedRectangle(box, m_borderBrush.Get(), 1.0f);
+        m_renderTarget->DrawRoundedRectangle(box, m_borderBrush.Get(), 1.0f * scale);
         m_renderTarget->DrawTextLayout(D2D1::Point2F(at.x, at.y), layout.Get(), m_textBrush.Get());
     }
 }

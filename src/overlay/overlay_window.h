@@ -99,7 +99,9 @@ private:
     // Dims the frozen screen everywhere but `clear` (client coordinates).
     void DimOutside(const D2D1_RECT_F& clear, float width, float height);
     void DrawLabelBox(const std::wstring& text, float maxWidth, float maxHeight, bool aroundWindow,
-                      const D2D1_RECT_F& anchor, float width, float height);
+                      const D2D1_RECT_F& anchor, float width, float height, float scale);
+    // DPI / 96 of the monitor under `clientRect`, with the label's text format made for it.
+    float ChromeScaleAt(const D2D1_RECT_F& clientRect);
 
     HWND m_hwnd = nullptr;
     bool m_shown = false;
@@ -123,6 +125,7 @@ private:
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_textBrush;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> m_labelBackgroundBrush;
     Microsoft::WRL::ComPtr<IDWriteTextFormat> m_textFormat;
+    float m_textFormatScale = 0.0f;  // the scale m_textFormat was made for
     Microsoft::WRL::ComPtr<ID2D1Bitmap> m_screenshotBitmap;
 
     // One drawing surface: the window itself, or a tile window over part of it (`rect`, client

@@ -4,9 +4,10 @@
 
 namespace tesselora::ui {
 
-// The launcher and the settings window lay themselves out in DIPs. Their windows are sized from
-// the screen's LOGPIXELSX, their render targets run at the desktop DPI, and pointer positions
-// are mapped by the ratio of render-target size to client size, so the two can never disagree.
+// The launcher and the settings window lay themselves out in DIPs. Their windows are sized at
+// the DPI of the monitor they are on, their render targets run at that DPI, and pointer
+// positions are mapped by the ratio of render-target size to client size, so the two can never
+// disagree.
 
 // A size in DIPs as whole pixels at `dpi`, rounded as MulDiv rounds; a dpi of 0 counts as 96.
 constexpr int DipsToPixels(int dips, int dpi) {

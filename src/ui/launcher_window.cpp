@@ -117,9 +117,9 @@ bool LauncherWindow::Show() {
         return true;
     }
 
-    const PixelSize client = LauncherClientSize(ScreenDpi());
-    const SIZE outer = OuterWindowSize(client.width, client.height, kLauncherStyle, kLauncherExStyle);
-    const PixelSize window{outer.cx, outer.cy};
+    // On the primary monitor, at its scale.
+    const int dpi = MonitorDpiAt(POINT{0, 0});
+    const PixelSize window = WindowSizeAt(dpi);
     const PixelPoint position =
         LauncherWindowPosition(PixelSize{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, window);
 
@@ -133,6 +133,8 @@ bool LauncherWindow::Show() {
         return false;
     }
     m_hwnd = hwnd;
+    const PixelSize client = LauncherClientSize(dpi);
+    FitClientArea(hwnd, client.width, client.height);
     core::Log(L"TesseloraLauncherWindow created: " + std::to_wstring(reinterpret_cast<uintptr_t>(hwnd)));
 
     SetWindowIcons(hwnd, m_bigIcon, m_smallIcon);
@@ -147,6 +149,12 @@ bool LauncherWindow::Show() {
     bringForward(hwnd);
     core::Log(L"LauncherWindow::Show finished successfully");
     return true;
+}
+
+PixelSize LauncherWindow::WindowSizeAt(int dpi) {
+    const PixelSize client = LauncherClientSize(dpi);
+    const SIZE outer = OuterWindowSize(client.width, client.height, kLauncherStyle, kLauncherExStyle, dpi);
+    return PixelSize{outer.cx, outer.cy};
 }
 
 void LauncherWindow::Hide() {
@@ -206,6 +214,15 @@ LRESULT LauncherWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
             return 0;
         case WM_CLOSE:
             Hide();  // the program keeps running in the tray
+            return 0;
+        case WM_DPICHANGED:
+            // Moved to a monitor at another scale: the bar keeps its size in DIPs, so its text
+            // and buttons keep their size to the eye; the render target and icons follow.
+            MoveToSuggestedRect(hwnd, lParam);
+            SetWindowIcons(hwnd, m_bigIcon, m_smallIcon);
+            m_renderTarget.Reset();
+            InitializeD2D();
+            InvalidateWindow(hwnd);
             return 0;
         case WM_MOUSEMOVE:
             OnMouseMove(ClientPixelToDip(lParam));

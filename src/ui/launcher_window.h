@@ -52,6 +52,8 @@ private:
     Point2F ClientPixelToDip(LPARAM lParam) const;
     POINT MenuAnchorOnScreen(Point2F dip) const;
     void ResetPointerState();
+    // The window's outer size at `dpi`.
+    static PixelSize WindowSizeAt(int dpi);
 
     HWND m_hwnd = nullptr;
     Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;

@@ -24,7 +24,7 @@ constexpr wchar_t kSettingsWindowClass[] = L"TesseloraSettingsWindow";
 // WS_CLIPCHILDREN keeps the page's painting off the rename edit.
 constexpr DWORD kSettingsStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kSettingsExStyle = WS_EX_APPWINDOW;
-constexpr int kHeaderIconPixels = 48;
+constexpr int kHeaderIconDips = 48;
 
 const Color4F kPageBackground{0.1f, 0.1f, 0.12f, 1.0f};
 const Color4F kPageBackgroundOverBlur{0.1f, 0.1f, 0.12f, 0.0f};
@@ -68,10 +68,11 @@ bool SettingsDialog::Show(HWND) {
     m_focusHit = PageHit{};
     m_focusVisible = false;
 
-    const int dpi = ScreenDpi();
+    // On the primary monitor, at its scale.
+    const int dpi = MonitorDpiAt(POINT{0, 0});
     const PixelSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const PixelSize client = SettingsClientSize(dpi, screen.height);
-    const SIZE outer = OuterWindowSize(client.width, client.height, kSettingsStyle, kSettingsExStyle);
+    const SIZE outer = OuterWindowSize(client.width, client.height, kSettingsStyle, kSettingsExStyle, dpi);
     const PixelSize window{outer.cx, outer.cy};
     const PixelPoint position = SettingsWindowPosition(screen, window);
 
@@ -84,6 +85,7 @@ bool SettingsDialog::Show(HWND) {
         return false;
     }
     m_hwnd = hwnd;
+    FitClientArea(hwnd, client.width, client.height);
     core::Log(L"TesseloraSettingsWindow created: " + std::to_wstring(reinterpret_cast<uintptr_t>(hwnd)));
 
     SetWindowIcons(hwnd, m_bigIcon, m_smallIcon);  // the window's own: destroyed with it
@@ -158,7 +160,7 @@ void SettingsDialog::InitializeD2D() {
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)))) {
         return;
     }
-    HICON icon = LoadAppIcon(kHeaderIconPixels);
+    HICON icon = LoadAppIcon(DipsToPixels(kHeaderIconDips, WindowDpi(m_hwnd)));
     if (!icon) {
         return;
     }
@@ -214,10 +216,18 @@ LRESULT SettingsDialog::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LP
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_DPICHANGED:
+            // Moved to a monitor at another scale: the page keeps its size in DIPs, so the render
+            // target and the header icon are made again at the new DPI.
+            CommitRename();
+            m_renderTarget.Reset();
+            MoveToSuggestedRect(hwnd, lParam);
+            SetWindowIcons(hwnd, m_bigIcon, m_smallIcon);
+            InitializeD2D();
+            Invalidate();
+            return 0;
         case WM_GETMINMAXINFO: {
-            core::WindowDC dc(hwnd);
-            const int dpi = dc ? GetDeviceCaps(dc.get(), LOGPIXELSX) : 0;
-            const PixelSize minimum = SettingsMinTrackSize(dpi);
+            const PixelSize minimum = SettingsMinTrackSize(WindowDpi(hwnd));
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             info->ptMinTrackSize = POINT{minimum.width, minimum.height};
             return 0;

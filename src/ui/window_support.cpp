@@ -31,10 +31,34 @@ std::wstring InterfaceText(const char* key) {
     return i18n::I18n::Instance().Get(key);
 }
 
-int ScreenDpi() {
-    core::WindowDC screen(nullptr);
+namespace {
+
+constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+
+int MonitorDpiOr96(HMONITOR monitor) {
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    if (monitor && SUCCEEDED(core::GetDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX > 0) {
+        return static_cast<int>(dpiX);
+    }
+    // Without per-monitor scaling every window is at the system DPI.
+    const core::WindowDC screen(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
-    return dpi == 0 ? 96 : dpi;
+    return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+int WindowDpi(HWND hwnd) {
+    const UINT dpi = core::GetDpiForWindow(hwnd);
+    if (dpi > 0) {
+        return static_cast<int>(dpi);
+    }
+    return MonitorDpiOr96(hwnd ? MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST) : nullptr);
+}
+
+int MonitorDpiAt(POINT point) {
+    return MonitorDpiOr96(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST));
 }
 
 HICON LoadAppIcon(int size) {
@@ -60,10 +84,14 @@ bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure, UINT style) 
 }
 
 void SetWindowIcons(HWND hwnd, HICON& big, HICON& small) {
-    big = LoadAppIcon(GetSystemMetrics(SM_CXICON));
-    small = LoadAppIcon(GetSystemMetrics(SM_CXSMICON));
+    const UINT dpi = static_cast<UINT>(WindowDpi(hwnd));
+    HICON oldBig = big;
+    HICON oldSmall = small;
+    big = LoadAppIcon(core::GetSystemMetricsForDpi(SM_CXICON, dpi));
+    small = LoadAppIcon(core::GetSystemMetricsForDpi(SM_CXSMICON, dpi));
     if (big) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
     if (small) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    DestroyWindowIcons(oldBig, oldSmall);  // no longer on the window
 }
 
 void DestroyWindowIcons(HICON& big, HICON& small) {
@@ -75,10 +103,33 @@ void DestroyWindowIcons(HICON& big, HICON& small) {
     }
 }
 
-SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle) {
+SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle, int dpi) {
     RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    core::AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi));
     return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void FitClientArea(HWND hwnd, int width, int height) {
+    RECT window{};
+    RECT client{};
+    if (!GetWindowRect(hwnd, &window) || !GetClientRect(hwnd, &client)) {
+        return;
+    }
+    const int frameWidth = (window.right - window.left) - client.right;
+    const int frameHeight = (window.bottom - window.top) - client.bottom;
+    if (client.right != width || client.bottom != height) {
+        SetWindowPos(hwnd, nullptr, 0, 0, width + frameWidth, height + frameHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void MoveToSuggestedRect(HWND hwnd, LPARAM lParam) {
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (!hwnd || !suggested) {
+        return;
+    }
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool ApplyOwnWindowAttributes(HWND hwnd) {
@@ -123,8 +174,10 @@ HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, int minSide,
     GetClientRect(hwnd, &client);
     const UINT32 width = static_cast<UINT32>(std::max<LONG>(minSide, client.right - client.left));
     const UINT32 height = static_cast<UINT32>(std::max<LONG>(minSide, client.bottom - client.top));
+    const float dpi = static_cast<float>(WindowDpi(hwnd));
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        dpi, dpi);
     return factory->CreateHwndRenderTarget(properties,
                                            D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(width, height)),
                                            target.ReleaseAndGetAddressOf());

@@ -23,8 +23,13 @@ inline const Color4F kOwnAccent{0.145f, 0.388f, 0.922f, 1.0f};
 // The interface text of a key in the current language (the key itself when it has none).
 std::wstring InterfaceText(const char* key);
 
-// LOGPIXELSX of the screen; 96 when the system gives 0.
-int ScreenDpi();
+// The DPI a window draws and sizes itself at: that of the monitor it is on (GetDpiForWindow).
+// Where the system cannot tell, the DPI of the window's monitor, else the system DPI, else 96.
+int WindowDpi(HWND hwnd);
+
+// The DPI of the monitor that holds `point` (the nearest one), for sizing a window before it
+// exists there; the same fallbacks as WindowDpi.
+int MonitorDpiAt(POINT point);
 
 // Icon resource 101 at `size` pixels square; the caller destroys it.
 HICON LoadAppIcon(int size);
@@ -34,8 +39,9 @@ HICON LoadAppIcon(int size);
 // already); the icons then go again.
 bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure, UINT style = 0);
 
-// Loads the program's icon at the large and small sizes and sets them on `hwnd`; the window's
-// object keeps them until DestroyWindowIcons, after the window has gone.
+// Loads the program's icon at the large and small sizes of the window's DPI and sets them on
+// `hwnd`, freeing the ones it had (after a DPI change); the window's object keeps them until
+// DestroyWindowIcons, after the window has gone.
 void SetWindowIcons(HWND hwnd, HICON& big, HICON& small);
 void DestroyWindowIcons(HICON& big, HICON& small);
 
@@ -50,8 +56,17 @@ Object* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
     return reinterpret_cast<Object*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-// The window size (frame included) for a client area of `width` x `height` pixels.
-SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle);
+// The window size (frame included) for a client area of `width` x `height` pixels, with the
+// frame drawn at `dpi`.
+SIZE OuterWindowSize(int width, int height, DWORD style, DWORD exStyle, int dpi);
+
+// Resizes `hwnd` so that its client area is `width` x `height` pixels, whatever its frame
+// measures (a frame sized for one DPI may be drawn at another).
+void FitClientArea(HWND hwnd, int width, int height);
+
+// WM_DPICHANGED's suggested window rectangle (lParam), which keeps the window's size in DIPs and
+// its place under the pointer: the window moves and resizes to it.
+void MoveToSuggestedRect(HWND hwnd, LPARAM lParam);
 
 // Dark mode, the transient-window backdrop, the acrylic blur (with the frame extended over the
 // client area), no transitions, and no place in screen captures. True when the blur took, so the window may clear to a
@@ -65,7 +80,7 @@ void RemoveOwnWindow(HWND hwnd);
 // Repaints a window without erasing, when there is one: a null handle would repaint the desktop.
 void InvalidateWindow(HWND hwnd);
 
-// A window render target at the desktop DPI of at least `minSide` pixels each way,
+// A window render target at the window's DPI of at least `minSide` pixels each way,
 // B8G8R8A8 premultiplied.
 HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, int minSide,
                                  Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget>& target);

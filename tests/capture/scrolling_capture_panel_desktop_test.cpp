@@ -10,12 +10,14 @@
 
 #include "app/scoped_handles.h"
 #include "app/log.h"
+#include "app/system_libraries.h"
 #include "capture/scrolling_capture_panel.h"
 #include "i18n/i18n.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_files.h"
 #include "test_support/test_window.h"
+#include "ui/dip_scale.h"
 
 namespace tesselora::ui {
 namespace {
@@ -292,6 +294,46 @@ TEST(ScrollingCapturePanelDesktop, AMovedTargetEndsTheCaptureWithWhatItHolds) {
     EXPECT_TRUE(NoSessionWindow());
     EXPECT_NE(testing_support::ReadBytes(core::GetLogFilePath()).find("the window being scrolled moved"),
               std::string::npos);
+}
+
+// A press at the middle of the Finish button, given in the panel's DIPs, at `dpi`.
+void PressFinishAt(HWND panel, int dpi) {
+    const RECT& finish = GetControlPanelLayout().finishButton;
+    const int x = DipsToPixels((finish.left + finish.right) / 2, dpi);
+    const int y = DipsToPixels((finish.top + finish.bottom) / 2, dpi);
+    SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+}
+
+TEST(ScrollingCapturePanelDesktop, ThePanelTakesItsMonitorsScaleAndFollowsAMoveToAnother) {
+    const auto target = ShowTarget();
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved from 96 to 144 DPI" : "opened at 144 DPI");
+        core::OverrideDpiForTests(moved ? 96u : 144u);
+        ScrollingCapturePanel panel;
+        Calls calls;
+        ASSERT_TRUE(Start(panel, target->Handle(), calls));
+        PumpMessagesFor(200ms);
+        const HWND window = FindWindowW(kScrollingPanelClass, nullptr);
+        ASSERT_NE(window, nullptr);
+        if (moved) {
+            RECT suggested{100, 40, 100 + 690, 40 + 72};
+            core::OverrideDpiForTests(144u);
+            SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+            PumpMessagesFor(100ms);
+            RECT at{};
+            GetWindowRect(window, &at);
+            EXPECT_EQ(at.left, 100);
+            EXPECT_EQ(at.top, 40);
+        }
+        RECT client{};
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right, 690);
+        EXPECT_EQ(client.bottom, 72);
+        // The buttons are where the panel draws them at that scale.
+        PressFinishAt(window, 144);
+        ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return calls.completed == 1; }, 5s));
+        core::OverrideDpiForTests(std::nullopt);
+    }
 }
 
 }  // namespace

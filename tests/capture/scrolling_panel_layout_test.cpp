@@ -54,6 +54,32 @@ TEST(ControlPanelPlacementTest, BelowTheRegionWithinItsMonitorsWorkArea) {
     }
 }
 
+TEST(ControlPanelPlacementTest, ThePanelAndItsGapsGrowWithTheMonitorsScale) {
+    struct ScaleCase {
+        int dpi;
+        SIZE size;
+        POINT below;  // for a region centred at x 800 with its bottom at 700
+    };
+    const ScaleCase cases[] = {
+        {96, {460, 48}, {570, 712}},
+        {144, {690, 72}, {455, 718}},
+        {192, {920, 96}, {340, 724}},
+    };
+    const RECT work{0, 0, 3840, 2080};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const SIZE size = ControlPanelSize(c.dpi);
+        EXPECT_EQ(size.cx, c.size.cx);
+        EXPECT_EQ(size.cy, c.size.cy);
+        const POINT at = PlaceControlPanel(RECT{400, 200, 1200, 700}, work, c.dpi);
+        EXPECT_EQ(at.x, c.below.x);
+        EXPECT_EQ(at.y, c.below.y);
+        // Kept a scaled gap off the work area's right edge.
+        const POINT right = PlaceControlPanel(RECT{3700, 200, 3840, 700}, work, c.dpi);
+        EXPECT_EQ(right.x + size.cx, work.right - DipsToPixels(12, c.dpi));
+    }
+}
+
 TEST(IndicatorPlacementTest, BesideTheRegionElseInsideItsRightEdge) {
     const PlacementCase cases[] = {
         {"right of the region", {400, 200, 1200, 700}, kPrimaryWork, {1204, 416}},

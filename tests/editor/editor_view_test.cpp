@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "editor/editor_view.h"
@@ -111,6 +113,18 @@ TEST(EditorViewTest, BadgeTextIsTheRoundedPercentage) {
 constexpr int kFrameW = 16;
 constexpr int kFrameH = 39;
 
+PlacementInput PlacementFor(int imageWidth, int imageHeight, RECT work, int dpi, float toolbarWidth) {
+    PlacementInput input;
+    input.imageWidth = imageWidth;
+    input.imageHeight = imageHeight;
+    input.workArea = work;
+    input.dpi = dpi;
+    input.frameExtraWidth = kFrameW;
+    input.frameExtraHeight = kFrameH;
+    input.toolbarWidthAtScale = toolbarWidth;
+    return input;
+}
+
 struct PlacementCase {
     const char* name;
     int imageWidth, imageHeight;
@@ -141,14 +155,7 @@ TEST(EditorPlacementTest, SizesCentresAndFitsOverATableOfWorkAreas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlacementInput input;
-        input.imageWidth = c.imageWidth;
-        input.imageHeight = c.imageHeight;
-        input.workArea = c.work;
-        input.dpi = c.dpi;
-        input.frameExtraWidth = kFrameW;
-        input.frameExtraHeight = kFrameH;
-        input.toolbarWidthAtScale = toolbar;
+        const PlacementInput input = PlacementFor(c.imageWidth, c.imageHeight, c.work, c.dpi, toolbar);
         const Placement p = ComputeEditorPlacement(input);
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
@@ -175,6 +182,73 @@ TEST(EditorPlacementTest, HighDpiGrowsTheMinimumAndFitsInDips) {
     // 1900 pixels of room are 1266.7 DIPs: the capture shows no larger than its window.
     EXPECT_NEAR(p.zoom, (1900.0f / 1.5f) / 2000.0f, 1e-5);
     EXPECT_LE(2000.0f * p.zoom * 1.5f, 2040.0f - 140.0f + 0.01f);
+}
+
+// The first zoom at the capture monitor's scale: the capture's pixels are that monitor's, so
+// the fit counts screen pixels and never passes one screen pixel per capture pixel; the view
+// gets it in DIPs (screen zoom / s).
+struct ScaledPlacementCase {
+    const char* name;
+    int dpi;
+    int imageWidth, imageHeight;
+    RECT work;
+    float screenZoom;
+};
+
+TEST(EditorPlacementTest, TheFirstZoomFitsScreenPixelsAt96And144And192Dpi) {
+    const ScaledPlacementCase cases[] = {
+        // A small capture: one screen pixel per capture pixel, at every scale.
+        {"small 96", 96, 400, 300, {0, 0, 1920, 1040}, 1.0f},
+        {"small 144", 144, 400, 300, {0, 0, 2880, 1560}, 1.0f},
+        {"small 192", 192, 400, 300, {0, 0, 3840, 2080}, 1.0f},
+        // A capture of most of a 200 % monitor opens filling its window, not at a quarter.
+        {"large 192", 192, 3000, 1800, {0, 0, 3840, 2100}, 1.0f},
+        // Larger than the room: the room in screen pixels over the capture's.
+        {"larger 144", 144, 4000, 3000, {0, 0, 2880, 1560}, std::min(2760.0f / 4000.0f, 1360.0f / 3000.0f)},
+        {"larger 192", 192, 5000, 3000, {0, 0, 3840, 2080}, std::min(3720.0f / 5000.0f, 1880.0f / 3000.0f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float scale = static_cast<float>(c.dpi) / 96.0f;
+        const PlacementInput input = PlacementFor(c.imageWidth, c.imageHeight, c.work, c.dpi, 904.0f * scale);
+        const Placement p = ComputeEditorPlacement(input);
+        EXPECT_NEAR(ScreenZoom(p.zoom, scale), c.screenZoom, 1e-5);
+        EXPECT_NEAR(p.zoom, c.screenZoom / scale, 1e-5);
+        // The capture on the screen fits the room the window leaves it.
+        EXPECT_LE(static_cast<float>(c.imageWidth) * ScreenZoom(p.zoom, scale), p.width - 80 + 0.01f);
+        EXPECT_LE(static_cast<float>(c.imageHeight) * ScreenZoom(p.zoom, scale), p.height - 140 + 0.01f);
+        EXPECT_EQ(FormatZoomPercent(ScreenZoom(p.zoom, scale)), FormatZoomPercent(c.screenZoom));
+    }
+}
+
+TEST(EditorViewTest, AMoveToAnotherScaleKeepsTheCapturesScreenSizeAndPlace) {
+    for (const float newScale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(newScale);
+        ViewTransform view = View(1000.0f, 600.0f, 800.0f, 500.0f, 0.75f, Point2F(30.0f, -12.0f));
+        const float oldScale = 1.25f;
+        const Point2F before = view.ToView(Point2F(100.0f, 50.0f));
+        const float screenZoom = ScreenZoom(view.zoom, oldScale);
+        // The window keeps its size on the screen: its DIPs scale by old / new.
+        view.viewWidth *= oldScale / newScale;
+        view.viewHeight *= oldScale / newScale;
+        KeepScreenSizeAcrossScales(view, oldScale, newScale);
+        EXPECT_NEAR(ScreenZoom(view.zoom, newScale), screenZoom, 1e-5);
+        const Point2F after = view.ToView(Point2F(100.0f, 50.0f));
+        EXPECT_NEAR(after.x * newScale, before.x * oldScale, 1e-3);
+        EXPECT_NEAR(after.y * newScale, before.y * oldScale, 1e-3);
+    }
+}
+
+TEST(EditorViewTest, WithADeviceScaleTheCapturesCornerLiesOnAWholeScreenPixel) {
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        ViewTransform view = View(1001.0f / scale, 601.0f / scale, 320.0f, 200.0f, 1.0f / scale);
+        view.deviceScale = scale;
+        const Point2F origin = view.Origin();
+        EXPECT_NEAR(origin.x * scale, std::round(origin.x * scale), 1e-3);
+        EXPECT_NEAR(origin.y * scale, std::round(origin.y * scale), 1e-3);
+        EXPECT_NEAR(origin.x * scale, (1001.0f - 320.0f) / 2.0f, 0.5001f);
+    }
 }
 
 TEST(EditorViewTest, TitleNamesTheSourceOnlyWhenThereIsOne) {

@@ -376,6 +376,33 @@ TEST(OverlayLabelTest, WindowLabelIsCentredAndKeptInsideHorizontally) {
     }
 }
 
+TEST(OverlayLabelTest, TheLabelsGapsGrowWithTheMonitorsScale) {
+    struct ScaleCase {
+        float scale;
+        Point2F selectionLabel;  // for a 120 x 20 text under (400, 300)-(800, 600), scaled text
+        Point2F windowLabel;     // for a box of 200 over (100, 100)-(700, 500)
+        Point2F leftClamp;       // for a box of 200 over (-500, 50)-(300, 500)
+    };
+    const ScaleCase cases[] = {
+        {1.0f, {672, 608}, {300, 116}, {10, 66}},
+        {1.5f, {800 - 180 - 12, 612}, {300, 124}, {15, 74}},
+        {2.0f, {800 - 240 - 16, 616}, {300, 132}, {20, 82}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const Point2F at = PlaceSelectionLabel({400, 300, 800, 600}, 120.0f * c.scale, 20.0f * c.scale, 1920.0f,
+                                               1080.0f, c.scale);
+        EXPECT_FLOAT_EQ(at.x, c.selectionLabel.x);
+        EXPECT_FLOAT_EQ(at.y, c.selectionLabel.y);
+        const Point2F window = PlaceWindowLabel({100, 100, 700, 500}, 200.0f, 1920.0f, c.scale);
+        EXPECT_FLOAT_EQ(window.x, c.windowLabel.x);
+        EXPECT_FLOAT_EQ(window.y, c.windowLabel.y);
+        const Point2F clamped = PlaceWindowLabel({-500, 50, 300, 500}, 200.0f, 1920.0f, c.scale);
+        EXPECT_FLOAT_EQ(clamped.x, c.leftClamp.x);
+        EXPECT_FLOAT_EQ(clamped.y, c.leftClamp.y);
+    }
+}
+
 TEST(OverlayLabelTest, LabelTextsNameSizeModeAndDefaults) {
     RegionSelector selector;
     selector.StartSelection(POINT{0, 0});

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/scoped_handles.h"
+#include "app/system_libraries.h"
 #include "overlay/overlay_window.h"
 #include "test_support/cursor_support.h"
 #include "test_support/image_support.h"
@@ -325,6 +327,54 @@ TEST(OverlayWindowTest, PastTheLargestBitmapTheTiledOverlayShowsEveryPixelAndSel
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// The width of the white run across the selection's bottom-right handle, on the screen, with
+// the monitors at `dpi`.
+int HandleWidthOnScreenAt(int dpi) {
+    core::OverrideDpiForTests(static_cast<UINT>(dpi));
+    OverlayWindow overlay;
+    overlay.SetCaptureCallback([](HBITMAP bitmap, RECT, const std::wstring&) { core::UniqueBitmap owned(bitmap); });
+    auto frozen = [] {
+        return testing_support::MakeScreenCompatibleBitmap(kFrozenRect.right - kFrozenRect.left,
+                                                           kFrozenRect.bottom - kFrozenRect.top,
+                                                           [](int, int) { return 0x202020u; });
+    };
+    int width = 0;
+    // A region dragged at the first showing is taken, and comes back with its handles at the next.
+    if (overlay.ShowWithBitmap(frozen(), kFrozenRect)) {
+        using testing_support::AbsoluteMoveInput;
+        using testing_support::LeftButtonInput;
+        INPUT inputs[] = {AbsoluteMoveInput(POINT{150, 120}), LeftButtonInput(true),
+                          AbsoluteMoveInput(POINT{200, 170}), AbsoluteMoveInput(POINT{260, 200}),
+                          LeftButtonInput(false), AbsoluteMoveInput(POINT{400, 300})};
+        SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
+        for (int i = 0; i < 100 && overlay.GetHwnd() && IsWindowVisible(overlay.GetHwnd()); ++i) {
+            testing_support::PumpMessagesFor(std::chrono::milliseconds(20));
+        }
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(300));
+    }
+    if (overlay.ShowWithBitmap(frozen(), kFrozenRect)) {
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(400));
+        // The handle is centred on the selection's corner (260, 200); its white inside runs
+        // along the row through its centre.
+        const std::vector<uint32_t> row = testing_support::ScreenPixels(RECT{230, 200, 290, 201});
+        for (const uint32_t pixel : row) {
+            width += pixel == 0xFFFFFFu;
+        }
+        Key(overlay.GetHwnd(), VK_ESCAPE);
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+    }
+    core::OverrideDpiForTests(std::nullopt);
+    return width;
+}
+
+TEST(OverlayWindowTest, HandlesAreTheSizeTheirMonitorsScaleGives) {
+    const int at96 = HandleWidthOnScreenAt(96);
+    const int at192 = HandleWidthOnScreenAt(192);
+    ASSERT_GT(at96, 2);
+    EXPECT_GE(at192, 2 * at96 - 2) << "at 96 DPI " << at96 << " px";
+    EXPECT_LE(at192, 2 * at96 + 4) << "at 96 DPI " << at96 << " px";
 }
 
 TEST(OverlayCursorTest, GeneratedCrosshairHasAGapAroundItsHotspot) {
