@@ -285,6 +285,7 @@ TEST(WindowDpiDesktop, ASaveFromAnEditorAt192DpiIsTheCapturesOwnPixels) {
     profile.copyToClipboard = false;
     profile.closeEditorAfter = false;
     editor.ExecuteSaveProfile(profile);
+    editor.FinishSaves();
     const testing_support::DecodedImage saved = testing_support::DecodeImageFile(folder.Path() / L"scaled.png");
     ASSERT_TRUE(saved.ok);
     ASSERT_EQ(saved.width, 320u);
