@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -290,7 +291,7 @@ void EditorWindow::Render() {
     FinishFrame(target->EndDraw());
 }
 
-void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
+SceneFrame EditorWindow::MakeSceneFrame() {
     SceneFrame frame;
     frame.capture = &m_captureTiles;
     frame.view = m_view;
@@ -304,7 +305,11 @@ void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
         frame.marqueeStart = Point2F(marquee.left, marquee.top);
         frame.marqueeEnd = Point2F(marquee.right, marquee.bottom);
     }
-    m_scene.Draw(target, m_dwriteFactory.Get(), frame);
+    return frame;
+}
+
+void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
+    m_scene.Draw(target, m_dwriteFactory.Get(), MakeSceneFrame());
 
     DrawZoomBadge(target);
     const CommandHistory& history = m_controller.History();
@@ -313,6 +318,7 @@ void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
 }
 
 void EditorWindow::FinishFrame(HRESULT endDraw) {
+    m_lastPresent = std::chrono::steady_clock::now();
     if (endDraw == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         CleanupD2D();
         if (m_hwnd) {
@@ -375,13 +381,102 @@ LRESULT CALLBACK EditorWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam
 
 void EditorWindow::Repaint() {
     m_frameDirty = true;
+    m_caretPixels.reset();
     RepaintCaret();
 }
 
 void EditorWindow::RepaintCaret() {
+    m_frameOwed = true;
     // Never InvalidateRect(nullptr, ...): that would repaint every window on the desktop.
     if (m_hwnd) {
         InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+}
+
+std::optional<RECT> EditorWindow::CaretDeviceArea(const Annotation& edited) const {
+    const std::optional<Rect2F> caret = edited.CaretArea();
+    if (!caret) {
+        return std::nullopt;
+    }
+    // Grown by two pixels for antialiasing, within the client area.
+    const float scale = DeviceScale();
+    const Point2F a = m_view.ToView(Point2F(caret->left, caret->top));
+    const Point2F b = m_view.ToView(Point2F(caret->right, caret->bottom));
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const RECT area{static_cast<LONG>(std::floor(std::min(a.x, b.x) * scale)) - 2,
+                    static_cast<LONG>(std::floor(std::min(a.y, b.y) * scale)) - 2,
+                    static_cast<LONG>(std::ceil(std::max(a.x, b.x) * scale)) + 2,
+                    static_cast<LONG>(std::ceil(std::max(a.y, b.y) * scale)) + 2};
+    RECT shown{};
+    IntersectRect(&shown, &area, &client);
+    return shown;
+}
+
+void EditorWindow::BlinkCaret() {
+    Annotation* edited = m_controller.IsEditing() ? m_controller.EditTarget() : nullptr;
+    const std::optional<RECT> area = m_hwnd && edited ? CaretDeviceArea(*edited) : std::nullopt;
+    // A frame already owed shows the new phase; so does a present when the last one may not
+    // have reached the screen yet (its pixels are read back below).
+    if (!area || m_frameOwed || std::chrono::steady_clock::now() - m_lastPresent < kCaretSettle) {
+        RepaintCaret();
+        return;
+    }
+    if (IsRectEmpty(&*area)) {
+        return;  // the caret lies outside the window
+    }
+    if (!m_caretPixels || !EqualRect(&m_caretPixels->area, &*area)) {
+        m_caretPixels.emplace();
+        m_caretPixels->area = *area;
+    }
+    const bool visible = m_controller.TextEdit().IsCaretVisible();
+    core::UniqueBitmap& before = visible ? m_caretPixels->hidden : m_caretPixels->shown;
+    const core::UniqueBitmap& after = visible ? m_caretPixels->shown : m_caretPixels->hidden;
+    const int width = area->right - area->left;
+    const int height = area->bottom - area->top;
+    const core::WindowDC window(m_hwnd);
+    const core::UniqueMemoryDC memory(window.get());
+    if (!window || !memory) {
+        RepaintCaret();
+        return;
+    }
+    // The window shows the other phase, presented at least a blink ago: keep its pixels.
+    if (!before) {
+        before.reset(CreateCompatibleBitmap(window.get(), width, height));
+        const core::ScopedSelectObject selected(memory.get(), before.get());
+        if (!selected || !BitBlt(memory.get(), 0, 0, width, height, window.get(), area->left, area->top, SRCCOPY)) {
+            m_caretPixels.reset();
+            RepaintCaret();
+            return;
+        }
+    }
+    if (!after) {
+        RepaintCaret();  // this phase has not been presented since the last change
+        return;
+    }
+    const core::ScopedSelectObject selected(memory.get(), after.get());
+    if (!selected || !BitBlt(window.get(), area->left, area->top, width, height, memory.get(), 0, 0, SRCCOPY)) {
+        m_caretPixels.reset();
+        RepaintCaret();
+    }
+}
+
+void EditorWindow::OnPaint() {
+    // A paint comes only once input has been served. While a new view's picture is drawn, a
+    // paint that owes no changed frame works one slice on it and presents nothing; the frame
+    // after a change shows the earlier picture scaled, with the change on top, at once.
+    if (m_frameOwed || !m_scene.IsRebuilding() || !m_renderTarget) {
+        m_frameOwed = false;
+        Render();
+    } else if (m_scene.Continue(m_renderTarget.Get(), m_dwriteFactory.Get(), MakeSceneFrame())) {
+        m_frameDirty = true;
+        Render();
+    }
+    if (m_hwnd) {
+        ValidateRect(m_hwnd, nullptr);
+        if (m_scene.IsRebuilding()) {
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+        }
     }
 }
 
@@ -453,7 +548,7 @@ void EditorWindow::Apply(const EditorAction& action) {
         MessageBeep(MB_OK);
     }
     if (action.caretBlink && !action.repaint) {
-        RepaintCaret();
+        BlinkCaret();
     }
     if (action.repaint) {
         Repaint();
@@ -489,13 +584,7 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_PAINT:
-        Render();
-        ValidateRect(hwnd, nullptr);
-        if (m_scene.IsRebuilding()) {
-            // The next part of a new view's picture comes with the next paint, which waits
-            // until input has been served.
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
+        OnPaint();
         return 0;
     case WM_CLOSE:
         Hide();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/scoped_handles.h"
 #include "editor/editor_export.h"
 #include "editor/editor_window.h"
+#include "test_support/annotation_samples.h"
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
@@ -586,6 +588,99 @@ TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowS
     UpdateWindow(Hwnd());
     EXPECT_EQ(m_editor.Scene().DrawCount(), settledDraws + 1);
     EXPECT_TRUE(m_editor.Controller().IsEditing());
+}
+
+// A new view's picture is drawn in slices between input, and the window presents nothing until
+// it is whole but the frames that show a change: under a software renderer a present costs many
+// slices, and one per slice held the editor for a minute at 1,000 annotations. An undo made
+// meanwhile shows at once, as sharp as the whole picture shows it.
+TEST_F(EditorWindowDesktopTest, ANewViewsPictureComesBetweenInputAndAnEditShowsBeforeItIsWhole) {
+    m_editor.Controller().Annotations() =
+        testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(300, 200), Dip(420, 300));  // on top of the others: the one to undo
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
+
+    SetCtrlHeld(true);
+    Key(VK_OEM_PLUS);
+    SetCtrlHeld(false);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << "300 annotations drawn within one slice";
+    SetCtrlHeld(true);
+    Key('Z');
+    SetCtrlHeld(false);
+    ASSERT_EQ(List().size(), 300u);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding());
+    const Point2F a = m_editor.View().ToView(Point2F(300, 200));
+    const Point2F b = m_editor.View().ToView(Point2F(420, 300));
+    POINT origin{0, 0};
+    ClientToScreen(Hwnd(), &origin);
+    const RECT undone{origin.x + static_cast<LONG>(a.x), origin.y + static_cast<LONG>(a.y),
+                      origin.x + static_cast<LONG>(b.x), origin.y + static_cast<LONG>(b.y)};
+    Sleep(400);  // the present reaches the screen; no message is served meanwhile
+    const std::vector<uint32_t> before = testing_support::ScreenPixels(undone);
+
+    // One message at a time until the picture is whole, counting the frames drawn meanwhile.
+    const size_t framesBefore = m_editor.Scene().DrawCount();
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         m_editor.Scene().IsRebuilding() && std::chrono::steady_clock::now() < end;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    ASSERT_FALSE(m_editor.Scene().IsRebuilding());
+    EXPECT_LE(m_editor.Scene().DrawCount() - framesBefore, 1u) << "a frame was presented for each slice";
+    PumpMessagesFor(400ms);
+    EXPECT_EQ(before, testing_support::ScreenPixels(undone)) << "the undo showed only with the whole picture";
+}
+
+// The processor time this process has used, in seconds (all its threads: the drawing threads of
+// the graphics stack too).
+double ProcessSeconds() {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// Idle with a text open, the editor wakes for the caret's blinks alone, and a blink costs next
+// to nothing: 10 seconds of it take a small part of one core.
+TEST_F(EditorWindowDesktopTest, IdleWithATextOpenTheEditorUsesAlmostNoProcessorTime) {
+    // A capture as large as the screen: the editor's window fills it, as a user's does.
+    m_editor.Hide();
+    ASSERT_TRUE(m_editor.Show(testing_support::MakeScreenCompatibleBitmap(GetSystemMetrics(SM_CXSCREEN),
+                                                                          GetSystemMetrics(SM_CYSCREEN),
+                                                                          testing_support::TestPattern),
+                              RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, L""));
+    UpdateWindow(Hwnd());
+    PumpMessagesFor(50ms);
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(220, 200));
+    ChooseTool(ui::ToolType::Text);
+    Press(Dip(200, 200));
+    Release(Dip(200, 200));
+    for (wchar_t c : std::wstring(L"Idle")) {
+        SendMessageW(Hwnd(), WM_CHAR, c, 1);
+    }
+    ASSERT_TRUE(m_editor.Controller().IsEditing());
+    PumpMessagesFor(1500ms);  // the frames of the typing are drawn and shown
+    const double before = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    PumpMessagesFor(10s);
+    const double used = ProcessSeconds() - before;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(m_editor.Controller().IsEditing());
+    EXPECT_LT(used, 1.0) << used << " processor seconds in " << elapsed << " s idle";
 }
 
 // A capture wider than the largest bitmap the window's target takes is shown and copied in
