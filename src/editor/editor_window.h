@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/scoped_handles.h"
 #include "editor/editor_controller.h"
@@ -102,6 +103,9 @@ private:
     void BlinkCaret();
     std::optional<RECT> CaretDeviceArea(const Annotation& edited) const;
     void DrawZoomBadge(ID2D1RenderTarget* target) const;
+    // The toolbar from a picture kept while nothing it shows changes: painting it costs about
+    // 0.1 s of every frame under a software renderer, and copying its picture almost nothing.
+    void DrawToolbar(ID2D1RenderTarget* target);
 
     void Repaint();
     void ResetInteraction();
@@ -165,6 +169,9 @@ private:
         core::UniqueBitmap hidden;
     };
     std::optional<CaretPixels> m_caretPixels;
+    Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_toolbarPicture;
+    std::vector<float> m_toolbarKey;
+    RECT m_toolbarPlace{};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // watched by late clipboard answers
     bool m_panning = false;
     Point2F m_panMouseStart;

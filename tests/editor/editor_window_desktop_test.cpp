@@ -639,6 +639,108 @@ TEST_F(EditorWindowDesktopTest, ANewViewsPictureComesBetweenInputAndAnEditShowsB
     EXPECT_EQ(before, testing_support::ScreenPixels(undone)) << "the undo showed only with the whole picture";
 }
 
+// A text clicked while a new view's picture is drawn shows where it was clicked: its box's
+// editing frame starts at the click on the screen.
+TEST_F(EditorWindowDesktopTest, ATextClickedWhileANewViewIsDrawnShowsAtTheClick) {
+    m_editor.Controller().Annotations() =
+        testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
+    ChooseTool(ui::ToolType::Text);
+    for (int step = 0; step < 2; ++step) {
+        SetCtrlHeld(true);
+        Key(VK_OEM_PLUS);
+        SetCtrlHeld(false);
+        UpdateWindow(Hwnd());
+    }
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding());
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    const Point2F click(static_cast<float>(client.right) / 2.0f, static_cast<float>(client.bottom) / 2.0f);
+    Press(click);
+    Release(click);
+    for (wchar_t c : std::wstring(L"WWWW")) {
+        SendMessageW(Hwnd(), WM_CHAR, c, 1);
+    }
+    UpdateWindow(Hwnd());
+    Sleep(400);
+    POINT origin{0, 0};
+    ClientToScreen(Hwnd(), &origin);
+    const auto accentAround = [&] {
+        // The editing frame's accent blue, in the 60 x 60 pixels right and below the click.
+        const RECT around{origin.x + static_cast<LONG>(click.x) - 4, origin.y + static_cast<LONG>(click.y) - 4,
+                          origin.x + static_cast<LONG>(click.x) + 56, origin.y + static_cast<LONG>(click.y) + 56};
+        const std::vector<uint32_t> pixels = testing_support::ScreenPixels(around);
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+            const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            return b > 180 && r < 90 && g > 60 && g < 130;
+        });
+    };
+    EXPECT_GT(accentAround(), 20) << "while the picture is drawn";
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
+    PumpMessagesFor(400ms);
+    EXPECT_GT(accentAround(), 20) << "once the picture is whole";
+    const Rect2F box = List().back()->GetBounds();
+    const Point2F boxCorner = m_editor.View().ToView(Point2F(box.left, box.top));
+    EXPECT_NEAR(boxCorner.x, click.x, 1.0f);
+    EXPECT_NEAR(boxCorner.y, click.y, 1.0f);
+}
+
+// The toolbar is painted from a picture kept between frames; every change of what it shows
+// reaches the screen, and going back shows it exactly as before.
+TEST_F(EditorWindowDesktopTest, EveryChangeOfTheToolbarReachesTheScreen) {
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const auto bar = [&] {
+        UpdateWindow(Hwnd());
+        PumpMessagesFor(300ms);
+        const Rect2F bounds = m_editor.GetToolbar().GetBounds();
+        POINT origin{0, 0};
+        ClientToScreen(Hwnd(), &origin);
+        return testing_support::ScreenPixels(
+            RECT{origin.x + static_cast<LONG>(bounds.left), origin.y + static_cast<LONG>(bounds.top),
+                 origin.x + static_cast<LONG>(bounds.right), origin.y + static_cast<LONG>(bounds.bottom)});
+    };
+    const Point2F away = Dip(300, 300);
+    Send(WM_MOUSEMOVE, 0, away);
+    const std::vector<uint32_t> first = bar();
+    const auto& capture = m_editor.GetToolbar().GetCaptureButtons();
+    const Point2F overCapture((capture[0].rect.left + capture[0].rect.right) / 2,
+                              (capture[0].rect.top + capture[0].rect.bottom) / 2);
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"hovering a capture button", [&] { Send(WM_MOUSEMOVE, 0, overCapture); }},
+        {"hovering a tool", [&] { Send(WM_MOUSEMOVE, 0, SlotCentre(ui::ToolType::Rectangle)); }},
+        {"leaving the bar", [&] { Send(WM_MOUSEMOVE, 0, away); }},
+        {"another tool", [&] { ChooseTool(ui::ToolType::Rectangle); Send(WM_MOUSEMOVE, 0, away); }},
+        {"a drawing: Undo enabled", [&] { Drag(Dip(100, 100), Dip(200, 180)); }},
+        {"the copy check", [&] { Press(CommandCentre(ui::ActionButtonType::Copy));
+                                 Release(CommandCentre(ui::ActionButtonType::Copy));
+                                 Send(WM_MOUSEMOVE, 0, away); }},
+    };
+    std::vector<uint32_t> last = first;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        const std::vector<uint32_t> now = bar();
+        EXPECT_NE(now, last);
+        last = now;
+    }
+    // Back as it was: the tool, no history, the check gone.
+    ChooseTool(ui::ToolType::Freehand);
+    SetCtrlHeld(true);
+    Key('Z');
+    SetCtrlHeld(false);
+    m_editor.Controller().ClearAnnotations();
+    Send(WM_MOUSEMOVE, 0, away);
+    PumpMessagesFor(1500ms);  // the copy check's time runs out
+    EXPECT_EQ(bar(), first);
+}
+
 // The processor time this process has used, in seconds (all its threads: the drawing threads of
 // the graphics stack too).
 double ProcessSeconds() {
