@@ -207,6 +207,8 @@ struct BareWindow {
 
 // The window's thread has served every message and holds no picture half drawn.
 std::atomic<bool> s_settled{false};
+// When the last paint that completed a new view's picture returned (its present issued).
+std::atomic<Clock::rep> s_wholeAt{0};
 
 void WaitSettled() {
     for (const auto start = Clock::now(); MillisecondsSince(start) < 180000;) {
@@ -225,12 +227,14 @@ void WaitSettled() {
 struct Watched {
     double first = -1.0;
     double last = -1.0;
+    double whole = -1.0;  // the present of a new view's whole picture issued
 };
 
 Watched SendAndWatch(const RECT& area, std::vector<INPUT> input) {
     std::vector<uint32_t> previous = testing_support::ScreenPixels(area);
     Watched watched;
     const auto start = Clock::now();
+    s_wholeAt = 0;
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
     while (MillisecondsSince(start) < 180000) {
         std::vector<uint32_t> now = testing_support::ScreenPixels(area);
@@ -244,6 +248,9 @@ Watched SendAndWatch(const RECT& area, std::vector<INPUT> input) {
         if (s_settled.load() && (watched.first >= 0 ? still > 1500 : at > 5000)) {
             break;
         }
+    }
+    if (const Clock::rep whole = s_wholeAt.load(); whole != 0) {
+        watched.whole = std::chrono::duration<double, std::milli>(Clock::duration(whole) - start.time_since_epoch()).count();
     }
     return watched;
 }
@@ -346,7 +353,26 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
 
     // A key typed into a text.
     chooseTool(ui::ToolType::Text);
-    const POINT textAt = toScreen(Point2F(1700.0f, 1200.0f));
+    // A place no annotation covers, so the click starts a new text there.
+    Point2F free(1700.0f, 1200.0f);
+    ui.Run([&] {
+        for (float y = 1000.0f; y < 1800.0f; y += 40.0f) {
+            for (float x = 1200.0f; x < 2400.0f; x += 40.0f) {
+                const Rect2F spot(x - 60.0f, y - 60.0f, x + 300.0f, y + 80.0f);
+                const bool covered = std::any_of(
+                    window.Controller().Annotations().begin(), window.Controller().Annotations().end(),
+                    [&](const auto& a) {
+                        const Rect2F r = a->GetBounds();
+                        return r.left < spot.right && spot.left < r.right && r.top < spot.bottom && spot.top < r.bottom;
+                    });
+                if (!covered) {
+                    free = Point2F(x, y);
+                    return;
+                }
+            }
+        }
+    });
+    const POINT textAt = toScreen(free);
     send(WM_LBUTTONDOWN, MK_LBUTTON, textAt);
     send(WM_LBUTTONUP, 0, textAt);
     ui.Run([&] { KillTimer(hwnd, editor::kCaretBlinkTimerId); });  // no blinks among the figures
@@ -359,6 +385,11 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
         WaitSettled();
     }
     figures.key = Median(keys);
+    bool editing = false;
+    ui.Run([&] { editing = window.Controller().IsEditing(); });
+    if (!editing) {
+        std::printf("  (%d annotations: the click at (%.0f, %.0f) left no text open)\n", count, free.x, free.y);
+    }
     ui.Run([&] { SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1); });
     WaitSettled();
 
@@ -369,7 +400,9 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
     for (int run = 0; run < 3; ++run) {
         const Watched zoom = SendAndWatch(AreaAround(middle, 320, 180), KeyPress(VK_OEM_PLUS, true));
         firsts.push_back(zoom.first);
-        sharps.push_back(zoom.last);
+        // The screen's last change, or the whole picture's present where its pixels there match
+        // the stand-in's.
+        sharps.push_back(std::max(zoom.last, zoom.whole));
         WaitSettled();
         // The view back where it was, for the next run.
         SendAndWatch(AreaAround(middle, 320, 180), KeyPress('0', true));
@@ -415,9 +448,14 @@ void TimeInputToScreen(ID2D1Factory* factory) {
         PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
     });
     MSG msg;
+    bool rebuilding = false;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (rebuilding && !window.Scene().IsRebuilding()) {
+            s_wholeAt = Clock::now().time_since_epoch().count();
+        }
+        rebuilding = window.Scene().IsRebuilding();
         s_settled = window.GetHwnd() && !window.Scene().IsRebuilding() &&
                     !GetUpdateRect(window.GetHwnd(), nullptr, FALSE) &&
                     (!bare.hwnd || !IsWindow(bare.hwnd) || !GetUpdateRect(bare.hwnd, nullptr, FALSE));
