@@ -40,6 +40,8 @@
 using namespace tesselora;
 using Microsoft::WRL::ComPtr;
 using tesselora::benchmarks::MedianMilliseconds;
+using tesselora::benchmarks::Median;
+using tesselora::benchmarks::MillisecondsSince;
 
 namespace {
 
@@ -116,18 +118,6 @@ void TimeTextEditing(size_t length) {
 // ---- from real input to the changed screen ------------------------------------------------------
 
 using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return -1.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Runs work on the thread that owns the windows, which serves their messages meanwhile.
 class UiThread {

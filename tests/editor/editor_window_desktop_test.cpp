@@ -103,6 +103,18 @@ protected:
         return Point2F();
     }
 
+    // A rectangle, and beside it a text being edited with `typed` in it.
+    void StartTextBesideARectangle(const std::wstring& typed) {
+        ChooseTool(ui::ToolType::Rectangle);
+        Drag(Dip(100, 100), Dip(220, 200));  // an annotation beside the text, drawn in the picture
+        ChooseTool(ui::ToolType::Text);
+        Press(Dip(200, 200));
+        Release(Dip(200, 200));
+        for (wchar_t c : typed) {
+            SendMessageW(Hwnd(), WM_CHAR, c, 1);
+        }
+    }
+
     const AnnotationList& List() { return m_editor.Controller().Annotations(); }
 
     core::ScopedComInit m_com;
@@ -548,14 +560,7 @@ TEST_F(EditorWindowDesktopTest, ACaretBlinkChangesOnlyTheCaret) {
 // then waits for input: a picture started again at every paint would keep the thread drawing,
 // and every key waiting behind a frame.
 TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowStopsPainting) {
-    ChooseTool(ui::ToolType::Rectangle);
-    Drag(Dip(100, 100), Dip(220, 200));  // an annotation beside the text, drawn in the picture
-    ChooseTool(ui::ToolType::Text);
-    Press(Dip(200, 200));
-    Release(Dip(200, 200));
-    for (wchar_t c : std::wstring(L"Settle")) {
-        SendMessageW(Hwnd(), WM_CHAR, c, 1);
-    }
+    StartTextBesideARectangle(L"Settle");
     ASSERT_TRUE(m_editor.Controller().IsEditing());
     KillTimer(Hwnd(), 2003);  // no blink: only the paints the picture asks for
     // The frame kept for the caret shares the window's picture: starting a text repaints the
@@ -766,14 +771,7 @@ TEST_F(EditorWindowDesktopTest, IdleWithATextOpenTheEditorUsesAlmostNoProcessorT
                               RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, L""));
     UpdateWindow(Hwnd());
     PumpMessagesFor(50ms);
-    ChooseTool(ui::ToolType::Rectangle);
-    Drag(Dip(100, 100), Dip(220, 200));
-    ChooseTool(ui::ToolType::Text);
-    Press(Dip(200, 200));
-    Release(Dip(200, 200));
-    for (wchar_t c : std::wstring(L"Idle")) {
-        SendMessageW(Hwnd(), WM_CHAR, c, 1);
-    }
+    StartTextBesideARectangle(L"Idle");
     ASSERT_TRUE(m_editor.Controller().IsEditing());
     PumpMessagesFor(1500ms);  // the frames of the typing are drawn and shown
     const double before = ProcessSeconds();
