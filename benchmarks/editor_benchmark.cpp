@@ -394,8 +394,8 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
         // the stand-in's.
         sharps.push_back(std::max(zoom.last, zoom.whole));
         WaitSettled();
-        // The view back where it was, for the next run.
-        SendAndWatch(AreaAround(middle, 320, 180), KeyPress('0', true));
+        // The view back where it was (Ctrl+0 would show 100 %), for the next run and count.
+        SendAndWatch(AreaAround(middle, 320, 180), KeyPress(VK_OEM_MINUS, true));
         WaitSettled();
     }
     figures.zoomFirst = Median(firsts);
