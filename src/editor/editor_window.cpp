@@ -443,16 +443,23 @@ std::optional<RECT> EditorWindow::CaretDeviceArea(const Annotation& edited) cons
     if (!caret) {
         return std::nullopt;
     }
-    // Grown by two pixels for antialiasing, within the client area.
-    const float scale = DeviceScale();
+    // In the device pixels the window's target draws, grown by two for antialiasing, within the
+    // client area.
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    if (m_renderTarget) {
+        m_renderTarget->GetDpi(&dpiX, &dpiY);
+    }
+    const float scaleX = dpiX / 96.0f;
+    const float scaleY = dpiY / 96.0f;
     const Point2F a = m_view.ToView(Point2F(caret->left, caret->top));
     const Point2F b = m_view.ToView(Point2F(caret->right, caret->bottom));
     RECT client{};
     GetClientRect(m_hwnd, &client);
-    const RECT area{static_cast<LONG>(std::floor(std::min(a.x, b.x) * scale)) - 2,
-                    static_cast<LONG>(std::floor(std::min(a.y, b.y) * scale)) - 2,
-                    static_cast<LONG>(std::ceil(std::max(a.x, b.x) * scale)) + 2,
-                    static_cast<LONG>(std::ceil(std::max(a.y, b.y) * scale)) + 2};
+    const RECT area{static_cast<LONG>(std::floor(std::min(a.x, b.x) * scaleX)) - 2,
+                    static_cast<LONG>(std::floor(std::min(a.y, b.y) * scaleY)) - 2,
+                    static_cast<LONG>(std::ceil(std::max(a.x, b.x) * scaleX)) + 2,
+                    static_cast<LONG>(std::ceil(std::max(a.y, b.y) * scaleY)) + 2};
     RECT shown{};
     IntersectRect(&shown, &area, &client);
     return shown;
