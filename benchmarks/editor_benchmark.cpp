@@ -227,6 +227,7 @@ Watched SendAndWatch(const RECT& area, std::vector<INPUT> input) {
     s_wholeAt = 0;
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
     while (MillisecondsSince(start) < 180000) {
+        Sleep(2);  // a reading of the screen costs the window's thread too
         std::vector<uint32_t> now = testing_support::ScreenPixels(area);
         const double at = MillisecondsSince(start);
         if (now != previous) {
