@@ -57,22 +57,12 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 using benchmarks::MedianMilliseconds;
+using tesselora::benchmarks::Median;
+using tesselora::benchmarks::MillisecondsSince;
 using Clock = std::chrono::steady_clock;
 
 // What the App waits after hiding its own windows before it photographs the screen.
 constexpr DWORD kSettleMs = 80;
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return -1.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void PrintRow(const char* what, double median, const char* floorName, double floor) {
     std::printf("| %-58s | %9.1f ms | %-34s | %7.1f ms |\n", what, median, floorName, floor);

@@ -2,8 +2,12 @@
 // every kind, one frame while a new annotation is dragged out (and while one under others is
 // moved) with the committed scene cached, one zoom step, each editing action among 1,000
 // annotations, and a save. Then, in a real editor window: a key typed into a text of 0 and of
-// about 5,000 characters until the window has repainted, and a caret blink.
-// Build and run with: bash scripts/benchmark.sh editor_benchmark
+// about 5,000 characters until the window has repainted, and a caret blink. Last, what the user
+// waits for: from real input (SendInput) to the changed window on the screen, in an editor window
+// of a 3840x2160 capture with 0, 300 and 1,000 annotations, beside a bare present of a window
+// of the same size.
+// Build and run with: bash scripts/benchmark.sh editor_benchmark [input]
+// ("input" runs the last part alone; WINE_ENV_SCREEN=3840x2160x24 puts it on a 4K screen).
 #include <windows.h>
 #include <d2d1.h>
 #include <objbase.h>
@@ -11,10 +15,13 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "app/scoped_handles.h"
@@ -28,10 +35,13 @@
 #include "export_pipeline/image_encoder.h"
 #include "test_support/annotation_samples.h"
 #include "test_support/image_support.h"
+#include "test_support/input_support.h"
 
 using namespace tesselora;
 using Microsoft::WRL::ComPtr;
 using tesselora::benchmarks::MedianMilliseconds;
+using tesselora::benchmarks::Median;
+using tesselora::benchmarks::MillisecondsSince;
 
 namespace {
 
@@ -105,10 +115,351 @@ void TimeTextEditing(size_t length) {
     window.Hide();
 }
 
+// ---- from real input to the changed screen ------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+// Runs work on the thread that owns the windows, which serves their messages meanwhile.
+class UiThread {
+public:
+    UiThread() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_APP) {
+                (*reinterpret_cast<const std::function<void()>*>(lParam))();
+                return 0;
+            }
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        };
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TesseloraBenchmarkUi";
+        RegisterClassW(&wc);
+        m_hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }
+    ~UiThread() { DestroyWindow(m_hwnd); }
+    void Run(const std::function<void()>& work) const { SendMessageW(m_hwnd, WM_APP, 0, reinterpret_cast<LPARAM>(&work)); }
+
+private:
+    HWND m_hwnd = nullptr;
+};
+
+// A window of the editor's size that answers a key with a cleared frame of the other colour:
+// the least any repaint of a Direct2D window of that size costs.
+struct BareWindow {
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<BareWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && message == WM_KEYDOWN) {
+            self->dark = !self->dark;
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        }
+        if (self && message == WM_PAINT && self->target) {
+            self->target->BeginDraw();
+            self->target->Clear(self->dark ? D2D1::ColorF(0.1f, 0.1f, 0.1f) : D2D1::ColorF(0.9f, 0.9f, 0.9f));
+            self->target->EndDraw();
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    bool Open(ID2D1Factory* factory, const RECT& place) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TesseloraBenchmarkBare";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP, place.left, place.top,
+                               place.right - place.left, place.bottom - place.top, nullptr, nullptr, wc.hInstance,
+                               nullptr);
+        if (!hwnd) {
+            return false;
+        }
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        if (FAILED(factory->CreateHwndRenderTarget(
+                D2D1::RenderTargetProperties(),
+                D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(static_cast<UINT32>(client.right),
+                                                                   static_cast<UINT32>(client.bottom))),
+                &target))) {
+            return false;
+        }
+        ShowWindow(hwnd, SW_SHOW);
+        SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
+        UpdateWindow(hwnd);
+        return true;
+    }
+    HWND hwnd = nullptr;
+    ComPtr<ID2D1HwndRenderTarget> target;
+    bool dark = false;
+};
+
+// The window's thread has served every message and holds no picture half drawn.
+std::atomic<bool> s_settled{false};
+// When the last paint that completed a new view's picture returned (its present issued).
+std::atomic<Clock::rep> s_wholeAt{0};
+
+void WaitSettled() {
+    for (const auto start = Clock::now(); MillisecondsSince(start) < 180000;) {
+        if (s_settled.load()) {
+            Sleep(700);  // the last present reaches the screen
+            if (s_settled.load()) {
+                return;
+            }
+        }
+        Sleep(20);
+    }
+}
+
+// When the screen over `area` first changed after `input` was sent, and when it last changed
+// before the window's thread settled and the screen stayed the same for a while.
+struct Watched {
+    double first = -1.0;
+    double last = -1.0;
+    double whole = -1.0;  // the present of a new view's whole picture issued
+};
+
+Watched SendAndWatch(const RECT& area, std::vector<INPUT> input) {
+    std::vector<uint32_t> previous = testing_support::ScreenPixels(area);
+    Watched watched;
+    const auto start = Clock::now();
+    s_wholeAt = 0;
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+    while (MillisecondsSince(start) < 180000) {
+        Sleep(2);  // a reading of the screen costs the window's thread too
+        std::vector<uint32_t> now = testing_support::ScreenPixels(area);
+        const double at = MillisecondsSince(start);
+        if (now != previous) {
+            watched.first = watched.first < 0 ? at : watched.first;
+            watched.last = at;
+            previous = std::move(now);
+        }
+        const double still = at - std::max(watched.last, 0.0);
+        if (s_settled.load() && (watched.first >= 0 ? still > 1500 : at > 5000)) {
+            break;
+        }
+    }
+    if (const Clock::rep whole = s_wholeAt.load(); whole != 0) {
+        watched.whole = std::chrono::duration<double, std::milli>(Clock::duration(whole) - start.time_since_epoch()).count();
+    }
+    return watched;
+}
+
+INPUT KeyInput(WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+std::vector<INPUT> KeyPress(WORD key, bool ctrl = false) {
+    std::vector<INPUT> keys;
+    if (ctrl) {
+        keys.push_back(KeyInput(VK_CONTROL, false));
+    }
+    keys.push_back(KeyInput(key, false));
+    keys.push_back(KeyInput(key, true));
+    if (ctrl) {
+        keys.push_back(KeyInput(VK_CONTROL, true));
+    }
+    return keys;
+}
+
+RECT AreaAround(POINT centre, int halfWidth, int halfHeight) {
+    return RECT{centre.x - halfWidth, centre.y - halfHeight, centre.x + halfWidth, centre.y + halfHeight};
+}
+
+struct InputFigures {
+    double point = -1, undo = -1, key = -1, zoomFirst = -1, zoomSharp = -1;
+};
+
+// The driver's side: every case measured a few times from SendInput to the screen.
+InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int count) {
+    HWND hwnd = nullptr;
+    POINT origin{0, 0};
+    RECT client{};
+    const auto toScreen = [&](Point2F image) {
+        Point2F view{};
+        ui.Run([&] { view = window.View().ToView(image); });
+        return POINT{origin.x + static_cast<LONG>(view.x), origin.y + static_cast<LONG>(view.y)};
+    };
+    const auto send = [&](UINT message, WPARAM wParam, POINT screen) {
+        SendMessageW(hwnd, message, wParam, MAKELPARAM(screen.x - origin.x, screen.y - origin.y));
+    };
+    const auto chooseTool = [&](ui::ToolType tool) {
+        Rect2F slotRect;
+        ui.Run([&] {
+            for (const auto& slot : window.GetToolbar().GetToolSlots()) {
+                if (slot.type == tool) {
+                    slotRect = slot.rect;
+                }
+            }
+        });
+        const POINT at{origin.x + static_cast<LONG>((slotRect.left + slotRect.right) / 2),
+                       origin.y + static_cast<LONG>((slotRect.top + slotRect.bottom) / 2)};
+        send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        send(WM_LBUTTONUP, 0, at);
+    };
+    ui.Run([&] {
+        hwnd = window.GetHwnd();
+        ClientToScreen(hwnd, &origin);
+        GetClientRect(hwnd, &client);
+        window.Controller().Annotations() =
+            testing_support::MakeSampleAnnotations(count, kCaptureWidth, kCaptureHeight);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        SetForegroundWindow(hwnd);
+    });
+    WaitSettled();
+    InputFigures figures;
+    constexpr int kRuns = 5;
+
+    // A freehand point: the pointer moved with the button held.
+    chooseTool(ui::ToolType::Freehand);
+    std::vector<double> points;
+    std::vector<double> undos;
+    for (int run = 0; run < kRuns; ++run) {
+        const POINT a = toScreen(Point2F(1500.0f + 40.0f * run, 900.0f));
+        const POINT b{a.x + 50, a.y + 30};
+        SendInput(1, std::vector<INPUT>{testing_support::AbsoluteMoveInput(a)}.data(), sizeof(INPUT));
+        Sleep(100);
+        INPUT press = testing_support::LeftButtonInput(true);
+        SendInput(1, &press, sizeof(INPUT));
+        WaitSettled();
+        points.push_back(SendAndWatch(AreaAround(POINT{(a.x + b.x) / 2, (a.y + b.y) / 2}, 40, 30),
+                                      {testing_support::AbsoluteMoveInput(b)})
+                             .first);
+        INPUT release = testing_support::LeftButtonInput(false);
+        SendInput(1, &release, sizeof(INPUT));
+        WaitSettled();
+        // The stroke just added, undone.
+        undos.push_back(SendAndWatch(AreaAround(POINT{(a.x + b.x) / 2, (a.y + b.y) / 2}, 40, 30),
+                                     KeyPress('Z', true))
+                            .first);
+        WaitSettled();
+    }
+    figures.point = Median(points);
+    figures.undo = Median(undos);
+
+    // A key typed into a text.
+    chooseTool(ui::ToolType::Text);
+    // A place no annotation covers, so the click starts a new text there.
+    Point2F free(1700.0f, 1200.0f);
+    ui.Run([&] {
+        for (float y = 1000.0f; y < 1800.0f; y += 40.0f) {
+            for (float x = 1200.0f; x < 2400.0f; x += 40.0f) {
+                const Rect2F spot(x - 60.0f, y - 60.0f, x + 300.0f, y + 80.0f);
+                const bool covered = std::any_of(
+                    window.Controller().Annotations().begin(), window.Controller().Annotations().end(),
+                    [&](const auto& a) {
+                        const Rect2F r = a->GetBounds();
+                        return r.left < spot.right && spot.left < r.right && r.top < spot.bottom && spot.top < r.bottom;
+                    });
+                if (!covered) {
+                    free = Point2F(x, y);
+                    return;
+                }
+            }
+        }
+    });
+    const POINT textAt = toScreen(free);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, textAt);
+    send(WM_LBUTTONUP, 0, textAt);
+    ui.Run([&] { KillTimer(hwnd, editor::kCaretBlinkTimerId); });  // no blinks among the figures
+    WaitSettled();
+    std::vector<double> keys;
+    for (int run = 0; run < kRuns; ++run) {
+        keys.push_back(SendAndWatch(RECT{textAt.x - 20, textAt.y - 40, textAt.x + 260, textAt.y + 60},
+                                    KeyPress('X'))
+                           .first);
+        WaitSettled();
+    }
+    figures.key = Median(keys);
+    bool editing = false;
+    ui.Run([&] { editing = window.Controller().IsEditing(); });
+    if (!editing) {
+        std::printf("  (%d annotations: the click at (%.0f, %.0f) left no text open)\n", count, free.x, free.y);
+    }
+    ui.Run([&] { SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1); });
+    WaitSettled();
+
+    // A zoom step: the first changed frame, and the sharp picture.
+    std::vector<double> firsts;
+    std::vector<double> sharps;
+    const POINT middle{origin.x + client.right / 2, origin.y + client.bottom / 2};
+    for (int run = 0; run < 3; ++run) {
+        const Watched zoom = SendAndWatch(AreaAround(middle, 320, 180), KeyPress(VK_OEM_PLUS, true));
+        firsts.push_back(zoom.first);
+        // The screen's last change, or the whole picture's present where its pixels there match
+        // the stand-in's.
+        sharps.push_back(std::max(zoom.last, zoom.whole));
+        WaitSettled();
+        // The view back where it was (Ctrl+0 would show 100 %), for the next run and count.
+        SendAndWatch(AreaAround(middle, 320, 180), KeyPress(VK_OEM_MINUS, true));
+        WaitSettled();
+    }
+    figures.zoomFirst = Median(firsts);
+    figures.zoomSharp = Median(sharps);
+    return figures;
+}
+
+void TimeInputToScreen(ID2D1Factory* factory) {
+    std::printf("from real input to the changed screen, capture %dx%d (median ms)\n", kCaptureWidth, kCaptureHeight);
+    UiThread ui;
+    editor::EditorWindow window;
+    if (!window.Show(testing_support::MakeScreenCompatibleBitmap(kCaptureWidth, kCaptureHeight, CapturePixel),
+                     RECT{0, 0, kCaptureWidth, kCaptureHeight}, L"")) {
+        std::printf("  the editor window did not open\n");
+        return;
+    }
+    RECT place{};
+    GetWindowRect(window.GetHwnd(), &place);
+    BareWindow bare;
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread driver([&] {
+        std::vector<double> presents;
+        ui.Run([&] { bare.Open(factory, place); });
+        WaitSettled();
+        const POINT middle{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+        for (int run = 0; run < 7; ++run) {
+            presents.push_back(SendAndWatch(AreaAround(middle, 32, 32), KeyPress('B')).first);
+            WaitSettled();
+        }
+        ui.Run([&] { DestroyWindow(bare.hwnd); });
+        std::printf("  bare present of a %ldx%ld window: %8.1f\n", place.right - place.left, place.bottom - place.top,
+                    Median(presents));
+        std::printf("  annotations | freehand point |     undo | key in a text | zoom step: first frame | sharp\n");
+        for (int count : {0, 300, 1000}) {
+            const InputFigures f = MeasureEditor(ui, window, count);
+            std::printf("  %11d | %14.1f | %8.1f | %13.1f | %22.1f | %8.1f\n", count, f.point, f.undo, f.key,
+                        f.zoomFirst, f.zoomSharp);
+        }
+        std::fflush(stdout);
+        PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+    });
+    MSG msg;
+    bool rebuilding = false;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (rebuilding && !window.Scene().IsRebuilding()) {
+            s_wholeAt = Clock::now().time_since_epoch().count();
+        }
+        rebuilding = window.Scene().IsRebuilding();
+        s_settled = window.GetHwnd() && !window.Scene().IsRebuilding() &&
+                    !GetUpdateRect(window.GetHwnd(), nullptr, FALSE) &&
+                    (!bare.hwnd || !IsWindow(bare.hwnd) || !GetUpdateRect(bare.hwnd, nullptr, FALSE));
+    }
+    driver.join();
+    window.Hide();
+}
+
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const bool inputOnly = argc > 1 && std::wstring(argv[1]) == L"input";
     Bench bench;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&bench.wic))) ||
         FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, bench.d2d)) ||
@@ -123,6 +474,11 @@ int wmain() {
             &bench.target))) {
         std::printf("Direct2D set-up failed\n");
         return 1;
+    }
+    if (inputOnly) {
+        TimeInputToScreen(bench.d2d.Get());
+        CoUninitialize();
+        return 0;
     }
     const std::vector<uint32_t> capturePixels = testing_support::MakePixels(kCaptureWidth, kCaptureHeight, CapturePixel);
     bench.capture = editor::MakeCaptureTiles(bench.target.Get(), capturePixels.data(), kCaptureWidth, kCaptureHeight);
@@ -281,6 +637,7 @@ int wmain() {
     std::printf("editor window, text editing (median ms)\n");
     TimeTextEditing(0);
     TimeTextEditing(editor::kMaxTextLength - 10);
+    TimeInputToScreen(bench.d2d.Get());
     CoUninitialize();
     return 0;
 }

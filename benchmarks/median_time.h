@@ -21,4 +21,17 @@ inline double MedianMilliseconds(int runs, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
+inline double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of figures gathered one by one; -1 when there are none.
+inline double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return -1.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace tesselora::benchmarks

@@ -285,6 +285,16 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
     Rebuild& rebuild = *m_rebuild;
     if (frame.annotations) {
         const AnnotationList& list = *frame.annotations;
+        // Only what can reach the view is drawn; the rest is described, so a later change to it
+        // is still found. A text never drawn has no box yet, and is drawn to learn it.
+        const auto MayReach = [](const Annotation& annotation, const Rect2F& area) {
+            const Rect2F bounds = annotation.GetBounds();
+            return (bounds.Width() == 0.0f && bounds.Height() == 0.0f) ||
+                   Overlap(InflateRect(bounds, kPaintMargin), area);
+        };
+        const Point2F viewStart = frame.view.ToImage(Point2F(0.0f, 0.0f));
+        const Point2F viewEnd = frame.view.ToImage(Point2F(frame.view.viewWidth, frame.view.viewHeight));
+        const Rect2F shown = NormalizeRect(Rect2F(viewStart.x, viewStart.y, viewEnd.x, viewEnd.y));
         rebuild.picture->BeginDraw();
         rebuild.picture->SetTransform(ImageTransform(frame.view));
         for (bool first = true; rebuild.next < list.size() && (first || withinBudget()); first = false) {
@@ -292,7 +302,7 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
             if (!annotation) {
                 continue;
             }
-            if (annotation->IsVisible()) {
+            if (annotation->IsVisible() && MayReach(*annotation, shown)) {
                 annotation->Render(rebuild.picture.Get(), writeFactory);
                 ++m_lastRenderedCount;
             }
@@ -317,7 +327,8 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
     return true;
 }
 
-void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, const ViewTransform& view) {
+void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
+    const ViewTransform& view = frame.view;
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     target->Clear(kCanvasColor);
     ComPtr<ID2D1Bitmap> kept;
@@ -338,44 +349,58 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, const ViewTransform& 
                          D2D1::Matrix3x2F::Translation(to.x, to.y));
     DrawWhole(target, kept.Get(), D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     target->SetTransform(D2D1::Matrix3x2F::Identity());
+    // What changed since the kept picture was drawn (a key typed, an undo), drawn at the new view
+    // over the stand-in; a change of stacking order waits for the whole picture.
+    if (frame.annotations && view.zoom > 0.0f) {
+        if (const auto areas = ChangedAreas(m_drawn, DescribeDrawn(*frame.annotations)); areas && !areas->empty()) {
+            m_lastRenderedCount += PaintAreas(target, writeFactory, frame, *areas);
+        }
+    }
+}
+
+size_t PaintAreas(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
+                  const std::vector<Rect2F>& areas) {
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    target->GetDpi(&dpiX, &dpiY);
+    const float pixelsX = dpiX / 96.0f;
+    const float pixelsY = dpiY / 96.0f;
+    const D2D1_SIZE_F size = target->GetSize();
+    size_t drawn = 0;
+    for (const Rect2F& area : areas) {
+        // The area on the view, grown to whole device pixels (and one more for antialiasing),
+        // then taken back to the capture so that everything reaching those pixels is drawn.
+        const Point2F a = frame.view.ToView(Point2F(area.left, area.top));
+        const Point2F b = frame.view.ToView(Point2F(area.right, area.bottom));
+        const float left = std::max(0.0f, (std::floor(std::min(a.x, b.x) * pixelsX) - 1.0f) / pixelsX);
+        const float top = std::max(0.0f, (std::floor(std::min(a.y, b.y) * pixelsY) - 1.0f) / pixelsY);
+        const float right = std::min(size.width, (std::ceil(std::max(a.x, b.x) * pixelsX) + 1.0f) / pixelsX);
+        const float bottom = std::min(size.height, (std::ceil(std::max(a.y, b.y) * pixelsY) + 1.0f) / pixelsY);
+        if (!(left < right) || !(top < bottom)) {
+            continue;
+        }
+        const Point2F c = frame.view.ToImage(Point2F(left, top));
+        const Point2F d = frame.view.ToImage(Point2F(right, bottom));
+        const Rect2F reach = NormalizeRect(Rect2F(c.x, c.y, d.x, d.y));
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        target->PushAxisAlignedClip(D2D1::RectF(left, top, right, bottom), D2D1_ANTIALIAS_MODE_ALIASED);
+        const ScopedVisibleArea onlyThisArea(target, reach);
+        drawn += DrawCanvasBase(target, writeFactory, frame, reach);
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        target->PopAxisAlignedClip();
+    }
+    return drawn;
 }
 
 bool SceneRenderer::Repaint(IDWriteFactory* writeFactory, const SceneFrame& frame, std::vector<Rect2F> areas) {
     if (!(frame.view.zoom > 0.0f)) {
         return false;
     }
-    float dpiX = 96.0f;
-    float dpiY = 96.0f;
-    m_cache->GetDpi(&dpiX, &dpiY);
-    const float pixelsX = dpiX / 96.0f;
-    const float pixelsY = dpiY / 96.0f;
-    const D2D1_SIZE_F size = m_cache->GetSize();
     // A text learns its new box only as it is drawn, so a pass may find more to repaint; a second
     // one settles it.
     for (int pass = 0; pass < 3; ++pass) {
         m_cache->BeginDraw();
-        for (const Rect2F& area : areas) {
-            // The area on the view, grown to whole device pixels (and one more for antialiasing),
-            // then taken back to the capture so that everything reaching those pixels is drawn.
-            const Point2F a = frame.view.ToView(Point2F(area.left, area.top));
-            const Point2F b = frame.view.ToView(Point2F(area.right, area.bottom));
-            const float left = std::max(0.0f, (std::floor(std::min(a.x, b.x) * pixelsX) - 1.0f) / pixelsX);
-            const float top = std::max(0.0f, (std::floor(std::min(a.y, b.y) * pixelsY) - 1.0f) / pixelsY);
-            const float right = std::min(size.width, (std::ceil(std::max(a.x, b.x) * pixelsX) + 1.0f) / pixelsX);
-            const float bottom = std::min(size.height, (std::ceil(std::max(a.y, b.y) * pixelsY) + 1.0f) / pixelsY);
-            if (!(left < right) || !(top < bottom)) {
-                continue;
-            }
-            const Point2F c = frame.view.ToImage(Point2F(left, top));
-            const Point2F d = frame.view.ToImage(Point2F(right, bottom));
-            const Rect2F reach = NormalizeRect(Rect2F(c.x, c.y, d.x, d.y));
-            m_cache->SetTransform(D2D1::Matrix3x2F::Identity());
-            m_cache->PushAxisAlignedClip(D2D1::RectF(left, top, right, bottom), D2D1_ANTIALIAS_MODE_ALIASED);
-            const ScopedVisibleArea onlyThisArea(m_cache.Get(), reach);
-            m_lastRenderedCount += DrawCanvasBase(m_cache.Get(), writeFactory, frame, reach);
-            m_cache->SetTransform(D2D1::Matrix3x2F::Identity());
-            m_cache->PopAxisAlignedClip();
-        }
+        m_lastRenderedCount += PaintAreas(m_cache.Get(), writeFactory, frame, areas);
         if (FAILED(m_cache->EndDraw())) {
             return false;
         }
@@ -393,6 +418,25 @@ bool SceneRenderer::Repaint(IDWriteFactory* writeFactory, const SceneFrame& fram
     return false;
 }
 
+SceneRenderer::CacheKey SceneRenderer::KeyOf(const ID2D1RenderTarget* target, const SceneFrame& frame) const {
+    const ID2D1RenderTarget* keptFor = frame.keptFor ? frame.keptFor : target;
+    return CacheKey{keptFor,         frame.capture,         frame.annotations, frame.view.viewWidth,
+                    frame.view.viewHeight, frame.view.zoom, frame.view.pan.x,  frame.view.pan.y};
+}
+
+bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
+    const CacheKey key = KeyOf(target, frame);
+    if (!m_rebuild || !(m_rebuild->key == key)) {
+        return !m_rebuild && m_cacheValid && m_key == key;
+    }
+    std::optional<ScopedSelectionSuppressor> suppressor;
+    if (frame.hideSelection && frame.annotations) {
+        suppressor.emplace(*frame.annotations);
+    }
+    m_lastRenderedCount = 0;
+    return ContinueRebuild(target, writeFactory, frame, key);
+}
+
 void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
     ++m_drawCount;
     m_lastUsedCache = false;
@@ -404,9 +448,7 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
         suppressor.emplace(*frame.annotations);
     }
 
-    const ID2D1RenderTarget* keptFor = frame.keptFor ? frame.keptFor : target;
-    const CacheKey key{keptFor,         frame.capture,         frame.annotations, frame.view.viewWidth,
-                       frame.view.viewHeight, frame.view.zoom, frame.view.pan.x,  frame.view.pan.y};
+    const CacheKey key = KeyOf(target, frame);
     bool haveCache = false;
     bool standIn = false;
     if (m_cacheEnabled) {
@@ -436,7 +478,7 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     ComPtr<ID2D1Bitmap> cached;
     if (standIn) {
-        DrawStandIn(target, frame.view);
+        DrawStandIn(target, writeFactory, frame);
     } else if (haveCache && SUCCEEDED(m_cache->GetBitmap(&cached)) && cached) {
         DrawWhole(target, cached.Get(), D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     } else {

@@ -88,6 +88,11 @@ class SceneRenderer {
 public:
     // Draws between the caller's BeginDraw and EndDraw; leaves the identity transform behind.
     void Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame);
+    // Works on the new view's picture for one budget without drawing on any target, so the
+    // window presents nothing until it is whole: a present costs far more than a slice under a
+    // software renderer, and a slice paid per present took a minute to bring in 1,000
+    // annotations. Outside BeginDraw and EndDraw; true once the picture of `frame` is whole.
+    bool Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame);
     // Forgets the cache (a new target, a new capture).
     void Reset();
     // Zero (the default) draws a new view whole within one Draw.
@@ -122,9 +127,11 @@ private:
     // Continues (or starts) the picture of `key`; true once it is complete and kept.
     bool ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
                          const CacheKey& key);
+    CacheKey KeyOf(const ID2D1RenderTarget* target, const SceneFrame& frame) const;
     bool Repaint(IDWriteFactory* writeFactory, const SceneFrame& frame, std::vector<Rect2F> areas);
-    // The last whole picture, moved and scaled from its view to `view`.
-    void DrawStandIn(ID2D1RenderTarget* target, const ViewTransform& view);
+    // The last whole picture, moved and scaled from its view to the frame's, with what changed
+    // since it was drawn painted sharp on top: an edit shows before the new picture is whole.
+    void DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame);
 
     Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_cache;
     CacheKey m_key;
@@ -144,5 +151,10 @@ private:
 // were drawn.
 size_t DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
                       const std::optional<Rect2F>& within = std::nullopt);
+
+// Paints the capture areas of `areas` again on `target`, each clipped to the whole device
+// pixels it reaches at the frame's view; returns how many annotations were drawn.
+size_t PaintAreas(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
+                  const std::vector<Rect2F>& areas);
 
 }  // namespace tesselora::editor

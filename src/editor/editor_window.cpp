@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -315,6 +316,8 @@ bool EditorWindow::InitializeD2D() {
 
 void EditorWindow::CleanupD2D() {
     m_frameCache.Reset();
+    m_toolbarPicture.Reset();
+    m_toolbarKey.clear();
     m_scene.Reset();
     m_captureTiles.clear();
     m_renderTarget.Reset();
@@ -381,7 +384,7 @@ void EditorWindow::Render() {
     FinishFrame(target->EndDraw());
 }
 
-void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
+SceneFrame EditorWindow::MakeSceneFrame() {
     SceneFrame frame;
     frame.capture = &m_captureTiles;
     frame.view = m_view;
@@ -395,15 +398,63 @@ void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
         frame.marqueeStart = Point2F(marquee.left, marquee.top);
         frame.marqueeEnd = Point2F(marquee.right, marquee.bottom);
     }
-    m_scene.Draw(target, m_dwriteFactory.Get(), frame);
+    return frame;
+}
+
+void EditorWindow::DrawFrame(ID2D1RenderTarget* target) {
+    m_scene.Draw(target, m_dwriteFactory.Get(), MakeSceneFrame());
 
     DrawZoomBadge(target);
-    const CommandHistory& history = m_controller.History();
-    m_toolbar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, 1.0f, history.CanUndo(), history.CanRedo());
+    DrawToolbar(target);
     m_saveTargetsBar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, m_view.viewHeight, 1.0f);
 }
 
+void EditorWindow::DrawToolbar(ID2D1RenderTarget* target) {
+    const CommandHistory& history = m_controller.History();
+    const bool canUndo = history.CanUndo();
+    const bool canRedo = history.CanRedo();
+    m_toolbar.Layout(m_view.viewWidth, 1.0f, canUndo, canRedo);
+    std::vector<float> key = m_toolbar.PaintKey(1.0f);
+    // Whole pixels around the bar, so its picture lies pixel on pixel where it is painted.
+    const Rect2F bounds = m_toolbar.GetBounds();
+    const RECT place{static_cast<LONG>(std::floor(bounds.left)) - 2, static_cast<LONG>(std::floor(bounds.top)) - 2,
+                     static_cast<LONG>(std::ceil(bounds.right)) + 2, static_cast<LONG>(std::ceil(bounds.bottom)) + 2};
+    const D2D1_RECT_F placeF = D2D1::RectF(static_cast<float>(place.left), static_cast<float>(place.top),
+                                           static_cast<float>(place.right), static_cast<float>(place.bottom));
+    if (!m_toolbarPicture || key != m_toolbarKey || !EqualRect(&place, &m_toolbarPlace)) {
+        m_toolbarPicture.Reset();
+        m_toolbarKey.clear();
+        const D2D1_SIZE_F size = D2D1::SizeF(placeF.right - placeF.left, placeF.bottom - placeF.top);
+        const D2D1_PIXEL_FORMAT format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
+        if (!m_renderTarget || IsRectEmpty(&place) ||
+            FAILED(m_renderTarget->CreateCompatibleRenderTarget(&size, nullptr, &format,
+                                                                D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
+                                                                &m_toolbarPicture))) {
+            m_toolbarPicture.Reset();
+        } else {
+            m_toolbarPicture->BeginDraw();
+            m_toolbarPicture->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.0f));
+            m_toolbarPicture->SetTransform(D2D1::Matrix3x2F::Translation(-placeF.left, -placeF.top));
+            m_toolbar.Render(m_toolbarPicture.Get(), m_dwriteFactory.Get(), m_view.viewWidth, 1.0f, canUndo, canRedo);
+            m_toolbarPicture->SetTransform(D2D1::Matrix3x2F::Identity());
+            if (FAILED(m_toolbarPicture->EndDraw())) {
+                m_toolbarPicture.Reset();
+            } else {
+                m_toolbarKey = std::move(key);
+                m_toolbarPlace = place;
+            }
+        }
+    }
+    ComPtr<ID2D1Bitmap> picture;
+    if (m_toolbarPicture && SUCCEEDED(m_toolbarPicture->GetBitmap(&picture)) && picture) {
+        target->DrawBitmap(picture.Get(), placeF, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    } else {
+        m_toolbar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, 1.0f, canUndo, canRedo);
+    }
+}
+
 void EditorWindow::FinishFrame(HRESULT endDraw) {
+    m_lastPresent = std::chrono::steady_clock::now();
     if (endDraw == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         CleanupD2D();
         if (m_hwnd) {
@@ -466,13 +517,109 @@ LRESULT CALLBACK EditorWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam
 
 void EditorWindow::Repaint() {
     m_frameDirty = true;
+    m_caretPixels.reset();
     RepaintCaret();
 }
 
 void EditorWindow::RepaintCaret() {
+    m_frameOwed = true;
     // Never InvalidateRect(nullptr, ...): that would repaint every window on the desktop.
     if (m_hwnd) {
         InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+}
+
+std::optional<RECT> EditorWindow::CaretDeviceArea(const Annotation& edited) const {
+    const std::optional<Rect2F> caret = edited.CaretArea();
+    if (!caret) {
+        return std::nullopt;
+    }
+    // In the device pixels the window's target draws, grown by two for antialiasing, within the
+    // client area.
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    if (m_renderTarget) {
+        m_renderTarget->GetDpi(&dpiX, &dpiY);
+    }
+    const float scaleX = dpiX / 96.0f;
+    const float scaleY = dpiY / 96.0f;
+    const Point2F a = m_view.ToView(Point2F(caret->left, caret->top));
+    const Point2F b = m_view.ToView(Point2F(caret->right, caret->bottom));
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    const RECT area{static_cast<LONG>(std::floor(std::min(a.x, b.x) * scaleX)) - 2,
+                    static_cast<LONG>(std::floor(std::min(a.y, b.y) * scaleY)) - 2,
+                    static_cast<LONG>(std::ceil(std::max(a.x, b.x) * scaleX)) + 2,
+                    static_cast<LONG>(std::ceil(std::max(a.y, b.y) * scaleY)) + 2};
+    RECT shown{};
+    IntersectRect(&shown, &area, &client);
+    return shown;
+}
+
+void EditorWindow::BlinkCaret() {
+    Annotation* edited = m_controller.IsEditing() ? m_controller.EditTarget() : nullptr;
+    const std::optional<RECT> area = m_hwnd && edited ? CaretDeviceArea(*edited) : std::nullopt;
+    // A frame already owed shows the new phase; so does a present when the last one may not
+    // have reached the screen yet (its pixels are read back below).
+    if (!area || m_frameOwed || std::chrono::steady_clock::now() - m_lastPresent < kCaretSettle) {
+        RepaintCaret();
+        return;
+    }
+    if (IsRectEmpty(&*area)) {
+        return;  // the caret lies outside the window
+    }
+    if (!m_caretPixels || !EqualRect(&m_caretPixels->area, &*area)) {
+        m_caretPixels.emplace();
+        m_caretPixels->area = *area;
+    }
+    const bool visible = m_controller.TextEdit().IsCaretVisible();
+    core::UniqueBitmap& before = visible ? m_caretPixels->hidden : m_caretPixels->shown;
+    const core::UniqueBitmap& after = visible ? m_caretPixels->shown : m_caretPixels->hidden;
+    const int width = area->right - area->left;
+    const int height = area->bottom - area->top;
+    const core::WindowDC window(m_hwnd);
+    const core::UniqueMemoryDC memory(window.get());
+    if (!window || !memory) {
+        RepaintCaret();
+        return;
+    }
+    // The window shows the other phase, presented at least a blink ago: keep its pixels.
+    if (!before) {
+        before.reset(CreateCompatibleBitmap(window.get(), width, height));
+        const core::ScopedSelectObject selected(memory.get(), before.get());
+        if (!selected || !BitBlt(memory.get(), 0, 0, width, height, window.get(), area->left, area->top, SRCCOPY)) {
+            m_caretPixels.reset();
+            RepaintCaret();
+            return;
+        }
+    }
+    if (!after) {
+        RepaintCaret();  // this phase has not been presented since the last change
+        return;
+    }
+    const core::ScopedSelectObject selected(memory.get(), after.get());
+    if (!selected || !BitBlt(window.get(), area->left, area->top, width, height, memory.get(), 0, 0, SRCCOPY)) {
+        m_caretPixels.reset();
+        RepaintCaret();
+    }
+}
+
+void EditorWindow::OnPaint() {
+    // A paint comes only once input has been served. While a new view's picture is drawn, a
+    // paint that owes no changed frame works one slice on it and presents nothing; the frame
+    // after a change shows the earlier picture scaled, with the change on top, at once.
+    if (m_frameOwed || !m_scene.IsRebuilding() || !m_renderTarget) {
+        m_frameOwed = false;
+        Render();
+    } else if (m_scene.Continue(m_renderTarget.Get(), m_dwriteFactory.Get(), MakeSceneFrame())) {
+        m_frameDirty = true;
+        Render();
+    }
+    if (m_hwnd) {
+        ValidateRect(m_hwnd, nullptr);
+        if (m_scene.IsRebuilding()) {
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+        }
     }
 }
 
@@ -544,7 +691,7 @@ void EditorWindow::Apply(const EditorAction& action) {
         MessageBeep(MB_OK);
     }
     if (action.caretBlink && !action.repaint) {
-        RepaintCaret();
+        BlinkCaret();
     }
     if (action.repaint) {
         Repaint();
@@ -580,13 +727,7 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_PAINT:
-        Render();
-        ValidateRect(hwnd, nullptr);
-        if (m_scene.IsRebuilding()) {
-            // The next part of a new view's picture comes with the next paint, which waits
-            // until input has been served.
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
+        OnPaint();
         return 0;
     case WM_CLOSE:
         Hide();

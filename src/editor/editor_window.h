@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/scoped_handles.h"
 #include "editor/editor_controller.h"
@@ -30,6 +31,9 @@ inline constexpr UINT_PTR kCopyFeedbackTimerId = 2002;
 inline constexpr UINT_PTR kCaretBlinkTimerId = 2003;
 inline constexpr UINT kCopyFeedbackMs = 1300;
 inline constexpr UINT kCaretBlinkMs = 500;
+// How long a present may take to reach the screen, after which the window's pixels can be read
+// back (a blink copies the caret's pixels of each phase once it has been shown).
+inline constexpr std::chrono::milliseconds kCaretSettle{300};
 // The longest a paint works on a new view's picture before the thread serves input (and the
 // Print Screen hook) again.
 inline constexpr std::chrono::milliseconds kSceneRebuildSlice{30};
@@ -113,13 +117,22 @@ private:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool InitializeD2D();
     void CleanupD2D();
+    void OnPaint();
     void Render();
+    SceneFrame MakeSceneFrame();
     // The whole frame but the caret of an edited text: the canvas, the zoom badge and the bars.
     void DrawFrame(ID2D1RenderTarget* target);
     void FinishFrame(HRESULT endDraw);
-    // Repaints after a change of state; RepaintCaret after a caret blink alone.
+    // Repaints after a change of state; RepaintCaret presents the kept frame and the caret again.
     void RepaintCaret();
+    // A caret blink: the caret's few pixels copied back once both phases have been on the
+    // screen, rather than the whole window presented again.
+    void BlinkCaret();
+    std::optional<RECT> CaretDeviceArea(const Annotation& edited) const;
     void DrawZoomBadge(ID2D1RenderTarget* target) const;
+    // The toolbar from a picture kept while nothing it shows changes: painting it costs about
+    // 0.1 s of every frame under a software renderer, and copying its picture almost nothing.
+    void DrawToolbar(ID2D1RenderTarget* target);
 
     void Repaint();
     void ResetInteraction();
@@ -189,6 +202,19 @@ private:
     // While a text is edited: the last frame without the caret, and whether the state changed since.
     Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_frameCache;
     bool m_frameDirty = true;
+    // A state change waits to be shown; a paint without one only works on the picture.
+    bool m_frameOwed = true;
+    std::chrono::steady_clock::time_point m_lastPresent{};
+    // The window's pixels over the caret in each phase, as presented; forgotten at every change.
+    struct CaretPixels {
+        RECT area{};
+        core::UniqueBitmap shown;
+        core::UniqueBitmap hidden;
+    };
+    std::optional<CaretPixels> m_caretPixels;
+    Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_toolbarPicture;
+    std::vector<float> m_toolbarKey;
+    RECT m_toolbarPlace{};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // watched by late clipboard answers
     std::optional<TimedPoint> m_lastMove;  // screen pixels, of the gesture running
     bool m_panning = false;

@@ -328,6 +328,34 @@ void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, flo
     drawActions(m_rightButtons, m_hoveredRight, false);
 }
 
+std::vector<float> Toolbar::PaintKey(float scale) const {
+    std::vector<float> key{scale, m_layout.rowTop, static_cast<float>(m_activeTool),
+                           static_cast<float>(m_hoveredCapture), static_cast<float>(m_hoveredTool),
+                           static_cast<float>(m_hoveredRight), IsCopyFeedbackShown() ? 1.0f : 0.0f};
+    const auto add = [&key](const Rect2F& r) { key.insert(key.end(), {r.left, r.top, r.right, r.bottom}); };
+    add(m_bounds);
+    key.insert(key.end(), m_layout.separators.begin(), m_layout.separators.end());
+    for (const Rect2F& circle : m_layout.swatchCircles) {
+        add(circle);
+    }
+    for (const auto* buttons : {&m_captureButtons, &m_rightButtons}) {
+        for (const ActionButton& button : *buttons) {
+            key.insert(key.end(), {static_cast<float>(button.type), button.enabled ? 1.0f : 0.0f});
+            add(button.rect);
+        }
+    }
+    for (const ToolButton& slot : m_tools) {
+        key.push_back(static_cast<float>(slot.type));
+        add(slot.rect);
+    }
+    for (const ColorSwatch& swatch : m_swatches) {
+        key.insert(key.end(), {swatch.color.r, swatch.color.g, swatch.color.b, swatch.color.a,
+                               swatch.isRainbow ? 1.0f : 0.0f, IsSwatchSelected(swatch) ? 1.0f : 0.0f});
+        add(swatch.rect);
+    }
+    return key;
+}
+
 Rect2F Toolbar::CaptureRect(size_t index) const {
     return index < m_captureButtons.size() ? m_captureButtons[index].rect : Rect2F();
 }

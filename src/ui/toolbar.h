@@ -138,6 +138,9 @@ public:
     // callbacks, without painting.
     void Layout(float width, float scale, bool canUndo, bool canRedo);
     float GetRequiredWidth(float scale) const;
+    // Everything a paint after the last Layout draws from, as numbers: two equal keys paint the
+    // same pixels, so a picture of the bar can be kept and painted again only when it changes.
+    std::vector<float> PaintKey(float scale) const;
 
     // True when a hover index changed (repaint).
     bool HandleMouseMove(Point2F point);

@@ -5,6 +5,7 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -242,6 +243,46 @@ TEST_F(EditorSceneTest, ANewViewDrawnOverSeveralFramesEndsAsAFullRepaint) {
     drawn = m_target.Draw(sliced, m_frame);
     EXPECT_TRUE(sliced.LastDrawUsedCache());
     EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
+}
+
+// An edit made while a new view's picture is still coming shows in the very next frame, drawn
+// sharp at the new view over the stand-in: a key or an undo never waits for the whole picture.
+TEST_F(EditorSceneTest, AnEditWhileANewViewIsDrawnShowsInTheNextFrame) {
+    SceneRenderer sliced;
+    sliced.SetRebuildBudget(std::chrono::milliseconds(1));
+    for (int frame = 0; frame < 200 && (frame == 0 || sliced.IsRebuilding()); ++frame) {
+        m_target.Draw(sliced, m_frame);
+    }
+    ASSERT_FALSE(sliced.IsRebuilding());
+    m_frame.view.zoom = 0.84f;
+    m_target.Draw(sliced, m_frame);
+    ASSERT_TRUE(sliced.IsRebuilding());
+
+    // One annotation taken out (an undo), one added (a stroke ended, a text typed).
+    std::vector<Rect2F> changed{m_list[12]->GetBounds()};
+    const std::unique_ptr<Annotation> undone = std::move(m_list[12]);  // kept by the history
+    m_list.erase(m_list.begin() + 12);
+    m_list.push_back(testing_support::MakeSampleAnnotation(41, kImageWidth, kImageHeight));
+    changed.push_back(m_list.back()->GetBounds());
+    const std::vector<uint32_t> drawn = m_target.Draw(sliced, m_frame);
+    ASSERT_TRUE(sliced.IsRebuilding()) << "the picture came whole in one frame: nothing stood in";
+    const std::vector<uint32_t> truth = FullRepaint();
+    for (const Rect2F& bounds : changed) {
+        const Point2F a = m_frame.view.ToView(Point2F(bounds.left, bounds.top));
+        const Point2F b = m_frame.view.ToView(Point2F(bounds.right, bounds.bottom));
+        size_t differences = 0;
+        size_t compared = 0;
+        for (int y = std::max(0, static_cast<int>(a.y)); y < std::min<int>(kViewHeight, static_cast<int>(b.y)); ++y) {
+            for (int x = std::max(0, static_cast<int>(a.x)); x < std::min<int>(kViewWidth, static_cast<int>(b.x));
+                 ++x) {
+                const size_t i = static_cast<size_t>(y) * kViewWidth + static_cast<size_t>(x);
+                differences += drawn[i] != truth[i] ? 1 : 0;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 100u);
+        EXPECT_EQ(differences, 0u) << "of " << compared << " pixels where an annotation changed";
+    }
 }
 
 // The first frame of a new view shows the earlier picture scaled at once, however much of the

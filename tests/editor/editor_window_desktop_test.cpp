@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "editor/annotations/freehand_annotation.h"
 #include "editor/editor_window.h"
 #include "editor/save_worker.h"
+#include "test_support/annotation_samples.h"
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/input_support.h"
@@ -105,6 +107,18 @@ protected:
         }
         ADD_FAILURE() << "no command button";
         return Point2F();
+    }
+
+    // A rectangle, and beside it a text being edited with `typed` in it.
+    void StartTextBesideARectangle(const std::wstring& typed) {
+        ChooseTool(ui::ToolType::Rectangle);
+        Drag(Dip(100, 100), Dip(220, 200));  // an annotation beside the text, drawn in the picture
+        ChooseTool(ui::ToolType::Text);
+        Press(Dip(200, 200));
+        Release(Dip(200, 200));
+        for (wchar_t c : typed) {
+            SendMessageW(Hwnd(), WM_CHAR, c, 1);
+        }
     }
 
     const AnnotationList& List() { return m_editor.Controller().Annotations(); }
@@ -683,14 +697,7 @@ TEST_F(EditorWindowDesktopTest, ACaretBlinkChangesOnlyTheCaret) {
 // then waits for input: a picture started again at every paint would keep the thread drawing,
 // and every key waiting behind a frame.
 TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowStopsPainting) {
-    ChooseTool(ui::ToolType::Rectangle);
-    Drag(Dip(100, 100), Dip(220, 200));  // an annotation beside the text, drawn in the picture
-    ChooseTool(ui::ToolType::Text);
-    Press(Dip(200, 200));
-    Release(Dip(200, 200));
-    for (wchar_t c : std::wstring(L"Settle")) {
-        SendMessageW(Hwnd(), WM_CHAR, c, 1);
-    }
+    StartTextBesideARectangle(L"Settle");
     ASSERT_TRUE(m_editor.Controller().IsEditing());
     KillTimer(Hwnd(), 2003);  // no blink: only the paints the picture asks for
     // The frame kept for the caret shares the window's picture: starting a text repaints the
@@ -723,6 +730,194 @@ TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowS
     UpdateWindow(Hwnd());
     EXPECT_EQ(m_editor.Scene().DrawCount(), settledDraws + 1);
     EXPECT_TRUE(m_editor.Controller().IsEditing());
+}
+
+// A new view's picture is drawn in slices between input, and the window presents nothing until
+// it is whole but the frames that show a change: under a software renderer a present costs many
+// slices, and one per slice held the editor for a minute at 1,000 annotations. An undo made
+// meanwhile shows at once, as sharp as the whole picture shows it.
+TEST_F(EditorWindowDesktopTest, ANewViewsPictureComesBetweenInputAndAnEditShowsBeforeItIsWhole) {
+    m_editor.Controller().Annotations() =
+        testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(300, 200), Dip(420, 300));  // on top of the others: the one to undo
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
+
+    SetCtrlHeld(true);
+    Key(VK_OEM_PLUS);
+    SetCtrlHeld(false);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << "300 annotations drawn within one slice";
+    SetCtrlHeld(true);
+    Key('Z');
+    SetCtrlHeld(false);
+    ASSERT_EQ(List().size(), 300u);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding());
+    const Point2F a = m_editor.View().ToView(Point2F(300, 200));
+    const Point2F b = m_editor.View().ToView(Point2F(420, 300));
+    POINT origin{0, 0};
+    ClientToScreen(Hwnd(), &origin);
+    const RECT undone{origin.x + static_cast<LONG>(a.x), origin.y + static_cast<LONG>(a.y),
+                      origin.x + static_cast<LONG>(b.x), origin.y + static_cast<LONG>(b.y)};
+    Sleep(400);  // the present reaches the screen; no message is served meanwhile
+    const std::vector<uint32_t> before = testing_support::ScreenPixels(undone);
+
+    // One message at a time until the picture is whole, counting the frames drawn meanwhile.
+    const size_t framesBefore = m_editor.Scene().DrawCount();
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         m_editor.Scene().IsRebuilding() && std::chrono::steady_clock::now() < end;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    ASSERT_FALSE(m_editor.Scene().IsRebuilding());
+    EXPECT_LE(m_editor.Scene().DrawCount() - framesBefore, 1u) << "a frame was presented for each slice";
+    PumpMessagesFor(400ms);
+    EXPECT_EQ(before, testing_support::ScreenPixels(undone)) << "the undo showed only with the whole picture";
+}
+
+// A text clicked while a new view's picture is drawn shows where it was clicked: its box's
+// editing frame starts at the click on the screen.
+TEST_F(EditorWindowDesktopTest, ATextClickedWhileANewViewIsDrawnShowsAtTheClick) {
+    m_editor.Controller().Annotations() =
+        testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
+    ChooseTool(ui::ToolType::Text);
+    for (int step = 0; step < 2; ++step) {
+        SetCtrlHeld(true);
+        Key(VK_OEM_PLUS);
+        SetCtrlHeld(false);
+        UpdateWindow(Hwnd());
+    }
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding());
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    const Point2F click(static_cast<float>(client.right) / 2.0f, static_cast<float>(client.bottom) / 2.0f);
+    Press(click);
+    Release(click);
+    for (wchar_t c : std::wstring(L"WWWW")) {
+        SendMessageW(Hwnd(), WM_CHAR, c, 1);
+    }
+    UpdateWindow(Hwnd());
+    Sleep(400);
+    POINT origin{0, 0};
+    ClientToScreen(Hwnd(), &origin);
+    const auto accentAround = [&] {
+        // The editing frame's accent blue, in the 60 x 60 pixels right and below the click.
+        const RECT around{origin.x + static_cast<LONG>(click.x) - 4, origin.y + static_cast<LONG>(click.y) - 4,
+                          origin.x + static_cast<LONG>(click.x) + 56, origin.y + static_cast<LONG>(click.y) + 56};
+        const std::vector<uint32_t> pixels = testing_support::ScreenPixels(around);
+        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
+            const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            return b > 180 && r < 90 && g > 60 && g < 130;
+        });
+    };
+    EXPECT_GT(accentAround(), 20) << "while the picture is drawn";
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
+    PumpMessagesFor(400ms);
+    EXPECT_GT(accentAround(), 20) << "once the picture is whole";
+    const Rect2F box = List().back()->GetBounds();
+    const Point2F boxCorner = m_editor.View().ToView(Point2F(box.left, box.top));
+    EXPECT_NEAR(boxCorner.x, click.x, 1.0f);
+    EXPECT_NEAR(boxCorner.y, click.y, 1.0f);
+}
+
+// The toolbar is painted from a picture kept between frames; every change of what it shows
+// reaches the screen, and going back shows it exactly as before.
+TEST_F(EditorWindowDesktopTest, EveryChangeOfTheToolbarReachesTheScreen) {
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const auto bar = [&] {
+        UpdateWindow(Hwnd());
+        PumpMessagesFor(300ms);
+        const Rect2F bounds = m_editor.GetToolbar().GetBounds();
+        POINT origin{0, 0};
+        ClientToScreen(Hwnd(), &origin);
+        return testing_support::ScreenPixels(
+            RECT{origin.x + static_cast<LONG>(bounds.left), origin.y + static_cast<LONG>(bounds.top),
+                 origin.x + static_cast<LONG>(bounds.right), origin.y + static_cast<LONG>(bounds.bottom)});
+    };
+    const Point2F away = Dip(300, 300);
+    Send(WM_MOUSEMOVE, 0, away);
+    const std::vector<uint32_t> first = bar();
+    const auto& capture = m_editor.GetToolbar().GetCaptureButtons();
+    const Point2F overCapture((capture[0].rect.left + capture[0].rect.right) / 2,
+                              (capture[0].rect.top + capture[0].rect.bottom) / 2);
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"hovering a capture button", [&] { Send(WM_MOUSEMOVE, 0, overCapture); }},
+        {"hovering a tool", [&] { Send(WM_MOUSEMOVE, 0, SlotCentre(ui::ToolType::Rectangle)); }},
+        {"leaving the bar", [&] { Send(WM_MOUSEMOVE, 0, away); }},
+        {"another tool", [&] { ChooseTool(ui::ToolType::Rectangle); Send(WM_MOUSEMOVE, 0, away); }},
+        {"a drawing: Undo enabled", [&] { Drag(Dip(100, 100), Dip(200, 180)); }},
+        {"the copy check", [&] { Press(CommandCentre(ui::ActionButtonType::Copy));
+                                 Release(CommandCentre(ui::ActionButtonType::Copy));
+                                 Send(WM_MOUSEMOVE, 0, away); }},
+    };
+    std::vector<uint32_t> last = first;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        const std::vector<uint32_t> now = bar();
+        EXPECT_NE(now, last);
+        last = now;
+    }
+    // Back as it was: the tool, no history, the check gone.
+    ChooseTool(ui::ToolType::Freehand);
+    SetCtrlHeld(true);
+    Key('Z');
+    SetCtrlHeld(false);
+    m_editor.Controller().ClearAnnotations();
+    Send(WM_MOUSEMOVE, 0, away);
+    PumpMessagesFor(1500ms);  // the copy check's time runs out
+    EXPECT_EQ(bar(), first);
+}
+
+// The processor time this process has used, in seconds (all its threads: the drawing threads of
+// the graphics stack too).
+double ProcessSeconds() {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// Idle with a text open, the editor wakes for the caret's blinks alone, and a blink costs next
+// to nothing: 10 seconds of it take a small part of one core.
+TEST_F(EditorWindowDesktopTest, IdleWithATextOpenTheEditorUsesAlmostNoProcessorTime) {
+    // A capture as large as the screen: the editor's window fills it, as a user's does.
+    m_editor.Hide();
+    ASSERT_TRUE(m_editor.Show(testing_support::MakeScreenCompatibleBitmap(GetSystemMetrics(SM_CXSCREEN),
+                                                                          GetSystemMetrics(SM_CYSCREEN),
+                                                                          testing_support::TestPattern),
+                              RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, L""));
+    UpdateWindow(Hwnd());
+    PumpMessagesFor(50ms);
+    StartTextBesideARectangle(L"Idle");
+    ASSERT_TRUE(m_editor.Controller().IsEditing());
+    PumpMessagesFor(1500ms);  // the frames of the typing are drawn and shown
+    const double before = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    PumpMessagesFor(10s);
+    const double used = ProcessSeconds() - before;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(m_editor.Controller().IsEditing());
+    EXPECT_LT(used, 1.0) << used << " processor seconds in " << elapsed << " s idle";
 }
 
 // A capture wider than the largest bitmap the window's target takes is shown and copied in

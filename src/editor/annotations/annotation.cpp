@@ -45,8 +45,16 @@ void Annotation::RenderCaret(ID2D1RenderTarget* target) const {
     }
     if (const auto brush = CreateBrush(target, ToD2DColor(m_caretLine->color))) {
         const Point2F& top = m_caretLine->top;
-        target->DrawLine(top.ToD2D1(), D2D1::Point2F(top.x, top.y + m_caretLine->height), brush.Get(), 2.0f);
+        target->DrawLine(top.ToD2D1(), D2D1::Point2F(top.x, top.y + m_caretLine->height), brush.Get(), kCaretWidth);
     }
+}
+
+std::optional<Rect2F> Annotation::CaretArea() const {
+    if (!m_editing || !m_caretLine) {
+        return std::nullopt;
+    }
+    const Point2F& top = m_caretLine->top;
+    return Rect2F(top.x - kCaretWidth / 2.0f, top.y, top.x + kCaretWidth / 2.0f, top.y + m_caretLine->height);
 }
 
 bool Annotation::IsEditing() const { return m_editing; }

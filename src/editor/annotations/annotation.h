@@ -35,6 +35,8 @@ enum class AnnotationType : int {
 inline const Color4F kSelectionAccentColor{0.145f, 0.388f, 0.922f, 0.9f};
 inline const Color4F kSelectionPairWhite{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr float kSelectionStrokeWidth = 1.5f;
+// The width of a text's caret line, in capture pixels.
+inline constexpr float kCaretWidth = 2.0f;
 inline const Color4F kDefaultAnnotationColor{0.86f, 0.15f, 0.15f, 1.0f};
 
 // The abstract base of everything drawn over a capture. Positions are in capture pixels.
@@ -88,6 +90,9 @@ public:
     // Draws the caret of a text being edited where the text's last Render placed it, while the
     // caret is in its visible phase. Render never draws it, so a blink redraws the caret alone.
     void RenderCaret(ID2D1RenderTarget* target) const;
+    // The capture area RenderCaret's line covers, in either phase; nullopt before a text's
+    // Render has placed it.
+    std::optional<Rect2F> CaretArea() const;
 
 protected:
     // The caret's line in capture pixels, placed by a text kind's Render while it is edited.
