@@ -792,6 +792,11 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_LBUTTONUP:
         TakeMergedMoves(lParam);
         m_lastMove.reset();
+        if (m_controller.IsDrawing()) {
+            // The gesture ends where the button went up, also when the system merged the last
+            // move into the release and no move message brought it.
+            Apply(m_controller.OnMouseMove(ImageInput(MessagePoint(lParam))));
+        }
         Apply(m_controller.OnLeftButtonUp(ImageInput(MessagePoint(lParam))));
         return 0;
     case WM_LBUTTONDBLCLK: {
