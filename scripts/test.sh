@@ -22,20 +22,16 @@ wine_env_start "$build_dir/test-prefix" 1
 cd "$build_dir"
 
 # The scrolling capture's judge (label judge) needs a screen 16,000 pixels tall: it runs beside
-# the other tests, on a display and in a Wine prefix of its own, and from a copy of the programs,
-# so that the program it starts keeps its log beside itself and never writes into the log the
-# other tests read.
+# the other tests on a display of its own (scripts/judge-env.sh), its fixed core and a sample of
+# its sweep that the commit picks (JUDGE_SAMPLE cases, 10 by default), so that over successive
+# commits all of the sweep runs. scripts/judge-sweep.sh runs the whole sweep.
+source "$root/scripts/judge-env.sh"
 judge() {
-  _wine_env_xvfb_pids=()
-  _wine_env_own_servers=()
-  rm -rf "$build_dir/judge-prefix" "$build_dir/judge-bin"
-  cp -r "$build_dir/bin" "$build_dir/judge-bin"
-  rm -f "$build_dir/judge-bin/tesselora_debug.log"
-  trap wine_env_stop EXIT
-  unset DISPLAY
-  WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
-  timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" \
-    --gtest_filter='*ScrollingJudge*'
+  judge_start
+  local sample
+  sample=$(judge_sample "${JUDGE_SAMPLE:-10}")
+  echo "The sweep's sample: ${sample:-none}"
+  judge_run "$judge_core_filter${sample:+:$sample}"
 }
 status=0
 if [[ $# == 0 ]]; then
