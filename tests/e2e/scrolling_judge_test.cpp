@@ -564,13 +564,14 @@ struct SweepCase {
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<SweepCase> AllSweepCases() {
+    // One window height after the other, so that a part of the sweep covers every program.
     std::vector<SweepCase> cases;
-    for (const SweepProgramInfo& program : SWEEP_PROGRAMS) {
-        for (const SweepInputInfo& input : SWEEP_INPUTS) {
-            if (input.key && !program.caret) {
-                continue;  // the console's keys go to its command line, a tree's and a list's move a highlight
-            }
-            for (const int height : SWEEP_HEIGHTS) {
+    for (const int height : SWEEP_HEIGHTS) {
+        for (const SweepProgramInfo& program : SWEEP_PROGRAMS) {
+            for (const SweepInputInfo& input : SWEEP_INPUTS) {
+                if (input.key && !program.caret) {
+                    continue;  // the console's keys go to its command line, a tree's and a list's move a highlight
+                }
                 cases.push_back(SweepCase{program, input, height,
                                           std::string(program.name) + "_" + input.name + "_H" + std::to_string(height)});
             }
