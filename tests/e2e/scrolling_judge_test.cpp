@@ -364,6 +364,19 @@ int ViewHash(HWND window) {
     return static_cast<int>(hash & 0x7FFFFFFF);
 }
 
+// Spins the wheel (`delta` a notch) with the mouse at `at` until `window`'s view no longer moves.
+void SpinUntilStill(HWND window, POINT at, int delta) {
+    MoveMouseTo(at);
+    for (int last = -1; ViewHash(window) != last;) {
+        last = ViewHash(window);
+        for (int notch = 0; notch < 20; ++notch) {
+            SendWheel(delta);
+            PumpMessagesFor(10ms);
+        }
+        PumpMessagesFor(300ms);
+    }
+}
+
 TEST_P(ScrollingJudgeConsole, TheCaptureIsTheOutputShownWhole) {
     const std::wstring command =
         L"for /L %i in (1,1," + std::to_wstring(kConsoleLines) + L") do @echo Record %i of the run: done, 0 errors";
@@ -391,15 +404,7 @@ TEST_P(ScrollingJudgeConsole, TheCaptureIsTheOutputShownWhole) {
     const POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
     // Its output ran to the bottom: the wheel takes it back to the first line, as a user would
     // (the console's scrollbar takes no SB_TOP).
-    MoveMouseTo(centre);
-    for (int last = -1; ViewHash(console.Window()) != last;) {
-        last = ViewHash(console.Window());
-        for (int notch = 0; notch < 20; ++notch) {
-            SendWheel(WHEEL_DELTA);
-            PumpMessagesFor(10ms);
-        }
-        PumpMessagesFor(300ms);
-    }
+    SpinUntilStill(console.Window(), centre, WHEEL_DELTA);
     ASSERT_TRUE(StartSessionAt(centre));
     const RECT region = CapturedRegion();
     SIZE size{};
@@ -678,7 +683,7 @@ public:
     // mouse over it), and waits for it to rest.
     void ViewToTop() {
         if (m_console) {
-            Spin(WHEEL_DELTA);
+            SpinUntilStill(Control(), Centre(), WHEEL_DELTA);
         } else {
             SendMessageW(Control(), WM_VSCROLL, SB_TOP, 0);
             PumpMessagesFor(500ms);
@@ -686,7 +691,7 @@ public:
     }
     void ViewToBottom() {
         if (m_console) {
-            Spin(-WHEEL_DELTA);
+            SpinUntilStill(Control(), Centre(), -WHEEL_DELTA);
         } else {
             SendMessageW(Control(), WM_VSCROLL, SB_BOTTOM, 0);
             PumpMessagesFor(500ms);
@@ -700,18 +705,6 @@ public:
     }
 
 private:
-    void Spin(int delta) {
-        MoveMouseTo(Centre());
-        for (int last = -1; ViewHash(Control()) != last;) {
-            last = ViewHash(Control());
-            for (int notch = 0; notch < 20; ++notch) {
-                SendWheel(delta);
-                PumpMessagesFor(10ms);
-            }
-            PumpMessagesFor(300ms);
-        }
-    }
-
     SweepProgram m_program;
     std::unique_ptr<ProgramWindow> m_window;
     std::unique_ptr<ConsoleWindow> m_console;
@@ -789,10 +782,13 @@ protected:
         }
     }
 
-    // The document whole, in a window as wide as the captured one and as tall as the screen.
-    static bool Truth(SweepProgram program, const std::filesystem::path& file, SweepTruth& truth) {
+    // The document whole, in a window as wide as the captured one and as tall as the screen: shown
+    // again when `fresh`, else as the last run of the program showed it. (The first program to
+    // start in a new Wine prefix may find its fonts not yet settled and show the text in another
+    // typeface than the programs after it.)
+    static bool Truth(SweepProgram program, const std::filesystem::path& file, SweepTruth& truth, bool fresh = false) {
         static std::map<SweepProgram, SweepTruth> known;
-        if (const auto found = known.find(program); found != known.end()) {
+        if (const auto found = known.find(program); found != known.end() && !fresh) {
             truth = found->second;
             return true;
         }
@@ -897,7 +893,14 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     default: subject.ViewToTop(); break;
     }
     subject.RestFor(400ms);
-    const int firstOffset = ViewOffsetInTruth(control, head, truth, masked);
+    int firstOffset = ViewOffsetInTruth(control, head, truth, masked);
+    if (firstOffset < 0) {
+        // The truth kept from an earlier run may show another typeface: it is shown again.
+        ASSERT_TRUE(Truth(program, file, truth, true)) << "the truth of " << c.program.name;
+        SetForegroundWindow(subject.Program() ? subject.Program()->Window() : control);
+        PumpMessagesFor(500ms);
+        firstOffset = ViewOffsetInTruth(control, head, truth, masked);
+    }
     ASSERT_GE(firstOffset, 0) << "the first view is not found in the truth";
 
     const POINT centre = subject.Centre();

@@ -154,7 +154,7 @@ struct ToldGaps {
 
 // What the program's log told at the end of a capture: its last line that speaks of missing
 // stretches, as "... 2 stretches of the page are missing, after rows 740 and 1480 ..." (the
-// number before "stretch", then every number after "after row").
+// number before "stretch", then every number after the "after" that follows it).
 inline ToldGaps ParseToldGaps(const std::vector<std::string>& logLines) {
     ToldGaps told;
     for (auto line = logLines.rbegin(); line != logLines.rend(); ++line) {
@@ -170,7 +170,7 @@ inline ToldGaps ParseToldGaps(const std::vector<std::string>& logLines) {
             continue;
         }
         told.stretches = std::stoi(line->substr(digits, stretch - digits));
-        const size_t after = line->find("after row");
+        const size_t after = line->find("after", stretch);
         for (size_t at = after; after != std::string::npos && at < line->size();) {
             if (std::isdigit(static_cast<unsigned char>((*line)[at]))) {
                 size_t end = at;

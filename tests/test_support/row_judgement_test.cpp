@@ -128,6 +128,7 @@ TEST(RowJudgement, ReadsTheToldGapsFromTheLog) {
          3,
          {740, 1480, 2960}},
         {"a stretch word without a count", {"the stretch is missing"}, -1, {}},
+        {"rows named otherwise", {"2 stretches missing (after image rows 700, 1400)"}, 2, {700, 1400}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
