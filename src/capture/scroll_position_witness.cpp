@@ -54,6 +54,14 @@ bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units) 
     return !SameWithinARow(rows, scale.rowsPerUnit * units);
 }
 
+WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
+    scale.contradicted = sizeContradicted ? scale.contradicted + 1 : 0;
+    if (scale.contradicted >= kMaxSizeContradictions) {
+        return IrregularScale();
+    }
+    return scale;
+}
+
 int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units) {
     if (scale.state != WitnessScale::State::Linear || scale.agreeing < 2) {
         return 0;
@@ -128,6 +136,9 @@ WitnessReading ScrollPositionWitness::Read() {
     if (!m_kindKnown) {
         m_kind = KindOf(m_window);
         m_kindKnown = true;
+        if (m_kind == Kind::EditLines && _wcsnicmp(m_className(m_window).c_str(), L"RichEdit", 8) == 0) {
+            scale = IrregularScale();  // its lines differ in height with their fonts
+        }
     }
     WitnessReading reading;
     LRESULT answer = 0;

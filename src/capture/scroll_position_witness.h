@@ -27,7 +27,16 @@ struct WitnessScale {
     State state = State::Unknown;
     double rowsPerUnit = 0;  // while Linear
     int32_t agreeing = 0;    // clean steps that said so
+    int32_t contradicted = 0;  // moves in a row whose size it ruled out
 };
+
+// A scale the control's own units are known to break (a rich edit control's lines of many
+// heights): only the way of a move is witnessed.
+inline WitnessScale IrregularScale() {
+    WitnessScale scale;
+    scale.state = WitnessScale::State::Irregular;
+    return scale;
+}
 
 // A clean step (one the pixels matched uniquely, with the witness known at both frames):
 // `rows` moved by the pixels, `units` by the witness, both positive down. Steps of no unit tell
@@ -40,6 +49,13 @@ WitnessScale LearnRowsPerUnit(WitnessScale scale, int32_t rows, int32_t units);
 // the other way, a move while it stayed (once the rows of a unit are known), or, once they are
 // known, a size that is not `units` units (within a row).
 bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units);
+
+// The scale after a move the pixels found was judged: a control that rules out the size of
+// kMaxSizeContradictions moves in a row is taken to count in units of varying size, and
+// witnesses only the way of a move from then on, so a scale learned by chance cannot hold the
+// capture up.
+inline constexpr int32_t kMaxSizeContradictions = 3;
+WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted);
 
 // The rows a jump of `units` moved, positive down, once the rows of a unit are known; 0 when the
 // witness cannot tell.

@@ -779,8 +779,11 @@ bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, 
     }
     const int down = direction == ScrollDirection::Down ? rows : -rows;
     if (WitnessContradicts(m_witness.scale, down, units)) {
+        const bool wayContradicted = (down > 0 && units < 0) || (down < 0 && units > 0);
+        m_witness.scale = AfterJudgedMove(m_witness.scale, !wayContradicted);
         return false;
     }
+    m_witness.scale = AfterJudgedMove(m_witness.scale, false);
     if (learn) {
         m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units);
     }

@@ -107,6 +107,23 @@ TEST(ScrollPositionWitness, KnowsAJumpBySize) {
     }
 }
 
+// A scale learned by chance (two steps of lines alike in a document of many line heights) must
+// not hold the capture up: after moves in a row whose size it ruled out, only the way counts.
+TEST(ScrollPositionWitness, GivesUpSizesAfterMovesInARowItRuledOut) {
+    WitnessScale scale = LearnAll({{48, 3}, {32, 2}});
+    for (int k = 1; k < kMaxSizeContradictions; ++k) {
+        scale = AfterJudgedMove(scale, true);
+        EXPECT_EQ(scale.state, State::Linear) << k;
+    }
+    WitnessScale spared = AfterJudgedMove(AfterJudgedMove(scale, false), true);  // one allowed between
+    EXPECT_EQ(spared.state, State::Linear);
+    scale = AfterJudgedMove(scale, true);
+    EXPECT_EQ(scale.state, State::Irregular);
+    EXPECT_FALSE(WitnessContradicts(scale, 400, 3));
+    EXPECT_TRUE(WitnessContradicts(scale, 400, -3));
+    EXPECT_EQ(WitnessJumpRows(scale, 41), 0);
+}
+
 TEST(ScrollPositionWitness, AFrameHasAReadingOnlyWhenTheControlStayedWhileItWasGrabbed) {
     EXPECT_TRUE(ScrollPositionWitness::Settled({true, 4}, {true, 4}).known);
     EXPECT_FALSE(ScrollPositionWitness::Settled({true, 4}, {true, 5}).known);
@@ -198,6 +215,8 @@ TEST(ScrollPositionWitness, ReadsTheStandardControlsWhereTheScrollBarSaysNothing
         const WitnessReading reading = witness.Read();
         EXPECT_EQ(reading.known, c.known);
         EXPECT_EQ(reading.position, c.position);
+        // A rich edit control's lines differ in height: its line count witnesses the way only.
+        EXPECT_EQ(witness.scale.state == State::Irregular, c.control.className == L"RichEdit20W");
     }
 }
 
