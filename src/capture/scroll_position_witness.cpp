@@ -69,6 +69,24 @@ int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units) {
     return static_cast<int32_t>(std::lround(scale.rowsPerUnit * units));
 }
 
+bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t width, int32_t top, int32_t bottom,
+                   int32_t rows, bool down, int32_t left, int32_t right) {
+    if (rows <= 0 || rows >= bottom - top || left < 0 || right >= width || left > right) {
+        return false;
+    }
+    // Down: the frame's row y shows the reference's row y + rows; up, y - rows.
+    for (int32_t y = top; y < bottom - rows; ++y) {
+        const uint32_t* was = reference + static_cast<size_t>(down ? y + rows : y) * width;
+        const uint32_t* now = frame + static_cast<size_t>(down ? y : y + rows) * width;
+        for (int32_t x = left; x <= right; ++x) {
+            if (((was[x] ^ now[x]) & 0xFFFFFFu) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 ScrollPositionWitness::ScrollPositionWitness() {
     SetSystemCalls(nullptr, nullptr, nullptr);
 }

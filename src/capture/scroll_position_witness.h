@@ -61,6 +61,13 @@ WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted);
 // witness cannot tell.
 int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units);
 
+// Whether a move of `rows` the way `down` says, as the witness sized it, fits the pixels: every
+// row both frames show of the page (between `top` and `bottom`, the fixed bars aside, over
+// columns `left` to `right`) the same, 24-bit colour. A move the witness sized still joins only
+// rows that agree.
+bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t width, int32_t top, int32_t bottom,
+                   int32_t rows, bool down, int32_t left, int32_t right);
+
 // The witness of one window: the control under the captured region's centre.
 class ScrollPositionWitness {
 public:

@@ -407,11 +407,16 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
     if (const int known = WitnessJumpRows(way); known > 0) {
         // The control says how far it went: a move that kept part of the view is stitched at that
         // size, one past the view is a jump.
-        if (known < scroll::ScrollComposite::ContentRows(CurrentLayout())) {
+        if (known >= scroll::ScrollComposite::ContentRows(CurrentLayout())) {
+            return StitchJump(frame, way);
+        }
+        if (OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
+                          m_frameHeight - m_footerHeight, known, way == ScrollDirection::Down,
+                          m_contentBoundsDetected ? m_contentLeft : 0,
+                          m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1)) {
             DropPending();
             return LearnAndStitch(frame, way, known);
         }
-        return StitchJump(frame, way);
     }
     if (WheelPassedTheView(wheel, way)) {
         return StitchJump(frame, way);

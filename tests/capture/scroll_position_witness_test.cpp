@@ -124,6 +124,41 @@ TEST(ScrollPositionWitness, GivesUpSizesAfterMovesInARowItRuledOut) {
     EXPECT_EQ(WitnessJumpRows(scale, 41), 0);
 }
 
+TEST(ScrollPositionWitness, ASizedMoveJoinsOnlyRowsThatAgree) {
+    // A page of 4 columns whose rows are their own numbers, seen 10 rows at a time, a fixed bar
+    // of one row on top.
+    const auto view = [](int scroll, int changed) {
+        std::vector<uint32_t> frame(4 * 10, 0x00FF00u);
+        for (int y = 1; y < 10; ++y) {
+            for (int x = 0; x < 4; ++x) frame[static_cast<size_t>(y) * 4 + x] = static_cast<uint32_t>(scroll + y);
+        }
+        if (changed >= 0) frame[static_cast<size_t>(changed) * 4 + 2] = 0xABCDEFu;
+        return frame;
+    };
+    struct Case {
+        const char* name;
+        int to;
+        int rows;
+        bool down;
+        int changed;  // a frame row painted otherwise, -1 for none
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"down by 6", 106, 6, true, -1, true},
+        {"down by 6, sized as 5", 106, 5, true, -1, false},
+        {"up by 3", 97, 3, false, -1, true},
+        {"a half-painted row in the overlap", 106, 6, true, 2, false},
+        {"a changed row past the overlap is new", 106, 6, true, 8, true},
+        {"a move of the whole view overlaps nothing", 109, 9, true, -1, false},
+    };
+    const std::vector<uint32_t> reference = view(100, -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> frame = view(c.to, c.changed);
+        EXPECT_EQ(OverlapAgrees(reference.data(), frame.data(), 4, 1, 10, c.rows, c.down, 0, 3), c.agrees);
+    }
+}
+
 TEST(ScrollPositionWitness, AFrameHasAReadingOnlyWhenTheControlStayedWhileItWasGrabbed) {
     EXPECT_TRUE(ScrollPositionWitness::Settled({true, 4}, {true, 4}).known);
     EXPECT_FALSE(ScrollPositionWitness::Settled({true, 4}, {true, 5}).known);
