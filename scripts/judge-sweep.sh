@@ -5,26 +5,17 @@
 # before one: a program did not start, no image came). Builds first unless NO_BUILD=1.
 #   bash scripts/judge-sweep.sh [FILTER]
 # The runs' output is kept in build/judge-sweep.log. Exits non-zero when a run was wrong or
-# gave no verdict.
+# gave no verdict. `--table LOG...` prints the table of runs already made (parts of the sweep
+# run one after the other), without running anything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [[ ${NO_BUILD:-0} != 1 ]]; then
-  TESSELORA_WERROR=${TESSELORA_WERROR:-ON} "$root/scripts/build.sh"
-fi
-build_dir=${BUILD_DIR:-$root/build}
-source "$root/scripts/wine-env.sh"
-source "$root/scripts/judge-env.sh"
-filter=${1:-*ScrollingJudgeSweep*}
-[[ $filter == *ScrollingJudgeSweep* || $filter == Sweep/* ]] || filter="*ScrollingJudgeSweep*$filter"
-log="$build_dir/judge-sweep.log"
-judge_start
-status=0
-judge_run "$filter" 36000 | tee "$log" || status=$?
-python3 - "$log" <<'PY'
+table() {
+  python3 - "$@" <<'PY'
 import re, sys
 verdicts, order = {}, []
 letter = {"exact": "E", "in order, gaps told": "G", "wrong": "W"}
-for line in open(sys.argv[1], errors="replace"):
+lines = [line for log in sys.argv[1:] for line in open(log, errors="replace")]
+for line in lines:
     m = re.search(r"\[judge\] verdict (\S+): (exact|in order, gaps told|wrong) ", line)
     if m:
         verdicts[m.group(1)] = letter[m.group(2)]
@@ -60,4 +51,26 @@ counts = {k: sum(1 for v in verdicts.values() if v == k) for k in "EGW-"}
 print(f"\n{len(verdicts)} runs: {counts['E']} exact, {counts['G']} in order with gaps told, "
       f"{counts['W']} wrong, {counts['-']} without a verdict")
 PY
+}
+if [[ ${1:-} == --table ]]; then
+  shift
+  table "$@"
+  exit 0
+fi
+if [[ ${NO_BUILD:-0} != 1 ]]; then
+  TESSELORA_WERROR=${TESSELORA_WERROR:-ON} "$root/scripts/build.sh"
+fi
+build_dir=${BUILD_DIR:-$root/build}
+source "$root/scripts/wine-env.sh"
+source "$root/scripts/judge-env.sh"
+filter=${1:-*ScrollingJudgeSweep*}
+[[ $filter == *ScrollingJudgeSweep* || $filter == Sweep/* ]] || filter="*ScrollingJudgeSweep*$filter"
+log="$build_dir/judge-sweep.log"
+judge_start
+status=0
+judge_run "$filter" 36000 | tee "$log" || status=$?
+table "$log"
+if grep -qE '\[judge\] verdict [^:]*: wrong|^\[  FAILED  \] Sweep/' "$log"; then
+  status=1
+fi
 exit "$status"
