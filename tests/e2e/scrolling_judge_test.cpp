@@ -984,7 +984,10 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     const RowJudgement judgement =
         JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
     const testing_support::ToldGaps told = testing_support::ParseToldGaps(ReadLogMessages());
-    const testing_support::Verdict verdict = testing_support::JudgeVerdict(judgement, told, textTop);
+    // Where a stretch is missing beside rows alike (the blank rows between lines), the judge
+    // cannot tell on which of them the seam lies: a told place may be that far off.
+    constexpr int kSeamSlack = 16;
+    const testing_support::Verdict verdict = testing_support::JudgeVerdict(judgement, told, textTop, kSeamSlack);
     std::printf("[judge] verdict %s: %s (%s; image %ld x %ld, views at rows %d and %d of %d; %d stretches missing, "
                 "%d told)\n",
                 c.name.c_str(), testing_support::VerdictName(verdict), judgement.Describe().c_str(), size.cx, size.cy,
