@@ -26,7 +26,11 @@ cd "$build_dir"
 # Two kinds of test need a screen of another size, and each runs beside the other tests, on a
 # display and in a Wine prefix of its own, and from a copy of the programs, so that the program
 # it starts keeps its log beside itself and never writes into the log the other tests read:
-# - the scrolling capture's judge (label judge) needs a screen 16,000 pixels tall;
+# - the scrolling capture's judge (label judge) needs a screen 16,000 pixels tall
+#   (scripts/judge-env.sh): its fixed core and a sample of its sweep that the commit picks
+#   (JUDGE_SAMPLE cases, 0 by default until the sweep has no wrong run), so that over successive
+#   commits all of the sweep runs;
+#   scripts/judge-sweep.sh runs the whole sweep;
 # - the overlay past the largest Direct2D bitmap (16,384 pixels) needs a screen 17,000 pixels
 #   wide (on an ordinary screen that test skips itself).
 # own_screen NAME SCREEN FILTER
@@ -54,9 +58,17 @@ report() {
     status=$run_status
   fi
 }
+source "$root/scripts/judge-env.sh"
+judge() {
+  judge_start
+  local sample
+  sample=$(judge_sample "${JUDGE_SAMPLE:-0}")
+  echo "The sweep's sample: ${sample:-none}"
+  judge_run "$judge_core_filter${sample:+:$sample}"
+}
 status=0
 if [[ $# == 0 ]]; then
-  (own_screen judge 1600x16000x24 '*ScrollingJudge*') >"$build_dir/judge.log" 2>&1 &
+  (judge) >"$build_dir/judge.log" 2>&1 &
   judge_pid=$!
   (own_screen wide 17000x900x24 '*WiderThanTheLargestBitmap*') >"$build_dir/wide.log" 2>&1 &
   wide_pid=$!

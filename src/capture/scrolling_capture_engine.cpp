@@ -48,6 +48,7 @@ ScrollingCaptureEngine::ScrollingCaptureEngine()
 ScrollingCaptureEngine::~ScrollingCaptureEngine() { Cancel(); }
 
 void ScrollingCaptureEngine::SetFrameSource(FrameSource source) {
+    m_framesFromScreen = !source;
     m_frameSource = source ? std::move(source) : FrameSource(&ScrollingCaptureEngine::GrabScreenFrame);
 }
 
@@ -101,7 +102,13 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
 
     m_frameWidth = width;
     m_frameHeight = height;
-    if (!CaptureFrameToBuffer(m_lastFrame)) {
+    m_witness.Attach(m_witnessWindow                ? m_witnessWindow
+                     : m_framesFromScreen           ? WindowFromPoint(POINT{rect.left + width / 2, rect.top + height / 2})
+                                                    : nullptr);
+    bool grabbed = false;
+    ReadWitnessAround([&] { return CaptureFrameToBuffer(m_lastFrame); }, grabbed);
+    m_witness.reference = m_frameReading;
+    if (!grabbed) {
         Cancel();
         return false;
     }
@@ -257,7 +264,9 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         return StitchResult{};
     }
     std::vector<uint32_t> frame;
-    if (!CaptureFrameToBuffer(frame)) {
+    bool grabbed = false;
+    ReadWitnessAround([&] { return CaptureFrameToBuffer(frame); }, grabbed);
+    if (!grabbed) {
         return StitchResult{};
     }
     // The reference keeps the packing made when it was grabbed; the new frame's packing serves
@@ -307,11 +316,16 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         DropPending();
         return NoMovementResult();
     }
+    const bool sincePending = !m_pendingFrame.empty();
+    const int rows = (direction == ScrollDirection::Down ? down : up).offset;
+    if (!WitnessAllows(direction, rows, !sincePending)) {
+        // A look-alike place: the control itself moved otherwise. The reference stays until a
+        // frame the pixels and the control agree on.
+        return NoMovementResult();
+    }
     m_directionLocked = true;
     m_lockedDirection = direction;
-    const bool sincePending = !m_pendingFrame.empty();
     DropPending();
-    const int rows = (direction == ScrollDirection::Down ? down : up).offset;
     if (!sincePending) {
         LearnWheelRows(hint, direction, rows);
     }
@@ -336,7 +350,7 @@ int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, i
             Reference().data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight, m_footerHeight,
             m_contentBoundsDetected ? m_contentLeft : 0, m_contentBoundsDetected ? m_contentRight : -1,
             way == ScrollDirection::Down);
-        if (rows > 0) {
+        if (rows > 0 && WitnessAllows(way, rows, true)) {
             DropPending();
             m_directionLocked = true;
             m_lockedDirection = way;
@@ -390,6 +404,20 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
             return WheelPassedTheView(wheel, way) ? StitchJump(m_pendingFrame, way) : NoMovementResult();
         }
     }
+    if (const int known = WitnessJumpRows(way); known > 0) {
+        // The control says how far it went: a move that kept part of the view is stitched at that
+        // size, one past the view is a jump.
+        if (known >= scroll::ScrollComposite::ContentRows(CurrentLayout())) {
+            return StitchJump(frame, way);
+        }
+        if (OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
+                          m_frameHeight - m_footerHeight, known, way == ScrollDirection::Down,
+                          m_contentBoundsDetected ? m_contentLeft : 0,
+                          m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1)) {
+            DropPending();
+            return LearnAndStitch(frame, way, known);
+        }
+    }
     if (WheelPassedTheView(wheel, way)) {
         return StitchJump(frame, way);
     }
@@ -435,6 +463,7 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
     const int rows = step.rows;
     CommitStep(std::move(step));
     ++m_stepCount;
+    m_witness.reference = fromPending ? WitnessReading{} : m_frameReading;
     if (fromPending) {
         std::swap(m_lastPacked, m_pendingPacked);
         DropPending();
@@ -453,6 +482,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
         return StitchResult{};
     }
     std::vector<uint32_t> frame;
+    m_frameReading = WitnessReading{};
     if (!CaptureFrameToBuffer(frame)) {
         return StitchResult{};
     }
@@ -737,7 +767,41 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     // it again.
     std::swap(m_lastPacked, m_nextPacked);
     m_nextPacked.Clear();
+    m_witness.reference = m_frameReading;
     return StitchedResult(direction, offset);
+}
+
+void ScrollingCaptureEngine::ReadWitnessAround(const std::function<bool()>& grab, bool& grabbed) {
+    const WitnessReading before = m_witness.Read();
+    grabbed = grab();
+    m_frameReading = ScrollPositionWitness::Settled(before, m_witness.Read());
+}
+
+bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, bool learn) {
+    int32_t units = 0;
+    if (!IsVertical(direction) || !ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+        return true;  // the control says nothing: the pixels alone decide
+    }
+    const int down = direction == ScrollDirection::Down ? rows : -rows;
+    if (WitnessContradicts(m_witness.scale, down, units)) {
+        const bool wayContradicted = (down > 0 && units < 0) || (down < 0 && units > 0);
+        m_witness.scale = AfterJudgedMove(m_witness.scale, !wayContradicted);
+        return false;
+    }
+    m_witness.scale = AfterJudgedMove(m_witness.scale, false);
+    if (learn) {
+        m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units);
+    }
+    return true;
+}
+
+int ScrollingCaptureEngine::WitnessJumpRows(ScrollDirection direction) const {
+    int32_t units = 0;
+    if (!IsVertical(direction) || !ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+        return 0;
+    }
+    const int rows = capture::WitnessJumpRows(m_witness.scale, units);
+    return direction == ScrollDirection::Down ? rows : -rows;
 }
 
 void ScrollingCaptureEngine::CropFrameHorizontally(std::vector<uint32_t>& frame, int width, int x0, int x1,

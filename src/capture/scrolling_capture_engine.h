@@ -8,6 +8,7 @@
 
 #include "capture/scroll_composite.h"
 #include "capture/scroll_frame_analysis.h"
+#include "capture/scroll_position_witness.h"
 
 namespace tesselora::capture {
 
@@ -87,6 +88,12 @@ public:
     // The default frame source: a GDI copy of the region read back as 32-bit top-down rows.
     static bool GrabScreenFrame(const RECT& region, std::vector<uint32_t>& pixels);
 
+    // The second witness of the page's moves: the scrolled control's own position. It follows the
+    // control under the region's centre when the frames are grabbed from the screen, or
+    // `window` (tests: with system calls of their own) when set before Start.
+    ScrollPositionWitness& Witness() { return m_witness; }
+    void SetWitnessWindow(HWND window) { m_witnessWindow = window; }
+
 private:
     // Every move of a row or more is stitched: smooth scrolling and touchpads end in moves of one
     // or two rows.
@@ -153,6 +160,13 @@ private:
                           const std::vector<uint32_t>* previous);
     void DropPending();
 
+    // The second witness, in one place: the frame's reading around its grab; whether a move of
+    // `rows` the way `direction` from the reference is one the control made (a clean step also
+    // teaches it the rows of a unit); the rows a jump past the reference moved, 0 when unknown.
+    void ReadWitnessAround(const std::function<bool()>& grab, bool& grabbed);
+    bool WitnessAllows(ScrollDirection direction, int rows, bool learn);
+    int WitnessJumpRows(ScrollDirection direction) const;
+
     bool m_active = false;
     RECT m_region{};
     HWND m_targetWindow = nullptr;
@@ -212,6 +226,10 @@ private:
     scroll::FramePair m_pair;
     FrameSource m_frameSource;
     TargetActivation m_targetActivation;
+    bool m_framesFromScreen = true;
+    HWND m_witnessWindow = nullptr;
+    ScrollPositionWitness m_witness;
+    WitnessReading m_frameReading;
 };
 
 }  // namespace tesselora::capture

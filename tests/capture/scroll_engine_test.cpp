@@ -621,5 +621,91 @@ TEST_F(ScrollEngineTest, AMoveThatKeepsTenRowsOfTheLastViewIsJoined) {
     }
 }
 
+// --- the second witness: the control's own position ------------------------------------------
+
+// The scrolled control as Windows answers for it across processes: GetScrollInfo gives its
+// position in units of `rowsPerUnit` rows (or, as Wine 8 answers, nothing).
+class ScrollWitnessEngineTest : public ScrollEngineTest {
+protected:
+    void Witness(bool answers, int rowsPerUnit) {
+        m_engine.SetWitnessWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(0x5150)));
+        m_engine.Witness().SetSystemCalls(
+            [this, answers, rowsPerUnit](HWND, SCROLLINFO& info) {
+                info.nPos = m_scroll / rowsPerUnit;
+                return answers;
+            },
+            [](HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }, [](HWND) { return std::wstring(L"Pane"); });
+    }
+};
+
+// A page whose every 96 rows are alike: a move of 112 rows looks to the pixels like one of 16.
+TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) {
+    constexpr int kPeriod = 96;
+    const auto pagePixel = [](int x, int y) {
+        const uint32_t cell = MixBits(static_cast<uint32_t>(y % kPeriod), static_cast<uint32_t>(x / 3));
+        return Rgb(40 + cell % 200, 40 + cell / 7 % 200, 40 + cell / 49 % 200);
+    };
+    Show(320, 360, [&](int scroll) {
+        std::vector<uint32_t> frame;
+        for (int y = 0; y < 360; ++y) {
+            for (int x = 0; x < 320; ++x) frame.push_back(pagePixel(x, scroll + y));
+        }
+        return frame;
+    });
+    const auto truthRows = [&](int rows) {
+        std::vector<uint32_t> truth;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < 320; ++x) truth.push_back(pagePixel(x, y) | 0xFF000000u);
+        }
+        return truth;
+    };
+    struct Case {
+        const char* name;
+        bool witnessAnswers;
+    };
+    for (const Case c : {Case{"Wine: the witness says nothing, the pixels alone decide", false},
+                         Case{"Windows: the scroll bar answers", true}}) {
+        SCOPED_TRACE(c.name);
+        Witness(c.witnessAnswers, 16);
+        ASSERT_TRUE(StartAt(0));
+        ASSERT_TRUE(ScrollTo(16, -WHEEL_DELTA).stitched);
+        ASSERT_TRUE(ScrollTo(48, -2 * WHEEL_DELTA).stitched);
+        const StitchResult lookAlike = ScrollTo(48 + kPeriod + 16, -7 * WHEEL_DELTA);
+        if (c.witnessAnswers) {
+            EXPECT_FALSE(lookAlike.stitched && lookAlike.offset != kPeriod + 16) << lookAlike.offset;
+            EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), truthRows(m_engine.GetHeight()), 320), -1);
+        } else {
+            // What the pixels alone make of it: the nearer look-alike.
+            EXPECT_TRUE(lookAlike.stitched);
+            EXPECT_EQ(lookAlike.offset, 16);
+        }
+        m_engine.Cancel();
+    }
+}
+
+// A key press that moved the page so far that a few rows of the last view stay, too few for the
+// pixels to join them: the control's move is taken at its size.
+TEST_F(ScrollWitnessEngineTest, AJumpIsKnownByItsSize) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 4000, 41);
+    Show(SyntheticScreen{&doc, 320, 360, 0, 0, 0});
+    for (const bool witnessAnswers : {false, true}) {
+        SCOPED_TRACE(witnessAnswers ? "the scroll bar answers" : "the witness says nothing");
+        Witness(witnessAnswers, 2);
+        ASSERT_TRUE(StartAt(0));
+        ASSERT_TRUE(ScrollTo(20, -WHEEL_DELTA).stitched);
+        ASSERT_TRUE(ScrollTo(60, -2 * WHEEL_DELTA).stitched);
+        const StitchResult paged = ScrollTo(60 + 356, 0);
+        if (witnessAnswers) {
+            EXPECT_TRUE(paged.stitched);
+            EXPECT_FALSE(paged.jumped);
+            EXPECT_EQ(paged.offset, 356);
+            EXPECT_EQ(FirstWrongCompositeRow(0, 60 + 356 + 360), -1);
+        } else {
+            EXPECT_FALSE(paged.stitched && !paged.jumped) << "the pixels alone cannot join four rows";
+        }
+        m_engine.Cancel();
+    }
+}
+
 }  // namespace
 }  // namespace tesselora::capture

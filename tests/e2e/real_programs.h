@@ -159,11 +159,13 @@ private:
     }
 };
 
-// Wine's Registry Editor, opened at the key it was last closed at (the user's "LastKey"), its
-// tree view listing that key's parents and siblings.
+// Wine's Registry Editor, opened at the key it was last closed at (the user's "LastKey"): its
+// tree view lists that key's parents and siblings, its list view (`control` "SysListView32") the
+// key's values.
 class RegistryEditor : public ProgramWindow {
 public:
-    explicit RegistryEditor(const RECT& placement) : ProgramWindow(L"regedit.exe", L"SysTreeView32", placement) {}
+    explicit RegistryEditor(const RECT& placement, const wchar_t* control = L"SysTreeView32")
+        : ProgramWindow(L"regedit.exe", control, placement) {}
 };
 
 // Wine's console (wineconsole running cmd) once `command` has run in it: a window of `rows` text

@@ -11,12 +11,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -360,6 +364,19 @@ int ViewHash(HWND window) {
     return static_cast<int>(hash & 0x7FFFFFFF);
 }
 
+// Spins the wheel (`delta` a notch) with the mouse at `at` until `window`'s view no longer moves.
+void SpinUntilStill(HWND window, POINT at, int delta) {
+    MoveMouseTo(at);
+    for (int last = -1; ViewHash(window) != last;) {
+        last = ViewHash(window);
+        for (int notch = 0; notch < 20; ++notch) {
+            SendWheel(delta);
+            PumpMessagesFor(10ms);
+        }
+        PumpMessagesFor(300ms);
+    }
+}
+
 TEST_P(ScrollingJudgeConsole, TheCaptureIsTheOutputShownWhole) {
     const std::wstring command =
         L"for /L %i in (1,1," + std::to_wstring(kConsoleLines) + L") do @echo Record %i of the run: done, 0 errors";
@@ -387,15 +404,7 @@ TEST_P(ScrollingJudgeConsole, TheCaptureIsTheOutputShownWhole) {
     const POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
     // Its output ran to the bottom: the wheel takes it back to the first line, as a user would
     // (the console's scrollbar takes no SB_TOP).
-    MoveMouseTo(centre);
-    for (int last = -1; ViewHash(console.Window()) != last;) {
-        last = ViewHash(console.Window());
-        for (int notch = 0; notch < 20; ++notch) {
-            SendWheel(WHEEL_DELTA);
-            PumpMessagesFor(10ms);
-        }
-        PumpMessagesFor(300ms);
-    }
+    SpinUntilStill(console.Window(), centre, WHEEL_DELTA);
     ASSERT_TRUE(StartSessionAt(centre));
     const RECT region = CapturedRegion();
     SIZE size{};
@@ -498,6 +507,504 @@ TEST_F(ScrollingJudgeTreeView, TheCaptureIsTheTreeShownWhole) {
     EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
     EXPECT_FALSE(m_app->HasExited());
 }
+
+// The sweep: every program above and a few more views, each scrolled by every way a user
+// scrolls, in two window heights. No fixed set of cases can be passed by tuning to it. Each run
+// ends in a verdict (row_judgement.h): exact; in order with every missing stretch told (in the
+// program's log, with where it is missing); or wrong. Wrong fails. scripts/test.sh runs a sample
+// chosen by the commit, scripts/judge-sweep.sh all of it.
+enum class SweepProgram { NotepadProse, NotepadLog, Notepad8pt, Notepad24pt, WordPad, Console, RegistryTree, RegistryList };
+enum class SweepInput {
+    Wheel20,
+    Wheel60,
+    Wheel120,
+    Wheel300,
+    WheelIrregular,  // gaps of 10 to 350 ms from a seed
+    DownArrow,
+    PageDownCaretAtStart,
+    PageDownCaretAtEnd,
+    CtrlEnd,
+    WheelUpFromEnd,
+    WheelFromMiddle,
+};
+
+struct SweepProgramInfo {
+    SweepProgram program;
+    const char* name;
+    bool caret;  // keys move a caret that scrolls the view
+};
+constexpr SweepProgramInfo SWEEP_PROGRAMS[] = {
+    {SweepProgram::NotepadProse, "NotepadProse", true}, {SweepProgram::NotepadLog, "NotepadLog", true},
+    {SweepProgram::Notepad8pt, "Notepad8pt", true},     {SweepProgram::Notepad24pt, "Notepad24pt", true},
+    {SweepProgram::WordPad, "WordPad", true},           {SweepProgram::Console, "Console", false},
+    {SweepProgram::RegistryTree, "RegistryTree", false}, {SweepProgram::RegistryList, "RegistryList", false},
+};
+
+struct SweepInputInfo {
+    SweepInput input;
+    const char* name;
+    bool key;
+};
+constexpr SweepInputInfo SWEEP_INPUTS[] = {
+    {SweepInput::Wheel20, "Wheel20", false},
+    {SweepInput::Wheel60, "Wheel60", false},
+    {SweepInput::Wheel120, "Wheel120", false},
+    {SweepInput::Wheel300, "Wheel300", false},
+    {SweepInput::WheelIrregular, "WheelIrregular", false},
+    {SweepInput::DownArrow, "DownArrow", true},
+    {SweepInput::PageDownCaretAtStart, "PageDownCaretAtStart", true},
+    {SweepInput::PageDownCaretAtEnd, "PageDownCaretAtEnd", true},
+    {SweepInput::CtrlEnd, "CtrlEnd", true},
+    {SweepInput::WheelUpFromEnd, "WheelUpFromEnd", false},
+    {SweepInput::WheelFromMiddle, "WheelFromMiddle", false},
+};
+constexpr int SWEEP_HEIGHTS[] = {700, 460};
+
+struct SweepCase {
+    SweepProgramInfo program;
+    SweepInputInfo input;
+    int windowHeight = kWindowHeight;
+    std::string name;
+};
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<SweepCase> AllSweepCases() {
+    // One window height after the other, so that a part of the sweep covers every program.
+    std::vector<SweepCase> cases;
+    for (const int height : SWEEP_HEIGHTS) {
+        for (const SweepProgramInfo& program : SWEEP_PROGRAMS) {
+            for (const SweepInputInfo& input : SWEEP_INPUTS) {
+                if (input.key && !program.caret) {
+                    continue;  // the console's keys go to its command line, a tree's and a list's move a highlight
+                }
+                cases.push_back(SweepCase{program, input, height,
+                                          std::string(program.name) + "_" + input.name + "_H" + std::to_string(height)});
+            }
+        }
+    }
+    return cases;
+}
+
+constexpr int kSweepLines = 200;
+constexpr int kSweepConsoleLines = 300;
+constexpr int kSweepConsoleBufferRows = 320;
+constexpr int kSweepRegistryItems = 300;
+constexpr wchar_t kSweepTreeKey[] = L"Software\\TesseloraJudgeSweepTree";
+constexpr wchar_t kSweepListKey[] = L"Software\\TesseloraJudgeSweepList";
+
+// The rows a registry key's subkeys or values make, created once for all runs of the process.
+void CreateSweepRegistryKeys() {
+    static bool created = false;
+    if (created) {
+        return;
+    }
+    created = true;
+    static struct Cleanup {
+        ~Cleanup() {
+            RegDeleteTreeW(HKEY_CURRENT_USER, kSweepTreeKey);
+            RegDeleteTreeW(HKEY_CURRENT_USER, kSweepListKey);
+        }
+    } cleanup;
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSweepTreeKey);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSweepListKey);
+    for (int n = 1; n <= kSweepRegistryItems; ++n) {
+        wchar_t name[96];
+        std::swprintf(name, 96, L"%ls\\job-%05d-ab", kSweepTreeKey, n);
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+        }
+    }
+    HKEY list = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kSweepListKey, 0, nullptr, 0, KEY_WRITE, nullptr, &list, nullptr) ==
+        ERROR_SUCCESS) {
+        for (int n = 1; n <= kSweepRegistryItems; ++n) {
+            wchar_t name[64];
+            std::swprintf(name, 64, L"setting-%05d", n);
+            const DWORD value = static_cast<DWORD>(n % 7);
+            RegSetValueExW(list, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        }
+        RegCloseKey(list);
+    }
+}
+
+std::string SweepLogLine(int n) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "2026-12-13 05:12:%02d [INFO] worker-%d job %05d finished: 0 errors, 0 warnings",
+                  n % 60, n % 3, 40000 + n / 2);  // two lines a job: pairs alike but for the worker
+    return text;
+}
+
+// One program of the sweep, shown in a window: the control that scrolls and how its document is
+// moved to a place before the capture.
+class SweepSubject {
+public:
+    SweepSubject(SweepProgram program, const std::filesystem::path& file, const RECT& placement) : m_program(program) {
+        switch (program) {
+        case SweepProgram::WordPad: m_window = std::make_unique<WordPad>(file, placement); break;
+        case SweepProgram::Console: {
+            // 40 rows of text for a window 700 pixels tall, and never more than the buffer holds.
+            const int rows = std::min<int>(kSweepConsoleBufferRows, (placement.bottom - placement.top) * 40 / 700);
+            m_console = std::make_unique<ConsoleWindow>(ConsoleCommand(), rows, kSweepConsoleBufferRows,
+                                                        POINT{placement.left, placement.top});
+            break;
+        }
+        case SweepProgram::RegistryTree: m_window = std::make_unique<RegistryEditor>(placement); break;
+        case SweepProgram::RegistryList: m_window = std::make_unique<RegistryEditor>(placement, L"SysListView32"); break;
+        default: m_window = std::make_unique<Notepad>(file, placement); break;
+        }
+    }
+
+    static std::wstring ConsoleCommand() {
+        return L"for /L %i in (1,1," + std::to_wstring(kSweepConsoleLines) +
+               L") do @echo Record %i of the sweep: done, 0 errors, 0 warnings";
+    }
+
+    bool Started() const { return Control() != nullptr; }
+    HWND Control() const { return m_console ? m_console->Window() : m_window ? m_window->Control() : nullptr; }
+    ProgramWindow* Program() const { return m_window.get(); }
+    bool IsConsole() const { return m_console != nullptr; }
+
+    // The control's list header, which stays at its top: rows of the client area that never scroll.
+    int HeadRows() const {
+        HWND header = m_program == SweepProgram::RegistryList ? FindWindowExW(Control(), nullptr, L"SysHeader32", nullptr)
+                                                                : nullptr;
+        RECT place{};
+        return header && IsWindowVisible(header) && GetWindowRect(header, &place) ? place.bottom - place.top : 0;
+    }
+
+    POINT Centre() const {
+        RECT place{};
+        GetWindowRect(Control(), &place);
+        return POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+    }
+
+    // Moves the view to the document's top or bottom (the console only by the wheel, with the
+    // mouse over it), and waits for it to rest.
+    void ViewToTop() {
+        if (m_console) {
+            SpinUntilStill(Control(), Centre(), WHEEL_DELTA);
+        } else {
+            SendMessageW(Control(), WM_VSCROLL, SB_TOP, 0);
+            PumpMessagesFor(500ms);
+        }
+    }
+    void ViewToBottom() {
+        if (m_console) {
+            SpinUntilStill(Control(), Centre(), -WHEEL_DELTA);
+        } else {
+            SendMessageW(Control(), WM_VSCROLL, SB_BOTTOM, 0);
+            PumpMessagesFor(500ms);
+        }
+    }
+    void RestFor(std::chrono::milliseconds wait) {
+        for (int last = -1; ViewHash(Control()) != last;) {
+            last = ViewHash(Control());
+            PumpMessagesFor(wait);
+        }
+    }
+
+private:
+    SweepProgram m_program;
+    std::unique_ptr<ProgramWindow> m_window;
+    std::unique_ptr<ConsoleWindow> m_console;
+};
+
+// A program's document shown whole: its rows `width` wide from its control's top (a list
+// header's `head` rows first), `rows` in all.
+struct SweepTruth {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int rows = 0;
+    int head = 0;
+};
+
+// With TESSELORA_JUDGE_KEEP naming a folder, an image the judge did not find exact is kept
+// there beside the truth it was judged by, as NAME.ppm and NAME-truth.ppm.
+void KeepForInspection(const std::string& name, const PixelRows& rows, int width) {
+    const char* folder = std::getenv("TESSELORA_JUDGE_KEEP");
+    if (!folder || !*folder) {
+        return;
+    }
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(rows.count) + "\n255\n";
+    for (int y = 0; y < rows.count; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = rows.first[static_cast<size_t>(y) * rows.stride + x];
+            bytes += static_cast<char>((pixel >> 16) & 0xFF);
+            bytes += static_cast<char>((pixel >> 8) & 0xFF);
+            bytes += static_cast<char>(pixel & 0xFF);
+        }
+    }
+    WriteTextFile((std::filesystem::path(folder) / (name + ".ppm")).c_str(), bytes);
+}
+
+// Where a view stands in the truth: the document row its first row below the head shows, by
+// the rows both show alike (a blinking caret's columns aside); -1 when it cannot be told.
+int ViewOffsetInTruth(HWND control, int head, const SweepTruth& truth, const std::vector<ColumnSpan>& masked) {
+    RECT client{};
+    GetClientRect(control, &client);
+    const int width = std::min<int>(truth.width, client.right);
+    const std::vector<uint32_t> view = GrabClientRows(control, client.right, client.bottom);
+    std::unordered_map<uint64_t, std::vector<int>> where;
+    for (int y = truth.head; y < truth.rows; ++y) {
+        where[testing_support::HashRow(truth.pixels.data() + static_cast<size_t>(y) * truth.width, width, masked)]
+            .push_back(y - truth.head);
+    }
+    std::unordered_map<int, int> votes;
+    for (int y = head; y < client.bottom; ++y) {
+        const auto found =
+            where.find(testing_support::HashRow(view.data() + static_cast<size_t>(y) * client.right, width, masked));
+        if (found == where.end() || found->second.size() > 40) {
+            continue;  // plain background and the like tell nothing
+        }
+        for (const int at : found->second) {
+            ++votes[at - (y - head)];
+        }
+    }
+    int best = -1;
+    int bestVotes = 0;
+    for (const auto& [offset, count] : votes) {
+        if (count > bestVotes || (count == bestVotes && offset < best)) {
+            best = offset;
+            bestVotes = count;
+        }
+    }
+    return bestVotes >= 8 ? best : -1;
+}
+
+class ScrollingJudgeSweep : public TallScreenJudge, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    static std::filesystem::path DocumentFile(SweepProgram program) {
+        switch (program) {
+        case SweepProgram::WordPad: return WriteTextFile(L"tesselora-sweep.rtf", RichDocument(40));
+        case SweepProgram::NotepadLog: return WriteLinesFile(L"tesselora-sweep-log.txt", SweepLogLine, kSweepLines);
+        default: return WriteLinesFile(L"tesselora-sweep.txt", ProseLine, kSweepLines);
+        }
+    }
+
+    // The document whole, in a window as wide as the captured one and as tall as the screen: shown
+    // again when `fresh`, else as the last run of the program showed it. (The first program to
+    // start in a new Wine prefix may find its fonts not yet settled and show the text in another
+    // typeface than the programs after it.)
+    static bool Truth(SweepProgram program, const std::filesystem::path& file, SweepTruth& truth, bool fresh = false) {
+        static std::map<SweepProgram, SweepTruth> known;
+        if (const auto found = known.find(program); found != known.end() && !fresh) {
+            truth = found->second;
+            return true;
+        }
+        SweepSubject whole(program, file, RECT{kWindowLeft, 0, kWindowLeft + kWindowWidth, kTallScreen});
+        if (!whole.Started()) {
+            return false;
+        }
+        PumpMessagesFor(1500ms);
+        if (!whole.IsConsole()) {
+            whole.ViewToTop();
+        }
+        RECT client{};
+        GetClientRect(whole.Control(), &client);
+        truth.width = client.right;
+        truth.head = whole.HeadRows();
+        switch (program) {
+        case SweepProgram::WordPad:
+            truth.rows = whole.Program()->PositionOf(whole.Program()->TextLength()).y;
+            break;
+        case SweepProgram::Console:
+            truth.rows = client.bottom / kSweepConsoleBufferRows * kSweepConsoleLines;
+            break;
+        case SweepProgram::RegistryTree:
+        case SweepProgram::RegistryList:
+            truth.rows = RowsDownToTheLastDrawn(GrabClientRows(whole.Control(), truth.width, client.bottom), truth.width);
+            break;
+        default: {
+            const auto* notepad = static_cast<const Notepad*>(whole.Program());
+            truth.rows = kSweepLines * notepad->LineHeight();
+            break;
+        }
+        }
+        if (truth.rows <= truth.head + 200 || truth.rows >= client.bottom - 2) {
+            ADD_FAILURE() << "the tall window does not show the whole document: " << truth.rows << " rows of "
+                          << client.bottom;
+            return false;
+        }
+        truth.pixels = GrabClientRows(whole.Control(), truth.width, truth.rows);
+        known[program] = truth;
+        return true;
+    }
+};
+
+TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
+    const SweepCase& c = GetParam();
+    const SweepProgram program = c.program.program;
+    const SweepInput input = c.input.input;
+    CreateSweepRegistryKeys();
+    testing_support::ScopedRegistryValue wrap(L"Software\\Microsoft\\Notepad", L"fWrap");
+    ASSERT_TRUE(wrap.SetDword(0));
+    testing_support::ScopedRegistryValue pointSize(L"Software\\Microsoft\\Notepad", L"iPointSize");
+    if (program == SweepProgram::Notepad8pt || program == SweepProgram::Notepad24pt) {
+        ASSERT_TRUE(pointSize.SetDword(program == SweepProgram::Notepad8pt ? 80 : 240));  // tenths of a point
+    }
+    testing_support::ScopedRegistryValue lastKey(L"Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\Regedit",
+                                                 L"LastKey");
+    if (program == SweepProgram::RegistryTree) {
+        ASSERT_TRUE(lastKey.SetString(L"HKEY_CURRENT_USER\\" + std::wstring(kSweepTreeKey) + L"\\job-00001-ab"));
+    } else if (program == SweepProgram::RegistryList) {
+        ASSERT_TRUE(lastKey.SetString(L"HKEY_CURRENT_USER\\" + std::wstring(kSweepListKey)));
+    }
+    const std::filesystem::path file = DocumentFile(program);
+    SweepTruth truth;
+    ASSERT_TRUE(Truth(program, file, truth)) << "the truth of " << c.program.name;
+
+    SweepSubject subject(program, file,
+                         RECT{kWindowLeft, kWindowTop, kWindowLeft + kWindowWidth, kWindowTop + c.windowHeight});
+    ASSERT_TRUE(subject.Started()) << c.program.name << " did not start";
+    PumpMessagesFor(1500ms);
+    HWND control = subject.Control();
+    const int head = subject.HeadRows();
+    ASSERT_EQ(head, truth.head);
+    RECT client{};
+    GetClientRect(control, &client);
+    const int viewRows = client.bottom - head;
+    // A notch moves three lines of text, or rows of about 16 pixels.
+    const int rowsPerNotch = program == SweepProgram::Notepad24pt ? 96 : program == SweepProgram::Notepad8pt ? 33 : 48;
+    const int notches = (truth.rows - truth.head) / rowsPerNotch + 8;
+    // The caret: where keys start from, and masked in the comparison where it blinks (at a line's
+    // start, and after the text's end).
+    std::vector<ColumnSpan> masked;
+    if (ProgramWindow* window = subject.Program(); window && c.program.caret) {
+        for (const LRESULT at : {LRESULT{0}, window->TextLength()}) {
+            const int x = window->PositionOf(at).x;
+            masked.push_back(ColumnSpan{x - 2, x + 3});
+        }
+        const bool caretAtStart = input != SweepInput::PageDownCaretAtEnd && c.input.key;
+        if (caretAtStart) {
+            SendMessageW(control, EM_SETSEL, 0, 0);
+        }
+    }
+    switch (input) {
+    case SweepInput::WheelUpFromEnd: subject.ViewToBottom(); break;
+    case SweepInput::WheelFromMiddle:
+        subject.ViewToTop();
+        MoveMouseTo(subject.Centre());
+        for (int k = 0; k < notches / 2; ++k) {
+            SendWheel(-WHEEL_DELTA);
+            PumpMessagesFor(40ms);
+        }
+        break;
+    default: subject.ViewToTop(); break;
+    }
+    subject.RestFor(400ms);
+    int firstOffset = ViewOffsetInTruth(control, head, truth, masked);
+    if (firstOffset < 0) {
+        // The truth kept from an earlier run may show another typeface: it is shown again.
+        ASSERT_TRUE(Truth(program, file, truth, true)) << "the truth of " << c.program.name;
+        SetForegroundWindow(subject.Program() ? subject.Program()->Window() : control);
+        PumpMessagesFor(500ms);
+        firstOffset = ViewOffsetInTruth(control, head, truth, masked);
+    }
+    ASSERT_GE(firstOffset, 0) << "the first view is not found in the truth";
+
+    const POINT centre = subject.Centre();
+    ASSERT_TRUE(StartSessionAt(centre));
+    const RECT region = CapturedRegion();
+    // The inputs, as a user gives them.
+    uint32_t seed = 2166136261u;
+    for (const char ch : c.name) {
+        seed = (seed ^ static_cast<uint8_t>(ch)) * 16777619u;
+    }
+    int steps = notches;
+    std::function<void()> step = [] { SendWheel(-WHEEL_DELTA); };
+    std::function<std::chrono::milliseconds()> gap = [] { return 120ms; };
+    switch (input) {
+    case SweepInput::Wheel20: gap = [] { return 20ms; }; break;
+    case SweepInput::Wheel60: gap = [] { return 60ms; }; break;
+    case SweepInput::Wheel300: gap = [] { return 300ms; }; break;
+    case SweepInput::WheelIrregular:
+        gap = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return std::chrono::milliseconds(10 + static_cast<int>((seed >> 8) % 341));
+        };
+        break;
+    case SweepInput::WheelUpFromEnd: step = [] { SendWheel(WHEEL_DELTA); }; break;
+    case SweepInput::DownArrow:
+        steps = (truth.rows - truth.head) / 12 + 8;  // enough for lines of 12 rows or more
+        step = [] { SendKeyPress(VK_DOWN); };
+        gap = [] { return 60ms; };
+        break;
+    case SweepInput::PageDownCaretAtStart:
+    case SweepInput::PageDownCaretAtEnd:
+        steps = (truth.rows - truth.head) / std::max(1, viewRows - 40) + 4;
+        step = [] { SendKeyPress(VK_NEXT); };
+        gap = [] { return 700ms; };
+        break;
+    case SweepInput::CtrlEnd:
+        steps = 1;
+        step = [] { SendKeyPress(VK_END, {VK_CONTROL}); };
+        gap = [] { return 700ms; };
+        break;
+    default: break;
+    }
+    MoveMouseTo(centre);
+    PumpMessagesFor(200ms);
+    for (int k = 0; k < steps; ++k) {
+        step();
+        PumpMessagesFor(gap());
+    }
+    subject.RestFor(500ms);
+    const int lastOffset = ViewOffsetInTruth(control, head, truth, masked);
+    PumpMessagesFor(600ms);
+    SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(WaitForClipboardImage(30s)) << "no image on the clipboard";
+    EXPECT_TRUE(WaitUntil([] { return !AnyCaptureWindowLeft(); }, 15s)) << "a window of the capture is left";
+    SIZE size{};
+    const std::vector<uint32_t> image = ClipboardDibPixels(&size);
+    ASSERT_FALSE(image.empty());
+    ASSERT_GE(lastOffset, 0) << "the last view is not found in the truth";
+
+    // The judged rows: the document from the higher of the first and last views to the end of
+    // the lower one, below the head. The image shows the head once, at its top.
+    const int documentRows = truth.rows - truth.head;
+    const int top = std::min(firstOffset, lastOffset);
+    const int bottomOffset = std::max(firstOffset, lastOffset);
+    const int bottomViewRows = std::min(viewRows, documentRows - bottomOffset);
+    const int judgedRows = bottomOffset + bottomViewRows - top;
+    std::vector<uint32_t> judged(truth.pixels.begin(), truth.pixels.begin() + static_cast<size_t>(truth.head) * truth.width);
+    judged.insert(judged.end(), truth.pixels.begin() + static_cast<size_t>(truth.head + top) * truth.width,
+                  truth.pixels.begin() + static_cast<size_t>(truth.head + top + judgedRows) * truth.width);
+
+    RECT screenClient = client;
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&screenClient), 2);
+    const int textTop = screenClient.top - region.top;
+    const int left = screenClient.left - region.left;
+    const int textEnd =
+        std::min<int>(static_cast<int>(size.cy) - (region.bottom - region.top) + textTop + head + bottomViewRows, size.cy);
+    const int width = std::min({truth.width, static_cast<int>(client.right), static_cast<int>(size.cx) - left});
+    ASSERT_GT(width, 100) << "the image shows too little of the control: " << size.cx << " x " << size.cy;
+    const PixelRows got{image.data() + static_cast<size_t>(std::max(0, textTop)) * size.cx + left,
+                        static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
+    const RowJudgement judgement =
+        JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
+    const testing_support::ToldGaps told = testing_support::ParseToldGaps(ReadLogMessages());
+    // Where a stretch is missing beside rows alike (the blank rows between lines), the judge
+    // cannot tell on which of them the seam lies: a told place may be that far off.
+    constexpr int kSeamSlack = 16;
+    const testing_support::Verdict verdict = testing_support::JudgeVerdict(judgement, told, textTop, kSeamSlack);
+    std::printf("[judge] verdict %s: %s (%s; image %ld x %ld, views at rows %d and %d of %d; %d stretches missing, "
+                "%d told)\n",
+                c.name.c_str(), testing_support::VerdictName(verdict), judgement.Describe().c_str(), size.cx, size.cy,
+                firstOffset, lastOffset, documentRows, static_cast<int>(judgement.gaps.size()), told.stretches);
+    EXPECT_NE(verdict, testing_support::Verdict::Wrong) << judgement.Describe();
+    if (verdict != testing_support::Verdict::Exact) {
+        KeepForInspection(c.name, got, width);
+        KeepForInspection(c.name + "-truth", PixelRows{judged.data(), truth.width, truth.head + judgedRows}, width);
+    }
+    EXPECT_FALSE(m_app->HasExited());
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+std::string SweepCaseName(const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Sweep, ScrollingJudgeSweep, ::testing::ValuesIn(AllSweepCases()), SweepCaseName);
 
 }  // namespace
 }  // namespace tesselora::e2e

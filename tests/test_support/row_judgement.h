@@ -6,6 +6,7 @@
 // (a blinking caret's).
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -25,6 +26,14 @@ struct ColumnSpan {
     int end = 0;  // past the last
 };
 
+// A stretch of true rows the image does not show: the image row that follows it (the image's
+// height when it is at the end), the first true row missing and how many.
+struct RowGap {
+    int imageRow = 0;
+    int truthRow = 0;
+    int rows = 0;
+};
+
 struct RowJudgement {
     int expected = 0;
     int got = 0;
@@ -32,8 +41,11 @@ struct RowJudgement {
     int missing = 0;           // true rows shown nowhere in their order
     int repeated = 0;          // rows of the image that show a true row again
     int differing = 0;         // rows of the image that show no true row at all
+    std::vector<RowGap> gaps;  // the missing rows, stretch by stretch, in the image's order
 
     bool Exact() const { return firstDifference < 0; }
+    // Every row of the image is a true row, in the truth's order, once: only stretches are missing.
+    bool InOrder() const { return repeated == 0 && differing == 0; }
     std::string Describe() const {
         std::ostringstream text;
         text << "rows expected " << expected << ", got " << got;
@@ -109,6 +121,8 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
             for (size_t at : found->second) {
                 if (at > next && runAgrees(y, at)) {
                     judgement.missing += static_cast<int>(at - next);
+                    judgement.gaps.push_back(
+                        RowGap{static_cast<int>(y), static_cast<int>(next), static_cast<int>(at - next)});
                     next = at + 1;
                     placed = true;
                     break;
@@ -123,8 +137,90 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
             ++judgement.differing;
         }
     }
-    judgement.missing += static_cast<int>(t.size() - std::min(next, t.size()));
+    if (next < t.size()) {
+        judgement.missing += static_cast<int>(t.size() - next);
+        judgement.gaps.push_back(
+            RowGap{static_cast<int>(g.size()), static_cast<int>(next), static_cast<int>(t.size() - next)});
+    }
     return judgement;
+}
+
+// What the program told of the stretches it left out: how many, and the image row each follows
+// (as it counts them, from the image's top). `stretches` is -1 when it told nothing.
+struct ToldGaps {
+    int stretches = -1;
+    std::vector<int> afterRows;
+};
+
+// What the program's log told at the end of a capture: its last line that speaks of missing
+// stretches, as "... 2 stretches of the page are missing, after rows 740 and 1480 ..." (the
+// number before "stretch", then every number after the "after" that follows it).
+inline ToldGaps ParseToldGaps(const std::vector<std::string>& logLines) {
+    ToldGaps told;
+    for (auto line = logLines.rbegin(); line != logLines.rend(); ++line) {
+        const size_t stretch = line->find(" stretch");
+        if (stretch == std::string::npos || line->find("missing") == std::string::npos) {
+            continue;
+        }
+        size_t digits = stretch;
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>((*line)[digits - 1]))) {
+            --digits;
+        }
+        if (digits == stretch) {
+            continue;
+        }
+        told.stretches = std::stoi(line->substr(digits, stretch - digits));
+        const size_t after = line->find("after", stretch);
+        for (size_t at = after; after != std::string::npos && at < line->size();) {
+            if (std::isdigit(static_cast<unsigned char>((*line)[at]))) {
+                size_t end = at;
+                while (end < line->size() && std::isdigit(static_cast<unsigned char>((*line)[end]))) {
+                    ++end;
+                }
+                told.afterRows.push_back(std::stoi(line->substr(at, end - at)));
+                at = end;
+            } else {
+                ++at;
+            }
+        }
+        return told;
+    }
+    return told;
+}
+
+enum class Verdict { Exact, InOrderGapsTold, Wrong };
+
+inline const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Exact: return "exact";
+    case Verdict::InOrderGapsTold: return "in order, gaps told";
+    case Verdict::Wrong: return "wrong";
+    }
+    return "wrong";
+}
+
+// A run's verdict. Short of exact, the image may only leave stretches out: every row it shows is a
+// true row in order, once, and the program told as many stretches as are missing, each after
+// the image row where it is missing (`imageTop`: the judged rows' first row in the image; the
+// program may name the row before or after the seam, `slack` rows either way). A whole image
+// told to miss stretches is wrong too: the user is told the opposite of what happened.
+inline Verdict JudgeVerdict(const RowJudgement& judgement, const ToldGaps& told, int imageTop, int slack = 2) {
+    if (judgement.Exact()) {
+        return told.stretches > 0 ? Verdict::Wrong : Verdict::Exact;
+    }
+    if (!judgement.InOrder() || judgement.gaps.empty() || told.stretches != static_cast<int>(judgement.gaps.size())) {
+        return Verdict::Wrong;
+    }
+    if (told.afterRows.size() != judgement.gaps.size()) {
+        return Verdict::Wrong;
+    }
+    for (size_t k = 0; k < judgement.gaps.size(); ++k) {
+        const int seam = imageTop + judgement.gaps[k].imageRow;  // the first image row after the gap
+        if (told.afterRows[k] < seam - 1 - slack || told.afterRows[k] > seam + slack) {
+            return Verdict::Wrong;
+        }
+    }
+    return Verdict::InOrderGapsTold;
 }
 
 }  // namespace tesselora::testing_support

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "test_support/row_judgement.h"
@@ -58,6 +59,83 @@ TEST(RowJudgement, MaskedColumnsAreNotCompared) {
     const PixelRows b{caret.data(), 2, 3};
     EXPECT_FALSE(JudgeRows(a, b, 2).Exact());
     EXPECT_TRUE(JudgeRows(a, b, 2, {{1, 2}}).Exact());
+}
+
+TEST(RowJudgement, NamesEveryMissingStretch) {
+    const std::vector<uint32_t> truth = Range(0, 60);
+    std::vector<uint32_t> got = Range(0, 10);  // 10-19 missing, then 30-39, and the end from 55
+    for (uint32_t c : Range(20, 30)) got.push_back(c);
+    for (uint32_t c : Range(40, 55)) got.push_back(c);
+    const RowJudgement j = JudgeRows(RowsOf(truth), RowsOf(got), 1);
+    ASSERT_EQ(j.gaps.size(), 3u) << j.Describe();
+    EXPECT_TRUE(j.InOrder());
+    const RowGap expected[] = {{10, 10, 10}, {20, 30, 10}, {35, 55, 5}};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(j.gaps[k].imageRow, expected[k].imageRow);
+        EXPECT_EQ(j.gaps[k].truthRow, expected[k].truthRow);
+        EXPECT_EQ(j.gaps[k].rows, expected[k].rows);
+    }
+}
+
+// Short of exact, a run passes only with rows in order and every stretch told where it is.
+TEST(RowJudgement, VerdictIsStrict) {
+    const std::vector<uint32_t> truth = Range(0, 40);
+    std::vector<uint32_t> gap = Range(0, 10);
+    for (uint32_t c : Range(20, 40)) gap.push_back(c);
+    std::vector<uint32_t> gapAndRepeat = gap;
+    gapAndRepeat.insert(gapAndRepeat.begin() + 25, 30);  // a row shown twice as well
+    std::vector<uint32_t> gapAndChrome = gap;
+    gapAndChrome.insert(gapAndChrome.begin() + 12, 0xABCDEF);  // a row of no document
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> got;
+        ToldGaps told;
+        Verdict verdict;
+    };
+    const int top = 100;  // the judged rows start this far down the image
+    const Case cases[] = {
+        {"exact", truth, {}, Verdict::Exact},
+        {"exact, a gap told that is not there", truth, {1, {300}}, Verdict::Wrong},
+        {"exact, none missing told", truth, {0, {}}, Verdict::Exact},
+        {"a gap told at its seam", gap, {1, {top + 9}}, Verdict::InOrderGapsTold},
+        {"a gap told at the row after its seam", gap, {1, {top + 10}}, Verdict::InOrderGapsTold},
+        {"a gap not told", gap, {}, Verdict::Wrong},
+        {"a gap told elsewhere", gap, {1, {top + 30}}, Verdict::Wrong},
+        {"a gap told without its place", gap, {1, {}}, Verdict::Wrong},
+        {"one gap told as two", gap, {2, {top + 9, top + 20}}, Verdict::Wrong},
+        {"a gap told and a row repeated", gapAndRepeat, {1, {top + 9}}, Verdict::Wrong},
+        {"a gap told and a foreign row", gapAndChrome, {1, {top + 9}}, Verdict::Wrong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JudgeVerdict(JudgeRows(RowsOf(truth), RowsOf(c.got), 1), c.told, top), c.verdict);
+    }
+}
+
+TEST(RowJudgement, ReadsTheToldGapsFromTheLog) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int stretches;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"nothing told", {"Scrolling capture: finished, 2400 rows"}, -1, {}},
+        {"one", {"x", "Scrolling capture: 1 stretch of the page is missing, after row 740"}, 1, {740}},
+        {"the last told wins",
+         {"Scrolling capture: 1 stretch of the page is missing, after row 740",
+          "Scrolling capture: 3 stretches of the page are missing, after rows 740, 1480 and 2960"},
+         3,
+         {740, 1480, 2960}},
+        {"a stretch word without a count", {"the stretch is missing"}, -1, {}},
+        {"rows named otherwise", {"2 stretches missing (after image rows 700, 1400)"}, 2, {700, 1400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToldGaps told = ParseToldGaps(c.lines);
+        EXPECT_EQ(told.stretches, c.stretches);
+        EXPECT_EQ(told.afterRows, c.rows);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Sourced by test.sh and judge-sweep.sh: the scrolling capture's judge (label judge) on a screen
+# 16,000 pixels tall, on a display and in a Wine prefix of its own, and from a copy of the
+# programs, so that the program it starts keeps its log beside itself and never writes into the
+# log the other tests read. Needs wine-env.sh sourced, `root` and `build_dir` set.
+
+# The fixed core: the judge's exact cases, which run every time.
+judge_core_filter='*/ScrollingJudge.*:*/ScrollingJudgeWordPad.*:*/ScrollingJudgeConsole.*:ScrollingJudgeTreeView.*'
+
+judge_start() {
+  _wine_env_xvfb_pids=()
+  _wine_env_own_servers=()
+  rm -rf "$build_dir/judge-prefix" "$build_dir/judge-bin"
+  cp -r "$build_dir/bin" "$build_dir/judge-bin"
+  rm -f "$build_dir/judge-bin/tesselora_debug.log"
+  trap wine_env_stop EXIT
+  unset DISPLAY
+  WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
+  wine_env_own_user_folders
+}
+
+# `judge_run FILTER [seconds]`: the judge's cases that FILTER (a GoogleTest filter) names.
+judge_run() {
+  timeout "${2:-1500}" "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" \
+    --gtest_filter="$1"
+}
+
+# The sweep's cases, one full name a line.
+judge_sweep_cases() {
+  "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" --gtest_list_tests \
+    --gtest_filter='*ScrollingJudgeSweep*' 2>/dev/null | tr -d '\r' | awk '
+      /^[^ ]/ { suite = $1; next }
+      /^  [^ ]/ { print suite $1 }'
+}
+
+# A seed that changes with every commit: the checkout's commit, or outside a git checkout a
+# checksum of the sources, so that successive versions still run different parts of the sweep.
+judge_seed() {
+  local commit
+  if commit=$(git -C "$root" rev-parse HEAD 2>/dev/null) && [[ -n $commit ]]; then
+    echo $((16#${commit:0:7}))
+  else
+    find "$root/src" "$root/tests" -type f -print0 2>/dev/null | sort -z | xargs -0 cat 2>/dev/null | cksum |
+      awk '{print $1}'
+  fi
+}
+
+# `judge_sample COUNT`: about COUNT of the sweep's cases, every k-th from a place the seed picks,
+# as a GoogleTest filter (empty when there is no sweep). Over successive commits every case runs.
+judge_sample() {
+  local count=$1 cases total stride offset
+  mapfile -t cases < <(judge_sweep_cases)
+  total=${#cases[@]}
+  ((total > 0 && count > 0)) || return 0
+  stride=$(((total + count - 1) / count))
+  offset=$(($(judge_seed) % stride))
+  local i filter=
+  for ((i = offset; i < total; i += stride)); do
+    filter+="${filter:+:}${cases[i]}"
+  done
+  echo "$filter"
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+// A second witness of a scrolling capture's moves: the scrolled control's own scroll position,
+// read without pointers across processes (its scroll bar, or the plain numbers the standard
+// controls answer), where the pixels alone could take a look-alike place for the true one. The
+// pure part learns how many rows one of the control's units moves, tells whether a move the
+// pixels found is the one the control made, and how far a jump went; the Win32 part reads the
+// position, through a seam a test can make answer as any system would.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tesselora::capture {
+
+// The control's position in its own units (lines, items, scroll units), when it told one.
+struct WitnessReading {
+    bool known = false;
+    int32_t position = 0;
+};
+
+// What the clean steps so far said of the rows one unit moves.
+struct WitnessScale {
+    enum class State { Unknown, Linear, Irregular };
+    State state = State::Unknown;
+    double rowsPerUnit = 0;  // while Linear
+    int32_t agreeing = 0;    // clean steps that said so
+    int32_t contradicted = 0;  // moves in a row whose size it ruled out
+};
+
+// A scale the control's own units are known to break (a rich edit control's lines of many
+// heights): only the way of a move is witnessed.
+inline WitnessScale IrregularScale() {
+    WitnessScale scale;
+    scale.state = WitnessScale::State::Irregular;
+    return scale;
+}
+
+// A clean step (one the pixels matched uniquely, with the witness known at both frames):
+// `rows` moved by the pixels, `units` by the witness, both positive down. Steps of no unit tell
+// nothing; a step whose rows are not a whole number of the rows per unit learned (within a
+// row) shows a control whose units vary (a rich edit's lines of many heights): Irregular, for
+// good.
+WitnessScale LearnRowsPerUnit(WitnessScale scale, int32_t rows, int32_t units);
+
+// Whether the witness contradicts a move of `rows` (positive down) when it moved `units`: a move
+// the other way, a move while it stayed (once the rows of a unit are known), or, once they are
+// known, a size that is not `units` units (within a row).
+bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units);
+
+// The scale after a move the pixels found was judged: a control that rules out the size of
+// kMaxSizeContradictions moves in a row is taken to count in units of varying size, and
+// witnesses only the way of a move from then on, so a scale learned by chance cannot hold the
+// capture up.
+inline constexpr int32_t kMaxSizeContradictions = 3;
+WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted);
+
+// The rows a jump of `units` moved, positive down, once the rows of a unit are known; 0 when the
+// witness cannot tell.
+int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units);
+
+// Whether a move of `rows` the way `down` says, as the witness sized it, fits the pixels: every
+// row both frames show of the page (between `top` and `bottom`, the fixed bars aside, over
+// columns `left` to `right`) the same, 24-bit colour. A move the witness sized still joins only
+// rows that agree.
+bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t width, int32_t top, int32_t bottom,
+                   int32_t rows, bool down, int32_t left, int32_t right);
+
+// The witness of one window: the control under the captured region's centre.
+class ScrollPositionWitness {
+public:
+    // The system calls it makes: GetScrollInfo on the window's vertical bar, and a message sent to
+    // the window that answers a plain number. Tests replace them.
+    using ScrollInfoReader = std::function<bool(HWND window, SCROLLINFO& info)>;
+    using MessageSender = std::function<bool(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)>;
+    using ClassNameReader = std::function<std::wstring(HWND window)>;
+
+    ScrollPositionWitness();
+    // Null keeps the system's own.
+    void SetSystemCalls(ScrollInfoReader scrollInfo, MessageSender sender, ClassNameReader className);
+
+    // Follows `window` (or none); forgets all learned.
+    void Attach(HWND window);
+    HWND Window() const { return m_window; }
+    // The position now; unknown when the window answers neither way.
+    WitnessReading Read();
+    // The reading that serves for a frame grabbed between two reads: known only when both agree.
+    static WitnessReading Settled(const WitnessReading& before, const WitnessReading& after);
+
+    // The step from the reference frame's reading to a new frame's, both known, in units.
+    static bool UnitsMoved(const WitnessReading& from, const WitnessReading& to, int32_t& units);
+
+    // The learned scale and the reference frame's reading, kept by the engine's steps.
+    WitnessScale scale;
+    WitnessReading reference;
+
+private:
+    enum class Kind { None, ScrollBar, EditLines, ListTop, TreeItems };
+    Kind KindOf(HWND window);
+    bool Send(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const;
+    bool TreeFirstVisibleIndex(int32_t& index);
+
+    HWND m_window = nullptr;
+    Kind m_kind = Kind::None;
+    bool m_kindKnown = false;
+    // A tree's first visible item and its index, where the count starts from next time.
+    LRESULT m_treeItem = 0;
+    int32_t m_treeIndex = 0;
+    ScrollInfoReader m_scrollInfo;
+    MessageSender m_sender;
+    ClassNameReader m_className;
+};
+
+}  // namespace tesselora::capture
