@@ -1,0 +1,200 @@
+// The rules a join must pass before rows go into the image: the frame is settled, the move fits
+// the overlap pixel for pixel, and a frame taken whole shows nothing the image holds already.
+// A grab of a still screen is exact, so anything short of exact is a look-alike place, a frame
+// torn by a repaint, or a page that moved on between two grabs.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "capture/scroll_frame_analysis.h"
+#include "capture/scroll_pixel_rows.h"
+
+namespace tesselora::capture::scroll {
+
+namespace {
+
+// The whole image is looked through by hashes of every kImageHashStep-th pixel of a row; rows
+// whose hashes agree are then compared pixel for pixel.
+constexpr int kImageHashStep = 3;
+
+// A stretch of rows shows something to recur from this many rows that are not one colour on.
+constexpr int kRepeatedRowsShown = 2;
+
+const uint32_t* RowOf(const uint32_t* frame, int width, int y) {
+    return frame + static_cast<size_t>(y) * static_cast<size_t>(width);
+}
+
+// Pixels of `a` that changed where they are (against `inPlace`) and differ from `moved`: what
+// stays put over the page (a floating button over a margin) is no evidence against the move.
+int UnequalChangedPixels(const uint32_t* a, const uint32_t* inPlace, const uint32_t* moved, int x0, int x1,
+                         int limit) {
+    if (PixelsEqual(a + x0, moved + x0, x1 - x0)) {
+        return 0;
+    }
+    int unequal = 0;
+    for (int x = x0; x < x1 && unequal <= limit; ++x) {
+        const uint32_t p = a[x] & 0xFFFFFFu;
+        unequal += p != (moved[x] & 0xFFFFFFu) && p != (inPlace[x] & 0xFFFFFFu) ? 1 : 0;
+    }
+    return unequal;
+}
+
+uint64_t SampledRowHash(const uint32_t* row, int x0, int x1) {
+    uint64_t hash = 1469598103934665603ull;
+    for (int x = x0; x < x1; x += kImageHashStep) {
+        hash = (hash ^ (row[x] & 0xFFFFFFu)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool PlainRow(const uint32_t* row, int x0, int x1) {
+    for (int x = x0 + 1; x < x1; ++x) {
+        if (((row[x] ^ row[x0]) & 0xFFFFFFu) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FramesAgree(const uint32_t* a, const uint32_t* b, int width, int height, int header, int footer) {
+    const int top = std::clamp(header, 0, height);
+    const int bottom = std::clamp(height - footer, top, height);
+    for (int y = top; y < bottom; ++y) {
+        if (DifferingPixels(RowOf(a, width, y), RowOf(b, width, y), width, kCaretPixels) > kCaretPixels) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int width, int height, int header,
+                                int footer, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    int top = std::clamp(header, 0, height);
+    int bottom = std::clamp(height - footer, top, height);
+    const auto still = [&](int y) { return PixelsEqual(RowOf(prev, width, y) + x0, RowOf(cur, width, y) + x0, x1 - x0); };
+    while (top < bottom && still(top)) ++top;
+    while (bottom > top && still(bottom - 1)) --bottom;
+    return {top, bottom};
+}
+
+int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
+                  bool down, int x0, int x1, int minShownRows, int* shownRows) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    const auto [top, bottom] = band;
+    if (offset <= 0 || offset >= bottom - top || x0 >= x1) {
+        return -1;
+    }
+    // Down: row r of cur shows row r + offset of prev; up, row r of prev shows row r + offset of
+    // cur.
+    const uint32_t* anchor = down ? cur : prev;
+    const uint32_t* moving = down ? prev : cur;
+    int misfit = 0;
+    int changedRows = 0;
+    for (int r = top; r + offset < bottom; ++r) {
+        const uint32_t* a = RowOf(anchor, width, r);
+        const int unequal =
+            UnequalChangedPixels(a, RowOf(moving, width, r), RowOf(moving, width, r + offset), x0, x1, kCaretPixels);
+        if (unequal > kCaretPixels) {
+            return -1;
+        }
+        misfit += unequal;
+        changedRows += !PlainRow(a, x0, x1) && !PixelsEqual(a + x0, RowOf(moving, width, r) + x0, x1 - x0) ? 1 : 0;
+    }
+    if (shownRows) {
+        *shownRows = changedRows;
+    }
+    // An overlap of rows that stayed where they were, or are blank, proves nothing.
+    return changedRows >= minShownRows ? misfit : -1;
+}
+
+bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    int shown = 0;
+    for (int y = from; y < to; ++y) {
+        shown += PlainRow(RowOf(frame, width, y), x0, x1) ? 0 : 1;
+    }
+    if (shown < kRepeatedRowsShown) {
+        return false;
+    }
+    for (int at = top; at + (to - from) <= bottom; ++at) {
+        if (at == from) {
+            continue;
+        }
+        bool same = true;
+        for (int y = 0; y < to - from && same; ++y) {
+            same = PixelsEqual(RowOf(frame, width, from + y) + x0, RowOf(frame, width, at + y) + x0, x1 - x0);
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, int imageRows, const uint32_t* frame,
+                         int width, int first, int last, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    if (x0 >= x1 || last - first < kNarrowOverlapRows || imageRows < kNarrowOverlapRows) {
+        return false;
+    }
+    // The frame's rows that show something, by hash; plain rows (blank lines) are everywhere.
+    std::unordered_multimap<uint64_t, int> shown;
+    std::vector<uint64_t> frameHashes(static_cast<size_t>(last - first));
+    for (int y = first; y < last; ++y) {
+        const uint32_t* row = RowOf(frame, width, y);
+        frameHashes[static_cast<size_t>(y - first)] = SampledRowHash(row, x0, x1);
+        if (!PlainRow(row, x0, x1)) {
+            shown.emplace(frameHashes[static_cast<size_t>(y - first)], y);
+        }
+    }
+    if (shown.empty()) {
+        return false;
+    }
+    std::vector<uint64_t> imageHashes(static_cast<size_t>(imageRows));
+    for (int y = 0; y < imageRows; ++y) {
+        imageHashes[static_cast<size_t>(y)] = SampledRowHash(imageRow(y), x0, x1);
+    }
+    const auto same = [&](int imageY, int frameY) {
+        return imageHashes[static_cast<size_t>(imageY)] == frameHashes[static_cast<size_t>(frameY - first)] &&
+               DifferingPixels(imageRow(imageY) + x0, RowOf(frame, width, frameY) + x0, x1 - x0, kCaretPixels) <=
+                   kCaretPixels;
+    };
+    // A run of kNarrowOverlapRows rows in a row, through a row that shows something, is the same
+    // stretch of the page: rows that happen to look alike one at a time do not make one.
+    for (int y = 0; y < imageRows; ++y) {
+        const auto [from, to] = shown.equal_range(imageHashes[static_cast<size_t>(y)]);
+        for (auto it = from; it != to; ++it) {
+            const int f = it->second;
+            if (!same(y, f)) {
+                continue;
+            }
+            int before = 0;
+            while (before < kNarrowOverlapRows && y - before - 1 >= 0 && f - before - 1 >= first &&
+                   same(y - before - 1, f - before - 1)) {
+                ++before;
+            }
+            int after = 0;
+            while (before + after + 1 < kNarrowOverlapRows && y + after + 1 < imageRows && f + after + 1 < last &&
+                   same(y + after + 1, f + after + 1)) {
+                ++after;
+            }
+            if (before + after + 1 >= kNarrowOverlapRows) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace tesselora::capture::scroll
