@@ -330,5 +330,31 @@ TEST(ScrollRegression, AFrameShowingRowsTheImageHoldsIsNoJump) {
     EXPECT_EQ(capture.FirstWrongRow(1000, 400 + kHeight), -1);
 }
 
+TEST(ScrollRegression, EveryMissingStretchIsToldWithTheRowItFollows) {
+    // A jump leaves the rows the page went through out; later steps join again, and the gap
+    // stays told. A capture that ends while frames match nothing lacks what they showed.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 37);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    ASSERT_EQ(capture.ScrollTo(100, -120).offset, 100);
+    EXPECT_TRUE(capture.Engine().GetMissingStretches().empty());
+    const StitchResult jump = capture.ScrollTo(1500, -10 * 120);
+    ASSERT_TRUE(jump.jumped);
+    EXPECT_EQ(jump.missingStretches, 1);
+    for (int scroll = 1600; scroll <= 1800; scroll += 100) {
+        const StitchResult step = capture.ScrollTo(scroll, -120);
+        EXPECT_EQ(step.offset, 100) << scroll;
+        EXPECT_EQ(step.missingStretches, 1) << scroll;
+    }
+    EXPECT_EQ(capture.Engine().GetMissingStretches(), std::vector<int>{100 + kHeight - 1});
+    // Page Down past the view, and the capture ends before another frame places it.
+    EXPECT_TRUE(capture.ScrollTo(3000, 0).unmatched);
+    HBITMAP image = capture.Engine().Finish();
+    ASSERT_NE(image, nullptr);
+    DeleteObject(image);
+    EXPECT_EQ(capture.Engine().GetMissingStretches(),
+              (std::vector<int>{100 + kHeight - 1, 100 + kHeight + 300 + kHeight - 1}));
+}
+
 }  // namespace
 }  // namespace tesselora::capture
