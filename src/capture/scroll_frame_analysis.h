@@ -303,11 +303,23 @@ std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int w
 // the changed `band`, pixel for pixel over columns x0..x1-1: the count of pixels that changed
 // where they are and differ from the moved row, or -1 when a row has more than a caret's few of
 // them, or when fewer than `minShownRows` rows of the overlap changed and show something (their
-// count into `shownRows` when given). A still screen is grabbed exactly, so a move that needs any
+// count into `shownRows` when given). Blank moved rows that end the overlap are not held against
+// the move: a text control's blank strip below its last whole line hides what comes into view. A still screen is grabbed exactly, so a move that needs any
 // allowance joins a look-alike place or a torn frame. A wrong shift fails at its first rows,
 // so trying every shift costs little.
+// Columns marked in `skip` (one byte a column) are left out. The overlap may end early at a row
+// that does not fit among the band's last `barRows` moved rows: a bar below the page not learned
+// yet (a horizontal scrollbar, a status bar) that changed a little in place; only the rows above
+// it are evidence.
 int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
-                  bool down, int x0, int x1, int minShownRows, int* shownRows = nullptr);
+                  bool down, int x0, int x1, int minShownRows, int* shownRows = nullptr,
+                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0);
+
+// One byte a column, 1 for a column of x0..x1-1 that changed between the frames within `band` yet
+// changes down its length at only a few edges in both, in a run no wider than a scrollbar: a
+// pane's scrollbar in the middle of a window, whose thumb moves by its own measure.
+std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_t* cur, int width,
+                                             std::pair<int, int> band, int x0, int x1);
 
 // Whether rows from..to-1 of a frame (a couple of them showing something) occur again, equal to
 // the pixel over columns x0..x1-1, at another place within rows top..bottom-1 of it: an overlap

@@ -315,12 +315,18 @@ bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const
     // The move joined must show a narrow overlap's worth of rows; another shift already fits as
     // well when a couple of rows that show something agree under it, nothing contradicting.
     constexpr int kRivalRows = 2;
-    const auto misfit = [&](int rows, bool way, int minShownRows, int* shown) {
+    std::vector<uint8_t> bar;
+    const auto misfit = [&](int rows, bool way, int minShownRows, int* shownRows) {
         return scroll::OverlapMisfit(prev.data(), cur.data(), m_frameWidth, band, rows, way, x0, x1, minShownRows,
-                                     shown);
+                                     shownRows, bar.empty() ? nullptr : &bar, kUnlearnedBarRows);
     };
     int shown = 0;
-    const int fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
+    int fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
+    if (fit < 0) {
+        // A pane's scrollbar within the columns compared: its thumb is no evidence against the move.
+        bar = scroll::ColumnsMovingOnTheirOwn(prev.data(), cur.data(), m_frameWidth, band, x0, x1);
+        fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
+    }
     if (fit < 0) {
         return false;
     }

@@ -119,6 +119,10 @@ private:
     static constexpr int kReserveChunksPerStep = 2;
     // A step grabs until two grabs in a row agree, at most this many times.
     static constexpr int kMaxSettleGrabs = 6;
+    // A join's overlap may end this many rows above the changed band's end, where bars below the
+    // page change a little in place and so are never learned as fixed (a horizontal scrollbar
+    // whose thumb follows the widest line in view).
+    static constexpr int kUnlearnedBarRows = 64;
 
     // A stitched frame: its new rows (or, after a jump, its whole content) and the way they go.
     struct Step {
