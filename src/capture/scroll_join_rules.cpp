@@ -117,8 +117,10 @@ int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pai
             UnequalChangedPixels(a, RowOf(moving, width, r), RowOf(moving, width, r + offset), x0, x1, kCaretPixels,
                                  skip && static_cast<int>(skip->size()) >= x1 ? skip->data() : nullptr);
         if (unequal > kCaretPixels) {
-            if (r + offset >= bottom - barRows) {
-                break;  // a bar not learned yet below the page, which did not move with it
+            // A bar below the page, which did not move with it; only when most of the overlap
+            // fits above it, so that a short overlap at a wrong shift is not excused.
+            if (r + offset >= bottom - barRows && 2 * (r - top) >= end - top) {
+                break;
             }
             return -1;
         }

@@ -629,18 +629,21 @@ bool ScrollingCaptureEngine::JumpShowsOnlyNewRows(const std::vector<uint32_t>& f
             return false;
         }
     }
+    // The middle half of the content columns: rows stitched before the content was found to reach
+    // wider have their margins filled, and must still be found.
+    const int quarter = (x1 - x0) / 4;
     if (m_deferredSteps.empty()) {
         if (m_composite.Width() != m_frameWidth) {
-            return true;
+            return false;  // nothing to compare it with: not taken
         }
         return !scroll::ImageHoldsFrameRows([this](int y) { return m_composite.Row(y); }, m_composite.Height(),
-                                            frame.data(), m_frameWidth, first, last, x0, x1);
+                                            frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter);
     }
     const std::vector<uint32_t> image = GetCompositePixels();
     const int rows = m_frameWidth > 0 ? static_cast<int>(image.size() / static_cast<size_t>(m_frameWidth)) : 0;
     return !scroll::ImageHoldsFrameRows(
         [&](int y) { return image.data() + static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth); }, rows,
-        frame.data(), m_frameWidth, first, last, x0, x1);
+        frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter);
 }
 
 bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {
