@@ -7,17 +7,22 @@
 # The fixed core: the judge's exact cases, which run every time.
 judge_core_filter='*/ScrollingJudge.*:*/ScrollingJudgeWordPad.*:*/ScrollingJudgeConsole.*:ScrollingJudgeTreeView.*'
 
-judge_start() {
+# `own_screen_start NAME SCREEN`: a display of SCREEN (e.g. 1600x16000x24), a Wine prefix
+# (build/NAME-prefix) and a copy of the programs (build/NAME-bin) of their own.
+own_screen_start() {
+  local name=$1 screen=$2
   _wine_env_xvfb_pids=()
   _wine_env_own_servers=()
-  rm -rf "$build_dir/judge-prefix" "$build_dir/judge-bin"
-  cp -r "$build_dir/bin" "$build_dir/judge-bin"
-  rm -f "$build_dir/judge-bin/tesselora_debug.log"
+  rm -rf "$build_dir/$name-prefix" "$build_dir/$name-bin"
+  cp -r "$build_dir/bin" "$build_dir/$name-bin"
+  rm -f "$build_dir/$name-bin/tesselora_debug.log"
   trap wine_env_stop EXIT
   unset DISPLAY
-  WINE_ENV_SCREEN=1600x16000x24 wine_env_start "$build_dir/judge-prefix" 1
+  WINE_ENV_SCREEN=$screen wine_env_start "$build_dir/$name-prefix" 1
   wine_env_own_user_folders
 }
+
+judge_start() { own_screen_start judge 1600x16000x24; }
 
 # `judge_run FILTER [seconds]`: the judge's cases that FILTER (a GoogleTest filter) names.
 judge_run() {
@@ -49,6 +54,7 @@ judge_seed() {
 # as a GoogleTest filter (empty when there is no sweep). Over successive commits every case runs.
 judge_sample() {
   local count=$1 cases total stride offset
+  ((count > 0)) || return 0
   mapfile -t cases < <(judge_sweep_cases)
   total=${#cases[@]}
   ((total > 0 && count > 0)) || return 0

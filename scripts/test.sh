@@ -33,19 +33,11 @@ cd "$build_dir"
 #   scripts/judge-sweep.sh runs the whole sweep;
 # - the overlay past the largest Direct2D bitmap (16,384 pixels) needs a screen 17,000 pixels
 #   wide (on an ordinary screen that test skips itself).
+source "$root/scripts/judge-env.sh"
 # own_screen NAME SCREEN FILTER
 own_screen() {
-  local name=$1 screen=$2 filter=$3
-  _wine_env_xvfb_pids=()
-  _wine_env_own_servers=()
-  rm -rf "$build_dir/$name-prefix" "$build_dir/$name-bin"
-  cp -r "$build_dir/bin" "$build_dir/$name-bin"
-  rm -f "$build_dir/$name-bin/tesselora_debug.log"
-  trap wine_env_stop EXIT
-  unset DISPLAY
-  WINE_ENV_SCREEN=$screen wine_env_start "$build_dir/$name-prefix" 1
-  wine_env_own_user_folders
-  timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/$name-bin/tesselora_e2e_tests.exe" --gtest_filter="$filter"
+  own_screen_start "$1" "$2"
+  timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/$1-bin/tesselora_e2e_tests.exe" --gtest_filter="$3"
 }
 # report NAME PID TITLE FAILURE: waits for an own_screen run, shows its log, and keeps its failure.
 report() {
@@ -58,7 +50,6 @@ report() {
     status=$run_status
   fi
 }
-source "$root/scripts/judge-env.sh"
 judge() {
   judge_start
   local sample

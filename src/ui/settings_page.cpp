@@ -29,6 +29,13 @@ constexpr int kProfileNameEditId = 2001;
 constexpr UINT kSettingsLanguageMenuBaseId = 3000;
 constexpr int kMaxNameLength = 255;
 
+// What a profile's folder row shows, and a screen reader reads: its own folder, the default one
+// marked as such, or the prompt to choose one when there is neither.
+std::wstring FolderText(const profiles::Profile& profile) {
+    const std::wstring folder = profiles::DescribeSaveFolder(profile, InterfaceText("settings.profiles_default_folder"));
+    return folder.empty() ? InterfaceText("settings.profiles_prompt_empty") : folder;
+}
+
 const Color4F kPrimaryText{1.0f, 1.0f, 1.0f, 0.95f};
 const Color4F kSecondaryText{1.0f, 1.0f, 1.0f, 0.6f};
 const Color4F kCardColor{0.15f, 0.15f, 0.17f, 0.4f};
@@ -185,10 +192,7 @@ void SettingsDialog::DrawPage(ID2D1RenderTarget* rt, float width) {
         DrawTextIn(rt, body.Get(), profile.name, row.chip, primary.Get(), kCentre, kMiddle);
         if (profile.targetFolder.empty()) {
             // Without a folder of its own the profile saves into the default one, shown as such.
-            const std::wstring folder =
-                profiles::DescribeSaveFolder(profile, InterfaceText("settings.profiles_default_folder"));
-            DrawTextIn(rt, body.Get(), folder.empty() ? InterfaceText("settings.profiles_prompt_empty") : folder,
-                       row.prompt, secondary.Get(), kLeading, kMiddle);
+            DrawTextIn(rt, body.Get(), FolderText(profile), row.prompt, secondary.Get(), kLeading, kMiddle);
         } else {
             DrawTextIn(rt, body.Get(), profile.targetFolder, row.path, primary.Get(), kLeading, kMiddle);
             rt->FillRoundedRectangle(rounded(row.clearButton, 4.0f), card.Get());
@@ -413,9 +417,7 @@ std::vector<AccessibleControl> SettingsDialog::AccessibleList() const {
                 item.name = index < profileList.size() ? profileList[index].name : std::wstring();
                 break;
             case PageHitKind::PickFolder:
-                item.name = index < profileList.size() && !profileList[index].targetFolder.empty()
-                                ? profileList[index].targetFolder
-                                : InterfaceText("settings.profiles_prompt_empty");
+                item.name = index < profileList.size() ? FolderText(profileList[index]) : std::wstring();
                 break;
             case PageHitKind::ClearFolder:
                 item.name = InterfaceText("settings.profiles_clear");

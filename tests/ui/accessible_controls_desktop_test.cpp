@@ -6,15 +6,19 @@
 #include <oleacc.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/system_libraries.h"
 #include "i18n/i18n.h"
+#include "profiles/profile_manager.h"
+#include "profiles/save_folder.h"
 #include "test_support/message_pump.h"
 #include "ui/launcher_layout.h"
 #include "ui/launcher_window.h"
 #include "ui/settings_dialog.h"
+#include "ui/window_support.h"
 
 namespace tesselora::ui {
 namespace {
@@ -140,6 +144,29 @@ TEST_F(AccessibleWindowsTest, TheSettingsControlsAreNamedWithTheirStateAndChoice
     for (long id = 5; id <= 8; ++id) chosen += (State(client.Get(), id) & STATE_SYSTEM_CHECKED) ? 1 : 0;
     EXPECT_EQ(chosen, 1);
     settings.Hide();
+}
+
+// A profile without a folder of its own saves into the default folder, and a screen reader reads
+// that folder, as the row shows it, not the prompt to choose one.
+TEST_F(AccessibleWindowsTest, AProfileWithoutAFolderIsReadAsTheDefaultFolder) {
+    profiles::ProfileManager& manager = profiles::ProfileManager::Instance();
+    const std::vector<profiles::Profile> kept = manager.GetProfiles();
+    manager.CreateDefaultProfiles();  // not saved
+    profiles::OverrideDefaultSaveFolder(L"C:\\users\\someone\\Pictures\\Tesselora");
+    SettingsDialog settings;
+    ASSERT_TRUE(settings.Show(nullptr));
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+    ComPtr<IAccessible> client = ClientObject(settings.GetHwnd());
+    ASSERT_NE(client, nullptr);
+    const std::vector<std::wstring> names = Names(client.Get());
+    const std::wstring shown =
+        profiles::DescribeSaveFolder(manager.GetProfiles().front(), InterfaceText("settings.profiles_default_folder"));
+    EXPECT_NE(shown.find(L"Pictures\\Tesselora"), std::wstring::npos) << shown;
+    EXPECT_EQ(std::count(names.begin(), names.end(), shown), static_cast<long>(manager.GetProfiles().size()));
+    EXPECT_EQ(std::count(names.begin(), names.end(), InterfaceText("settings.profiles_prompt_empty")), 0);
+    settings.Hide();
+    profiles::OverrideDefaultSaveFolder(std::nullopt);
+    manager.GetProfiles() = kept;
 }
 
 }  // namespace
