@@ -47,8 +47,12 @@ def icon_sample(u, v):
     return (r, g, b, 1.0)
 
 
+CURSOR_SIZES = (32, 40, 48, 56, 64, 80, 96, 128)  # the cursor size at 100 % to 400 %
+
+
 def cursor_sample(x, y):
-    """Crosshair on a 32x32 grid, hotspot (16, 16): white arms with a dark outline, open centre."""
+    """Crosshair on a 32x32 grid, hotspot (16, 16): white arms with a dark outline, open centre.
+    Larger sizes draw the same grid scaled (x and y given in its units)."""
     c = 16.0
     arm_in, arm_out, half = 3.0, 15.0, 0.75
     def arm(px, py, outline):
@@ -137,7 +141,12 @@ def main():
         data = png_bytes(size, rows) if size >= 256 else dib_bytes(size, rows)
         images.append((size, data, None))
     write_group(HERE / "tesselora.ico", 1, images)
-    write_group(HERE / "crosshair.cur", 2, [(32, dib_bytes(32, render(32, cursor_sample, False)), (16, 16))])
+    cursors = []
+    for size in CURSOR_SIZES:
+        scale = size / 32
+        rows = render(size, lambda x, y: cursor_sample(x / scale, y / scale), False)
+        cursors.append((size, dib_bytes(size, rows), (size // 2, size // 2)))
+    write_group(HERE / "crosshair.cur", 2, cursors)
 
 
 if __name__ == "__main__":

@@ -135,8 +135,7 @@ bool ScrollingCapturePanel::StartSession(const RECT& rect, HWND target, std::fun
     CreateMaskWindows(instance);
 
     // At the scale of the monitor that holds the region.
-    const int dpi = MonitorDpiAt(POINT{m_region.left + (m_region.right - m_region.left) / 2,
-                                       m_region.top + (m_region.bottom - m_region.top) / 2});
+    const int dpi = RegionDpi();
     const POINT at = PlaceControlPanel(m_region, RegionWorkArea(), dpi);
     const SIZE panel = ControlPanelSize(dpi);
     CreateWindowExW(kHelperExStyle, kScrollingPanelClass, kPanelTitle, WS_POPUP, at.x, at.y, panel.cx, panel.cy,
@@ -209,16 +208,30 @@ void ScrollingCapturePanel::CreateMaskWindows(HINSTANCE instance) {
         ShowWindow(m_borderWindow, SW_SHOWNOACTIVATE);
     }
 
-    const POINT at = PlaceIndicator(m_region, RegionWorkArea());
+    m_indicatorDpi = RegionDpi();
+    const POINT at = PlaceIndicator(m_region, RegionWorkArea(), m_indicatorDpi);
+    const SIZE size = IndicatorSize(m_indicatorDpi);
     m_indicatorWindow = CreateWindowExW(kHelperExStyle | kClickThroughExStyle, kScrollingIndicatorClass, L"", WS_POPUP, at.x,
-                                        at.y, kIndicatorWidth, kIndicatorHeight, nullptr, nullptr, instance, this);
+                                        at.y, size.cx, size.cy, nullptr, nullptr, instance, this);
     if (m_indicatorWindow) {
         ExcludeFromCapture(m_indicatorWindow);
         SetLayeredWindowAttributes(m_indicatorWindow, 0, 255, LWA_ALPHA);
-        SetWindowRgn(m_indicatorWindow, CreateRoundRectRgn(0, 0, kIndicatorWidth + 1, kIndicatorHeight + 1, 14, 14),
-                     FALSE);
+        ApplyIndicatorShape();
         ShowWindow(m_indicatorWindow, SW_SHOWNOACTIVATE);
     }
+}
+
+int ScrollingCapturePanel::RegionDpi() const {
+    return MonitorDpiAt(POINT{m_region.left + (m_region.right - m_region.left) / 2,
+                              m_region.top + (m_region.bottom - m_region.top) / 2});
+}
+
+void ScrollingCapturePanel::ApplyIndicatorShape() {
+    const IndicatorDrawing drawing = LayOutIndicator(m_indicatorDpi, 0.0, m_arrowDown);
+    SetWindowRgn(m_indicatorWindow,
+                 CreateRoundRectRgn(0, 0, drawing.size.cx + 1, drawing.size.cy + 1, drawing.cornerDiameter,
+                                    drawing.cornerDiameter),
+                 TRUE);
 }
 
 void ScrollingCapturePanel::ApplyPanelShape() {
@@ -274,8 +287,11 @@ void ScrollingCapturePanel::UpdateOverlaysForNewRegion() {
         ApplyRingRegion();
     }
     if (m_indicatorWindow) {
-        const POINT at = PlaceIndicator(m_region, RegionWorkArea());
-        SetWindowPos(m_indicatorWindow, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE);
+        m_indicatorDpi = RegionDpi();
+        const POINT at = PlaceIndicator(m_region, RegionWorkArea(), m_indicatorDpi);
+        const SIZE size = IndicatorSize(m_indicatorDpi);
+        SetWindowPos(m_indicatorWindow, HWND_TOPMOST, at.x, at.y, size.cx, size.cy, SWP_NOACTIVATE);
+        ApplyIndicatorShape();
     }
 }
 
@@ -666,6 +682,9 @@ LRESULT ScrollingCapturePanel::HandleIndicatorMessage(HWND hwnd, UINT message, W
             return MA_NOACTIVATE;
         case WM_ERASEBKGND:
             return 1;
+        case WM_DPICHANGED:
+            // Its place and size follow the region's monitor, not the suggestion.
+            return 0;
         case WM_TIMER:
             if (wParam == kIndicatorTimerId) {
                 InvalidateRect(hwnd, nullptr, FALSE);
@@ -794,32 +813,18 @@ void ScrollingCapturePanel::RenderIndicator(HDC dc) {
                                    ? RGB(34, static_cast<int>(pulse * 40 + 175), 94)
                                    : RGB(static_cast<int>(pulse * 30 + 37), static_cast<int>(pulse * 50 + 130), 246);
 
+        const IndicatorDrawing drawing = LayOutIndicator(m_indicatorDpi, phase, m_arrowDown);
         core::UniqueBrush fill(CreateSolidBrush(RGB(18, 19, 24)));
-        core::UniquePen outline(CreatePen(PS_SOLID, 2, color));
+        core::UniquePen outline(CreatePen(PS_SOLID, drawing.outlineWidth, color));
         {
             core::ScopedSelectObject selectFill(memory.get(), fill.get());
             core::ScopedSelectObject selectOutline(memory.get(), outline.get());
-            RoundRect(memory.get(), 0, 0, width, height, 14, 14);
+            RoundRect(memory.get(), 0, 0, width, height, drawing.cornerDiameter, drawing.cornerDiameter);
         }
-
-        double bob = phase * 12.0 - 6.0;
-        if (!m_arrowDown) {
-            bob = -bob;
-        }
-        const int cx = width / 2;
-        const int cy = static_cast<int>(height / 2.0 + bob);
-        core::UniquePen chevronPen(CreatePen(PS_SOLID, 3, color));
+        core::UniquePen chevronPen(CreatePen(PS_SOLID, drawing.chevronWidth, color));
         core::ScopedSelectObject selectChevron(memory.get(), chevronPen.get());
-        auto chevron = [&](int wingY, int tipY) {
-            const POINT points[3] = {{cx - 6, wingY}, {cx, tipY}, {cx + 6, wingY}};
-            Polyline(memory.get(), points, 3);
-        };
-        if (m_arrowDown) {
-            chevron(cy - 3, cy + 4);
-            chevron(cy - 11, cy - 4);
-        } else {
-            chevron(cy + 3, cy - 4);
-            chevron(cy + 11, cy + 4);
+        for (const auto& chevron : drawing.chevrons) {
+            Polyline(memory.get(), chevron, 3);
         }
         BitBlt(dc, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
     }

@@ -94,6 +94,9 @@ private:
     void ApplyPanelShape();
     void ApplyMaskRegion();
     void ApplyRingRegion();
+    void ApplyIndicatorShape();
+    // The DPI of the monitor that holds the region's middle, which the panel and indicator take.
+    int RegionDpi() const;
     void Render();
     void RenderIndicator(HDC dc);
     void InitializeD2D();
@@ -124,6 +127,7 @@ private:
     uint64_t m_skippedAt = 0;  // when a jump last left rows out of the image
     capture::ScrollDirection m_direction = capture::ScrollDirection::Down;
     bool m_arrowDown = true;
+    int m_indicatorDpi = 96;
     Microsoft::WRL::ComPtr<ID2D1Factory> m_d2dFactory;
     Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> m_renderTarget;
     Microsoft::WRL::ComPtr<IDWriteFactory> m_dwriteFactory;

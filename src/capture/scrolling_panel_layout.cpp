@@ -41,19 +41,51 @@ POINT PlaceControlPanel(const RECT& region, const RECT& workArea, int dpi) {
     return POINT{x, y};
 }
 
-POINT PlaceIndicator(const RECT& region, const RECT& workArea) {
+SIZE IndicatorSize(int dpi) {
+    return SIZE{DipsToPixels(kIndicatorWidth, dpi), DipsToPixels(kIndicatorHeight, dpi)};
+}
+
+POINT PlaceIndicator(const RECT& region, const RECT& workArea, int dpi) {
+    const SIZE size = IndicatorSize(dpi);
+    const int gap = DipsToPixels(kIndicatorGap, dpi);
+    const int inset = DipsToPixels(kIndicatorInset, dpi);
     int x;
-    if (region.right + kIndicatorGap + kIndicatorWidth <= workArea.right) {
-        x = region.right + kIndicatorGap;
-    } else if (region.left - kIndicatorGap - kIndicatorWidth >= workArea.left) {
-        x = region.left - kIndicatorGap - kIndicatorWidth;
+    if (region.right + gap + size.cx <= workArea.right) {
+        x = region.right + gap;
+    } else if (region.left - gap - size.cx >= workArea.left) {
+        x = region.left - gap - size.cx;
     } else {
-        x = region.right - kIndicatorGap - 4 - kIndicatorWidth;
+        x = region.right - gap - DipsToPixels(4, dpi) - size.cx;
     }
     const int centre = static_cast<int>(region.top) + (region.bottom - region.top) / 2;
-    const int lowest = static_cast<int>(workArea.bottom) - kIndicatorHeight - kIndicatorInset;
-    const int y = std::max<int>(workArea.top + kIndicatorInset, std::min(centre - kIndicatorHeight / 2, lowest));
+    const int lowest = static_cast<int>(workArea.bottom) - size.cy - inset;
+    const int y = std::max<int>(workArea.top + inset, std::min<int>(centre - size.cy / 2, lowest));
     return POINT{x, y};
+}
+
+IndicatorDrawing LayOutIndicator(int dpi, double phase, bool arrowDown) {
+    IndicatorDrawing drawing{};
+    drawing.size = IndicatorSize(dpi);
+    drawing.cornerDiameter = DipsToPixels(14, dpi);
+    drawing.outlineWidth = DipsToPixels(2, dpi);
+    drawing.chevronWidth = DipsToPixels(3, dpi);
+    // Bobs 6 DIPs either side of the middle, along the way the page moves.
+    const double bob = (phase * 12.0 - 6.0) * (arrowDown ? 1.0 : -1.0);
+    const int cx = drawing.size.cx / 2;
+    const int cy = drawing.size.cy / 2 + static_cast<int>(bob * (dpi == 0 ? 96 : dpi) / 96.0);
+    const int wing = DipsToPixels(6, dpi);
+    const int sign = arrowDown ? 1 : -1;
+    // The leading chevron's wings 3 DIPs behind the middle and its tip 4 ahead; the trailing one
+    // 8 DIPs further back.
+    const int offsets[2][2] = {{-3, 4}, {-11, -4}};
+    for (int i = 0; i < 2; ++i) {
+        const int wingY = cy + sign * DipsToPixels(offsets[i][0], dpi);
+        const int tipY = cy + sign * DipsToPixels(offsets[i][1], dpi);
+        drawing.chevrons[i][0] = POINT{cx - wing, wingY};
+        drawing.chevrons[i][1] = POINT{cx, tipY};
+        drawing.chevrons[i][2] = POINT{cx + wing, wingY};
+    }
+    return drawing;
 }
 
 std::wstring ShortenPanelTitle(const std::wstring& title) {

@@ -28,9 +28,25 @@ SIZE ControlPanelSize(int dpi);
 // there is none above either.
 POINT PlaceControlPanel(const RECT& region, const RECT& workArea, int dpi = 96);
 
-// The indicator's top-left corner: beside the region's right edge, else its left edge, else just
-// inside its right edge; level with the region's middle, kept within `workArea`.
-POINT PlaceIndicator(const RECT& region, const RECT& workArea);
+// The indicator's size in pixels on a monitor at `dpi` (kIndicatorWidth x kIndicatorHeight DIPs).
+SIZE IndicatorSize(int dpi);
+
+// The indicator's top-left corner on a monitor at `dpi`: beside the region's right edge, else its
+// left edge, else just inside its right edge; level with the region's middle, kept within
+// `workArea`.
+POINT PlaceIndicator(const RECT& region, const RECT& workArea, int dpi = 96);
+
+// The indicator's drawing in client pixels at `dpi`: a rounded box with an outline, and two
+// chevrons (wing, tip, wing) that bob up and down with `phase` (0 to 1) and point the way the
+// page scrolls.
+struct IndicatorDrawing {
+    SIZE size;
+    int cornerDiameter;
+    int outlineWidth;
+    int chevronWidth;
+    POINT chevrons[2][3];
+};
+IndicatorDrawing LayOutIndicator(int dpi, double phase, bool arrowDown);
 
 // A title of more than 30 UTF-16 units is cut to its first 28 and "..." (27 when the 28th is the
 // first half of a surrogate pair, so no character is split).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "i18n/i18n.h"
+#include "ui/dip_scale.h"
 
 namespace tesselora::overlay {
 
@@ -117,7 +118,7 @@ OverlayAction OverlayController::PressInRegion(POINT p) {
     if (!m_selector.HasSelection()) {
         return StartNewSelection(p);
     }
-    const HitHandle hit = m_selector.HitTest(p, kHandleTolerance);
+    const HitHandle hit = HitTestAt(p);
     if (hit == HitHandle::None) {
         return StartNewSelection(p);
     }
@@ -363,11 +364,17 @@ CursorKind OverlayController::CursorAt(POINT p) const {
     if (!m_selector.HasSelection()) {
         return CursorKind::Crosshair;
     }
-    const HitHandle hit = m_selector.HitTest(p, kHandleTolerance);
+    const HitHandle hit = HitTestAt(p);
     if (hit == HitHandle::Inside) {
         return m_rememberedSelection ? CursorKind::Crosshair : CursorKind::SizeAll;
     }
     return IsHandle(hit) ? SizingCursor(hit) : CursorKind::Crosshair;
+}
+
+int HandleTolerance(int dpi) { return ui::DipsToPixels(OverlayController::kHandleTolerance, dpi); }
+
+RegionSelector::HitHandle OverlayController::HitTestAt(POINT p) const {
+    return m_selector.HitTest(p, HandleTolerance(m_dpiFinder ? m_dpiFinder(p) : 96));
 }
 
 std::wstring SelectionLabelText(OverlayMode mode, const RegionSelector& selector, bool remembered) {

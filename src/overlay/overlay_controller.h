@@ -29,6 +29,8 @@ struct WindowInfo {
 
 // Finds the window under a screen point (never the overlay itself); handle null when none.
 using WindowFinder = std::function<WindowInfo(POINT)>;
+// The DPI of the monitor that holds a screen point.
+using DpiFinder = std::function<int(POINT)>;
 
 // What the overlay window must do after one input event.
 struct OverlayAction {
@@ -53,6 +55,8 @@ struct OverlayAction {
 // inside it captures it at once, anything else turns it into an ordinary selection.
 class OverlayController {
 public:
+    // How far from an edge a press still takes it, in DIPs: pixels at the DPI of the pointer's
+    // monitor (HandleTolerance).
     static constexpr int kHandleTolerance = 8;
     static constexpr int kClickSlop = 4;           // a press that moves further starts a drag
     static constexpr int kMinRegionSize = 6;       // a smaller region drag is dropped
@@ -61,6 +65,8 @@ public:
     explicit OverlayController(WindowFinder finder = {});
 
     void SetWindowFinder(WindowFinder finder) { m_finder = std::move(finder); }
+    // Without one, every monitor counts as 96 DPI.
+    void SetDpiFinder(DpiFinder finder) { m_dpiFinder = std::move(finder); }
     void SetMode(OverlayMode mode) { m_mode = mode; }
     OverlayMode GetMode() const { return m_mode; }
 
@@ -96,8 +102,10 @@ private:
     OverlayAction TriggerScrolling(const RECT& rect, HWND window);
     OverlayAction TriggerWindowCapture(const WindowInfo& window);
     WindowInfo FindWindowAt(POINT p) const;
+    RegionSelector::HitHandle HitTestAt(POINT p) const;
 
     WindowFinder m_finder;
+    DpiFinder m_dpiFinder;
     OverlayMode m_mode = OverlayMode::Region;
     RegionSelector m_selector;
     bool m_rememberedSelection = false;
@@ -124,6 +132,9 @@ Point2F PlaceSelectionLabel(const Rect2F& selection, float textWidth, float text
 // The top-left corner of a window label's box of `boxWidth`: centred on the window, 16 px below
 // its top, kept 10 px inside the screen's left and right edges (gaps times `scale`).
 Point2F PlaceWindowLabel(const Rect2F& window, float boxWidth, float screenWidth, float scale = 1.0f);
+
+// The handles' hit tolerance in pixels on a monitor at `dpi`: kHandleTolerance DIPs.
+int HandleTolerance(int dpi);
 
 // The overlay's drawing surfaces for a frozen image of `width` x `height`: the fewest columns and
 // rows of nearly equal size whose sides stay within `maxSide` (the device's largest bitmap),

@@ -71,32 +71,44 @@ LPCWSTR SystemCursorFor(CursorKind kind) {
 
 }  // namespace
 
-void FillCrosshairPixels(uint32_t* pixels) {
+void FillCrosshairPixels(uint32_t* pixels, int side) {
     constexpr uint32_t kBlack = 0xFF000000u;
     constexpr uint32_t kWhite = 0xFFFFFFFFu;
-    for (int i = 0; i < kCrosshairSize * kCrosshairSize; ++i) {
+    for (int i = 0; i < side * side; ++i) {
         pixels[i] = 0;
     }
-    auto outsideGap = [](int v) { return (v >= 0 && v <= 13) || (v >= 19 && v <= 31); };
-    auto innerOutsideGap = [](int v) { return (v >= 1 && v <= 13) || (v >= 19 && v <= 31); };
-    for (int row = 0; row < kCrosshairSize; ++row) {
-        for (int col = 0; col < kCrosshairSize; ++col) {
-            uint32_t& pixel = pixels[row * kCrosshairSize + col];
-            if ((col >= 15 && col <= 17 && outsideGap(row)) || (row >= 15 && row <= 17 && outsideGap(col))) {
+    // The 32-pixel drawing's measures, each times side / 32 and at least one pixel: a white
+    // line, black on both sides of it, and a gap of 2 pixels each way from the hotspot.
+    const int centre = side / 2;
+    const int line = std::max(1, (side + 16) / 32);
+    const int gap = std::max(2, (2 * side + 16) / 32);
+    const int whiteFirst = centre - line / 2;
+    const int whiteLast = whiteFirst + line - 1;
+    auto outsideGap = [&](int v, int from) {
+        return v >= from && v < side && (v < centre - gap || v > centre + gap);
+    };
+    for (int row = 0; row < side; ++row) {
+        for (int col = 0; col < side; ++col) {
+            uint32_t& pixel = pixels[row * side + col];
+            const bool blackColumn = col >= whiteFirst - line && col <= whiteLast + line;
+            const bool blackRow = row >= whiteFirst - line && row <= whiteLast + line;
+            if ((blackColumn && outsideGap(row, 0)) || (blackRow && outsideGap(col, 0))) {
                 pixel = kBlack;
             }
-            if ((col == 16 && innerOutsideGap(row)) || (row == 16 && innerOutsideGap(col))) {
+            const bool whiteColumn = col >= whiteFirst && col <= whiteLast;
+            const bool whiteRow = row >= whiteFirst && row <= whiteLast;
+            if ((whiteColumn && outsideGap(row, line)) || (whiteRow && outsideGap(col, line))) {
                 pixel = kWhite;
             }
         }
     }
 }
 
-HCURSOR CreateGeneratedCrosshairCursor() {
+HCURSOR CreateGeneratedCrosshairCursor(int side) {
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof(header);
-    header.bV5Width = kCrosshairSize;
-    header.bV5Height = -kCrosshairSize;  // top-down
+    header.bV5Width = side;
+    header.bV5Height = -side;  // top-down
     header.bV5Planes = 1;
     header.bV5BitCount = 32;
     header.bV5Compression = BI_BITFIELDS;
@@ -115,37 +127,38 @@ HCURSOR CreateGeneratedCrosshairCursor() {
     if (!color || !bits) {
         return nullptr;
     }
-    FillCrosshairPixels(static_cast<uint32_t*>(bits));
-    core::UniqueBitmap mask(CreateBitmap(kCrosshairSize, kCrosshairSize, 1, 1, nullptr));
+    FillCrosshairPixels(static_cast<uint32_t*>(bits), side);
+    core::UniqueBitmap mask(CreateBitmap(side, side, 1, 1, nullptr));
     if (!mask) {
         return nullptr;
     }
     ICONINFO info{};
     info.fIcon = FALSE;
-    info.xHotspot = kCrosshairSize / 2;
-    info.yHotspot = kCrosshairSize / 2;
+    info.xHotspot = static_cast<DWORD>(side / 2);
+    info.yHotspot = static_cast<DWORD>(side / 2);
     info.hbmMask = mask.get();
     info.hbmColor = color.get();
     // The cursor keeps copies of both bitmaps.
     return CreateIconIndirect(&info);
 }
 
-HCURSOR LoadCrosshairCursor(HINSTANCE module, bool* owned) {
+HCURSOR LoadCrosshairCursor(HINSTANCE module, int side, bool* owned) {
     *owned = true;
+    // The resource and the file hold the drawing at the sizes of the common scales; the system
+    // picks the one of `side`, or stretches the nearest.
     if (auto cursor = static_cast<HCURSOR>(
-            LoadImageW(module, MAKEINTRESOURCEW(kCrosshairResourceId), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE))) {
+            LoadImageW(module, MAKEINTRESOURCEW(kCrosshairResourceId), IMAGE_CURSOR, side, side, 0))) {
         return cursor;
     }
     const std::wstring modulePath = core::GetExecutableFilePath();
     const size_t separator = modulePath.find_last_of(L"\\/");
     if (separator != std::wstring::npos) {
         const std::wstring file = modulePath.substr(0, separator + 1) + L"resources\\crosshair.cur";
-        if (auto cursor = static_cast<HCURSOR>(
-                LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE))) {
+        if (auto cursor = static_cast<HCURSOR>(LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, side, side, LR_LOADFROMFILE))) {
             return cursor;
         }
     }
-    if (HCURSOR cursor = CreateGeneratedCrosshairCursor()) {
+    if (HCURSOR cursor = CreateGeneratedCrosshairCursor(side)) {
         return cursor;
     }
     *owned = false;
@@ -154,15 +167,16 @@ HCURSOR LoadCrosshairCursor(HINSTANCE module, bool* owned) {
 
 OverlayWindow::OverlayWindow() {
     HINSTANCE module = GetModuleHandleW(nullptr);
-    m_crosshairCursor = LoadCrosshairCursor(module, &m_ownsCrosshairCursor);
     m_controller.SetWindowFinder([this](POINT p) { return FindWindowUnder(p); });
+    m_controller.SetDpiFinder([](POINT p) { return ui::MonitorDpiAt(p); });
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = &OverlayWindow::WindowProc;
     wc.hInstance = module;
-    wc.hCursor = m_crosshairCursor ? m_crosshairCursor : LoadCursorW(nullptr, IDC_CROSS);
+    // WM_SETCURSOR sets the crosshair made for the pointer's monitor.
+    wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
     wc.lpszClassName = kOverlayWindowClass;
     RegisterClassExW(&wc);
 
@@ -181,10 +195,12 @@ OverlayWindow::~OverlayWindow() {
         DestroyWindow(m_hwnd);
         m_hwnd = nullptr;
     }
-    if (m_crosshairCursor && m_ownsCrosshairCursor) {
-        DestroyCursor(m_crosshairCursor);
+    for (const CrosshairCursor& crosshair : m_crosshairCursors) {
+        if (crosshair.owned) {
+            DestroyCursor(crosshair.cursor);
+        }
     }
-    m_crosshairCursor = nullptr;
+    m_crosshairCursors.clear();
     m_captureCallback = nullptr;
     m_scrollingCallback = nullptr;
 }
@@ -406,11 +422,29 @@ void OverlayWindow::TriggerWindowCapture(HWND window, const RECT& rect, const st
     }
 }
 
+HCURSOR OverlayWindow::CrosshairCursorAt(POINT p) {
+    const int dpi = ui::MonitorDpiAt(p);
+    const int side = core::GetSystemMetricsForDpi(SM_CXCURSOR, static_cast<UINT>(dpi));
+    for (const CrosshairCursor& crosshair : m_crosshairCursors) {
+        if (crosshair.side == side) {
+            return crosshair.cursor;
+        }
+    }
+    CrosshairCursor made{.side = side};
+    made.cursor = LoadCrosshairCursor(GetModuleHandleW(nullptr), side, &made.owned);
+    if (made.cursor) {
+        m_crosshairCursors.push_back(made);  // one per cursor size the user's monitors need
+    }
+    return made.cursor;
+}
+
 void OverlayWindow::UpdateCursorForPoint(POINT p) {
     const CursorKind kind = m_controller.CursorAt(p);
-    if (kind == CursorKind::Crosshair && m_crosshairCursor) {
-        SetCursor(m_crosshairCursor);
-        return;
+    if (kind == CursorKind::Crosshair) {
+        if (HCURSOR crosshair = CrosshairCursorAt(p)) {
+            SetCursor(crosshair);
+            return;
+        }
     }
     SetCursor(LoadCursorW(nullptr, SystemCursorFor(kind)));
 }

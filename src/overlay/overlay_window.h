@@ -72,6 +72,8 @@ private:
     void TriggerScrolling(const RECT& rect, HWND window);
     void TriggerWindowCapture(HWND window, const RECT& rect, const std::wstring& title);
     void UpdateCursorForPoint(POINT p);
+    // The crosshair at the cursor size of the monitor under `p`; null when none can be made.
+    HCURSOR CrosshairCursorAt(POINT p);
     // Empties the window's region and queues the hide; FinishHiding hides it.
     void Withdraw();
     void FinishHiding();
@@ -157,18 +159,22 @@ private:
     std::vector<Surface> m_surfaces;
 
     HWND m_previousForeground = nullptr;
-    HCURSOR m_crosshairCursor = nullptr;
-    bool m_ownsCrosshairCursor = false;
+    struct CrosshairCursor {
+        int side = 0;
+        HCURSOR cursor = nullptr;
+        bool owned = false;
+    };
+    std::vector<CrosshairCursor> m_crosshairCursors;
 };
 
-// The crosshair cursor, first that can be had: cursor resource 103, "resources\crosshair.cur"
-// beside the executable, one drawn in code. Null when none could be made. `owned` tells whether
-// the caller must destroy it.
-HCURSOR LoadCrosshairCursor(HINSTANCE module, bool* owned);
-// The cursor drawn in code: 32 x 32, hotspot (16, 16), a white cross inside a black one with a
-// gap around the hotspot.
-HCURSOR CreateGeneratedCrosshairCursor();
-// The generated cursor's pixels, top-down ARGB rows of 32.
-void FillCrosshairPixels(uint32_t* pixels);
+// The crosshair cursor `side` pixels square (the cursor size of a monitor's DPI), first that can
+// be had: cursor resource 103, "resources\crosshair.cur" beside the executable, one drawn in
+// code. Null when none could be made. `owned` tells whether the caller must destroy it.
+HCURSOR LoadCrosshairCursor(HINSTANCE module, int side, bool* owned);
+// The cursor drawn in code: `side` x `side`, hotspot in the middle, a white cross inside a black
+// one with a gap around the hotspot, its lines and gap growing with the side.
+HCURSOR CreateGeneratedCrosshairCursor(int side = 32);
+// The generated cursor's pixels, top-down ARGB rows of `side`.
+void FillCrosshairPixels(uint32_t* pixels, int side = 32);
 
 }  // namespace tesselora::overlay

@@ -61,7 +61,7 @@ RegionSelector::HitHandle RegionSelector::HitTest(POINT p, int tolerance) const 
     }
     const RECT r = GetSelectionRect();
     const int m = std::max(tolerance, 8);
-    const int corner = std::max(m, 10);
+    const int corner = m + m / 4;
 
     if (IsNearPoint(p, r.left, r.top, corner)) return HitHandle::TopLeft;
     if (IsNearPoint(p, r.right, r.top, corner)) return HitHandle::TopRight;

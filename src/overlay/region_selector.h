@@ -43,7 +43,8 @@ public:
     void SetSelectionRect(const RECT& r);
     void MoveBy(int dx, int dy);
 
-    // Corners win over edges, with a wider margin, so a tiny selection is all corner.
+    // Corners win over edges, with a margin a quarter wider (never less than 8 and 10 pixels), so
+    // a tiny selection is all corner.
     HitHandle HitTest(POINT p, int tolerance) const;
     // Moves the edges the handle names to the pointer and normalises again, so a handle dragged
     // across the opposite edge keeps its name while the rectangle flips.

@@ -336,5 +336,42 @@ TEST(ScrollingCapturePanelDesktop, ThePanelTakesItsMonitorsScaleAndFollowsAMoveT
     }
 }
 
+// The arrow beside the region is drawn at the scale of the region's monitor, where the layout
+// puts it.
+TEST(ScrollingCapturePanelDesktop, TheIndicatorTakesTheScaleOfTheRegionsMonitor) {
+    const auto target = ShowTarget();
+    for (const int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        core::OverrideDpiForTests(static_cast<UINT>(dpi));
+        {
+            ScrollingCapturePanel panel;
+            Calls calls;
+            ASSERT_TRUE(Start(panel, target->Handle(), calls));
+            PumpMessagesFor(200ms);
+            const HWND indicator = FindWindowW(kScrollingIndicatorClass, nullptr);
+            ASSERT_NE(indicator, nullptr);
+            RECT client{};
+            GetClientRect(indicator, &client);
+            const SIZE expected = IndicatorSize(dpi);
+            EXPECT_EQ(client.right, expected.cx);
+            EXPECT_EQ(client.bottom, expected.cy);
+            EXPECT_EQ(expected.cx, 34 * dpi / 96);
+            RECT at{};
+            GetWindowRect(indicator, &at);
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof(monitor);
+            GetMonitorInfoW(MonitorFromWindow(target->Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+            RECT region{};
+            GetWindowRect(FindWindowW(kScrollingBorderClass, nullptr), &region);
+            InflateRect(&region, -2, -2);  // inside the ring
+            const POINT placed = PlaceIndicator(region, monitor.rcWork, dpi);
+            EXPECT_EQ(at.left, placed.x);
+            EXPECT_EQ(at.top, placed.y);
+            panel.CancelCapture();
+        }
+        core::OverrideDpiForTests(std::nullopt);
+    }
+}
+
 }  // namespace
 }  // namespace tesselora::ui

@@ -99,6 +99,65 @@ TEST(IndicatorPlacementTest, BesideTheRegionElseInsideItsRightEdge) {
     }
 }
 
+TEST(IndicatorPlacementTest, ItsSizeAndGapsFollowItsMonitorsScale) {
+    struct ScaledCase {
+        const char* name;
+        int dpi;
+        RECT region;
+        POINT expected;
+    };
+    const ScaledCase cases[] = {
+        {"right of the region at 144", 144, {400, 200, 1200, 700}, {1206, 399}},
+        {"right of the region at 192", 192, {400, 200, 1200, 700}, {1208, 382}},
+        {"inside at 192", 192, {0, 200, 1920, 700}, {1836, 382}},
+        {"kept below the top at 192", 192, {400, 0, 800, 40}, {808, 16}},
+    };
+    for (const auto& c : cases) {
+        const POINT at = PlaceIndicator(c.region, kPrimaryWork, c.dpi);
+        EXPECT_EQ(at.x, c.expected.x) << c.name;
+        EXPECT_EQ(at.y, c.expected.y) << c.name;
+    }
+}
+
+TEST(IndicatorDrawingTest, EveryMeasureFollowsTheScale) {
+    struct Chevrons {
+        POINT points[2][3];
+    };
+    struct DrawingCase {
+        int dpi;
+        double phase;
+        bool down;
+        SIZE size;
+        int corner;
+        int outline;
+        int chevron;
+        Chevrons chevrons;
+    };
+    const DrawingCase cases[] = {
+        {96, 0.5, true, {34, 68}, 14, 2, 3, {{{{11, 31}, {17, 38}, {23, 31}}, {{11, 23}, {17, 30}, {23, 23}}}}},
+        {96, 0.5, false, {34, 68}, 14, 2, 3, {{{{11, 37}, {17, 30}, {23, 37}}, {{11, 45}, {17, 38}, {23, 45}}}}},
+        {144, 0.5, true, {51, 102}, 21, 3, 5, {{{{16, 46}, {25, 57}, {34, 46}}, {{16, 34}, {25, 45}, {34, 34}}}}},
+        {192, 0.5, true, {68, 136}, 28, 4, 6, {{{{22, 62}, {34, 76}, {46, 62}}, {{22, 46}, {34, 60}, {46, 46}}}}},
+        // The bob, 6 DIPs up at the start of its cycle: 12 pixels at 192.
+        {192, 0.0, true, {68, 136}, 28, 4, 6, {{{{22, 50}, {34, 64}, {46, 50}}, {{22, 34}, {34, 48}, {46, 34}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << (c.down ? " down" : " up") << " phase " << c.phase);
+        const IndicatorDrawing drawing = LayOutIndicator(c.dpi, c.phase, c.down);
+        EXPECT_EQ(drawing.size.cx, c.size.cx);
+        EXPECT_EQ(drawing.size.cy, c.size.cy);
+        EXPECT_EQ(drawing.cornerDiameter, c.corner);
+        EXPECT_EQ(drawing.outlineWidth, c.outline);
+        EXPECT_EQ(drawing.chevronWidth, c.chevron);
+        for (int i = 0; i < 2; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_EQ(drawing.chevrons[i][j].x, c.chevrons.points[i][j].x) << i << "," << j;
+                EXPECT_EQ(drawing.chevrons[i][j].y, c.chevrons.points[i][j].y) << i << "," << j;
+            }
+        }
+    }
+}
+
 TEST(PanelTitleTest, LongTitlesAreCutWithoutSplittingACharacter) {
     const std::wstring thirty(30, L'a');
     EXPECT_EQ(ShortenPanelTitle(thirty), thirty);

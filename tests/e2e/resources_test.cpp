@@ -40,17 +40,23 @@ TEST_F(ResourcesTest, IconGroupHasEverySizeIn32Bit) {
     }
 }
 
-TEST_F(ResourcesTest, CrosshairCursorHasItsHotspotInTheMiddle) {
-    HCURSOR cursor = static_cast<HCURSOR>(LoadImageW(m_module, MAKEINTRESOURCEW(103), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
-    ASSERT_NE(cursor, nullptr);
-    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(cursor));
-    DestroyCursor(cursor);
+TEST_F(ResourcesTest, CrosshairCursorHasItsHotspotInTheMiddleAtTheCursorSizeOfEveryCommonScale) {
+    // The cursor sizes at 100 %, 125 %, 150 %, 175 %, 200 %, 250 %, 300 % and 400 %.
+    for (const int side : {32, 40, 48, 56, 64, 80, 96, 128}) {
+        SCOPED_TRACE(side);
+        HCURSOR cursor =
+            static_cast<HCURSOR>(LoadImageW(m_module, MAKEINTRESOURCEW(103), IMAGE_CURSOR, side, side, 0));
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(cursor, side));
+        DestroyCursor(cursor);
 
-    // The file fallback beside the executable.
-    HCURSOR fromFile = static_cast<HCURSOR>(LoadImageW(nullptr, (AppDirectory() + L"resources\\crosshair.cur").c_str(),
-                                                       IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
-    ASSERT_NE(fromFile, nullptr);
-    DestroyCursor(fromFile);
+        // The file fallback beside the executable.
+        HCURSOR fromFile = static_cast<HCURSOR>(LoadImageW(
+            nullptr, (AppDirectory() + L"resources\\crosshair.cur").c_str(), IMAGE_CURSOR, side, side, LR_LOADFROMFILE));
+        ASSERT_NE(fromFile, nullptr);
+        ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(fromFile, side));
+        DestroyCursor(fromFile);
+    }
 }
 
 TEST_F(ResourcesTest, ManifestAsksForPerMonitorV2Utf8AndCommonControls6) {

@@ -335,6 +335,34 @@ TEST_F(OverlayControllerTest, CursorFollowsModeDragAndHandle) {
     EXPECT_EQ(m_controller.CursorAt(POINT{200, 150}), CursorKind::Crosshair);
 }
 
+TEST_F(OverlayControllerTest, HandlesTakeAPressAsFarOffAsTheirMonitorsScaleGives) {
+    struct ScaleCase {
+        int dpi;
+        int edge;    // the farthest an edge still takes a press, in pixels
+        int corner;  // and a corner
+    };
+    const ScaleCase cases[] = {{96, 8, 10}, {144, 12, 15}, {192, 16, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        EXPECT_EQ(HandleTolerance(c.dpi), c.edge);
+        m_controller.SetDpiFinder([&c](POINT) { return c.dpi; });
+        Show(OverlayMode::Region);
+        m_controller.Selector().SetSelectionRect(RECT{400, 300, 800, 600});
+        EXPECT_EQ(m_controller.CursorAt(POINT{600, 300 - c.edge}), CursorKind::SizeNS);
+        EXPECT_EQ(m_controller.CursorAt(POINT{600, 300 - c.edge - 1}), CursorKind::Crosshair);
+        EXPECT_EQ(m_controller.CursorAt(POINT{800 + c.edge, 450}), CursorKind::SizeWE);
+        EXPECT_EQ(m_controller.CursorAt(POINT{800 + c.edge + 1, 450}), CursorKind::Crosshair);
+        EXPECT_EQ(m_controller.CursorAt(POINT{400 - c.corner, 600 + c.corner}), CursorKind::SizeNESW);
+        EXPECT_EQ(m_controller.CursorAt(POINT{400 - c.corner - 1, 600 + c.corner}), CursorKind::Crosshair);
+        // A press that far off the bottom edge resizes, and the edge follows the pointer.
+        m_controller.OnLeftButtonDown(POINT{600, 600 + c.edge});
+        EXPECT_EQ(m_controller.GetDragMode(), DragMode::Resizing);
+        m_controller.OnMouseMove(POINT{600, 700});
+        m_controller.OnLeftButtonUp(POINT{600, 700});
+        EXPECT_EQ(m_controller.Selector().GetSelectionRect().bottom, 700);
+    }
+}
+
 TEST(OverlayLabelTest, SelectionLabelStaysOnTheScreen) {
     struct LabelCase {
         const char* name;

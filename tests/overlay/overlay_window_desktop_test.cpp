@@ -378,32 +378,76 @@ TEST(OverlayWindowTest, HandlesAreTheSizeTheirMonitorsScaleGives) {
 }
 
 TEST(OverlayCursorTest, GeneratedCrosshairHasAGapAroundItsHotspot) {
-    std::vector<uint32_t> pixels(32 * 32, 0x12345678u);
-    FillCrosshairPixels(pixels.data());
     struct PixelCase {
         int column;
         int row;
         uint32_t expected;
     };
-    const PixelCase cases[] = {
-        {16, 0, 0xFF000000u},  {16, 1, 0xFFFFFFFFu},  {15, 5, 0xFF000000u}, {17, 13, 0xFF000000u},
-        {16, 13, 0xFFFFFFFFu}, {16, 14, 0},           {16, 16, 0},          {16, 18, 0},
-        {16, 19, 0xFFFFFFFFu}, {16, 31, 0xFFFFFFFFu}, {0, 16, 0xFF000000u}, {31, 16, 0xFFFFFFFFu},
-        {14, 16, 0},           {19, 15, 0xFF000000u}, {0, 0, 0},            {14, 14, 0},
+    struct SideCase {
+        int side;
+        std::vector<PixelCase> pixels;
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(pixels[c.row * 32 + c.column], c.expected) << c.column << "," << c.row;
+    constexpr uint32_t kBlack = 0xFF000000u;
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    const SideCase sides[] = {
+        {32,
+         {{16, 0, kBlack}, {16, 1, kWhite}, {15, 5, kBlack}, {17, 13, kBlack}, {16, 13, kWhite}, {16, 14, 0},
+          {16, 16, 0}, {16, 18, 0}, {16, 19, kWhite}, {16, 31, kWhite}, {0, 16, kBlack}, {31, 16, kWhite},
+          {14, 16, 0}, {19, 15, kBlack}, {0, 0, 0}, {14, 14, 0}}},
+        // At 150 %: lines of 2 pixels with 2 of black beside them, a gap of 3 each way.
+        {48,
+         {{23, 0, kBlack}, {23, 1, kBlack}, {23, 2, kWhite}, {24, 2, kWhite}, {21, 10, kBlack}, {26, 10, kBlack},
+          {20, 10, 0}, {27, 10, 0}, {23, 20, kWhite}, {23, 21, 0}, {24, 27, 0}, {24, 28, kWhite}, {24, 47, kWhite},
+          {47, 23, kWhite}, {0, 24, kBlack}, {0, 0, 0}}},
+        // At 200 %: lines of 2, a gap of 4 each way.
+        {64,
+         {{31, 0, kBlack}, {32, 2, kWhite}, {29, 10, kBlack}, {34, 10, kBlack}, {28, 10, 0}, {35, 10, 0},
+          {32, 27, kWhite}, {32, 28, 0}, {32, 36, 0}, {32, 37, kWhite}, {63, 32, kWhite}, {5, 5, 0}}},
+    };
+    for (const SideCase& c : sides) {
+        SCOPED_TRACE(c.side);
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.side) * c.side, 0x12345678u);
+        FillCrosshairPixels(pixels.data(), c.side);
+        for (const PixelCase& p : c.pixels) {
+            EXPECT_EQ(pixels[static_cast<size_t>(p.row) * c.side + p.column], p.expected) << p.column << "," << p.row;
+        }
+        HCURSOR cursor = CreateGeneratedCrosshairCursor(c.side);
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(cursor, c.side));
+        DestroyCursor(cursor);
+
+        bool owned = false;
+        HCURSOR loaded = LoadCrosshairCursor(GetModuleHandleW(nullptr), c.side, &owned);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(loaded, c.side));
+        if (owned) DestroyCursor(loaded);
     }
+}
 
-    HCURSOR cursor = CreateGeneratedCrosshairCursor();
-    ASSERT_NE(cursor, nullptr);
-    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(cursor));
-    DestroyCursor(cursor);
-
-    bool owned = false;
-    HCURSOR loaded = LoadCrosshairCursor(GetModuleHandleW(nullptr), &owned);
-    EXPECT_NE(loaded, nullptr);
-    if (loaded && owned) DestroyCursor(loaded);
+// The cursor the overlay shows when the pointer rests on it is the crosshair at the cursor size of
+// its monitor's scale, aimed at its middle.
+TEST(OverlayCursorTest, TheCrosshairIsTheCursorSizeOfItsMonitorsScale) {
+    for (const int dpi : {96, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        core::OverrideDpiForTests(static_cast<UINT>(dpi));
+        const int side = core::GetSystemMetricsForDpi(SM_CXCURSOR, static_cast<UINT>(dpi));
+        EXPECT_EQ(side, 32 * dpi / 96);
+        {
+            OverlayWindow overlay;
+            ASSERT_TRUE(overlay.ShowWithBitmap(MakeFrozenImage(3), kFrozenRect));
+            testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+            INPUT moves[] = {testing_support::AbsoluteMoveInput(POINT{300, 250}),
+                             testing_support::AbsoluteMoveInput(POINT{301, 251})};
+            SendInput(static_cast<UINT>(std::size(moves)), moves, sizeof(INPUT));
+            testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+            HCURSOR shown = GetCursor();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(shown, side));
+            Key(overlay.GetHwnd(), VK_ESCAPE);
+            testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+        }
+        core::OverrideDpiForTests(std::nullopt);
+    }
 }
 
 }  // namespace
