@@ -126,6 +126,33 @@ UINT GetPrimaryMonitorDpi() {
     return dpiX;
 }
 
+namespace {
+
+IForegroundSystem*& ForegroundStandIn() {
+    static IForegroundSystem* standIn = nullptr;
+    return standIn;
+}
+
+}  // namespace
+
+void OverrideForegroundForTests(IForegroundSystem* standIn) { ForegroundStandIn() = standIn; }
+
+HWND GetForegroundWindow() {
+    IForegroundSystem* standIn = ForegroundStandIn();
+    return standIn ? standIn->GetForegroundWindow() : ::GetForegroundWindow();
+}
+
+BOOL SetForegroundWindow(HWND window) {
+    IForegroundSystem* standIn = ForegroundStandIn();
+    return standIn ? standIn->SetForegroundWindow(window) : ::SetForegroundWindow(window);
+}
+
+BOOL AttachThreadInput(DWORD fromThread, DWORD toThread, BOOL attach) {
+    IForegroundSystem* standIn = ForegroundStandIn();
+    return standIn ? standIn->AttachThreadInput(fromThread, toThread, attach)
+                   : ::AttachThreadInput(fromThread, toThread, attach);
+}
+
 D2D1_MATRIX_3X2_F RotationMatrix(float degrees, D2D1_POINT_2F center) {
     const double radians = degrees * 3.14159265358979323846 / 180.0;
     const float c = static_cast<float>(std::cos(radians));

@@ -62,6 +62,25 @@ BOOL AdjustWindowRectExForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle,
 // tests, which cannot set a monitor's scale.
 void OverrideDpiForTests(std::optional<UINT> dpi);
 
+// The foreground as the system keeps it: which window has it, a request for it, and the sharing
+// of one thread's input with another's. Windows refuses the foreground to a program that does
+// not have the user's last input (its foreground lock); Wine grants every request. The program
+// asks through the functions below, which call user32 unless a test has put a stand-in in its
+// place that answers as Windows' lock does.
+class IForegroundSystem {
+public:
+    virtual ~IForegroundSystem() = default;
+    virtual HWND GetForegroundWindow() = 0;
+    virtual BOOL SetForegroundWindow(HWND window) = 0;
+    virtual BOOL AttachThreadInput(DWORD fromThread, DWORD toThread, BOOL attach) = 0;
+};
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND window);
+BOOL AttachThreadInput(DWORD fromThread, DWORD toThread, BOOL attach);
+// For tests: `standIn` answers the three calls above until it is taken away (null); the caller
+// keeps it alive meanwhile.
+void OverrideForegroundForTests(IForegroundSystem* standIn);
+
 // A rotation about `center` by `degrees`, clockwise on screen as D2D1::Matrix3x2F::Rotation
 // gives it, computed here because that helper calls into d2d1.dll.
 D2D1_MATRIX_3X2_F RotationMatrix(float degrees, D2D1_POINT_2F center = D2D1::Point2F());

@@ -304,19 +304,19 @@ bool WindowAnswers(HWND window, UINT timeoutMs) {
 bool TakeForeground(HWND hwnd) {
     // How long a foreground window's thread may take to show it answers.
     constexpr UINT kAnswerMs = 200;
-    HWND foreground = GetForegroundWindow();
+    HWND foreground = core::GetForegroundWindow();
     const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
     const DWORD ownThread = GetCurrentThreadId();
     const bool attach = foregroundThread && foregroundThread != ownThread && WindowAnswers(foreground, kAnswerMs) &&
-                        AttachThreadInput(ownThread, foregroundThread, TRUE);
-    SetForegroundWindow(hwnd);
+                        core::AttachThreadInput(ownThread, foregroundThread, TRUE);
+    core::SetForegroundWindow(hwnd);
     BringWindowToTop(hwnd);
     SetActiveWindow(hwnd);
     SetFocus(hwnd);
     if (attach) {
-        AttachThreadInput(ownThread, foregroundThread, FALSE);
+        core::AttachThreadInput(ownThread, foregroundThread, FALSE);
     }
-    return GetForegroundWindow() == hwnd;
+    return core::GetForegroundWindow() == hwnd;
 }
 
 void DragWindowByBackground(HWND hwnd) {

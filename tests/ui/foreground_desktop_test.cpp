@@ -1,10 +1,19 @@
-// Taking the foreground without hanging on a program that does not answer.
+// Taking the foreground without hanging on a program that does not answer, and, under a stand-in
+// for Windows' foreground lock, the editor coming forward at the end of the capture roads whose
+// last key the program's hook swallowed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "app/scoped_handles.h"
+#include "capture/scrolling_capture_panel.h"
+#include "editor/editor_window.h"
+#include "test_support/foreground_lock.h"
+#include "test_support/image_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_window.h"
 #include "ui/window_support.h"
@@ -12,37 +21,58 @@
 namespace tesselora::ui {
 namespace {
 
-// A window on a thread of its own that stops taking messages once it is in the foreground, as a
-// hung program's window would, until the test lets it go.
-class HungWindow {
+using namespace std::chrono_literals;
+
+// A window on a thread of its own, which plays another program: it takes the foreground when made
+// and then either answers its messages until the test lets it go, or, as a hung program's window,
+// takes none.
+class OtherProgramWindow {
 public:
-    HungWindow()
+    OtherProgramWindow(bool answers, const RECT& rect)
         : m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_made(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        m_thread = std::thread([this] {
-            testing_support::TestWindow window({.className = L"TesseloraHungWindow", .rect = RECT{150, 150, 450, 350}});
+        m_thread = std::thread([this, answers, rect] {
+            m_threadId = GetCurrentThreadId();
+            testing_support::TestWindow window(
+                {.className = answers ? L"TesseloraOtherProgramWindow" : L"TesseloraHungWindow",
+                 .title = L"Another program",
+                 .rect = rect,
+                 .paint = testing_support::PaintingPixels(testing_support::TestPattern)});
             m_hwnd = window.Handle();
             SetForegroundWindow(m_hwnd);
-            testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+            testing_support::PumpMessagesFor(200ms);
             SetEvent(m_made.get());
-            WaitForSingleObject(m_release.get(), INFINITE);  // takes no message meanwhile
+            if (!answers) {
+                WaitForSingleObject(m_release.get(), INFINITE);  // takes no message meanwhile
+                return;
+            }
+            HANDLE release = m_release.get();
+            while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            }
         });
         WaitForSingleObject(m_made.get(), 10000);
     }
-    ~HungWindow() {
+    ~OtherProgramWindow() {
         SetEvent(m_release.get());
         m_thread.join();
     }
     HWND Handle() const { return m_hwnd; }
+    DWORD Thread() const { return m_threadId; }
 
 private:
     core::UniqueHandle m_release;
     core::UniqueHandle m_made;
     HWND m_hwnd = nullptr;
+    DWORD m_threadId = 0;
     std::thread m_thread;
 };
 
 TEST(TakeForegroundTest, AHungWindowDoesNotAnswerAndTheForegroundIsTakenFromItWithoutWaitingOnIt) {
-    HungWindow hung;
+    OtherProgramWindow hung(false, RECT{150, 150, 450, 350});
     ASSERT_NE(hung.Handle(), nullptr);
     EXPECT_FALSE(WindowAnswers(hung.Handle(), 100)) << "a thread that takes no message answered";
     EXPECT_FALSE(WindowAnswers(nullptr, 100));
@@ -53,6 +83,79 @@ TEST(TakeForegroundTest, AHungWindowDoesNotAnswerAndTheForegroundIsTakenFromItWi
     EXPECT_TRUE(TakeForeground(own.Handle()));
     EXPECT_EQ(GetForegroundWindow(), own.Handle());
     EXPECT_EQ(GetFocus(), own.Handle());
+}
+
+// Under the lock, with a hung program in front that had the last input: the input of its thread
+// is never borrowed (on Windows this thread would hang with it), and the request, refused, returns.
+TEST(TakeForegroundTest, UnderTheForegroundLockTheInputOfAHungProgramIsNeverBorrowed) {
+    OtherProgramWindow hung(false, RECT{150, 150, 450, 350});
+    ASSERT_NE(hung.Handle(), nullptr);
+    testing_support::TestWindow own({.className = L"TesseloraForegroundTaker", .rect = RECT{500, 150, 800, 350}});
+    testing_support::ForegroundLock lock(hung.Handle(), hung.Thread());
+    EXPECT_FALSE(TakeForeground(own.Handle())) << "the lock granted a program without the last input";
+    EXPECT_EQ(std::count(lock.AttachedTo().begin(), lock.AttachedTo().end(), hung.Thread()), 0)
+        << "this thread's input was tied to a hung program's";
+    EXPECT_EQ(lock.GetForegroundWindow(), hung.Handle());
+}
+
+// The editor at the end of a capture road, opened while another program holds the foreground and
+// had the user's last input (the key that ended the capture went to the program's hook, which
+// swallowed it): under the lock it still comes forward, by borrowing that program's input for
+// the moment of the request.
+class EditorForegroundTest : public ::testing::Test {
+protected:
+    const RECT kOtherRect{200, 150, 700, 550};
+
+    void ExpectTheEditorInFront(testing_support::ForegroundLock& lock, const OtherProgramWindow& other) {
+        ASSERT_NE(m_editor.GetHwnd(), nullptr);
+        EXPECT_EQ(lock.Refusals(), 0) << "the editor asked for the foreground without the user's input";
+        EXPECT_EQ(lock.GetForegroundWindow(), m_editor.GetHwnd()) << "the editor opened behind another program";
+        EXPECT_EQ(GetFocus(), m_editor.GetHwnd());
+        EXPECT_EQ(std::count(lock.AttachedTo().begin(), lock.AttachedTo().end(), other.Thread()), 1);
+        // The input borrowed for the request is given back.
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        EXPECT_TRUE(GetGUIThreadInfo(other.Thread(), &info));
+        EXPECT_NE(info.hwndFocus, m_editor.GetHwnd());
+    }
+
+    core::ScopedComInit m_com;
+    editor::EditorWindow m_editor;
+};
+
+TEST_F(EditorForegroundTest, AfterAFullScreenCaptureByPrintScreen) {
+    OtherProgramWindow other(true, kOtherRect);
+    ASSERT_NE(other.Handle(), nullptr);
+    testing_support::ForegroundLock lock(other.Handle(), other.Thread());
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_TRUE(m_editor.Show(testing_support::MakeScreenCompatibleBitmap(width, height, testing_support::TestPattern),
+                              RECT{0, 0, width, height}, L""));
+    ExpectTheEditorInFront(lock, other);
+    m_editor.Hide();
+}
+
+TEST_F(EditorForegroundTest, AfterAScrollingCaptureEndedByEnter) {
+    OtherProgramWindow other(true, kOtherRect);
+    ASSERT_NE(other.Handle(), nullptr);
+    ScrollingCapturePanel panel;
+    ASSERT_TRUE(panel.StartSession(
+        kOtherRect, other.Handle(),
+        [this](HBITMAP bitmap, RECT region) { m_editor.Show(bitmap, region, L"Another program"); }, [] {}));
+    testing_support::PumpMessagesFor(300ms);
+    // The user scrolls in the other program, which has the input, and presses Enter.
+    testing_support::ForegroundLock lock(other.Handle(), other.Thread());
+    INPUT enter[2]{};
+    for (INPUT& key : enter) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_RETURN;
+    }
+    enter[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(2, enter, sizeof(INPUT)), 2u);
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.GetHwnd() != nullptr; }, 10000ms))
+        << "Enter did not end the scrolling capture";
+    ExpectTheEditorInFront(lock, other);
+    m_editor.Hide();
 }
 
 }  // namespace
