@@ -32,12 +32,26 @@ cd "$build_dir"
 #   commits all of the sweep runs;
 #   scripts/judge-sweep.sh runs the whole sweep;
 # - the overlay past the largest Direct2D bitmap (16,384 pixels) needs a screen 17,000 pixels
-#   wide (on an ordinary screen that test skips itself).
+#   wide (on an ordinary screen that test skips itself);
+# - the windows at another scale (ScaledDesktopTest) need a desktop whose scale is
+#   144 and then 192 DPI (the user's LogPixels, which Wine honours; at 96 they skip themselves).
 source "$root/scripts/judge-env.sh"
-# own_screen NAME SCREEN FILTER
+# own_screen NAME SCREEN FILTER [DPI]
 own_screen() {
   own_screen_start "$1" "$2"
+  if [[ -n ${4:-} ]]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$4" /f >/dev/null
+  fi
   timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/$1-bin/tesselora_e2e_tests.exe" --gtest_filter="$3"
+}
+scaled() {
+  local dpi run_status=0
+  for dpi in 144 192; do
+    echo "== at $dpi DPI =="
+    own_screen "scaled$dpi" 1920x1080x24 'ScaledDesktopTest.*' "$dpi" || run_status=$?
+    wine_env_stop
+  done
+  return "$run_status"
 }
 # report NAME PID TITLE FAILURE: waits for an own_screen run, shows its log, and keeps its failure.
 report() {
@@ -63,11 +77,15 @@ if [[ $# == 0 ]]; then
   judge_pid=$!
   (own_screen wide 17000x900x24 '*WiderThanTheLargestBitmap*') >"$build_dir/wide.log" 2>&1 &
   wide_pid=$!
+  (scaled) >"$build_dir/scaled.log" 2>&1 &
+  scaled_pid=$!
   ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge || status=$?
   report judge "$judge_pid" "the scrolling capture's judge (label judge, on a 1600x16000 screen)" \
     "The judge found captures that differ from the truth (above)."
   report wide "$wide_pid" "the overlay on a 17000x900 screen" \
     "The overlay failed on a screen past the largest bitmap (above)."
+  report scaled "$scaled_pid" "the windows on desktops at 144 and 192 DPI" \
+    "A window or a capture was wrong at another scale (above)."
 else
   ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE judge "$@" || status=$?
 fi
