@@ -78,8 +78,19 @@ protected:
         PumpMessagesFor(200ms);
     }
 
+    // Shows the pattern, starts the program silently and asks it for a capture in `mode`; false
+    // when it did not start.
+    bool StartAndRequest(AppCaptureMode mode) {
+        ClearClipboard();
+        ShowPattern();
+        m_app = std::make_unique<AppProcess>(L"--silent");
+        const HWND hidden = m_app->Started() ? WaitForStartup() : nullptr;
+        return hidden && PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(mode), 0);
+    }
+
     int m_dpi = 96;
     std::unique_ptr<testing_support::TestWindow> m_pattern;
+    std::unique_ptr<AppProcess> m_app;
 };
 
 TEST_F(ScaledDesktopTest, TheLauncherAndTheSettingsWindowAreSizedAtTheDesktopsScale) {
@@ -115,13 +126,7 @@ TEST_F(ScaledDesktopTest, TheLauncherAndTheSettingsWindowAreSizedAtTheDesktopsSc
 // for pixel.
 TEST_F(ScaledDesktopTest, TheOverlaysLabelIsAtTheDesktopsScaleAndARegionIsCapturedPixelForPixel) {
     WriteConfig(R"({"showEditorAfterCapture": false})");
-    ClearClipboard();
-    ShowPattern();
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    HWND hidden = WaitForStartup();
-    ASSERT_NE(hidden, nullptr);
-    PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::Region), 0);
+    ASSERT_TRUE(StartAndRequest(AppCaptureMode::Region));
     HWND overlay = WaitForShownOverlay();
     ASSERT_NE(overlay, nullptr);
     PumpMessagesFor(300ms);
@@ -207,13 +212,7 @@ TEST_F(ScaledDesktopTest, TheEditorsToolbarIsAtTheDesktopsScaleAndASaveIsPixelFo
                                 "[{\"name\":\"Scaled\",\"shortcut\":\"1\",\"target_folder\":\"" + escaped +
                                     "\",\"format\":\"png\",\"filename_template\":\"scaled\",\"copy_to_clipboard\":false,"
                                     "\"open_folder_after\":false,\"close_editor_after\":true}]");
-    ClearClipboard();
-    ShowPattern();
-    AppProcess app(L"--silent");
-    ASSERT_TRUE(app.Started());
-    HWND hidden = WaitForStartup();
-    ASSERT_NE(hidden, nullptr);
-    PostMessageW(hidden, App::kCaptureRequestMsg, static_cast<WPARAM>(AppCaptureMode::FullScreen), 0);
+    ASSERT_TRUE(StartAndRequest(AppCaptureMode::FullScreen));
     HWND editor = WaitForVisibleWindowOfClass(editor::kEditorWindowClass, 20s);
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(WaitUntilPumping([] { return ClipboardDibSize().cx > 0; }, 10s));
