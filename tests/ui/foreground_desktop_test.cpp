@@ -12,6 +12,7 @@
 #include "app/scoped_handles.h"
 #include "capture/scrolling_capture_panel.h"
 #include "editor/editor_window.h"
+#include "overlay/overlay_window.h"
 #include "test_support/foreground_lock.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
@@ -156,6 +157,23 @@ TEST_F(EditorForegroundTest, AfterAScrollingCaptureEndedByEnter) {
         << "Enter did not end the scrolling capture";
     ExpectTheEditorInFront(lock, other);
     m_editor.Hide();
+}
+
+// Print Screen, swallowed by the program's hook, shows the overlay while another program holds the
+// foreground and had the last input: under the lock the overlay still comes forward.
+TEST(OverlayForegroundTest, AfterPrintScreenTheOverlayComesForward) {
+    OtherProgramWindow other(true, RECT{200, 150, 700, 550});
+    ASSERT_NE(other.Handle(), nullptr);
+    overlay::OverlayWindow overlay;
+    testing_support::ForegroundLock lock(other.Handle(), other.Thread());
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    ASSERT_TRUE(overlay.ShowWithBitmap(
+        testing_support::MakeScreenCompatibleBitmap(screen.right, screen.bottom, testing_support::TestPattern), screen));
+    EXPECT_EQ(lock.Refusals(), 0);
+    EXPECT_EQ(lock.GetForegroundWindow(), overlay.GetHwnd()) << "the overlay opened behind another program";
+    EXPECT_EQ(GetFocus(), overlay.GetHwnd());
+    overlay.Hide();
+    testing_support::PumpMessagesFor(300ms);
 }
 
 }  // namespace
