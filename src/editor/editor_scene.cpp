@@ -454,6 +454,15 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
     if (m_cacheEnabled) {
         if (m_cacheValid && m_cache && m_key == key) {
             m_rebuild.reset();
+            // A text's box follows its words: laid out first, the areas a typed key reaches are
+            // known at once, and each annotation there is painted once, not again in a second pass.
+            if (frame.annotations) {
+                for (const auto& annotation : *frame.annotations) {
+                    if (annotation) {
+                        annotation->LayOut(writeFactory);
+                    }
+                }
+            }
             const std::vector<DrawnAnnotation> now =
                 frame.annotations ? DescribeDrawn(*frame.annotations) : std::vector<DrawnAnnotation>{};
             if (now == m_drawn) {

@@ -192,6 +192,27 @@ TEST_F(EditorSceneTest, EveryKindOfEditRepaintedInPlaceEqualsAFullRepaint) {
     }
 }
 
+// A key typed into a text over other annotations: its box grows, and the text and what lies under
+// it are painted once each, already at the grown box (painting first at the old box, then again
+// at the new one, drew each of them twice per key), leaving the pixels a whole paint gives.
+TEST_F(EditorSceneTest, AKeyTypedInATextOverOthersPaintsEachOfThemOnce) {
+    m_list.clear();
+    m_list.push_back(std::make_unique<RectangleAnnotation>(Rect2F(80, 80, 300, 200), 0.0f, true));
+    m_list.push_back(std::make_unique<EllipseAnnotation>(Rect2F(150, 60, 260, 170), 3.0f));
+    m_list.push_back(std::make_unique<TextBlockAnnotation>(Point2F(100, 100), L"Note"));
+    SceneRenderer cached;
+    m_target.Draw(cached, m_frame);
+    ASSERT_EQ(cached.LastDrawRenderedCount(), 3u);
+    for (const wchar_t* typed : {L"Note:", L"Note: a", L"Note: a longer line"}) {
+        SCOPED_TRACE(std::wstring(typed).size());
+        m_list[2]->SetText(typed);
+        const std::vector<uint32_t> fromCache = m_target.Draw(cached, m_frame);
+        EXPECT_TRUE(cached.LastDrawUsedCache());
+        EXPECT_EQ(cached.LastDrawRenderedCount(), 3u);
+        EXPECT_EQ(CountDifferences(fromCache, FullRepaint()), 0u);
+    }
+}
+
 TEST_F(EditorSceneTest, AViewChangeRebuildsAndASwitchOfToolRepaintsOnlyTheSelection) {
     SceneRenderer cached;
     m_target.Draw(cached, m_frame);

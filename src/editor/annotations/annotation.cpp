@@ -61,6 +61,8 @@ bool Annotation::IsEditing() const { return m_editing; }
 
 size_t Annotation::GetTextPositionFromPoint(Point2F, IDWriteFactory*) const { return 0; }
 
+void Annotation::LayOut(IDWriteFactory*) {}
+
 D2D1_COLOR_F Annotation::MainColor() const { return WithAlpha(m_color, m_color.a * m_opacity); }
 
 json Annotation::BeginLayerJson(const char* type) const {

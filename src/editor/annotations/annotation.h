@@ -69,6 +69,10 @@ public:
     virtual void SetEditing(bool editing, size_t caretPosition, bool caretVisible, size_t selectionAnchor);
     virtual bool IsEditing() const;
     virtual size_t GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const;
+    // Works out the box the next Render draws without drawing it, for the kinds whose box follows
+    // their text; GetBounds answers with it after. So what a typed key reaches is known before it
+    // is painted. Nothing for the other kinds.
+    virtual void LayOut(IDWriteFactory* dwriteFactory);
 
     void SetColor(const Color4F& color) { m_color = color; }
     void SetThickness(float thickness) { m_thickness = thickness; }
