@@ -67,10 +67,10 @@ std::vector<Rect2F> JoinAreas(std::vector<Rect2F> areas) {
 // Draws the visible annotations in list order; with `within`, only those whose drawing may reach
 // that capture area. Returns how many were drawn.
 size_t DrawAnnotations(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const AnnotationList& list,
-                       const std::optional<Rect2F>& within) {
+                       const Annotation* leftOut, const std::optional<Rect2F>& within) {
     size_t drawn = 0;
     for (const auto& annotation : list) {
-        if (!annotation || !annotation->IsVisible()) {
+        if (!annotation || annotation.get() == leftOut || !annotation->IsVisible()) {
             continue;
         }
         if (within && !Overlap(InflateRect(annotation->GetBounds(), kPaintMargin), *within)) {
@@ -102,6 +102,16 @@ void DrawMarquee(ID2D1RenderTarget* target, const SceneFrame& frame) {
     if (auto outline = CreateBrush(target, kMarqueeOutline)) {
         target->DrawRectangle(r.ToD2D1(), outline.Get(), 1.0f / frame.view.zoom, dashed.Get());
     }
+}
+
+// Only the last annotation of the list may float over the picture of the others: drawn on top,
+// any other would show above what lies over it.
+SceneFrame FloatingOnTop(SceneFrame frame) {
+    if (frame.floating && (!frame.annotations || frame.annotations->empty() ||
+                           frame.annotations->back().get() != frame.floating)) {
+        frame.floating = nullptr;
+    }
+    return frame;
 }
 
 }  // namespace
@@ -156,11 +166,11 @@ DrawnAnnotation Describe(const Annotation& annotation) {
     return entry;
 }
 
-std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations) {
+std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations, const Annotation* leftOut) {
     std::vector<DrawnAnnotation> drawn;
     drawn.reserve(annotations.size());
     for (const auto& annotation : annotations) {
-        if (annotation) {
+        if (annotation && annotation.get() != leftOut) {
             drawn.push_back(Describe(*annotation));
         }
     }
@@ -235,7 +245,7 @@ size_t DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, c
         }
     }
     if (frame.annotations) {
-        drawn = DrawAnnotations(target, writeFactory, *frame.annotations, within);
+        drawn = DrawAnnotations(target, writeFactory, *frame.annotations, FloatingOnTop(frame).floating, within);
     }
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     return drawn;
@@ -299,7 +309,7 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
         rebuild.picture->SetTransform(ImageTransform(frame.view));
         for (bool first = true; rebuild.next < list.size() && (first || withinBudget()); first = false) {
             const std::unique_ptr<Annotation>& annotation = list[rebuild.next++];
-            if (!annotation) {
+            if (!annotation || annotation.get() == frame.floating) {
                 continue;
             }
             if (annotation->IsVisible() && MayReach(*annotation, shown)) {
@@ -352,7 +362,8 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* write
     // What changed since the kept picture was drawn (a key typed, an undo), drawn at the new view
     // over the stand-in; a change of stacking order waits for the whole picture.
     if (frame.annotations && view.zoom > 0.0f) {
-        if (const auto areas = ChangedAreas(m_drawn, DescribeDrawn(*frame.annotations)); areas && !areas->empty()) {
+        if (const auto areas = ChangedAreas(m_drawn, DescribeDrawn(*frame.annotations, frame.floating));
+            areas && !areas->empty()) {
             m_lastRenderedCount += PaintAreas(target, writeFactory, frame, *areas);
         }
     }
@@ -404,7 +415,7 @@ bool SceneRenderer::Repaint(IDWriteFactory* writeFactory, const SceneFrame& fram
         if (FAILED(m_cache->EndDraw())) {
             return false;
         }
-        std::vector<DrawnAnnotation> drawn = DescribeDrawn(*frame.annotations);
+        std::vector<DrawnAnnotation> drawn = DescribeDrawn(*frame.annotations, frame.floating);
         const auto more = ChangedAreas(m_drawn, drawn);
         m_drawn = std::move(drawn);
         if (!more) {
@@ -424,7 +435,8 @@ SceneRenderer::CacheKey SceneRenderer::KeyOf(const ID2D1RenderTarget* target, co
                     frame.view.viewHeight, frame.view.zoom, frame.view.pan.x,  frame.view.pan.y};
 }
 
-bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
+bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& given) {
+    const SceneFrame frame = FloatingOnTop(given);
     const CacheKey key = KeyOf(target, frame);
     if (!m_rebuild || !(m_rebuild->key == key)) {
         return !m_rebuild && m_cacheValid && m_key == key;
@@ -437,7 +449,8 @@ bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFac
     return ContinueRebuild(target, writeFactory, frame, key);
 }
 
-void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
+void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& given) {
+    const SceneFrame frame = FloatingOnTop(given);
     ++m_drawCount;
     m_lastUsedCache = false;
     m_lastRenderedCount = 0;
@@ -463,8 +476,9 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
                     }
                 }
             }
-            const std::vector<DrawnAnnotation> now =
-                frame.annotations ? DescribeDrawn(*frame.annotations) : std::vector<DrawnAnnotation>{};
+            const std::vector<DrawnAnnotation> now = frame.annotations
+                                                         ? DescribeDrawn(*frame.annotations, frame.floating)
+                                                         : std::vector<DrawnAnnotation>{};
             if (now == m_drawn) {
                 haveCache = true;
             } else {
@@ -496,6 +510,9 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
     }
 
     target->SetTransform(ImageTransform(frame.view));
+    if (frame.floating && frame.floating->IsVisible()) {
+        frame.floating->Render(target, writeFactory);
+    }
     if (frame.pending) {
         frame.pending->Render(target, writeFactory);
     }

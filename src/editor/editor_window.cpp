@@ -389,6 +389,11 @@ SceneFrame EditorWindow::MakeSceneFrame() {
     frame.view = m_view;
     frame.annotations = &m_controller.Annotations();
     frame.pending = m_controller.PendingAnnotation();
+    // A text typed on top of the others (a new one always is) is drawn over their kept picture.
+    if (m_controller.IsEditing() && !frame.annotations->empty() &&
+        frame.annotations->back().get() == m_controller.EditTarget()) {
+        frame.floating = m_controller.EditTarget();
+    }
     frame.hideSelection = m_toolbar.GetActiveTool() != ui::ToolType::Select;
     frame.keptFor = m_renderTarget.Get();  // the window's and the kept frame's picture is one
     frame.marqueeActive = m_controller.IsMarqueeActive();
