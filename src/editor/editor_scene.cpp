@@ -371,25 +371,20 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* write
 
 size_t PaintAreas(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
                   const std::vector<Rect2F>& areas) {
-    float dpiX = 96.0f;
-    float dpiY = 96.0f;
-    target->GetDpi(&dpiX, &dpiY);
-    const float pixelsX = dpiX / 96.0f;
-    const float pixelsY = dpiY / 96.0f;
-    const D2D1_SIZE_F size = target->GetSize();
     size_t drawn = 0;
     for (const Rect2F& area : areas) {
         // The area on the view, grown to whole device pixels (and one more for antialiasing),
         // then taken back to the capture so that everything reaching those pixels is drawn.
         const Point2F a = frame.view.ToView(Point2F(area.left, area.top));
         const Point2F b = frame.view.ToView(Point2F(area.right, area.bottom));
-        const float left = std::max(0.0f, (std::floor(std::min(a.x, b.x) * pixelsX) - 1.0f) / pixelsX);
-        const float top = std::max(0.0f, (std::floor(std::min(a.y, b.y) * pixelsY) - 1.0f) / pixelsY);
-        const float right = std::min(size.width, (std::ceil(std::max(a.x, b.x) * pixelsX) + 1.0f) / pixelsX);
-        const float bottom = std::min(size.height, (std::ceil(std::max(a.y, b.y) * pixelsY) + 1.0f) / pixelsY);
-        if (!(left < right) || !(top < bottom)) {
+        const std::optional<Rect2F> pixels = WholePixelArea(target, Rect2F(a.x, a.y, b.x, b.y), 1.0f);
+        if (!pixels) {
             continue;
         }
+        const float left = pixels->left;
+        const float top = pixels->top;
+        const float right = pixels->right;
+        const float bottom = pixels->bottom;
         const Point2F c = frame.view.ToImage(Point2F(left, top));
         const Point2F d = frame.view.ToImage(Point2F(right, bottom));
         const Rect2F reach = NormalizeRect(Rect2F(c.x, c.y, d.x, d.y));

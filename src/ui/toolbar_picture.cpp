@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
+
+#include "editor/annotations/annotation.h"
 
 namespace tesselora::ui {
 
@@ -76,30 +79,19 @@ bool ToolbarPicture::Update(ID2D1RenderTarget* device, IDWriteFactory* writeFact
         if (areas.empty()) {
             return true;
         }
-        float dpiX = 96.0f;
-        float dpiY = 96.0f;
-        m_picture->GetDpi(&dpiX, &dpiY);
-        const float pixelsX = dpiX / 96.0f;
-        const float pixelsY = dpiY / 96.0f;
-        const D2D1_SIZE_F size = m_picture->GetSize();
         const float originX = static_cast<float>(m_place.left);
         const float originY = static_cast<float>(m_place.top);
         m_picture->BeginDraw();
         for (const Rect2F& area : areas) {
-            const float left = std::max(0.0f, std::floor((area.left - originX) * pixelsX) / pixelsX);
-            const float top = std::max(0.0f, std::floor((area.top - originY) * pixelsY) / pixelsY);
-            const float right = std::min(size.width, std::ceil((area.right - originX) * pixelsX) / pixelsX);
-            const float bottom = std::min(size.height, std::ceil((area.bottom - originY) * pixelsY) / pixelsY);
-            if (!(left < right) || !(top < bottom)) {
+            const std::optional<Rect2F> pixels = editor::WholePixelArea(m_picture.Get(), area.Offset(-originX, -originY), 0.0f);
+            if (!pixels) {
                 continue;
             }
             m_picture->SetTransform(D2D1::Matrix3x2F::Identity());
-            m_picture->PushAxisAlignedClip(D2D1::RectF(left, top, right, bottom), D2D1_ANTIALIAS_MODE_ALIASED);
+            m_picture->PushAxisAlignedClip(pixels->ToD2D1(), D2D1_ANTIALIAS_MODE_ALIASED);
             m_picture->Clear(kNothing);
             m_picture->SetTransform(D2D1::Matrix3x2F::Translation(-originX, -originY));
-            m_lastPainted += toolbar.PaintWithin(
-                m_picture.Get(), writeFactory, scale,
-                Rect2F(left + originX, top + originY, right + originX, bottom + originY));
+            m_lastPainted += toolbar.PaintWithin(m_picture.Get(), writeFactory, scale, pixels->Offset(originX, originY));
             m_picture->SetTransform(D2D1::Matrix3x2F::Identity());
             m_picture->PopAxisAlignedClip();
         }

@@ -147,6 +147,24 @@ ScopedVisibleArea::ScopedVisibleArea(ID2D1RenderTarget* target, const Rect2F& ar
 
 ScopedVisibleArea::~ScopedVisibleArea() { t_visibleAreaLimit = VisibleAreaLimit{}; }
 
+std::optional<Rect2F> WholePixelArea(ID2D1RenderTarget* target, const Rect2F& area, float extraPixels) {
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    target->GetDpi(&dpiX, &dpiY);
+    const float pixelsX = dpiX / 96.0f;
+    const float pixelsY = dpiY / 96.0f;
+    const D2D1_SIZE_F size = target->GetSize();
+    const Rect2F r = NormalizeRect(area);
+    const Rect2F whole(std::max(0.0f, (std::floor(r.left * pixelsX) - extraPixels) / pixelsX),
+                       std::max(0.0f, (std::floor(r.top * pixelsY) - extraPixels) / pixelsY),
+                       std::min(size.width, (std::ceil(r.right * pixelsX) + extraPixels) / pixelsX),
+                       std::min(size.height, (std::ceil(r.bottom * pixelsY) + extraPixels) / pixelsY));
+    if (!(whole.left < whole.right) || !(whole.top < whole.bottom)) {
+        return std::nullopt;
+    }
+    return whole;
+}
+
 Rect2F GetVisibleArea(ID2D1RenderTarget* target) {
     if (!target) {
         return {};
