@@ -67,10 +67,10 @@ std::vector<Rect2F> JoinAreas(std::vector<Rect2F> areas) {
 // Draws the visible annotations in list order; with `within`, only those whose drawing may reach
 // that capture area. Returns how many were drawn.
 size_t DrawAnnotations(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const AnnotationList& list,
-                       const std::optional<Rect2F>& within) {
+                       const Annotation* leftOut, const std::optional<Rect2F>& within) {
     size_t drawn = 0;
     for (const auto& annotation : list) {
-        if (!annotation || !annotation->IsVisible()) {
+        if (!annotation || annotation.get() == leftOut || !annotation->IsVisible()) {
             continue;
         }
         if (within && !Overlap(InflateRect(annotation->GetBounds(), kPaintMargin), *within)) {
@@ -102,6 +102,16 @@ void DrawMarquee(ID2D1RenderTarget* target, const SceneFrame& frame) {
     if (auto outline = CreateBrush(target, kMarqueeOutline)) {
         target->DrawRectangle(r.ToD2D1(), outline.Get(), 1.0f / frame.view.zoom, dashed.Get());
     }
+}
+
+// Only the last annotation of the list may float over the picture of the others: drawn on top,
+// any other would show above what lies over it.
+SceneFrame FloatingOnTop(SceneFrame frame) {
+    if (frame.floating && (!frame.annotations || frame.annotations->empty() ||
+                           frame.annotations->back().get() != frame.floating)) {
+        frame.floating = nullptr;
+    }
+    return frame;
 }
 
 }  // namespace
@@ -156,11 +166,11 @@ DrawnAnnotation Describe(const Annotation& annotation) {
     return entry;
 }
 
-std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations) {
+std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations, const Annotation* leftOut) {
     std::vector<DrawnAnnotation> drawn;
     drawn.reserve(annotations.size());
     for (const auto& annotation : annotations) {
-        if (annotation) {
+        if (annotation && annotation.get() != leftOut) {
             drawn.push_back(Describe(*annotation));
         }
     }
@@ -235,7 +245,7 @@ size_t DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, c
         }
     }
     if (frame.annotations) {
-        drawn = DrawAnnotations(target, writeFactory, *frame.annotations, within);
+        drawn = DrawAnnotations(target, writeFactory, *frame.annotations, FloatingOnTop(frame).floating, within);
     }
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     return drawn;
@@ -299,7 +309,7 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
         rebuild.picture->SetTransform(ImageTransform(frame.view));
         for (bool first = true; rebuild.next < list.size() && (first || withinBudget()); first = false) {
             const std::unique_ptr<Annotation>& annotation = list[rebuild.next++];
-            if (!annotation) {
+            if (!annotation || annotation.get() == frame.floating) {
                 continue;
             }
             if (annotation->IsVisible() && MayReach(*annotation, shown)) {
@@ -352,7 +362,8 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* write
     // What changed since the kept picture was drawn (a key typed, an undo), drawn at the new view
     // over the stand-in; a change of stacking order waits for the whole picture.
     if (frame.annotations && view.zoom > 0.0f) {
-        if (const auto areas = ChangedAreas(m_drawn, DescribeDrawn(*frame.annotations)); areas && !areas->empty()) {
+        if (const auto areas = ChangedAreas(m_drawn, DescribeDrawn(*frame.annotations, frame.floating));
+            areas && !areas->empty()) {
             m_lastRenderedCount += PaintAreas(target, writeFactory, frame, *areas);
         }
     }
@@ -360,25 +371,20 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* write
 
 size_t PaintAreas(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
                   const std::vector<Rect2F>& areas) {
-    float dpiX = 96.0f;
-    float dpiY = 96.0f;
-    target->GetDpi(&dpiX, &dpiY);
-    const float pixelsX = dpiX / 96.0f;
-    const float pixelsY = dpiY / 96.0f;
-    const D2D1_SIZE_F size = target->GetSize();
     size_t drawn = 0;
     for (const Rect2F& area : areas) {
         // The area on the view, grown to whole device pixels (and one more for antialiasing),
         // then taken back to the capture so that everything reaching those pixels is drawn.
         const Point2F a = frame.view.ToView(Point2F(area.left, area.top));
         const Point2F b = frame.view.ToView(Point2F(area.right, area.bottom));
-        const float left = std::max(0.0f, (std::floor(std::min(a.x, b.x) * pixelsX) - 1.0f) / pixelsX);
-        const float top = std::max(0.0f, (std::floor(std::min(a.y, b.y) * pixelsY) - 1.0f) / pixelsY);
-        const float right = std::min(size.width, (std::ceil(std::max(a.x, b.x) * pixelsX) + 1.0f) / pixelsX);
-        const float bottom = std::min(size.height, (std::ceil(std::max(a.y, b.y) * pixelsY) + 1.0f) / pixelsY);
-        if (!(left < right) || !(top < bottom)) {
+        const std::optional<Rect2F> pixels = WholePixelArea(target, Rect2F(a.x, a.y, b.x, b.y), 1.0f);
+        if (!pixels) {
             continue;
         }
+        const float left = pixels->left;
+        const float top = pixels->top;
+        const float right = pixels->right;
+        const float bottom = pixels->bottom;
         const Point2F c = frame.view.ToImage(Point2F(left, top));
         const Point2F d = frame.view.ToImage(Point2F(right, bottom));
         const Rect2F reach = NormalizeRect(Rect2F(c.x, c.y, d.x, d.y));
@@ -404,7 +410,7 @@ bool SceneRenderer::Repaint(IDWriteFactory* writeFactory, const SceneFrame& fram
         if (FAILED(m_cache->EndDraw())) {
             return false;
         }
-        std::vector<DrawnAnnotation> drawn = DescribeDrawn(*frame.annotations);
+        std::vector<DrawnAnnotation> drawn = DescribeDrawn(*frame.annotations, frame.floating);
         const auto more = ChangedAreas(m_drawn, drawn);
         m_drawn = std::move(drawn);
         if (!more) {
@@ -424,7 +430,8 @@ SceneRenderer::CacheKey SceneRenderer::KeyOf(const ID2D1RenderTarget* target, co
                     frame.view.viewHeight, frame.view.zoom, frame.view.pan.x,  frame.view.pan.y};
 }
 
-bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
+bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& given) {
+    const SceneFrame frame = FloatingOnTop(given);
     const CacheKey key = KeyOf(target, frame);
     if (!m_rebuild || !(m_rebuild->key == key)) {
         return !m_rebuild && m_cacheValid && m_key == key;
@@ -437,7 +444,8 @@ bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFac
     return ContinueRebuild(target, writeFactory, frame, key);
 }
 
-void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
+void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& given) {
+    const SceneFrame frame = FloatingOnTop(given);
     ++m_drawCount;
     m_lastUsedCache = false;
     m_lastRenderedCount = 0;
@@ -454,8 +462,18 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
     if (m_cacheEnabled) {
         if (m_cacheValid && m_cache && m_key == key) {
             m_rebuild.reset();
-            const std::vector<DrawnAnnotation> now =
-                frame.annotations ? DescribeDrawn(*frame.annotations) : std::vector<DrawnAnnotation>{};
+            // A text's box follows its words: laid out first, the areas a typed key reaches are
+            // known at once, and each annotation there is painted once, not again in a second pass.
+            if (frame.annotations) {
+                for (const auto& annotation : *frame.annotations) {
+                    if (annotation) {
+                        annotation->LayOut(writeFactory);
+                    }
+                }
+            }
+            const std::vector<DrawnAnnotation> now = frame.annotations
+                                                         ? DescribeDrawn(*frame.annotations, frame.floating)
+                                                         : std::vector<DrawnAnnotation>{};
             if (now == m_drawn) {
                 haveCache = true;
             } else {
@@ -487,6 +505,9 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
     }
 
     target->SetTransform(ImageTransform(frame.view));
+    if (frame.floating && frame.floating->IsVisible()) {
+        frame.floating->Render(target, writeFactory);
+    }
     if (frame.pending) {
         frame.pending->Render(target, writeFactory);
     }

@@ -35,6 +35,10 @@ struct SceneFrame {
     ViewTransform view;
     const AnnotationList* annotations = nullptr;
     Annotation* pending = nullptr;
+    // The last annotation of the list (any other is not taken), drawn over the kept picture in
+    // every frame rather than kept in it, as the pending one is: the text being typed, so that a
+    // key costs the text alone, whatever lies under it.
+    Annotation* floating = nullptr;
     bool hideSelection = false;  // any tool but Select: no selection marks
     bool marqueeActive = false;
     Point2F marqueeStart;
@@ -67,7 +71,8 @@ struct DrawnAnnotation {
 };
 
 DrawnAnnotation Describe(const Annotation& annotation);
-std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations);
+// Every annotation of the list but `leftOut`.
+std::vector<DrawnAnnotation> DescribeDrawn(const AnnotationList& annotations, const Annotation* leftOut = nullptr);
 
 // The capture areas whose pixels differ between two pictures of a list, each grown by
 // kPaintMargin; nullopt when the whole picture must be drawn again (the stacking order changed).
@@ -146,9 +151,9 @@ private:
     size_t m_drawCount = 0;
 };
 
-// The committed part of the canvas: background, shadow, capture and every annotation. With
-// `within`, only the annotations whose drawing may reach that capture area; returns how many
-// were drawn.
+// The committed part of the canvas: background, shadow, capture and every annotation but the
+// floating one. With `within`, only the annotations whose drawing may reach that capture area;
+// returns how many were drawn.
 size_t DrawCanvasBase(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame,
                       const std::optional<Rect2F>& within = std::nullopt);
 

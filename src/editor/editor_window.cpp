@@ -317,7 +317,6 @@ bool EditorWindow::InitializeD2D() {
 void EditorWindow::CleanupD2D() {
     m_frameCache.Reset();
     m_toolbarPicture.Reset();
-    m_toolbarKey.clear();
     m_scene.Reset();
     m_captureTiles.clear();
     m_renderTarget.Reset();
@@ -390,6 +389,11 @@ SceneFrame EditorWindow::MakeSceneFrame() {
     frame.view = m_view;
     frame.annotations = &m_controller.Annotations();
     frame.pending = m_controller.PendingAnnotation();
+    // A text typed on top of the others (a new one always is) is drawn over their kept picture.
+    if (m_controller.IsEditing() && !frame.annotations->empty() &&
+        frame.annotations->back().get() == m_controller.EditTarget()) {
+        frame.floating = m_controller.EditTarget();
+    }
     frame.hideSelection = m_toolbar.GetActiveTool() != ui::ToolType::Select;
     frame.keptFor = m_renderTarget.Get();  // the window's and the kept frame's picture is one
     frame.marqueeActive = m_controller.IsMarqueeActive();
@@ -414,40 +418,8 @@ void EditorWindow::DrawToolbar(ID2D1RenderTarget* target) {
     const bool canUndo = history.CanUndo();
     const bool canRedo = history.CanRedo();
     m_toolbar.Layout(m_view.viewWidth, 1.0f, canUndo, canRedo);
-    std::vector<float> key = m_toolbar.PaintKey(1.0f);
-    // Whole pixels around the bar, so its picture lies pixel on pixel where it is painted.
-    const Rect2F bounds = m_toolbar.GetBounds();
-    const RECT place{static_cast<LONG>(std::floor(bounds.left)) - 2, static_cast<LONG>(std::floor(bounds.top)) - 2,
-                     static_cast<LONG>(std::ceil(bounds.right)) + 2, static_cast<LONG>(std::ceil(bounds.bottom)) + 2};
-    const D2D1_RECT_F placeF = D2D1::RectF(static_cast<float>(place.left), static_cast<float>(place.top),
-                                           static_cast<float>(place.right), static_cast<float>(place.bottom));
-    if (!m_toolbarPicture || key != m_toolbarKey || !EqualRect(&place, &m_toolbarPlace)) {
-        m_toolbarPicture.Reset();
-        m_toolbarKey.clear();
-        const D2D1_SIZE_F size = D2D1::SizeF(placeF.right - placeF.left, placeF.bottom - placeF.top);
-        const D2D1_PIXEL_FORMAT format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
-        if (!m_renderTarget || IsRectEmpty(&place) ||
-            FAILED(m_renderTarget->CreateCompatibleRenderTarget(&size, nullptr, &format,
-                                                                D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE,
-                                                                &m_toolbarPicture))) {
-            m_toolbarPicture.Reset();
-        } else {
-            m_toolbarPicture->BeginDraw();
-            m_toolbarPicture->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.0f));
-            m_toolbarPicture->SetTransform(D2D1::Matrix3x2F::Translation(-placeF.left, -placeF.top));
-            m_toolbar.Render(m_toolbarPicture.Get(), m_dwriteFactory.Get(), m_view.viewWidth, 1.0f, canUndo, canRedo);
-            m_toolbarPicture->SetTransform(D2D1::Matrix3x2F::Identity());
-            if (FAILED(m_toolbarPicture->EndDraw())) {
-                m_toolbarPicture.Reset();
-            } else {
-                m_toolbarKey = std::move(key);
-                m_toolbarPlace = place;
-            }
-        }
-    }
-    ComPtr<ID2D1Bitmap> picture;
-    if (m_toolbarPicture && SUCCEEDED(m_toolbarPicture->GetBitmap(&picture)) && picture) {
-        target->DrawBitmap(picture.Get(), placeF, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    if (m_toolbarPicture.Update(m_renderTarget.Get(), m_dwriteFactory.Get(), m_toolbar, 1.0f)) {
+        m_toolbarPicture.Draw(target);
     } else {
         m_toolbar.Render(target, m_dwriteFactory.Get(), m_view.viewWidth, 1.0f, canUndo, canRedo);
     }

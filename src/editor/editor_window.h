@@ -23,6 +23,7 @@
 #include "profiles/profile.h"
 #include "ui/save_targets_bar.h"
 #include "ui/toolbar.h"
+#include "ui/toolbar_picture.h"
 
 namespace tesselora::editor {
 
@@ -112,6 +113,7 @@ public:
     ui::Toolbar& GetToolbar() { return m_toolbar; }
     const ui::SaveTargetsBar& GetSaveTargetsBar() const { return m_saveTargetsBar; }
     const SceneRenderer& Scene() const { return m_scene; }
+    const ui::ToolbarPicture& KeptToolbar() const { return m_toolbarPicture; }
 
 private:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -130,8 +132,7 @@ private:
     void BlinkCaret();
     std::optional<RECT> CaretDeviceArea(const Annotation& edited) const;
     void DrawZoomBadge(ID2D1RenderTarget* target) const;
-    // The toolbar from a picture kept while nothing it shows changes: painting it costs about
-    // 0.1 s of every frame under a software renderer, and copying its picture almost nothing.
+    // The toolbar from its kept picture, in which a change paints only the buttons it changed.
     void DrawToolbar(ID2D1RenderTarget* target);
 
     void Repaint();
@@ -212,9 +213,7 @@ private:
         core::UniqueBitmap hidden;
     };
     std::optional<CaretPixels> m_caretPixels;
-    Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_toolbarPicture;
-    std::vector<float> m_toolbarKey;
-    RECT m_toolbarPlace{};
+    ui::ToolbarPicture m_toolbarPicture;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // watched by late clipboard answers
     std::optional<TimedPoint> m_lastMove;  // screen pixels, of the gesture running
     bool m_panning = false;

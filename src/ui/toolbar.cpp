@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "editor/annotations/annotation.h"
 #include "ui/action_icons.h"
@@ -30,6 +31,8 @@ constexpr float kPanelHeight = 44.0f;
 constexpr float kPanelTop = 16.0f;
 constexpr float kPanelRadius = 10.0f;
 constexpr float kHighlightRadius = 6.0f;
+// How far beyond its rectangle a piece's painting may reach, in units of the scale.
+constexpr float kPieceReach = 2.0f;
 
 constexpr uint64_t kCopyFeedbackMs = 1200;
 constexpr int kDelayedCaptureMs = 3000;
@@ -92,6 +95,25 @@ void DrawDropDownMarker(ID2D1RenderTarget* target, ID2D1Factory* factory, const 
     if (SUCCEEDED(sink->Close())) {
         target->FillGeometry(path.Get(), brush);
     }
+}
+
+// Where the painting of a button, slot or swatch circle with this rectangle may reach: the icons
+// keep inside their button, a swatch's ring reaches a pixel beyond its circle, and antialiasing
+// less than one more. Neighbours' reaches never overlap, so a repaint clipped to one paints it
+// alone.
+Rect2F PieceReach(const Rect2F& rect, float s) {
+    return Rect2F(rect.left - kPieceReach * s, rect.top - kPieceReach * s, rect.right + kPieceReach * s,
+                  rect.bottom + kPieceReach * s);
+}
+
+Rect2F SeparatorReach(float x, float rowTop, float s) {
+    return Rect2F(x - kPieceReach * s, rowTop, x + kPieceReach * s, rowTop + kButton * s);
+}
+
+// Areas sharing more than an edge: a painting that keeps within `a` leaves the pixels of an
+// area that only touches it alone.
+bool Meet(const Rect2F& a, const Rect2F& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 void DrawSeparator(ID2D1RenderTarget* target, float x, float rowTop, float s, ID2D1Brush* brush) {
@@ -239,7 +261,15 @@ void Toolbar::Render(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, fl
     Paint(target, writeFactory, scale);
 }
 
-void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float s) const {
+size_t Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float s,
+                      const std::optional<Rect2F>& within) const {
+    size_t painted = 0;
+    const auto reaches = [&within](const Rect2F& reach) { return !within || Meet(reach, *within); };
+    const auto piece = [&](const Rect2F& rect) {
+        const bool paint = reaches(PieceReach(rect, s));
+        painted += paint ? 1 : 0;
+        return paint;
+    };
     const ComPtr<ID2D1Factory> factory = editor::GetTargetFactory(target);
 
     const auto panelBrush = editor::CreateBrush(target, D2D1::ColorF(0.09f, 0.09f, 0.11f, 0.9f));
@@ -264,6 +294,9 @@ void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, flo
     auto drawActions = [&](const std::vector<ActionButton>& buttons, int hovered, bool withMarkers) {
         for (size_t i = 0; i < buttons.size(); ++i) {
             const ActionButton& button = buttons[i];
+            if (!piece(button.rect)) {
+                continue;
+            }
             if (static_cast<int>(i) == hovered && button.enabled) {
                 FillHighlight(target, button.rect, s, hoverBrush.Get());
             }
@@ -276,12 +309,21 @@ void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, flo
             }
         }
     };
+    const auto separator = [&](size_t index) {
+        const float x = m_layout.separators[index];
+        if (reaches(SeparatorReach(x, m_layout.rowTop, s))) {
+            DrawSeparator(target, x, m_layout.rowTop, s, borderBrush.Get());
+        }
+    };
 
     drawActions(m_captureButtons, m_hoveredCapture, true);
-    DrawSeparator(target, m_layout.separators[0], m_layout.rowTop, s, borderBrush.Get());
+    separator(0);
 
     for (size_t i = 0; i < m_tools.size(); ++i) {
         const ToolButton& slot = m_tools[i];
+        if (!piece(slot.rect)) {
+            continue;
+        }
         if (slot.type == m_activeTool) {
             FillHighlight(target, slot.rect, s, activeBrush.Get());
         } else if (static_cast<int>(i) == m_hoveredTool) {
@@ -293,11 +335,14 @@ void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, flo
             DrawDropDownMarker(target, factory.Get(), slot.rect, s, iconBrush.Get());
         }
     }
-    DrawSeparator(target, m_layout.separators[1], m_layout.rowTop, s, borderBrush.Get());
+    separator(1);
 
     for (size_t i = 0; i < m_swatches.size(); ++i) {
         const ColorSwatch& swatch = m_swatches[i];
         const Rect2F& box = m_layout.swatchCircles[i];
+        if (!piece(box)) {
+            continue;
+        }
         const D2D1_ELLIPSE circle = D2D1::Ellipse(D2D1::Point2F((box.left + box.right) * 0.5f,
                                                                 (box.top + box.bottom) * 0.5f),
                                                   box.Width() * 0.5f, box.Height() * 0.5f);
@@ -323,37 +368,54 @@ void Toolbar::Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, flo
             target->DrawEllipse(circle, borderBrush.Get(), 1.0f, nullptr);
         }
     }
-    DrawSeparator(target, m_layout.separators[2], m_layout.rowTop, s, borderBrush.Get());
+    separator(2);
 
     drawActions(m_rightButtons, m_hoveredRight, false);
+    return painted;
 }
 
-std::vector<float> Toolbar::PaintKey(float scale) const {
-    std::vector<float> key{scale, m_layout.rowTop, static_cast<float>(m_activeTool),
-                           static_cast<float>(m_hoveredCapture), static_cast<float>(m_hoveredTool),
-                           static_cast<float>(m_hoveredRight), IsCopyFeedbackShown() ? 1.0f : 0.0f};
-    const auto add = [&key](const Rect2F& r) { key.insert(key.end(), {r.left, r.top, r.right, r.bottom}); };
-    add(m_bounds);
-    key.insert(key.end(), m_layout.separators.begin(), m_layout.separators.end());
-    for (const Rect2F& circle : m_layout.swatchCircles) {
-        add(circle);
-    }
-    for (const auto* buttons : {&m_captureButtons, &m_rightButtons}) {
-        for (const ActionButton& button : *buttons) {
-            key.insert(key.end(), {static_cast<float>(button.type), button.enabled ? 1.0f : 0.0f});
-            add(button.rect);
+size_t Toolbar::PaintWithin(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float scale,
+                            const Rect2F& area) const {
+    return target && writeFactory && m_laidOut ? Paint(target, writeFactory, scale, area) : 0;
+}
+
+ToolbarPaintState Toolbar::PaintState(float scale) const {
+    ToolbarPaintState state;
+    state.frame = {scale, m_layout.rowTop, m_bounds.left, m_bounds.top, m_bounds.right, m_bounds.bottom};
+    state.frame.insert(state.frame.end(), m_layout.separators.begin(), m_layout.separators.end());
+    const auto piece = [&](const Rect2F& rect, std::initializer_list<float> paintedFrom) {
+        ToolbarPiece made;
+        made.reach = PieceReach(rect, scale);
+        made.key.assign(paintedFrom);
+        made.key.insert(made.key.end(), {rect.left, rect.top, rect.right, rect.bottom});
+        state.pieces.push_back(std::move(made));
+    };
+    const bool copied = IsCopyFeedbackShown();
+    const auto actions = [&](const std::vector<ActionButton>& buttons, int hovered) {
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const ActionButton& button = buttons[i];
+            piece(button.rect,
+                  {static_cast<float>(button.type), button.enabled ? 1.0f : 0.0f,
+                   static_cast<int>(i) == hovered && button.enabled ? 1.0f : 0.0f,
+                   button.type == ActionButtonType::Copy && copied ? 1.0f : 0.0f});
         }
+    };
+    actions(m_captureButtons, m_hoveredCapture);
+    for (size_t i = 0; i < m_tools.size(); ++i) {
+        const ToolButton& slot = m_tools[i];
+        piece(slot.rect,
+              {static_cast<float>(slot.type), slot.type == m_activeTool ? 1.0f : 0.0f,
+               static_cast<int>(i) == m_hoveredTool ? 1.0f : 0.0f});
     }
-    for (const ToolButton& slot : m_tools) {
-        key.push_back(static_cast<float>(slot.type));
-        add(slot.rect);
+    for (size_t i = 0; i < m_swatches.size(); ++i) {
+        const ColorSwatch& swatch = m_swatches[i];
+        const Rect2F circle = i < m_layout.swatchCircles.size() ? m_layout.swatchCircles[i] : Rect2F();
+        piece(circle,
+              {swatch.color.r, swatch.color.g, swatch.color.b, swatch.color.a, swatch.isRainbow ? 1.0f : 0.0f,
+               IsSwatchSelected(swatch) ? 1.0f : 0.0f});
     }
-    for (const ColorSwatch& swatch : m_swatches) {
-        key.insert(key.end(), {swatch.color.r, swatch.color.g, swatch.color.b, swatch.color.a,
-                               swatch.isRainbow ? 1.0f : 0.0f, IsSwatchSelected(swatch) ? 1.0f : 0.0f});
-        add(swatch.rect);
-    }
-    return key;
+    actions(m_rightButtons, m_hoveredRight);
+    return state;
 }
 
 Rect2F Toolbar::CaptureRect(size_t index) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,23 @@ struct ToolbarLayout {
     float rowTop = 0.0f;                // top of the 32s button row
 };
 
+// A part of the bar that paints on its own: a button, a tool slot or a swatch. Its painting
+// never leaves `reach`, and two pieces with equal keys paint the same pixels.
+struct ToolbarPiece {
+    Rect2F reach;
+    std::vector<float> key;
+    bool operator==(const ToolbarPiece&) const = default;
+};
+
+// Everything a paint of the bar draws from. `frame` holds what places the pieces (the panel, the
+// separators, the scale); the pieces follow in painting order. Equal states paint the same
+// pixels; states with the same frame differ only where their differing pieces reach.
+struct ToolbarPaintState {
+    std::vector<float> frame;
+    std::vector<ToolbarPiece> pieces;
+    bool operator==(const ToolbarPaintState&) const = default;
+};
+
 // Width of the panel with groups of these sizes (904 x scale with the toolbar's own groups).
 float ToolbarRequiredWidth(float scale, size_t captureCount, size_t toolCount, size_t swatchCount,
                            size_t commandCount);
@@ -138,9 +156,13 @@ public:
     // callbacks, without painting.
     void Layout(float width, float scale, bool canUndo, bool canRedo);
     float GetRequiredWidth(float scale) const;
-    // Everything a paint after the last Layout draws from, as numbers: two equal keys paint the
-    // same pixels, so a picture of the bar can be kept and painted again only when it changes.
-    std::vector<float> PaintKey(float scale) const;
+    // Everything a paint after the last Layout draws from, piece by piece, so a picture of the bar
+    // can be kept and only the pieces that changed painted again.
+    ToolbarPaintState PaintState(float scale) const;
+    // Paints after the last Layout what reaches `area`: the panel, the separators and the pieces
+    // that meet it. A caller clipped to `area` gets the pixels a whole paint gives there. Returns
+    // how many pieces it painted.
+    size_t PaintWithin(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float scale, const Rect2F& area) const;
 
     // True when a hover index changed (repaint).
     bool HandleMouseMove(Point2F point);
@@ -183,7 +205,9 @@ public:
 private:
     Rect2F CaptureRect(size_t index) const;
     void SetVariant(bool (*isVariant)(ToolType), ToolType tool);
-    void Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float scale) const;
+    // With `within`, only what reaches that area (see PaintWithin). Returns how many pieces it painted.
+    size_t Paint(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, float scale,
+               const std::optional<Rect2F>& within = std::nullopt) const;
     bool IsSwatchSelected(const ColorSwatch& swatch) const;
 
     ToolType m_activeTool = ToolType::Freehand;

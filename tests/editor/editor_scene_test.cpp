@@ -192,6 +192,63 @@ TEST_F(EditorSceneTest, EveryKindOfEditRepaintedInPlaceEqualsAFullRepaint) {
     }
 }
 
+// A key typed into a text over other annotations: its box grows, and the text and what lies under
+// it are painted once each, already at the grown box (painting first at the old box, then again
+// at the new one, drew each of them twice per key), leaving the pixels a whole paint gives.
+TEST_F(EditorSceneTest, AKeyTypedInATextOverOthersPaintsEachOfThemOnce) {
+    m_list.clear();
+    m_list.push_back(std::make_unique<RectangleAnnotation>(Rect2F(80, 80, 300, 200), 0.0f, true));
+    m_list.push_back(std::make_unique<EllipseAnnotation>(Rect2F(150, 60, 260, 170), 3.0f));
+    m_list.push_back(std::make_unique<TextBlockAnnotation>(Point2F(100, 100), L"Note"));
+    SceneRenderer cached;
+    m_target.Draw(cached, m_frame);
+    ASSERT_EQ(cached.LastDrawRenderedCount(), 3u);
+    for (const wchar_t* typed : {L"Note:", L"Note: a", L"Note: a longer line"}) {
+        SCOPED_TRACE(std::wstring(typed).size());
+        m_list[2]->SetText(typed);
+        const std::vector<uint32_t> fromCache = m_target.Draw(cached, m_frame);
+        EXPECT_TRUE(cached.LastDrawUsedCache());
+        EXPECT_EQ(cached.LastDrawRenderedCount(), 3u);
+        EXPECT_EQ(CountDifferences(fromCache, FullRepaint()), 0u);
+    }
+}
+
+// The text being typed, on top of the others, floats over their kept picture: a key paints no
+// annotation into the picture however many lie under the text, and every frame shows what a
+// whole paint of the list in its order shows, from the start of the edit to its end.
+TEST_F(EditorSceneTest, ATextTypedOnTopIsDrawnOverTheKeptPictureOfTheOthers) {
+    auto typed = std::make_unique<TextBlockAnnotation>(Point2F(150, 120), L"");
+    TextBlockAnnotation* text = typed.get();
+    text->SetEditing(true, 0, true, 0);
+    m_list.push_back(std::move(typed));
+    SceneRenderer cached;
+    m_target.Draw(cached, m_frame);  // the picture, before the edit floats
+    const auto wholePaint = [&] {
+        SceneFrame plain = m_frame;
+        plain.floating = nullptr;
+        SceneRenderer whole;
+        whole.SetCacheEnabled(false);
+        return m_target.Draw(whole, plain);
+    };
+    m_frame.floating = text;
+    EXPECT_EQ(CountDifferences(m_target.Draw(cached, m_frame), wholePaint()), 0u) << "the edit begins";
+    std::wstring words;
+    for (const wchar_t key : std::wstring(L"Over the others")) {
+        words += key;
+        text->SetText(words);
+        text->SetEditing(true, words.size(), true, words.size());
+        const std::vector<uint32_t> shown = m_target.Draw(cached, m_frame);
+        EXPECT_EQ(cached.LastDrawRenderedCount(), 0u) << "key " << words.size();
+        EXPECT_EQ(CountDifferences(shown, wholePaint()), 0u) << "key " << words.size();
+    }
+    // A text under another one is kept in the picture: drawn on top it would cover that one.
+    m_frame.floating = m_list[3].get();
+    EXPECT_EQ(CountDifferences(m_target.Draw(cached, m_frame), wholePaint()), 0u) << "not on top";
+    m_frame.floating = nullptr;
+    text->SetEditing(false, 0, false, 0);
+    EXPECT_EQ(CountDifferences(m_target.Draw(cached, m_frame), wholePaint()), 0u) << "the edit ends";
+}
+
 TEST_F(EditorSceneTest, AViewChangeRebuildsAndASwitchOfToolRepaintsOnlyTheSelection) {
     SceneRenderer cached;
     m_target.Draw(cached, m_frame);

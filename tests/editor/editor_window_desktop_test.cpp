@@ -883,6 +883,21 @@ TEST_F(EditorWindowDesktopTest, EveryChangeOfTheToolbarReachesTheScreen) {
     EXPECT_EQ(bar(), first);
 }
 
+// An undo changes two buttons of the toolbar, Undo and Redo: they alone are painted again into
+// its kept picture (painting the whole bar cost about 0.1 s of each undo).
+TEST_F(EditorWindowDesktopTest, AnUndoPaintsOnlyTheUndoAndRedoButtonsOfTheToolbar) {
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(100, 100), Dip(200, 180));
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(m_editor.Controller().History().CanUndo());
+    SetCtrlHeld(true);
+    Key('Z');
+    SetCtrlHeld(false);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(m_editor.Controller().History().CanRedo());
+    EXPECT_EQ(m_editor.KeptToolbar().LastPaintedPieces(), 2u);
+}
+
 // The processor time this process has used, in seconds (all its threads: the drawing threads of
 // the graphics stack too).
 double ProcessSeconds() {

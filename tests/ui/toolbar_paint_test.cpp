@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "ui/text_format.h"
 #include "ui/tool_icons.h"
 #include "ui/toolbar.h"
+#include "ui/toolbar_picture.h"
 
 // The toolbar and the save-targets bar painted as the editor paints them, off screen, checked at
 // the pixels that tell the states apart. With TESSELORA_SNAPSHOT_DIR set (a Windows path), the
@@ -204,6 +207,90 @@ TEST_F(BarsFixture, TheShapeSlotShowsTheChosenVariant) {
     }));
     EXPECT_GT(inToolbar.size(), 20u);
     EXPECT_EQ(inToolbar, whitePixels(reference));
+}
+
+// The bar kept as a picture through a run of changes, each painting only the pieces it changed
+// into the picture: after every change the picture is pixel for pixel the one painted whole, and
+// no piece that stayed as it was is painted again (an undo that enables Redo paints two buttons,
+// not the 27 pieces of the bar).
+TEST_F(BarsFixture, AKeptPictureOfTheBarRepaintsOnlyWhatChangedAndShowsWhatAWholePaintShows) {
+    ASSERT_TRUE(m_canvas.Ready());
+    constexpr float kOddWidth = 1001.0f;  // the bar on half pixels: the repaints' rounding counts
+    bool canUndo = false;
+    bool canRedo = false;
+    const auto layOut = [&] { m_toolbar.Layout(kOddWidth, 1.0f, canUndo, canRedo); };
+    layOut();
+    const auto centre = [](const Rect2F& r) { return Point2F((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    struct Change {
+        std::string name;
+        std::function<void()> apply;
+    };
+    std::vector<Change> changes;
+    const auto hoverEach = [&](const char* group, size_t count, const std::function<Rect2F(size_t)>& rect) {
+        for (size_t i = 0; i < count; ++i) {
+            changes.push_back({std::string("hovering ") + group + " " + std::to_string(i),
+                               [&, i, rect] { m_toolbar.HandleMouseMove(centre(rect(i))); }});
+        }
+    };
+    hoverEach("capture button", m_toolbar.GetCaptureButtons().size(),
+              [&](size_t i) { return m_toolbar.GetCaptureButtons()[i].rect; });
+    hoverEach("tool slot", m_toolbar.GetToolSlots().size(), [&](size_t i) { return m_toolbar.GetToolSlots()[i].rect; });
+    changes.push_back({"Undo enabled", [&] { canUndo = true; }});
+    changes.push_back({"an undo: Undo disabled, Redo enabled", [&] {
+                           canUndo = false;
+                           canRedo = true;
+                       }});
+    hoverEach("command", m_toolbar.GetCommandButtons().size(),
+              [&](size_t i) { return m_toolbar.GetCommandButtons()[i].rect; });
+    changes.push_back({"leaving the bar", [&] { m_toolbar.HandleMouseMove(Point2F(5, 140)); }});
+    for (size_t i = 0; i < m_toolbar.GetToolSlots().size(); ++i) {
+        changes.push_back({"choosing tool slot " + std::to_string(i),
+                           [&, i] { m_toolbar.HandleMouseDown(centre(m_toolbar.GetToolSlots()[i].rect)); }});
+    }
+    changes.push_back({"another shape", [&] { m_toolbar.SetShapeTool(ToolType::FilledStar); }});
+    changes.push_back({"another arrow", [&] { m_toolbar.SetArrowTool(ToolType::DoubleArrow); }});
+    for (size_t i = 1; i < m_toolbar.GetSwatches().size(); ++i) {  // the first is the colour at start
+        changes.push_back({"choosing swatch " + std::to_string(i),
+                           [&, i] { m_toolbar.HandleMouseDown(centre(m_toolbar.GetSwatches()[i].rect)); }});
+    }
+    changes.push_back({"back to the first swatch", [&] { m_toolbar.HandleMouseDown(centre(m_toolbar.GetSwatches()[0].rect)); }});
+    changes.push_back({"the copy check", [&] { m_toolbar.TriggerCopyFeedback(); }});
+    changes.push_back({"the copy check's end", [&] { m_now += 1200; }});
+
+    const auto shown = [&](const ToolbarPicture& picture) {
+        EXPECT_TRUE(m_canvas.DrawWith([&](ID2D1RenderTarget* target) { picture.Draw(target); }));
+        return m_canvas.Pixels();
+    };
+    const auto differing = [](const std::vector<editor::testing::Pixel>& a,
+                              const std::vector<editor::testing::Pixel>& b) {
+        if (a.size() != b.size()) {
+            return a.size() + b.size();
+        }
+        size_t count = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            count += std::memcmp(&a[i], &b[i], sizeof(a[i])) != 0 ? 1 : 0;
+        }
+        return count;
+    };
+    ToolbarPicture kept;
+    ASSERT_TRUE(kept.Update(m_canvas.Target(), m_canvas.DWrite(), m_toolbar, 1.0f));
+    EXPECT_EQ(kept.LastPaintedPieces(), 27u);  // the first paint is whole
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        layOut();
+        ASSERT_TRUE(kept.Update(m_canvas.Target(), m_canvas.DWrite(), m_toolbar, 1.0f));
+        // Each change here alters one or two pieces: what leaves a state and what takes it.
+        EXPECT_GE(kept.LastPaintedPieces(), 1u);
+        EXPECT_LE(kept.LastPaintedPieces(), 2u);
+        const std::vector<editor::testing::Pixel> partly = shown(kept);
+        ToolbarPicture whole;
+        ASSERT_TRUE(whole.Update(m_canvas.Target(), m_canvas.DWrite(), m_toolbar, 1.0f));
+        EXPECT_EQ(differing(partly, shown(whole)), 0u);
+    }
+    // Nothing changed: nothing painted.
+    ASSERT_TRUE(kept.Update(m_canvas.Target(), m_canvas.DWrite(), m_toolbar, 1.0f));
+    EXPECT_EQ(kept.LastPaintedPieces(), 0u);
 }
 
 TEST_F(BarsFixture, SaveBarShowsOneButtonPerProfileWithAFolder) {

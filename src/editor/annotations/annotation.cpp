@@ -61,6 +61,8 @@ bool Annotation::IsEditing() const { return m_editing; }
 
 size_t Annotation::GetTextPositionFromPoint(Point2F, IDWriteFactory*) const { return 0; }
 
+void Annotation::LayOut(IDWriteFactory*) {}
+
 D2D1_COLOR_F Annotation::MainColor() const { return WithAlpha(m_color, m_color.a * m_opacity); }
 
 json Annotation::BeginLayerJson(const char* type) const {
@@ -144,6 +146,24 @@ ScopedVisibleArea::ScopedVisibleArea(ID2D1RenderTarget* target, const Rect2F& ar
 }
 
 ScopedVisibleArea::~ScopedVisibleArea() { t_visibleAreaLimit = VisibleAreaLimit{}; }
+
+std::optional<Rect2F> WholePixelArea(ID2D1RenderTarget* target, const Rect2F& area, float extraPixels) {
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    target->GetDpi(&dpiX, &dpiY);
+    const float pixelsX = dpiX / 96.0f;
+    const float pixelsY = dpiY / 96.0f;
+    const D2D1_SIZE_F size = target->GetSize();
+    const Rect2F r = NormalizeRect(area);
+    const Rect2F whole(std::max(0.0f, (std::floor(r.left * pixelsX) - extraPixels) / pixelsX),
+                       std::max(0.0f, (std::floor(r.top * pixelsY) - extraPixels) / pixelsY),
+                       std::min(size.width, (std::ceil(r.right * pixelsX) + extraPixels) / pixelsX),
+                       std::min(size.height, (std::ceil(r.bottom * pixelsY) + extraPixels) / pixelsY));
+    if (!(whole.left < whole.right) || !(whole.top < whole.bottom)) {
+        return std::nullopt;
+    }
+    return whole;
+}
 
 Rect2F GetVisibleArea(ID2D1RenderTarget* target) {
     if (!target) {

@@ -69,6 +69,10 @@ public:
     virtual void SetEditing(bool editing, size_t caretPosition, bool caretVisible, size_t selectionAnchor);
     virtual bool IsEditing() const;
     virtual size_t GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const;
+    // Works out the box the next Render draws without drawing it, for the kinds whose box follows
+    // their text; GetBounds answers with it after. So what a typed key reaches is known before it
+    // is painted. Nothing for the other kinds.
+    virtual void LayOut(IDWriteFactory* dwriteFactory);
 
     void SetColor(const Color4F& color) { m_color = color; }
     void SetThickness(float thickness) { m_thickness = thickness; }
@@ -162,6 +166,9 @@ Microsoft::WRL::ComPtr<ID2D1Factory> GetTargetFactory(ID2D1RenderTarget* target)
 // current transform, within the area a ScopedVisibleArea names for the target. Empty (all zero)
 // when the transform cannot be inverted.
 Rect2F GetVisibleArea(ID2D1RenderTarget* target);
+// `area` (the target's drawing units, untransformed) grown to the whole device pixels it touches
+// and `extraPixels` more on each side, within the target's size; nullopt when nothing is left.
+std::optional<Rect2F> WholePixelArea(ID2D1RenderTarget* target, const Rect2F& area, float extraPixels);
 // While it lives, GetVisibleArea(target) reaches no further than `area` (capture coordinates):
 // a repaint clipped to part of the picture lets what draws piece by piece (a masked region's
 // cells) leave out the pieces that cannot reach the clip. One per thread at a time.

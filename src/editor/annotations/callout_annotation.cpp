@@ -102,6 +102,15 @@ bool CalloutAnnotation::HitTest(Point2F point) const {
            std::hypot(point.x - m_anchor.x, point.y - m_anchor.y) <= kCalloutAnchorHitRadius;
 }
 
+void CalloutAnnotation::LayOut(IDWriteFactory* dwriteFactory) {
+    // What Render lays out, with its conditions.
+    if (!m_visible || !dwriteFactory || !m_layout.Get(dwriteFactory, kCalloutFontSize, m_text)) {
+        return;
+    }
+    const TextContentSize content = m_layout.Content();
+    m_bubbleRect = CalloutBubbleRect(m_textPosition, content.width, content.height);
+}
+
 Rect2F CalloutAnnotation::GetBounds() const {
     return Rect2F(std::min(m_anchor.x, m_bubbleRect.left) - 10.0f, std::min(m_anchor.y, m_bubbleRect.top) - 10.0f,
                   std::max(m_anchor.x, m_bubbleRect.right) + 10.0f, std::max(m_anchor.y, m_bubbleRect.bottom) + 10.0f);

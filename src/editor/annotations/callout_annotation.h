@@ -46,6 +46,7 @@ public:
     void SetText(const std::wstring& text) override;
     std::wstring GetText() const override;
     size_t GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const override;
+    void LayOut(IDWriteFactory* dwriteFactory) override;
 
     // Never null; keys of the wrong type take their defaults, a layer that is not an object
     // throws the JSON library's type error.

@@ -76,6 +76,16 @@ void TextBlockAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory* dwri
     }
 }
 
+void TextBlockAnnotation::LayOut(IDWriteFactory* dwriteFactory) {
+    // What Render lays out, with its conditions.
+    if (!m_visible || !dwriteFactory || (m_text.empty() && !m_editing) ||
+        !m_layout.Get(dwriteFactory, m_fontSize, m_text)) {
+        return;
+    }
+    const TextContentSize content = m_layout.Content();
+    m_layoutRect = TextBlockBoxRect(m_position, content.width, content.height);
+}
+
 bool TextBlockAnnotation::HitTest(Point2F point) const { return m_layoutRect.Contains(point); }
 
 Rect2F TextBlockAnnotation::GetBounds() const { return m_layoutRect; }

@@ -37,6 +37,7 @@ public:
     std::wstring GetText() const override;
     // The caret index for a click in capture pixels.
     size_t GetTextPositionFromPoint(Point2F point, IDWriteFactory* dwriteFactory) const override;
+    void LayOut(IDWriteFactory* dwriteFactory) override;
 
     // Never null; keys of the wrong type take their defaults, a layer that is not an object
     // throws the JSON library's type error.
