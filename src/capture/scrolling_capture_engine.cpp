@@ -8,6 +8,7 @@
 
 #include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
+#include "capture/scroll_pixel_rows.h"
 
 namespace tesselora::capture {
 
@@ -51,6 +52,8 @@ void ScrollingCaptureEngine::SetFrameSource(FrameSource source) {
     m_framesFromScreen = !source;
     m_frameSource = source ? std::move(source) : FrameSource(&ScrollingCaptureEngine::GrabScreenFrame);
 }
+
+void ScrollingCaptureEngine::SetOffsetWitness(OffsetWitness witness) { m_offsetWitness = std::move(witness); }
 
 void ScrollingCaptureEngine::SetTargetActivation(TargetActivation activation) {
     m_targetActivation = activation ? std::move(activation) : TargetActivation(&ActivateTarget);
@@ -132,6 +135,10 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_contentRight = m_frameWidth - 1;
     m_contentBoundsDetected = false;
     m_rowsPerNotch = 0;
+    m_missing.clear();
+    m_unjoined = false;
+    m_grabsLastStep = 1;
+    m_wheelSinceReference = 0;
     DropPending();
     m_active = true;
     return true;
@@ -148,6 +155,8 @@ void ScrollingCaptureEngine::EndSession() {
     m_deferredSteps.shrink_to_fit();
     m_pendingFrame.clear();
     m_pendingFrame.shrink_to_fit();
+    m_settleFrame.clear();
+    m_settleFrame.shrink_to_fit();
     m_lastPacked.Clear();
     m_nextPacked.Clear();
     m_pendingPacked.Clear();
@@ -170,11 +179,23 @@ void ScrollingCaptureEngine::Cancel() {
     m_footerSeen = BarEstimates{};
     m_layoutPairs = 0;
     m_contentBoundsDetected = false;
+    m_missing.clear();
+    m_unjoined = false;
 }
 
 HBITMAP ScrollingCaptureEngine::Finish() {
     if (m_active) {
         SettleLayout();
+        if (m_unjoined) {
+            // The capture ends on frames that matched nothing: what they showed is not in the
+            // image.
+            if (m_lockedDirection == ScrollDirection::Up) {
+                m_missing.insert(m_missing.begin(), std::max(0, m_headerHeight - 1));
+            } else {
+                m_missing.push_back(std::max(0, m_height - m_footerHeight - 1));
+            }
+            m_unjoined = false;
+        }
         if (m_stepCount == 1 && m_scrollbarWidth == 0 && m_scrollbarGuess > 0 && m_scrollbarGuess < m_width) {
             CropCompositeHorizontally(0, m_width - m_scrollbarGuess - 1);
         }
@@ -259,16 +280,137 @@ void ScrollingCaptureEngine::DropPending() {
     m_pendingWheel = 0;
 }
 
+bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled) {
+    settled = false;
+    m_grabsLastStep = 1;
+    if (!CaptureFrameToBuffer(frame)) {
+        return false;
+    }
+    while (m_grabsLastStep < kMaxSettleGrabs) {
+        std::swap(frame, m_settleFrame);
+        ++m_grabsLastStep;
+        if (!CaptureFrameToBuffer(frame)) {
+            return false;
+        }
+        if (scroll::FramesAgree(m_settleFrame.data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight,
+                                m_footerHeight)) {
+            settled = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+std::pair<int, int> ScrollingCaptureEngine::ExactColumns() const {
+    int x0 = m_contentBoundsDetected ? m_contentLeft : 0;
+    int x1 = m_contentBoundsDetected ? m_contentRight + 1 : m_frameWidth;
+    if (m_scrollbarWidth == 0) {
+        x1 = std::min(x1, scroll::ColumnsClearOfScrollbar(m_frameWidth));
+    }
+    return {std::clamp(x0, 0, m_frameWidth), std::clamp(x1, 0, m_frameWidth)};
+}
+
+bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const std::vector<uint32_t>& cur,
+                                        ScrollDirection direction, int offset) const {
+    if (m_offsetWitness && !m_offsetWitness(direction, offset)) {
+        return false;
+    }
+    const bool down = direction == ScrollDirection::Down;
+    const auto [x0, x1] = ExactColumns();
+    const std::pair<int, int> band = scroll::ChangedBand(prev.data(), cur.data(), m_frameWidth, m_frameHeight,
+                                                         m_headerHeight, m_footerHeight, x0, x1);
+    // The move joined must show a narrow overlap's worth of rows; another shift already fits as
+    // well when a couple of rows that show something agree under it, nothing contradicting.
+    constexpr int kRivalRows = 2;
+    std::vector<uint8_t> bar;
+    const auto misfit = [&](int rows, bool way, int minShownRows, int* shownRows) {
+        return scroll::OverlapMisfit(prev.data(), cur.data(), m_frameWidth, band, rows, way, x0, x1, minShownRows,
+                                     shownRows, bar.empty() ? nullptr : &bar, kUnlearnedBarRows);
+    };
+    int shown = 0;
+    int fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
+    if (fit < 0) {
+        // A pane's scrollbar within the columns compared: its thumb is no evidence against the move.
+        bar = scroll::ColumnsMovingOnTheirOwn(prev.data(), cur.data(), m_frameWidth, band, x0, x1);
+        fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
+    }
+    if (fit < 0) {
+        return false;
+    }
+    // The overlap's rows recurring elsewhere in either frame (a table of look-alike rows): the
+    // page may have moved by a period more, past what the shifts below can show.
+    const int overlap = band.second - offset - band.first;
+    const int prevFrom = down ? band.second - overlap : band.first;
+    const int curFrom = down ? band.first : band.second - overlap;
+    if (scroll::StretchRecurs(prev.data(), m_frameWidth, prevFrom, prevFrom + overlap, band.first, band.second, x0,
+                              x1) ||
+        scroll::StretchRecurs(cur.data(), m_frameWidth, curFrom, curFrom + overlap, band.first, band.second, x0, x1)) {
+        return false;
+    }
+    // The wheel turned since the reference, at the rows a notch has moved the page so far, or
+    // the session's own witness, may rule another shift out.
+    const int predicted = WheelPointsTo(m_wheelSinceReference, direction) && m_rowsPerNotch > 0
+                              ? static_cast<int>(m_rowsPerNotch * std::abs(m_wheelSinceReference) / WHEEL_DELTA + 0.5)
+                              : 0;
+    const auto ruledOut = [&](int rows, bool way) {
+        if (m_offsetWitness && !m_offsetWitness(way ? ScrollDirection::Down : ScrollDirection::Up, rows)) {
+            return true;
+        }
+        return predicted > 0 && offset == predicted && (rows != predicted || way != down);
+    };
+    // Every other shift, either way: one that fits as well (a caret's pixels no worse) leaves the
+    // pixels unable to tell the two apart, as on a table of look-alike rows.
+    for (const bool way : {true, false}) {
+        for (int rows = 1; rows < band.second - band.first; ++rows) {
+            if (rows == offset && way == down) {
+                continue;
+            }
+            // A shift that explains under half the rows the move does leaves the rest to chance
+            // (three lines of prose whose words repeat further down); the move's own overlap
+            // repeating itself is caught above.
+            int otherShown = 0;
+            const int other = misfit(rows, way, kRivalRows, &otherShown);
+            if (other >= 0 && other <= fit && 2 * otherShown >= shown && !ruledOut(rows, way)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (!m_active) {
         return StitchResult{};
     }
     std::vector<uint32_t> frame;
+    bool settled = false;
     bool grabbed = false;
-    ReadWitnessAround([&] { return CaptureFrameToBuffer(frame); }, grabbed);
+    ReadWitnessAround([&] { return CaptureSettledFrame(frame, settled); }, grabbed);
     if (!grabbed) {
         return StitchResult{};
     }
+    m_wheelSinceReference += hint;
+    StitchResult result;
+    if (settled) {
+        result = StitchSettledFrame(frame, hint);
+    } else {
+        // A view still being painted: the next step grabs it again.
+        result = NoMovementResult();
+        result.unsettled = true;
+    }
+    if (result.stitched) {
+        m_wheelSinceReference = 0;
+    }
+    if (result.unmatched) {
+        m_unjoined = true;
+    } else if (result.stitched || m_pendingFrame.empty()) {
+        m_unjoined = false;
+    }
+    result.missingStretches = static_cast<int32_t>(m_missing.size());
+    return result;
+}
+
+StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& frame, int hint) {
     // The reference keeps the packing made when it was grabbed; the new frame's packing serves
     // both directions and, when the frame is stitched, the next step.
     Pack(Reference(), m_lastPacked);
@@ -316,12 +458,23 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         DropPending();
         return NoMovementResult();
     }
+    const bool isDown = direction == ScrollDirection::Down;
+    const int rows = (isDown ? down : up).offset;
     const bool sincePending = !m_pendingFrame.empty();
-    const int rows = (direction == ScrollDirection::Down ? down : up).offset;
     if (!WitnessAllows(direction, rows, !sincePending)) {
         // A look-alike place: the control itself moved otherwise. The reference stays until a
         // frame the pixels and the control agree on.
         return NoMovementResult();
+    }
+    if (!JoinIsSure(Reference(), frame, direction, rows)) {
+        // The best fit needs an allowance, or another fits as well: a look-alike place, which
+        // is never joined. What the frame shows waits, as a frame that matched nothing does.
+        if (const int narrow = TakeNarrowMove(frame, hint)) {
+            return LearnAndStitch(frame, m_lockedDirection, narrow);
+        }
+        StitchResult result = Recover(frame, hint);
+        result.unmatched = !result.stitched;
+        return result;
     }
     m_directionLocked = true;
     m_lockedDirection = direction;
@@ -350,6 +503,10 @@ int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, i
             Reference().data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight, m_footerHeight,
             m_contentBoundsDetected ? m_contentLeft : 0, m_contentBoundsDetected ? m_contentRight : -1,
             way == ScrollDirection::Down);
+        // A narrow overlap of look-alike rows (a table's rows) may fit at other shifts as well.
+        if (rows > 0 && !JoinIsSure(Reference(), frame, way, rows)) {
+            return 0;
+        }
         if (rows > 0 && WitnessAllows(way, rows, true)) {
             DropPending();
             m_directionLocked = true;
@@ -388,6 +545,15 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         Pack(m_pendingFrame, m_pendingPacked);
         m_pair.Compare(m_pendingPacked, m_nextPacked, m_headerHeight, m_footerHeight);
         const scroll::VerticalMatch match = m_pair.Match(way == ScrollDirection::Down, kMinOffset, kNoMaxOffset);
+        const bool continues =
+            match.move == scroll::VerticalMove::Moved &&
+            JoinIsSure(m_pendingFrame, frame, way, match.offset);
+        if (match.move == scroll::VerticalMove::Moved && !(continues && JumpShowsOnlyNewRows(m_pendingFrame))) {
+            // The two frames do not tell where the page went, or the first shows rows the image
+            // holds: the newer one waits instead.
+            KeepPending(frame, hint);
+            return NoMovementResult();
+        }
         if (match.move == scroll::VerticalMove::Moved) {
             // Two frames in a row share nothing with the reference, and the second continues from
             // the first the locked way: the first shows where the page went, not something passing
@@ -395,30 +561,34 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
             const int jumped = StitchJump(m_pendingFrame, way).offset;
             StitchResult result = LearnAndStitch(frame, way, match.offset);
             result.offset += jumped;
+            result.jumped = true;
             return result;
         }
         if (match.move != scroll::VerticalMove::NoMatch) {
             // The page stays where it is: a jump only when the wheel is known to have taken it
             // past the view, otherwise something may be covering it (a dialog, a menu).
             m_pendingWheel = wheel;
-            return WheelPassedTheView(wheel, way) ? StitchJump(m_pendingFrame, way) : NoMovementResult();
+            return WheelPassedTheView(wheel, way) && JumpShowsOnlyNewRows(m_pendingFrame)
+                       ? StitchJump(m_pendingFrame, way)
+                       : NoMovementResult();
         }
     }
     if (const int known = WitnessJumpRows(way); known > 0) {
         // The control says how far it went: a move that kept part of the view is stitched at that
-        // size, one past the view is a jump.
+        // size, one past the view is a jump (never one that shows rows the image holds).
         if (known >= scroll::ScrollComposite::ContentRows(CurrentLayout())) {
-            return StitchJump(frame, way);
-        }
-        if (OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
-                          m_frameHeight - m_footerHeight, known, way == ScrollDirection::Down,
-                          m_contentBoundsDetected ? m_contentLeft : 0,
-                          m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1)) {
+            if (JumpShowsOnlyNewRows(frame)) {
+                return StitchJump(frame, way);
+            }
+        } else if (OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
+                                 m_frameHeight - m_footerHeight, known, way == ScrollDirection::Down,
+                                 m_contentBoundsDetected ? m_contentLeft : 0,
+                                 m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1)) {
             DropPending();
             return LearnAndStitch(frame, way, known);
         }
     }
-    if (WheelPassedTheView(wheel, way)) {
+    if (WheelPassedTheView(wheel, way) && JumpShowsOnlyNewRows(frame)) {
         return StitchJump(frame, way);
     }
     // Nothing says where the page is: the reference stays and the next frame decides.
@@ -430,6 +600,79 @@ void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint)
     m_pendingWheel += hint;
     m_pendingFrame = std::move(frame);
     std::swap(m_pendingPacked, m_nextPacked);
+}
+
+std::pair<int, int> ScrollingCaptureEngine::StillRows(const std::vector<uint32_t>& frame) const {
+    const std::vector<uint32_t>& reference = Reference();
+    if (frame.size() != reference.size() || m_frameWidth <= 0) {
+        return {m_frameHeight, 0};
+    }
+    const auto rowsAgree = [&](int y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth);
+        return scroll::FramesAgree(reference.data() + at, frame.data() + at, m_frameWidth, 1, 0, 0);
+    };
+    int top = 0;
+    while (top < m_frameHeight && rowsAgree(top)) {
+        ++top;
+    }
+    int bottom = 0;
+    while (bottom < m_frameHeight - top && rowsAgree(m_frameHeight - 1 - bottom)) {
+        ++bottom;
+    }
+    return {top, bottom};
+}
+
+bool ScrollingCaptureEngine::JumpShowsOnlyNewRows(const std::vector<uint32_t>& frame) {
+    const std::vector<uint32_t>& reference = Reference();
+    if (frame.size() != reference.size() || m_frameWidth <= 0) {
+        return false;
+    }
+    if (!m_headerConfirmed || !m_footerConfirmed) {
+        // A jump changes every row of the page; what stayed at the top and the bottom are the
+        // window's fixed bars (a toolbar, a ruler, a status bar), which must not go in with it.
+        const auto [top, bottom] = StillRows(frame);
+        if (top + bottom > m_frameHeight - kMinScrollingRows) {
+            return false;  // next to nothing changed: no jump
+        }
+        if (!m_headerConfirmed) {
+            m_headerHeight = top;
+            m_headerConfirmed = true;
+        }
+        if (!m_footerConfirmed) {
+            m_footerHeight = bottom;
+            m_footerConfirmed = true;
+        }
+    }
+    const auto [x0, x1] = ExactColumns();
+    const int first = m_headerHeight;
+    const int last = m_frameHeight - m_footerHeight;
+    // A few rows of the reference may still be on the screen, too few to show as a stretch of
+    // the image (blank rows among them, which no pixel places): when the frame's first rows
+    // agree with the reference's last ones, it may continue the image by an unknown overlap,
+    // and is no jump.
+    const bool down = m_lockedDirection != ScrollDirection::Up;
+    for (int rows = 1; rows < scroll::kNarrowOverlapRows && rows < last - first; ++rows) {
+        const uint32_t* carried = reference.data() + static_cast<size_t>(down ? last - rows : first) * m_frameWidth;
+        const uint32_t* shown = frame.data() + static_cast<size_t>(down ? first : last - rows) * m_frameWidth;
+        if (scroll::FramesAgree(carried, shown, m_frameWidth, rows, 0, 0)) {
+            return false;
+        }
+    }
+    // The middle half of the content columns: rows stitched before the content was found to reach
+    // wider have their margins filled, and must still be found.
+    const int quarter = (x1 - x0) / 4;
+    if (m_deferredSteps.empty()) {
+        if (m_composite.Width() != m_frameWidth) {
+            return false;  // nothing to compare it with: not taken
+        }
+        return !scroll::ImageHoldsFrameRows([this](int y) { return m_composite.Row(y); }, m_composite.Height(),
+                                            frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter);
+    }
+    const std::vector<uint32_t> image = GetCompositePixels();
+    const int rows = m_frameWidth > 0 ? static_cast<int>(image.size() / static_cast<size_t>(m_frameWidth)) : 0;
+    return !scroll::ImageHoldsFrameRows(
+        [&](int y) { return image.data() + static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth); }, rows,
+        frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter);
 }
 
 bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {
@@ -457,8 +700,26 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
     m_lastDirection = direction;
     Step step;
     step.direction = direction;
-    step.rows = scroll::ScrollComposite::ContentRows(CurrentLayout());
     step.jump = true;
+    // A blank strip that stayed above the status bar (a control's unused rows below its last
+    // whole line) is not the page's; rows that stayed and show something, or a line's worth of
+    // blank rows, may be.
+    const int stillBottom = StillRows(frame).second;
+    const int strip = stillBottom - m_footerHeight;
+    if (strip > scroll::kNarrowOverlapRows && LayoutSettled()) {
+        const size_t first = static_cast<size_t>(m_frameHeight - stillBottom) * static_cast<size_t>(m_frameWidth);
+        const size_t end = static_cast<size_t>(m_frameHeight - m_footerHeight) * static_cast<size_t>(m_frameWidth);
+        const auto [x0, x1] = ExactColumns();
+        bool plain = true;
+        for (size_t i = first; i < end && plain; ++i) {
+            const int x = static_cast<int>(i % static_cast<size_t>(m_frameWidth));
+            plain = x < x0 || x >= x1 || ((frame[i] ^ frame[first + static_cast<size_t>(x0)]) & 0xFFFFFFu) == 0;
+        }
+        step.stillBottom = plain ? stillBottom : 0;
+    }
+    scroll::SliceLayout layout = CurrentLayout();
+    layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
+    step.rows = scroll::ScrollComposite::ContentRows(layout);
     step.frame = std::move(frame);
     const int rows = step.rows;
     CommitStep(std::move(step));
@@ -630,6 +891,9 @@ void ScrollingCaptureEngine::SettleLayout() {
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
                                        const Step& step, const std::vector<uint32_t>* previous) {
     scroll::SliceLayout layout = sharedLayout;
+    if (step.jump && layout.headerHeight + layout.footerHeight < layout.frameHeight) {
+        layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
+    }
     layout.marginsMovingWithPage = step.marginsMoving.empty() ? nullptr : &step.marginsMoving;
     layout.previousFrame = previous && !previous->empty() ? previous : nullptr;
     switch (step.direction) {
@@ -648,18 +912,34 @@ bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const
 }
 
 void ScrollingCaptureEngine::CommitStep(Step step) {
+    const int before = m_height;
+    const ScrollDirection direction = step.direction;
+    const bool jump = step.jump;
     if (LayoutSettled()) {
         ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();
         m_lastFrame = std::move(step.frame);
-        return;
+    } else {
+        // Kept until the bars are known; the height it will add does not depend on them.
+        m_height = std::min(m_height + step.rows, scroll::ScrollComposite::kMaxRows);
+        m_deferredSteps.push_back(std::move(step));
+        m_lastFrame.clear();
     }
-    // Kept until the bars are known; the height it will add does not depend on them.
-    m_height = std::min(m_height + step.rows, scroll::ScrollComposite::kMaxRows);
-    m_deferredSteps.push_back(std::move(step));
-    m_lastFrame.clear();
+    const int added = m_height - before;
+    if (direction == ScrollDirection::Up) {
+        // Rows go in under the header: every place noted so far moves down with them.
+        for (int& row : m_missing) {
+            row += added;
+        }
+    }
+    if (jump) {
+        // The rows the page went through lie between the frame's content and what came before.
+        m_missing.push_back(direction == ScrollDirection::Up ? std::max(0, m_headerHeight + added - 1)
+                                                             : std::max(0, before - m_footerHeight - 1));
+        std::sort(m_missing.begin(), m_missing.end());
+    }
 }
 
 void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset) {

@@ -197,25 +197,37 @@ TEST_F(ScrollEngineTest, AfterLockingDownAnUpwardScrollChangesNothing) {
     EXPECT_EQ(FirstWrongCompositeRow(0, 180 + m_screen.ViewHeight()), -1);
 }
 
-TEST_F(ScrollEngineTest, BothDirectionsMatchingIsSettledByTheHintOrDown) {
-    // A page of one repeated 20-row line moved 7 rows down matches 7 down and 13 up.
+TEST_F(ScrollEngineTest, BothDirectionsMatchingIsJoinedNeither) {
+    // A page of one repeated 20-row line moved 7 rows down matches 7 down and 13 up, and 27 down
+    // as well: the pixels cannot tell, whatever the wheel said, so nothing is joined and the
+    // step is told as not taken.
     const SyntheticDocument doc = MakeDocument(DocumentKind::Repetitive, 300, 1200, 47, 24, 32, 20);
-    struct Case {
-        int hint;
-        ScrollDirection direction;
-        int offset;
-    };
-    for (const Case& c : {Case{0, ScrollDirection::Down, 7}, Case{-120, ScrollDirection::Down, 7},
-                          Case{120, ScrollDirection::Up, 13}}) {
+    for (const int hint : {0, -120, 120}) {
         Show(SyntheticScreen{&doc, 300, 300, 0, 0, 0});
         ASSERT_TRUE(StartAt(100));
-        const StitchResult result = ScrollTo(107, c.hint);
-        EXPECT_TRUE(result.stitched) << c.hint;
-        EXPECT_EQ(result.direction, c.direction) << c.hint;
-        EXPECT_EQ(result.offset, c.offset) << c.hint;
-        EXPECT_TRUE(m_engine.IsDirectionLocked());
-        EXPECT_EQ(m_engine.GetLockedDirection(), c.direction);
+        const StitchResult result = ScrollTo(107, hint);
+        EXPECT_FALSE(result.stitched) << hint;
+        EXPECT_TRUE(result.unmatched) << hint;
+        EXPECT_EQ(result.height, 300) << hint;
     }
+}
+
+TEST_F(ScrollEngineTest, AJumpBeforeTheBarsAreKnownLeavesThemOut) {
+    // A toolbar and a status bar, one wheel step (too few to learn the bars from), then a jump far
+    // down (Ctrl+End, or the wheel spun fast): the view it shows goes in whole, and the bars it
+    // shows must not go in with it, in the middle of the image.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 3000, 53);
+    Show(SyntheticScreen{&doc, 320, 400, 40, 24, 0});
+    ASSERT_TRUE(StartAt(0));
+    ASSERT_EQ(ScrollTo(100, -120).offset, 100);
+    const StitchResult jump = ScrollTo(2000, -10 * 120);
+    ASSERT_TRUE(jump.stitched);
+    // The header, rows 0..435, rows 2000..2335 and the footer.
+    const std::vector<uint32_t> before = Opaque(m_screen.Expected(0, 436));
+    const std::vector<uint32_t> after = Opaque(m_screen.Expected(2000, 336));
+    std::vector<uint32_t> expected(before.begin(), before.begin() + (40 + 436) * 320);
+    expected.insert(expected.end(), after.begin() + 40 * 320, after.end());
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
 }
 
 TEST_F(ScrollEngineTest, AStepInAGivenDirectionUsesThatSearchAloneAndLocksNothing) {

@@ -264,5 +264,97 @@ TEST(ScrollRegression, GrowingTheImageNeverMovesTheRowsStitched) {
     EXPECT_EQ(composite.Height(), kHeight + 60 * 120);
 }
 
+// --- the stitch's promise: every row of the image is a row of the page, in order, once --------
+
+TEST(ScrollRegression, AFrameGrabbedWhileTheViewRepaintsIsNeverJoined) {
+    // A list repaints item by item after a move: the first grab of each step shows the top half at
+    // the new place and the bottom half still at the old one; the grabs after it show it whole.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 23);
+    int shownBefore = 0;
+    int grabsThisStep = 0;
+    Capture capture(doc, [&](int scroll, std::vector<uint32_t>& pixels) {
+        if (grabsThisStep++ == 0 && scroll != shownBefore) {
+            const std::vector<uint32_t> old = testing_support::CutRows(doc, shownBefore, kHeight);
+            std::copy(old.begin() + kHeight / 2 * kWidth, old.end(), pixels.begin() + kHeight / 2 * kWidth);
+        }
+    });
+    ASSERT_TRUE(capture.Start(0));
+    for (int scroll = 60; scroll <= 600; scroll += 60) {
+        grabsThisStep = 0;
+        const StitchResult step = capture.ScrollTo(scroll, -120);
+        EXPECT_TRUE(step.stitched) << scroll;
+        shownBefore = scroll;
+    }
+    EXPECT_EQ(capture.FirstWrongRow(0, 600 + kHeight), -1);
+}
+
+TEST(ScrollRegression, ALookAlikeStretchIsNotJoinedAfterAPageDown) {
+    // After a notch, Page Down past the whole view: the new view begins with a heading that
+    // differs from one at the bottom of the last view only by a shade. Joined there, the page's
+    // rows between would vanish without a word; the frame waits, and once the next one continues
+    // from it, it goes in whole as a jump.
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 29);
+    std::copy(doc.pixels.begin() + 1000 * kWidth, doc.pixels.begin() + 1048 * kWidth, doc.pixels.begin() + 352 * kWidth);
+    for (int y = 1000; y < 1048; ++y) {
+        for (int x = 100; x < 130; ++x) {
+            uint32_t& p = doc.pixels[static_cast<size_t>(y) * kWidth + x];
+            p = (p & 0xFFFFFFu) == 0xFFFFFFu ? 0xFEFEFEu : p + 0x010101u;
+        }
+    }
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    ASSERT_EQ(capture.ScrollTo(40, -120).offset, 40);
+    const StitchResult pageDown = capture.ScrollTo(1000, 0);
+    EXPECT_FALSE(pageDown.stitched);
+    EXPECT_EQ(capture.FirstWrongRow(0, 40 + kHeight), -1);
+    const StitchResult next = capture.ScrollTo(1120, 0);
+    EXPECT_TRUE(next.stitched);
+    EXPECT_TRUE(next.jumped);
+    EXPECT_EQ(capture.FirstWrongRow(0, 40 + kHeight, 1000, 120 + kHeight), -1);
+}
+
+TEST(ScrollRegression, AFrameShowingRowsTheImageHoldsIsNoJump) {
+    // The wheel turned five notches down at 100 rows a notch, past the 360-row view, but the page
+    // went back up to rows the image holds (a tree view returning to an earlier place). Taken as a
+    // jump, those rows would be in the image twice, with a message that rows were skipped.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 31);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(1000));
+    for (int scroll = 1100; scroll <= 1400; scroll += 100) {
+        ASSERT_EQ(capture.ScrollTo(scroll, -120).offset, 100) << scroll;
+    }
+    const StitchResult back = capture.ScrollTo(1010, -5 * 120);
+    EXPECT_FALSE(back.stitched);
+    EXPECT_FALSE(back.jumped);
+    EXPECT_TRUE(back.unmatched);
+    EXPECT_EQ(capture.FirstWrongRow(1000, 400 + kHeight), -1);
+}
+
+TEST(ScrollRegression, EveryMissingStretchIsToldWithTheRowItFollows) {
+    // A jump leaves the rows the page went through out; later steps join again, and the gap
+    // stays told. A capture that ends while frames match nothing lacks what they showed.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 37);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    ASSERT_EQ(capture.ScrollTo(100, -120).offset, 100);
+    EXPECT_TRUE(capture.Engine().GetMissingStretches().empty());
+    const StitchResult jump = capture.ScrollTo(1500, -10 * 120);
+    ASSERT_TRUE(jump.jumped);
+    EXPECT_EQ(jump.missingStretches, 1);
+    for (int scroll = 1600; scroll <= 1800; scroll += 100) {
+        const StitchResult step = capture.ScrollTo(scroll, -120);
+        EXPECT_EQ(step.offset, 100) << scroll;
+        EXPECT_EQ(step.missingStretches, 1) << scroll;
+    }
+    EXPECT_EQ(capture.Engine().GetMissingStretches(), std::vector<int>{100 + kHeight - 1});
+    // Page Down past the view, and the capture ends before another frame places it.
+    EXPECT_TRUE(capture.ScrollTo(3000, 0).unmatched);
+    HBITMAP image = capture.Engine().Finish();
+    ASSERT_NE(image, nullptr);
+    DeleteObject(image);
+    EXPECT_EQ(capture.Engine().GetMissingStretches(),
+              (std::vector<int>{100 + kHeight - 1, 100 + kHeight + 300 + kHeight - 1}));
+}
+
 }  // namespace
 }  // namespace tesselora::capture

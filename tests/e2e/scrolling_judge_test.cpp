@@ -244,6 +244,14 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
     } else {
         EXPECT_GE(LogLinesContaining("frames are not taken until one joins it again"), 1u)
             << "a step not taken passed in silence";
+        // Rows may be missing, and told; none may be repeated or be anything but the document's
+        // (a strip of scrollbar and status bar).
+        EXPECT_EQ(judgement.repeated, 0) << judgement.Describe();
+        EXPECT_EQ(judgement.differing, 0) << judgement.Describe();
+        EXPECT_GE(LogLinesContaining("of the page is missing, after image row") +
+                      LogLinesContaining("of the page are missing, after image rows"),
+                  1u)
+            << "the end of the capture does not tell what is missing";
     }
     EXPECT_FALSE(m_app->HasExited());
     std::error_code ignored;
@@ -262,7 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"WideDownArrow", LongLine, 150, Scroller::DownArrow, 150ms, 1500},
                       // Wine's Notepad pages by every whole line in view: all that stays of the last
                       // view is the blank top of a line cut by the window's edge.
-                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, kWindowHeight, false}),
+                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, kWindowHeight, false},
+                      // The caret from the start of a 400-line log: the first press only moves the
+                      // caret to the view's last line, each later one pages by the whole view.
+                      JudgeCase{"LogPageDownFromStart", SharedPrefixLogLine, 400, Scroller::PageDown, 700ms,
+                                kWindowWidth, kWindowHeight, false}),
     CaseName);
 
 // An RTF document of `sections` sections: a heading, paragraphs in two typefaces and three
