@@ -327,11 +327,11 @@ std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_
 bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1);
 
 // Whether the image (rows 0..imageRows-1 by `imageRow`, `width` wide like the frame) already holds
-// kNarrowOverlapRows or more consecutive rows of frame rows first..last-1, through a row that shows
+// `runRows` or more consecutive rows of frame rows first..last-1, through a row that shows
 // something, over columns x0..x1-1: a frame that shows such rows is no jump past everything the
-// image holds.
+// image holds. A longer run tells a view the image holds from one whose lines look alike.
 bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, int imageRows, const uint32_t* frame,
-                         int width, int first, int last, int x0, int x1);
+                         int width, int first, int last, int x0, int x1, int runRows = kNarrowOverlapRows);
 
 // Width (4-32) of a scrollbar at the right edge of one frame, or 0.
 int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height);

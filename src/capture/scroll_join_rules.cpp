@@ -202,10 +202,11 @@ bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, 
 }
 
 bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, int imageRows, const uint32_t* frame,
-                         int width, int first, int last, int x0, int x1) {
+                         int width, int first, int last, int x0, int x1, int runRows) {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, x0, width);
-    if (x0 >= x1 || last - first < kNarrowOverlapRows || imageRows < kNarrowOverlapRows) {
+    runRows = std::max(runRows, 1);
+    if (x0 >= x1 || last - first < runRows || imageRows < runRows) {
         return false;
     }
     // Each row is hashed over every kImageHashStep-th pixel, once from each of the first
@@ -233,7 +234,7 @@ bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, in
         return DifferingPixels(imageRow(imageY) + x0, RowOf(frame, width, frameY) + x0, x1 - x0, kCaretPixels) <=
                kCaretPixels;
     };
-    // A run of kNarrowOverlapRows rows in a row, through a row that shows something, is the same
+    // A run of `runRows` rows in a row, through a row that shows something, is the same
     // stretch of the page: rows that happen to look alike one at a time do not make one.
     for (int y = 0; y < imageRows; ++y) {
         std::vector<int> tried;
@@ -249,16 +250,16 @@ bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, in
                     continue;
                 }
                 int before = 0;
-                while (before < kNarrowOverlapRows && y - before - 1 >= 0 && f - before - 1 >= first &&
+                while (before < runRows && y - before - 1 >= 0 && f - before - 1 >= first &&
                        same(y - before - 1, f - before - 1)) {
                     ++before;
                 }
                 int after = 0;
-                while (before + after + 1 < kNarrowOverlapRows && y + after + 1 < imageRows && f + after + 1 < last &&
+                while (before + after + 1 < runRows && y + after + 1 < imageRows && f + after + 1 < last &&
                        same(y + after + 1, f + after + 1)) {
                     ++after;
                 }
-                if (before + after + 1 >= kNarrowOverlapRows) {
+                if (before + after + 1 >= runRows) {
                     return true;
                 }
             }

@@ -102,6 +102,26 @@ HWND ScrollingCaptureEngine::WitnessWindowFor(const RECT& region) const {
     return root ? ControlAt(root, at) : nullptr;
 }
 
+void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
+    m_controlTop = 0;
+    m_controlBottom = 0;
+    HWND control = m_witness.Window();
+    RECT client{};
+    if (!m_framesFromScreen || !control || !IsWindow(control) || !GetClientRect(control, &client)) {
+        return;
+    }
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int top = static_cast<int>(client.top - region.top);
+    const int bottom = static_cast<int>(region.bottom - client.bottom);
+    const int height = static_cast<int>(region.bottom - region.top);
+    // Only a control that holds the region's middle and leaves enough rows to scroll.
+    if (top < 0 || bottom < 0 || height - top - bottom < kMinScrollingRows) {
+        return;
+    }
+    m_controlTop = top;
+    m_controlBottom = bottom;
+}
+
 bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) {
     frame.clear();
     if (m_frameWidth <= 0 || m_frameHeight <= 0 || !m_frameSource(m_region, frame)) {
@@ -138,6 +158,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_frameWidth = width;
     m_frameHeight = height;
     m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
+    ControlEdges(rect);
     bool grabbed = false;
     ReadWitnessAround([&] { return CaptureFrameToBuffer(m_lastFrame); }, grabbed);
     m_witness.reference = m_frameReading;
@@ -166,7 +187,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_contentBoundsDetected = false;
     m_rowsPerNotch = 0;
     m_missing.clear();
-    m_unjoined = false;
+    m_unjoinedFrame.clear();
     m_grabsLastStep = 1;
     m_wheelSinceReference = 0;
     DropPending();
@@ -210,22 +231,14 @@ void ScrollingCaptureEngine::Cancel() {
     m_layoutPairs = 0;
     m_contentBoundsDetected = false;
     m_missing.clear();
-    m_unjoined = false;
+    m_unjoinedFrame.clear();
+    m_unjoinedFrame.shrink_to_fit();
 }
 
 HBITMAP ScrollingCaptureEngine::Finish() {
     if (m_active) {
         SettleLayout();
-        if (m_unjoined) {
-            // The capture ends on frames that matched nothing: what they showed is not in the
-            // image.
-            if (m_lockedDirection == ScrollDirection::Up) {
-                m_missing.insert(m_missing.begin(), std::max(0, m_headerHeight - 1));
-            } else {
-                m_missing.push_back(std::max(0, m_height - m_footerHeight - 1));
-            }
-            m_unjoined = false;
-        }
+        NoteUnjoinedAtEnd();
         if (m_stepCount == 1 && m_scrollbarWidth == 0 && m_scrollbarGuess > 0 && m_scrollbarGuess < m_width) {
             CropCompositeHorizontally(0, m_width - m_scrollbarGuess - 1);
         }
@@ -444,10 +457,20 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (result.stitched) {
         m_wheelSinceReference = 0;
     }
-    if (result.unmatched) {
-        m_unjoined = true;
-    } else if (result.stitched || m_pendingFrame.empty()) {
-        m_unjoined = false;
+    if (result.stitched) {
+        m_unjoinedFrame.clear();
+    } else if (settled) {
+        // The last view that was not joined, unless it shows what the reference does: should the
+        // capture end on it, what it shows may be missing from the image.
+        const std::vector<uint32_t>& shown = !frame.empty() ? frame : m_pendingFrame;
+        const std::vector<uint32_t>& reference = Reference();
+        if (shown.size() == reference.size() &&
+            !scroll::FramesAgree(reference.data(), shown.data(), m_frameWidth, m_frameHeight, m_headerHeight,
+                                 m_footerHeight)) {
+            m_unjoinedFrame = shown;
+        } else {
+            m_unjoinedFrame.clear();
+        }
     }
     result.missingStretches = static_cast<int32_t>(m_missing.size());
     return result;
@@ -686,16 +709,17 @@ bool ScrollingCaptureEngine::JumpShowsOnlyNewRows(const std::vector<uint32_t>& f
         if (top + bottom > m_frameHeight - kMinScrollingRows) {
             return false;  // next to nothing changed: no jump
         }
+        // The scrolled control's own edges bound the bars too: a bar that changed with the jump
+        // (a font box or a status line that follows the caret) is still no part of the page.
         if (!m_headerConfirmed) {
-            m_headerHeight = top;
+            m_headerHeight = std::max(top, m_controlTop);
             m_headerConfirmed = true;
         }
         if (!m_footerConfirmed) {
-            m_footerHeight = bottom;
+            m_footerHeight = std::max(bottom, m_controlBottom);
             m_footerConfirmed = true;
         }
     }
-    const auto [x0, x1] = ExactColumns();
     const int first = m_headerHeight;
     const int last = m_frameHeight - m_footerHeight;
     // A few rows of the reference may still be on the screen, too few to show as a stretch of
@@ -710,21 +734,59 @@ bool ScrollingCaptureEngine::JumpShowsOnlyNewRows(const std::vector<uint32_t>& f
             return false;
         }
     }
+    // Nothing to compare it with: not taken.
+    return ImageComparable() && !ImageHoldsRowsOf(frame);
+}
+
+bool ScrollingCaptureEngine::ImageComparable() const {
+    return !m_deferredSteps.empty() || m_composite.Width() == m_frameWidth;
+}
+
+bool ScrollingCaptureEngine::ImageHoldsRowsOf(const std::vector<uint32_t>& frame, int runRows) const {
+    const auto [x0, x1] = ExactColumns();
+    const int first = m_headerHeight;
+    const int last = m_frameHeight - m_footerHeight;
     // The middle half of the content columns: rows stitched before the content was found to reach
     // wider have their margins filled, and must still be found.
     const int quarter = (x1 - x0) / 4;
+    const int run = runRows > 0 ? runRows : scroll::kNarrowOverlapRows;
     if (m_deferredSteps.empty()) {
-        if (m_composite.Width() != m_frameWidth) {
-            return false;  // nothing to compare it with: not taken
-        }
-        return !scroll::ImageHoldsFrameRows([this](int y) { return m_composite.Row(y); }, m_composite.Height(),
-                                            frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter);
+        return scroll::ImageHoldsFrameRows([this](int y) { return m_composite.Row(y); }, m_composite.Height(),
+                                           frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
     }
     const std::vector<uint32_t> image = GetCompositePixels();
     const int rows = m_frameWidth > 0 ? static_cast<int>(image.size() / static_cast<size_t>(m_frameWidth)) : 0;
-    return !scroll::ImageHoldsFrameRows(
+    return scroll::ImageHoldsFrameRows(
         [&](int y) { return image.data() + static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth); }, rows,
-        frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter);
+        frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
+}
+
+void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
+    if (m_unjoinedFrame.empty()) {
+        return;
+    }
+    const std::vector<uint32_t> shown = std::move(m_unjoinedFrame);
+    m_unjoinedFrame.clear();
+    // Back over rows the image holds: every row of the view is in the image, in a row (a few rows
+    // alike prove nothing on a page of look-alike lines, and a view moved by a row or two still
+    // shows rows the image lacks).
+    const int view = m_frameHeight - m_headerHeight - m_footerHeight;
+    if (shown.size() == Reference().size() && ImageComparable() && ImageHoldsRowsOf(shown, view)) {
+        return;
+    }
+    // The capture ends on a view the image does not hold: what it shows is missing, beyond the
+    // image's last row of the page (its first, scrolling up). Where the bars are not known, the
+    // scrolled control's edges, or else the rows that stayed, say where the page ends.
+    const auto [stillTop, stillBottom] =
+        shown.size() == Reference().size() ? StillRows(shown) : std::pair<int, int>{0, 0};
+    const int header = std::max(m_headerHeight, m_controlTop > 0 ? m_controlTop : std::min(stillTop, m_frameHeight / 3));
+    const int footer =
+        std::max(m_footerHeight, m_controlBottom > 0 ? m_controlBottom : std::min(stillBottom, m_frameHeight / 3));
+    if (m_lockedDirection == ScrollDirection::Up) {
+        m_missing.insert(m_missing.begin(), std::max(0, header - 1));
+    } else {
+        m_missing.push_back(std::max(0, m_height - footer - 1));
+    }
 }
 
 bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {
@@ -1018,6 +1080,9 @@ void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, Scroll
     }
     if (!m_pendingFrame.empty()) {
         CropFrameHorizontally(m_pendingFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
+    }
+    if (!m_unjoinedFrame.empty()) {
+        CropFrameHorizontally(m_unjoinedFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
     }
     CropFrameHorizontally(frame, m_frameWidth, 0, lastColumn, m_frameHeight);
     m_frameWidth -= width;

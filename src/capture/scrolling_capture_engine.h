@@ -166,6 +166,14 @@ private:
     // image holds already. Learns the fixed bars from it first when no pair has shown them, as
     // a jump changes every row of the view but theirs.
     bool JumpShowsOnlyNewRows(const std::vector<uint32_t>& frame);
+    // Whether the image so far can be searched for a frame's rows, and holds a stretch of them.
+    bool ImageComparable() const;
+    // `runRows`: the rows in a row that must agree (0: a narrow overlap's).
+    bool ImageHoldsRowsOf(const std::vector<uint32_t>& frame, int runRows = 0) const;
+    // At the end: the last view not joined, unless the image holds its rows, is missing and told.
+    void NoteUnjoinedAtEnd();
+    // Learns m_controlTop and m_controlBottom from the witness's control.
+    void ControlEdges(const RECT& region);
     // Rows at the top and at the bottom of `frame` equal to the reference's.
     std::pair<int, int> StillRows(const std::vector<uint32_t>& frame) const;
     void NoteMissingAt(ScrollDirection direction, int rowsAdded);
@@ -275,8 +283,13 @@ private:
     // The reference frame's sampled columns, kept from the step that grabbed it, the new frame's,
     // and the pending frame's; they swap as frames change roles, so their buffers are reused.
     std::vector<int> m_missing;
-    // The last step matched nothing: what the page showed then is not in the image (yet).
-    bool m_unjoined = false;
+    // The last settled frame, when it showed another view than the reference and was not joined:
+    // what it shows may be missing from the image (see NoteUnjoinedAtEnd).
+    std::vector<uint32_t> m_unjoinedFrame;
+    // Rows of the region above and below the scrolled control's client area (its window's bars),
+    // 0 when unknown.
+    int m_controlTop = 0;
+    int m_controlBottom = 0;
     int m_grabsLastStep = 0;
     // The wheel turned since the reference was grabbed (as the hints summed it).
     int m_wheelSinceReference = 0;

@@ -23,6 +23,7 @@ using testing_support::DocumentKind;
 using testing_support::FirstDifferentRow;
 using testing_support::Grey;
 using testing_support::MakeDocument;
+using testing_support::Rgb;
 using testing_support::SyntheticDocument;
 
 constexpr int kWidth = 320;
@@ -408,6 +409,43 @@ TEST(ScrollRegression, EveryMissingStretchIsToldWithTheRowItFollows) {
     DeleteObject(image);
     EXPECT_EQ(capture.Engine().GetMissingStretches(),
               (std::vector<int>{100 + kHeight - 1, 100 + kHeight + 300 + kHeight - 1}));
+}
+
+TEST(ScrollRegression, ACaptureEndingOnAViewOfLookAlikeLinesTellsItIsMissing) {
+    // A log whose lines differ only in their numbers: a key takes the view from the first page to
+    // the last, where every other line shows the number the next line of the first page did. One
+    // line's shift explains much of what changed, yet not all: nothing joins it, and the capture
+    // ends there. The image is the first page, and the rows after it are missing and told, after
+    // the image's last row.
+    constexpr int kLine = 20;
+    constexpr int kEnd = 2000;
+    SyntheticDocument doc = MakeDocument(DocumentKind::Repetitive, kWidth, 3000, 47, 24, 32, kLine);
+    const auto number = [&](int line, uint32_t colour) {
+        for (int y = line * kLine + 6; y < line * kLine + 13; ++y) {
+            for (int x = 200; x < 212; ++x) doc.pixels[static_cast<size_t>(y) * kWidth + x] = colour;
+        }
+    };
+    const auto firstPageNumber = [](int line) { return Grey(static_cast<uint8_t>(20 + line * 9)); };
+    for (int line = 0; line < kHeight / kLine + 1; ++line) {
+        number(line, firstPageNumber(line));
+        number(kEnd / kLine + line, line % 2 == 0 ? firstPageNumber(line + 1) : Rgb(200, 40 + line * 7, 0));
+    }
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    for (int press = 0; press < 3; ++press) {
+        const StitchResult step = capture.ScrollTo(kEnd, 0);
+        EXPECT_FALSE(step.stitched) << press;
+    }
+    HBITMAP image = capture.Engine().Finish();
+    ASSERT_NE(image, nullptr);
+    DeleteObject(image);
+    EXPECT_EQ(capture.Engine().GetHeight(), kHeight);
+    // Rows that stayed the same at the bottom of both views may be a bar's: the place told may
+    // be that far up, never more than the last line.
+    const std::vector<int> missing = capture.Engine().GetMissingStretches();
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_GE(missing[0], kHeight - kLine);
+    EXPECT_LE(missing[0], kHeight - 1);
 }
 
 }  // namespace

@@ -987,14 +987,32 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&screenClient), 2);
     const int textTop = screenClient.top - region.top;
     const int left = screenClient.left - region.left;
-    const int textEnd =
-        std::min<int>(static_cast<int>(size.cy) - (region.bottom - region.top) + textTop + head + bottomViewRows, size.cy);
+    // The image's last view is taken to be the program's last one, which shows the document down
+    // to its end; an image that ends on another view (its rows after it missing) shows the page
+    // down to the view's bottom instead.
+    const auto lastViewEnd = [&](int viewDocumentRows) {
+        return std::min<int>(static_cast<int>(size.cy) - (region.bottom - region.top) + textTop + head + viewDocumentRows,
+                             size.cy);
+    };
     const int width = std::min({truth.width, static_cast<int>(client.right), static_cast<int>(size.cx) - left});
     ASSERT_GT(width, 100) << "the image shows too little of the control: " << size.cx << " x " << size.cy;
-    const PixelRows got{image.data() + static_cast<size_t>(std::max(0, textTop)) * size.cx + left,
-                        static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
-    const RowJudgement judgement =
-        JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
+    const auto imageRows = [&](int textEnd) {
+        return PixelRows{image.data() + static_cast<size_t>(std::max(0, textTop)) * size.cx + left,
+                         static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
+    };
+    PixelRows got = imageRows(lastViewEnd(bottomViewRows));
+    RowJudgement judgement = JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
+    if (!judgement.Exact() && !judgement.gaps.empty() && judgement.gaps.back().imageRow == got.count &&
+        bottomViewRows < viewRows) {
+        const PixelRows wholeView = imageRows(lastViewEnd(viewRows));
+        const RowJudgement endsElsewhere =
+            JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, wholeView, width, masked);
+        if (endsElsewhere.InOrder() && !endsElsewhere.gaps.empty() &&
+            endsElsewhere.gaps.back().imageRow == wholeView.count) {
+            got = wholeView;
+            judgement = endsElsewhere;
+        }
+    }
     const testing_support::ToldGaps told = testing_support::ParseToldGaps(ReadLogMessages());
     // Where a stretch is missing beside rows alike (the blank rows between lines), the judge
     // cannot tell on which of them the seam lies: a told place may be that far off.
