@@ -989,7 +989,7 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     const int left = screenClient.left - region.left;
     // The image's last view is taken to be the program's last one, which shows the document down
     // to its end; an image that ends on another view (its rows after it missing) shows the page
-    // down to the view's bottom instead.
+    // further, down to the view's last whole line (a text control leaves a blank strip below it).
     const auto lastViewEnd = [&](int viewDocumentRows) {
         return std::min<int>(static_cast<int>(size.cy) - (region.bottom - region.top) + textTop + head + viewDocumentRows,
                              size.cy);
@@ -1002,15 +1002,20 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     };
     PixelRows got = imageRows(lastViewEnd(bottomViewRows));
     RowJudgement judgement = JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
-    if (!judgement.Exact() && !judgement.gaps.empty() && judgement.gaps.back().imageRow == got.count &&
-        bottomViewRows < viewRows) {
-        const PixelRows wholeView = imageRows(lastViewEnd(viewRows));
-        const RowJudgement endsElsewhere =
-            JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, wholeView, width, masked);
-        if (endsElsewhere.InOrder() && !endsElsewhere.gaps.empty() &&
-            endsElsewhere.gaps.back().imageRow == wholeView.count) {
-            got = wholeView;
-            judgement = endsElsewhere;
+    if (!judgement.Exact() && !judgement.gaps.empty() && judgement.gaps.back().imageRow == got.count) {
+        for (int rows = viewRows; rows > bottomViewRows; --rows) {
+            const PixelRows longer = imageRows(lastViewEnd(rows));
+            if (longer.count <= got.count) {
+                break;
+            }
+            const RowJudgement endsElsewhere =
+                JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, longer, width, masked);
+            if (endsElsewhere.InOrder() && endsElsewhere.gaps.size() == judgement.gaps.size() &&
+                endsElsewhere.gaps.back().imageRow == longer.count) {
+                got = longer;
+                judgement = endsElsewhere;
+                break;
+            }
         }
     }
     const testing_support::ToldGaps told = testing_support::ParseToldGaps(ReadLogMessages());
