@@ -782,7 +782,14 @@ void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
     const int header = std::max(m_headerHeight, m_controlTop > 0 ? m_controlTop : std::min(stillTop, m_frameHeight / 3));
     const int footer =
         std::max(m_footerHeight, m_controlBottom > 0 ? m_controlBottom : std::min(stillBottom, m_frameHeight / 3));
-    if (m_lockedDirection == ScrollDirection::Up) {
+    // The way the page went: the capture's, or before any step joined, the wheel's or the
+    // control's since the reference.
+    int32_t units = 0;
+    const bool up = m_directionLocked ? m_lockedDirection == ScrollDirection::Up
+                    : m_wheelSinceReference != 0
+                        ? m_wheelSinceReference > 0
+                        : ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units) && units < 0;
+    if (up) {
         m_missing.insert(m_missing.begin(), std::max(0, header - 1));
     } else {
         m_missing.push_back(std::max(0, m_height - footer - 1));

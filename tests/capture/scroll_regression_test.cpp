@@ -448,5 +448,20 @@ TEST(ScrollRegression, ACaptureEndingOnAViewOfLookAlikeLinesTellsItIsMissing) {
     EXPECT_LE(missing[0], kHeight - 1);
 }
 
+TEST(ScrollRegression, AViewMissedScrollingUpBeforeAnyJoinIsToldAboveTheImage) {
+    // The wheel turns up from the end of a page, and the first frame already matches nothing (the
+    // view went past the last one): the capture ends there. What it showed lies above the image,
+    // and is told there, not after the image's last row.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 53);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(3000));
+    EXPECT_TRUE(capture.ScrollTo(2000, 10 * 120).unmatched);
+    HBITMAP image = capture.Engine().Finish();
+    ASSERT_NE(image, nullptr);
+    DeleteObject(image);
+    EXPECT_EQ(capture.Engine().GetHeight(), kHeight);
+    EXPECT_EQ(capture.Engine().GetMissingStretches(), std::vector<int>{0});
+}
+
 }  // namespace
 }  // namespace tesselora::capture
