@@ -532,7 +532,14 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
         // until a frame the pixels and the control agree on.
         const int known = WitnessJumpRows(ScrollDirection::Down);  // positive down
         const ScrollDirection knownWay = known < 0 ? ScrollDirection::Up : ScrollDirection::Down;
+        // Every row both frames show must agree at that size: a fit that only holds once blank
+        // rows are trimmed (the page's end, where the control moved less than its units say) is
+        // no move.
         if (known == 0 || (m_directionLocked && knownWay != m_lockedDirection) ||
+            !OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
+                           m_frameHeight - m_footerHeight, std::abs(known), knownWay == ScrollDirection::Down,
+                           m_contentBoundsDetected ? m_contentLeft : 0,
+                           m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1) ||
             !JoinIsSure(Reference(), frame, knownWay, std::abs(known), true)) {
             return NoMovementResult();
         }
