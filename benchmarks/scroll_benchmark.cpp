@@ -1,7 +1,10 @@
 // Times one scrolling step, the offset decision plus the append of its new rows, on synthetic
 // text pages at 1920x1080 and 3840x2160: the full-overlap decision the program uses next to the
 // three-band search it used before (kept in scroll_previous_decision.h), each against the true
-// move. Also times growing the image to the row cap, in row blocks against one growing vector.
+// move. Also times growing the image to the row cap, in row blocks against one growing vector,
+// and the whole step as a session runs it (every check a frame goes through: settling, the
+// decision, the pixel-exact join rules, learning and the append) beside a screen grab of the same
+// size. Run under a 3840x2160 display (WINE_ENV_SCREEN=3840x2160x24) for the grab to read pixels.
 //
 //   scroll_benchmark [runs]     (default 9; medians and worst of the runs are printed)
 
@@ -18,6 +21,7 @@
 
 #include "capture/scroll_composite.h"
 #include "capture/scroll_frame_analysis.h"
+#include "capture/scrolling_capture_engine.h"
 #include "test_support/scroll_synthetic_document.h"
 #include "scroll_previous_decision.h"
 
@@ -300,6 +304,69 @@ void BenchmarkWidening(int width, int height, int runs) {
     std::printf("\n");
 }
 
+// A page with a 60-row toolbar, a 30-row status bar and a 16-column scrollbar, scrolled 120 rows
+// a step by the wheel: the engine's whole step, the frame source's copies (the grab's stand-in)
+// taken out, beside GDI grabs of the same area.
+void BenchmarkWholeStep(int width, int height, int steps) {
+    const SyntheticDocument doc = testing_support::MakeDocument(DocumentKind::Text, width - 16, height * 6, 41);
+    const testing_support::SyntheticScreen screen{&doc, width, height, 60, 30, 16, true};
+    std::vector<std::vector<uint32_t>> frames;
+    for (int i = 0; i <= steps; ++i) {
+        frames.push_back(screen.Frame(i * 120));
+    }
+    size_t shown = 0;
+    double sourceMs = 0;
+    capture::ScrollingCaptureEngine engine;
+    engine.SetTargetActivation([](HWND) {});
+    engine.SetFrameSource([&](const RECT& region, std::vector<uint32_t>& pixels) {
+        const auto start = std::chrono::steady_clock::now();
+        // The area shrinks once the scrollbar is cut.
+        const int columns = region.right - region.left;
+        pixels.resize(static_cast<size_t>(columns) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(pixels.data() + static_cast<size_t>(y) * columns,
+                        frames[shown].data() + static_cast<size_t>(y) * width + region.left,
+                        static_cast<size_t>(columns) * sizeof(uint32_t));
+        }
+        sourceMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return true;
+    });
+    if (!engine.Start(RECT{0, 0, width, height}, nullptr)) {
+        std::printf("\n%dx%d whole step: the engine did not start\n", width, height);
+        return;
+    }
+    std::vector<double> stepMs;
+    int grabs = 0;
+    int stitched = 0;
+    for (int i = 1; i <= steps; ++i) {
+        shown = static_cast<size_t>(i);
+        sourceMs = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const capture::StitchResult result = engine.CaptureAndStitchAuto(-120);
+        const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        stepMs.push_back(total - sourceMs);
+        grabs += engine.GetGrabsLastStep();
+        stitched += result.stitched && result.offset == 120 ? 1 : 0;
+    }
+    std::vector<double> grabMs;
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < steps; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        capture::ScrollingCaptureEngine::GrabScreenFrame(RECT{0, 0, width, height}, pixels);
+        grabMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const auto medianOf = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("\n%dx%d page, toolbar 60, status bar 30, scrollbar 16, 120 rows a step: whole step %.2f ms median, "
+                "%.2f worst (grabs excluded, %.1f grabs a step); one grab of the area %.2f ms median (screen %dx%d); "
+                "%d of %d steps joined at the true move\n",
+                width, height, medianOf(stepMs), *std::max_element(stepMs.begin(), stepMs.end()),
+                static_cast<double>(grabs) / steps, medianOf(grabMs), GetSystemMetrics(SM_CXSCREEN),
+                GetSystemMetrics(SM_CYSCREEN), stitched, steps);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,6 +379,7 @@ int main(int argc, char** argv) {
     BenchmarkLogLines(3840, 2160, runs);
     BenchmarkWidening(1920, 1080, runs);
     BenchmarkWidening(3840, 2160, runs);
+    BenchmarkWholeStep(3840, 2160, 12);
     std::printf("\nfull-overlap answers %s the true moves\n", exact ? "equal" : "DIFFER FROM");
     return exact ? 0 : 1;
 }

@@ -548,9 +548,6 @@ int FindNarrowOverlapMove(const uint32_t* prev, const uint32_t* cur, int width, 
     const int x0 = std::clamp(contentLeft, 0, width);
     const int x1 = contentRight < 0 ? width : std::clamp(contentRight, x0, width);
     const auto row = [&](const uint32_t* frame, int y) { return frame + static_cast<size_t>(y) * width; };
-    // Rows agree but for a caret's worth of pixels: keys that page also move the caret, which
-    // blinks.
-    constexpr int kCaretPixels = 3;
     const auto same = [&](const uint32_t* a, const uint32_t* b) {
         return DifferingPixels(a + x0, b + x0, x1 - x0, kCaretPixels) <= kCaretPixels;
     };

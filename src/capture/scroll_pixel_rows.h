@@ -32,6 +32,10 @@ inline constexpr int kChannelTolerance = 2;
 // caret or a cursor neither ends a fixed bar nor makes a still screen look moved.
 inline constexpr int kStaticRowDivisor = 50;
 
+// Rows agree but for this many pixels, a caret's worth: keys that page also move the caret,
+// which blinks.
+inline constexpr int kCaretPixels = 3;
+
 // The overlap a shift must leave: a twelfth of the rows that changed (so moves reach beyond 90 %
 // of the content height even when its first or last rows happen to look the same in both
 // frames), and never fewer than this many rows.
