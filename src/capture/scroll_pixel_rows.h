@@ -203,13 +203,35 @@ inline int MarkChangedExactly(const uint8_t* a, const uint8_t* b, uint8_t* mask,
 }
 
 // How many of `count` pixels differ in colour (alpha is not read), counted until more than
-// `limit` do.
+// `limit` do: only the answer's side of `limit` is certain beyond that.
 inline int DifferingPixels(const uint32_t* a, const uint32_t* b, int count, int limit) {
     int differing = 0;
     int i = 0;
 #ifdef TESSELORA_SCROLL_SSE2
     // The set bits of a 4-bit mask.
     static constexpr int BITS[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    // Rows compared are mostly equal, or differ from their first pixels on: sixteen pixels are
+    // looked at together, and only a block with a difference is counted pixel by pixel.
+    for (; i + 16 <= count && differing <= limit; i += 16) {
+        const __m128i d0 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i)));
+        const __m128i d1 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i + 4)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i + 4)));
+        const __m128i d2 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i + 8)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i + 8)));
+        const __m128i d3 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i + 12)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i + 12)));
+        const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3)), colour);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
+            continue;
+        }
+        for (const __m128i d : {d0, d1, d2, d3}) {
+            const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(d, colour), zero)));
+            differing += 4 - BITS[same];
+        }
+    }
     for (; i + 4 <= count && differing <= limit; i += 4) {
         const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(LoadColours(a, i), LoadColours(b, i))));
         differing += 4 - BITS[same];
