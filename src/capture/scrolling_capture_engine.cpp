@@ -157,6 +157,8 @@ void ScrollingCaptureEngine::EndSession() {
     m_pendingFrame.shrink_to_fit();
     m_settleFrame.clear();
     m_settleFrame.shrink_to_fit();
+    m_spareFrames.clear();
+    m_spareFrames.shrink_to_fit();
     m_lastPacked.Clear();
     m_nextPacked.Clear();
     m_pendingPacked.Clear();
@@ -273,8 +275,30 @@ StitchResult ScrollingCaptureEngine::StitchedResult(ScrollDirection direction, i
     return result;
 }
 
+std::vector<uint32_t> ScrollingCaptureEngine::TakeFrameBuffer() {
+    if (m_spareFrames.empty()) {
+        return {};
+    }
+    std::vector<uint32_t> frame = std::move(m_spareFrames.back());
+    m_spareFrames.pop_back();
+    return frame;
+}
+
+void ScrollingCaptureEngine::GiveBackFrameBuffer(std::vector<uint32_t>& frame) {
+    for (scroll::PackedFrame* packed : {&m_lastPacked, &m_nextPacked, &m_pendingPacked}) {
+        if (!packed->Empty() && packed->Pixels() == frame.data()) {
+            packed->Clear();
+        }
+    }
+    if (frame.capacity() > 0 && m_spareFrames.size() < kSpareFrames) {
+        frame.clear();
+        m_spareFrames.push_back(std::move(frame));
+    }
+    frame = std::vector<uint32_t>();
+}
+
 void ScrollingCaptureEngine::DropPending() {
-    m_pendingFrame.clear();
+    GiveBackFrameBuffer(m_pendingFrame);
     m_pendingPacked.Clear();
     m_pendingAgainst = false;
     m_pendingWheel = 0;
@@ -382,11 +406,12 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (!m_active) {
         return StitchResult{};
     }
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame = TakeFrameBuffer();
     bool settled = false;
     bool grabbed = false;
     ReadWitnessAround([&] { return CaptureSettledFrame(frame, settled); }, grabbed);
     if (!grabbed) {
+        GiveBackFrameBuffer(frame);
         return StitchResult{};
     }
     m_wheelSinceReference += hint;
@@ -407,6 +432,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         m_unjoined = false;
     }
     result.missingStretches = static_cast<int32_t>(m_missing.size());
+    GiveBackFrameBuffer(frame);  // a frame not taken (one taken has moved on)
     return result;
 }
 
@@ -598,6 +624,7 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
 
 void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint) {
     m_pendingWheel += hint;
+    GiveBackFrameBuffer(m_pendingFrame);
     m_pendingFrame = std::move(frame);
     std::swap(m_pendingPacked, m_nextPacked);
 }
@@ -742,9 +769,10 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
     if (!m_active) {
         return StitchResult{};
     }
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame = TakeFrameBuffer();
     m_frameReading = WitnessReading{};
     if (!CaptureFrameToBuffer(frame)) {
+        GiveBackFrameBuffer(frame);
         return StitchResult{};
     }
     int offset = 0;
@@ -766,6 +794,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
         m_nextPacked.Clear();
     }
     if (offset < kMinOffset) {
+        GiveBackFrameBuffer(frame);
         return NoMovementResult();
     }
     return LearnAndStitch(frame, direction, offset);
@@ -882,7 +911,11 @@ void ScrollingCaptureEngine::SettleLayout() {
         previous = &step.frame;
     }
     // The last kept frame stays the reference; its buffer moves, so its packing stays valid.
+    GiveBackFrameBuffer(m_lastFrame);
     m_lastFrame = std::move(m_deferredSteps.back().frame);
+    for (Step& step : m_deferredSteps) {
+        GiveBackFrameBuffer(step.frame);
+    }
     m_deferredSteps.clear();
     m_width = m_composite.Width();
     m_height = m_composite.Height();
@@ -920,12 +953,13 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();
+        GiveBackFrameBuffer(m_lastFrame);
         m_lastFrame = std::move(step.frame);
     } else {
         // Kept until the bars are known; the height it will add does not depend on them.
         m_height = std::min(m_height + step.rows, scroll::ScrollComposite::kMaxRows);
         m_deferredSteps.push_back(std::move(step));
-        m_lastFrame.clear();
+        GiveBackFrameBuffer(m_lastFrame);
     }
     const int added = m_height - before;
     if (direction == ScrollDirection::Up) {

@@ -130,6 +130,8 @@ private:
     // page change a little in place and so are never learned as fixed (a horizontal scrollbar
     // whose thumb follows the widest line in view).
     static constexpr int kUnlearnedBarRows = 64;
+    // Frame buffers kept for reuse: a step's grab, and a pending frame's.
+    static constexpr size_t kSpareFrames = 2;
 
     // A stitched frame: its new rows (or, after a jump, its whole content) and the way they go.
     struct Step {
@@ -204,6 +206,13 @@ private:
     static bool ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout, const Step& step,
                           const std::vector<uint32_t>* previous);
     void DropPending();
+    // A frame's buffer for the next grab: one given back earlier, or a new one. A 4K frame's
+    // fresh memory costs the system more than the grab's copy into it, and giving it back
+    // costs again.
+    std::vector<uint32_t> TakeFrameBuffer();
+    // Keeps the buffer of a frame that is done with (at most kSpareFrames of them), and forgets
+    // any packing made of it.
+    void GiveBackFrameBuffer(std::vector<uint32_t>& frame);
 
     // The second witness, in one place: the frame's reading around its grab; whether a move of
     // `rows` the way `direction` from the reference is one the control made (a clean step also
@@ -273,6 +282,7 @@ private:
     int m_wheelSinceReference = 0;
     OffsetWitness m_offsetWitness;
     std::vector<uint32_t> m_settleFrame;  // the grab before, while a step waits for two to agree
+    std::vector<std::vector<uint32_t>> m_spareFrames;
 
     scroll::PackedFrame m_lastPacked;
     scroll::PackedFrame m_nextPacked;
