@@ -307,6 +307,8 @@ void ScrollingCaptureEngine::DropPending() {
 bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled) {
     settled = false;
     m_grabsLastStep = 1;
+    // A packing left from the step before may be of a buffer this step's grab now has.
+    m_nextPacked.Clear();
     if (!CaptureFrameToBuffer(frame)) {
         return false;
     }
@@ -316,11 +318,35 @@ bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, b
         if (!CaptureFrameToBuffer(frame)) {
             return false;
         }
-        if (scroll::FramesAgree(m_settleFrame.data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight,
-                                m_footerHeight)) {
+        if (GrabsAgreePacking(m_settleFrame, frame)) {
             settled = true;
             return true;
         }
+    }
+    return true;
+}
+
+bool ScrollingCaptureEngine::GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab) {
+    // Row by row, and each row of the grab packed for the search while it is at hand: a 4K frame
+    // read once more from memory costs about as much as the packing itself.
+    const bool packing = m_nextPacked.Begin(grab.data(), m_frameWidth, m_frameHeight,
+                                            scroll::VerticalSearchColumns(m_frameWidth, m_contentLeft, m_contentRight));
+    const int top = std::clamp(m_headerHeight, 0, m_frameHeight);
+    const int bottom = std::clamp(m_frameHeight - m_footerHeight, top, m_frameHeight);
+    const size_t width = static_cast<size_t>(m_frameWidth);
+    for (int y = 0; y < m_frameHeight; ++y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        if (y >= top && y < bottom &&
+            !scroll::FramesAgree(before.data() + at, grab.data() + at, m_frameWidth, 1, 0, 0)) {
+            m_nextPacked.Clear();
+            return false;
+        }
+        if (packing) {
+            m_nextPacked.PackRow(y);
+        }
+    }
+    if (packing) {
+        m_nextPacked.Finish();
     }
     return true;
 }
@@ -440,8 +466,7 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     // The reference keeps the packing made when it was grabbed; the new frame's packing serves
     // both directions and, when the frame is stitched, the next step.
     Pack(Reference(), m_lastPacked);
-    // A frame dropped earlier may have left its packing behind at the address this one now has.
-    m_nextPacked.Clear();
+    // Packed while it was compared with the grab before (or, when it could not be, now).
     Pack(frame, m_nextPacked);
     m_pair.Compare(m_lastPacked, m_nextPacked, m_headerHeight, m_footerHeight);
     using scroll::VerticalMove;

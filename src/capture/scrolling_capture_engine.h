@@ -153,6 +153,9 @@ private:
     // Grabs until two grabs in a row agree; false when a grab fails, `settled` false when no two
     // agreed within kMaxSettleGrabs.
     bool CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled);
+    // Whether two grabs in a row agree (scroll::FramesAgree), packing the later one into
+    // m_nextPacked as the rows are read; the packing is cleared when they do not agree.
+    bool GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab);
     // The columns a join is checked over pixel for pixel: the content columns, clear of a
     // scrollbar not cut yet (its thumb moves by its own measure).
     std::pair<int, int> ExactColumns() const;
