@@ -876,8 +876,7 @@ void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& fram
     int left = m_contentLeft;
     int right = m_contentRight;
     if (!m_contentBoundsDetected) {
-        const scroll::ScrollBounds bounds =
-            scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
+        const scroll::ScrollBounds bounds = PairScrollBounds(frame);
         left = bounds.valid && bounds.narrowerThanFrame ? bounds.left : 0;
         right = bounds.valid && bounds.narrowerThanFrame ? std::min(m_frameWidth - 1, bounds.right) : 0;
     }
@@ -1041,8 +1040,7 @@ void ScrollingCaptureEngine::LearnContentColumns(const std::vector<uint32_t>& fr
     if (m_contentBoundsDetected || !IsVertical(direction)) {
         return;
     }
-    const scroll::ScrollBounds bounds =
-        scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
+    const scroll::ScrollBounds bounds = PairScrollBounds(frame);
     if (bounds.valid && bounds.narrowerThanFrame) {
         m_contentLeft = bounds.left;
         m_contentRight = std::min(m_frameWidth - 1, bounds.right);
@@ -1079,8 +1077,19 @@ void ScrollingCaptureEngine::LearnWiderContent(const std::vector<uint32_t>& fram
     m_contentRight = right;
 }
 
+scroll::ScrollBounds ScrollingCaptureEngine::PairScrollBounds(const std::vector<uint32_t>& frame) {
+    const uint32_t* reference = Reference().data();
+    if (!m_pairBounds.known || m_pairBounds.reference != reference || m_pairBounds.frame != frame.data() ||
+        m_pairBounds.width != m_frameWidth) {
+        m_pairBounds = PairBounds{true, reference, frame.data(), m_frameWidth,
+                                  scroll::DetectScrollBounds(reference, frame.data(), m_frameWidth, m_frameHeight)};
+    }
+    return m_pairBounds.bounds;
+}
+
 StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction,
                                                     int offset) {
+    m_pairBounds.known = false;
     LearnHeaderFooter(frame, direction, offset);
     LearnScrollbar(frame, direction, offset);
     LearnContentColumns(frame, direction);

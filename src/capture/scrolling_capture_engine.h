@@ -196,6 +196,10 @@ private:
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);
+    // What changed between the reference and `frame` (scroll::DetectScrollBounds), worked out once
+    // for the pair while neither changes: the bars and the content columns are both learned from
+    // it in one step.
+    scroll::ScrollBounds PairScrollBounds(const std::vector<uint32_t>& frame);
     // Content that reaches past the learned columns (a table wider than the text above it)
     // widens them.
     void LearnWiderContent(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
@@ -286,6 +290,14 @@ private:
     OffsetWitness m_offsetWitness;
     std::vector<uint32_t> m_settleFrame;  // the grab before, while a step waits for two to agree
     std::vector<std::vector<uint32_t>> m_spareFrames;
+    struct PairBounds {
+        bool known = false;
+        const uint32_t* reference = nullptr;
+        const uint32_t* frame = nullptr;
+        int width = 0;
+        scroll::ScrollBounds bounds;
+    };
+    PairBounds m_pairBounds;  // see PairScrollBounds; forgotten at each step's learning
 
     scroll::PackedFrame m_lastPacked;
     scroll::PackedFrame m_nextPacked;
