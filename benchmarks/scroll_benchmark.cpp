@@ -564,6 +564,31 @@ void BenchmarkStepParts(int width, int height, int runs) {
                    ? 1
                    : 0;
     });
+    // Real pages leave the rows between lines blank, and blank rows are read whole.
+    SyntheticDocument blankLines = doc;
+    for (int y = 0; y < blankLines.height; ++y) {
+        if (y % 18 < 3 || y % 18 >= 15) {
+            std::fill(blankLines.pixels.begin() + static_cast<std::ptrdiff_t>(y) * blankLines.width,
+                      blankLines.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * blankLines.width, 0xFFFFFFu);
+        }
+    }
+    const testing_support::SyntheticScreen blankScreen{&blankLines, width, height, 60, 30, 16, true};
+    const std::vector<uint32_t> blankPrev = blankScreen.Frame(0);
+    const std::vector<uint32_t> blankCur = blankScreen.Frame(120);
+    time("the join's overlap, blank rows between the lines", nothing, [&] {
+        int shown = 0;
+        sink = scroll::OverlapMisfit(blankPrev.data(), blankCur.data(), width, band, 120, true, 0, x1, 8, &shown,
+                                     nullptr, 64);
+    });
+    time("every rival shift both ways, blank rows between the lines", nothing, [&] {
+        for (const bool down : {true, false}) {
+            for (int rows = 1; rows < band.second - band.first; ++rows) {
+                int shown = 0;
+                sink = scroll::OverlapMisfit(blankPrev.data(), blankCur.data(), width, band, rows, down, 0, x1, 2,
+                                             &shown, nullptr, 64);
+            }
+        }
+    });
     time("every rival shift both ways", nothing, [&] {
         for (const bool down : {true, false}) {
             for (int rows = 1; rows < band.second - band.first; ++rows) {

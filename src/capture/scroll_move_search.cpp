@@ -569,12 +569,7 @@ int FindNarrowOverlapMove(const uint32_t* prev, const uint32_t* cur, int width, 
     const auto same = [&](const uint32_t* a, const uint32_t* b) {
         return DifferingPixels(a + x0, b + x0, x1 - x0, kCaretPixels) <= kCaretPixels;
     };
-    const auto plain = [&](const uint32_t* r) {
-        for (int x = x0 + 1; x < x1; ++x) {
-            if ((r[x] & 0xFFFFFFu) != (r[x0] & 0xFFFFFFu)) return false;
-        }
-        return true;
-    };
+    const auto plain = [&](const uint32_t* r) { return RowIsOneColour(r, x0, x1); };
     // The band of rows that changed.
     int top = std::clamp(headerHeight, 0, height);
     int bottom = std::clamp(height - footerHeight, top, height);

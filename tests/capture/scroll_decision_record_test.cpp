@@ -240,8 +240,9 @@ TEST_P(ScrollDecisionRecord, EveryStepDecidesAsRecorded) {
 INSTANTIATE_TEST_SUITE_P(Sequences, ScrollDecisionRecord, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
-// The comparison every join rule rests on, looked at sixteen pixels at a time, against a plain
-// count: rows of every length, differing in colour or only in the alpha byte, anywhere.
+// The comparisons every join rule rests on, looked at sixteen pixels at a time, against a plain
+// count: rows of every length, differing in colour or only in the alpha byte, anywhere; rows of
+// one colour but for such changes.
 TEST(ScrollDecisionRecord, RowsCompareAsAPlainCountDoes) {
     uint32_t seed = 5;
     const auto next = [&seed] { return seed = MixBits(seed, 0x51u); };
@@ -266,6 +267,36 @@ TEST(ScrollDecisionRecord, RowsCompareAsAPlainCountDoes) {
                     << length << " pixels, " << plain << " differing, limit " << limit;
             }
             EXPECT_EQ(scroll::PixelsEqual(a.data(), b.data(), length), plain == 0) << length;
+            // Pixels unlike both a moved row and the row in place: `c` differs from `a` elsewhere.
+            std::vector<uint32_t> c = a;
+            for (int i = 0; i < changes; ++i) {
+                c[next() % static_cast<uint32_t>(length)] ^= 1u << (next() % 24);
+            }
+            int unlike = 0;
+            for (int x = 0; x < length; ++x) {
+                const uint32_t p = a[static_cast<size_t>(x)] & 0xFFFFFFu;
+                unlike += p != (b[static_cast<size_t>(x)] & 0xFFFFFFu) && p != (c[static_cast<size_t>(x)] & 0xFFFFFFu);
+            }
+            for (const int limit : {0, 3}) {
+                const int counted = scroll::PixelsUnlikeBoth(a.data(), b.data(), c.data(), 0, length, limit);
+                EXPECT_EQ(counted > limit, unlike > limit) << length;
+                if (unlike <= limit) {
+                    EXPECT_EQ(counted, unlike) << length;
+                }
+            }
+            // A row of one colour but for the changes, from every first column.
+            std::vector<uint32_t> row(static_cast<size_t>(length), 0x5AFFFFFFu);
+            for (int i = 0; i < changes; ++i) {
+                uint32_t& p = row[next() % static_cast<uint32_t>(length)];
+                p ^= next() % 3 == 0 ? 0xFF000000u : (1u << (next() % 24));
+            }
+            for (int x0 = 0; x0 < length; x0 += 7) {
+                bool oneColour = true;
+                for (int x = x0 + 1; x < length; ++x) {
+                    oneColour = oneColour && ((row[static_cast<size_t>(x)] ^ row[static_cast<size_t>(x0)]) & 0xFFFFFFu) == 0;
+                }
+                EXPECT_EQ(scroll::RowIsOneColour(row.data(), x0, length), oneColour) << length << " from " << x0;
+            }
         }
     }
 }
