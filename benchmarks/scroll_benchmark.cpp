@@ -477,6 +477,27 @@ void BenchmarkWholeStep(int width, int height, int steps, bool fromScreen) {
                     run.steps > 0 ? static_cast<double>(run.grabs) / run.steps : 0.0, run.joined, run.steps,
                     c.motion == PageMotion::StillPage ? "saw no move" : "joined at the true move");
     }
+    {
+        // Real pages leave the rows between lines blank: every rival shift then reads further.
+        SyntheticDocument blankLines = doc;
+        for (int y = 0; y < blankLines.height; ++y) {
+            if (y % 18 < 3 || y % 18 >= 15) {
+                std::fill(blankLines.pixels.begin() + static_cast<std::ptrdiff_t>(y) * blankLines.width,
+                          blankLines.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * blankLines.width,
+                          0xFFFFFFu);
+            }
+        }
+        const testing_support::SyntheticScreen blankScreen{&blankLines, width, height, 60, 30, 16, true};
+        std::vector<std::vector<uint32_t>> blankFrames;
+        for (int i = 0; i <= steps; ++i) {
+            blankFrames.push_back(blankScreen.Frame(i * 120));
+        }
+        const WholeStepRun run = RunWholeSteps(blankFrames, width, height, PageMotion::SlowWheel, {}, 120);
+        std::printf("  frames from memory, %-28s %7.2f / %7.2f / %7.2f, %.1f grabs a step, %d of %d steps joined at "
+                    "the true move\n",
+                    "blank rows between lines", MedianOf(run.stepMs), BestOf(run.stepMs), WorstOf(run.stepMs),
+                    run.steps > 0 ? static_cast<double>(run.grabs) / run.steps : 0.0, run.joined, run.steps);
+    }
     if (!fromScreen) {
         return;
     }
