@@ -61,6 +61,12 @@ public:
     static constexpr int kProfileBytes = 16;
 
     void Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns);
+    // The same packing row by row, while another pass reads the frame (its rows are then in the
+    // cache): Begin (false, and cleared, when the frame cannot be packed), PackRow for every row
+    // in any order, Finish. Until Finish the packing is not in use.
+    bool Begin(const uint32_t* frame, int width, int height, const SampledColumns& columns);
+    void PackRow(int y);
+    void Finish();
     void Clear();
     bool IsPackedFor(const uint32_t* frame, int width, int height, const SampledColumns& columns) const {
         return m_frame != nullptr && m_frame == frame && m_width == width && m_height == height &&
@@ -82,6 +88,7 @@ public:
 
 private:
     const uint32_t* m_frame = nullptr;
+    const uint32_t* m_packing = nullptr;  // the frame between Begin and Finish
     std::vector<uint8_t> m_bytes;
     std::vector<uint8_t> m_profiles;
     std::vector<uint64_t> m_hashes;

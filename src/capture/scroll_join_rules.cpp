@@ -39,6 +39,9 @@ int UnequalChangedPixels(const uint32_t* a, const uint32_t* inPlace, const uint3
     if (PixelsEqual(a + x0, moved + x0, x1 - x0)) {
         return 0;
     }
+    if (!skip) {
+        return PixelsUnlikeBoth(a, moved, inPlace, x0, x1, limit);
+    }
     int unequal = 0;
     for (int x = x0; x < x1 && unequal <= limit; ++x) {
         const uint32_t p = a[x] & 0xFFFFFFu;
@@ -55,14 +58,7 @@ uint64_t SampledRowHash(const uint32_t* row, int x0, int x1) {
     return hash;
 }
 
-bool PlainRow(const uint32_t* row, int x0, int x1) {
-    for (int x = x0 + 1; x < x1; ++x) {
-        if (((row[x] ^ row[x0]) & 0xFFFFFFu) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
+bool PlainRow(const uint32_t* row, int x0, int x1) { return RowIsOneColour(row, x0, x1); }
 
 }  // namespace
 

@@ -208,6 +208,8 @@ void ScrollingCaptureEngine::EndSession() {
     m_pendingFrame.shrink_to_fit();
     m_settleFrame.clear();
     m_settleFrame.shrink_to_fit();
+    m_spareFrames.clear();
+    m_spareFrames.shrink_to_fit();
     m_lastPacked.Clear();
     m_nextPacked.Clear();
     m_pendingPacked.Clear();
@@ -316,8 +318,30 @@ StitchResult ScrollingCaptureEngine::StitchedResult(ScrollDirection direction, i
     return result;
 }
 
+std::vector<uint32_t> ScrollingCaptureEngine::TakeFrameBuffer() {
+    if (m_spareFrames.empty()) {
+        return {};
+    }
+    std::vector<uint32_t> frame = std::move(m_spareFrames.back());
+    m_spareFrames.pop_back();
+    return frame;
+}
+
+void ScrollingCaptureEngine::GiveBackFrameBuffer(std::vector<uint32_t>& frame) {
+    for (scroll::PackedFrame* packed : {&m_lastPacked, &m_nextPacked, &m_pendingPacked}) {
+        if (!packed->Empty() && packed->Pixels() == frame.data()) {
+            packed->Clear();
+        }
+    }
+    if (frame.capacity() > 0 && m_spareFrames.size() < kSpareFrames) {
+        frame.clear();
+        m_spareFrames.push_back(std::move(frame));
+    }
+    frame = std::vector<uint32_t>();
+}
+
 void ScrollingCaptureEngine::DropPending() {
-    m_pendingFrame.clear();
+    GiveBackFrameBuffer(m_pendingFrame);
     m_pendingPacked.Clear();
     m_pendingAgainst = false;
     m_pendingWheel = 0;
@@ -326,6 +350,8 @@ void ScrollingCaptureEngine::DropPending() {
 bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled) {
     settled = false;
     m_grabsLastStep = 1;
+    // A packing left from the step before may be of a buffer this step's grab now has.
+    m_nextPacked.Clear();
     if (!CaptureFrameToBuffer(frame)) {
         return false;
     }
@@ -335,11 +361,35 @@ bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, b
         if (!CaptureFrameToBuffer(frame)) {
             return false;
         }
-        if (scroll::FramesAgree(m_settleFrame.data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight,
-                                m_footerHeight)) {
+        if (GrabsAgreePacking(m_settleFrame, frame)) {
             settled = true;
             return true;
         }
+    }
+    return true;
+}
+
+bool ScrollingCaptureEngine::GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab) {
+    // Row by row, and each row of the grab packed for the search while it is at hand: a 4K frame
+    // read once more from memory costs about as much as the packing itself.
+    const bool packing = m_nextPacked.Begin(grab.data(), m_frameWidth, m_frameHeight,
+                                            scroll::VerticalSearchColumns(m_frameWidth, m_contentLeft, m_contentRight));
+    const int top = std::clamp(m_headerHeight, 0, m_frameHeight);
+    const int bottom = std::clamp(m_frameHeight - m_footerHeight, top, m_frameHeight);
+    const size_t width = static_cast<size_t>(m_frameWidth);
+    for (int y = 0; y < m_frameHeight; ++y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        if (y >= top && y < bottom &&
+            !scroll::FramesAgree(before.data() + at, grab.data() + at, m_frameWidth, 1, 0, 0)) {
+            m_nextPacked.Clear();
+            return false;
+        }
+        if (packing) {
+            m_nextPacked.PackRow(y);
+        }
+    }
+    if (packing) {
+        m_nextPacked.Finish();
     }
     return true;
 }
@@ -438,11 +488,12 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (!m_active) {
         return StitchResult{};
     }
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame = TakeFrameBuffer();
     bool settled = false;
     bool grabbed = false;
     ReadWitnessAround([&] { return CaptureSettledFrame(frame, settled); }, grabbed);
     if (!grabbed) {
+        GiveBackFrameBuffer(frame);
         return StitchResult{};
     }
     m_wheelSinceReference += hint;
@@ -473,6 +524,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         }
     }
     result.missingStretches = static_cast<int32_t>(m_missing.size());
+    GiveBackFrameBuffer(frame);  // a frame not taken (one taken has moved on)
     return result;
 }
 
@@ -480,8 +532,7 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     // The reference keeps the packing made when it was grabbed; the new frame's packing serves
     // both directions and, when the frame is stitched, the next step.
     Pack(Reference(), m_lastPacked);
-    // A frame dropped earlier may have left its packing behind at the address this one now has.
-    m_nextPacked.Clear();
+    // Packed while it was compared with the grab before (or, when it could not be, now).
     Pack(frame, m_nextPacked);
     m_pair.Compare(m_lastPacked, m_nextPacked, m_headerHeight, m_footerHeight);
     using scroll::VerticalMove;
@@ -680,6 +731,7 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
 
 void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint) {
     m_pendingWheel += hint;
+    GiveBackFrameBuffer(m_pendingFrame);
     m_pendingFrame = std::move(frame);
     std::swap(m_pendingPacked, m_nextPacked);
 }
@@ -870,9 +922,10 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
     if (!m_active) {
         return StitchResult{};
     }
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame = TakeFrameBuffer();
     m_frameReading = WitnessReading{};
     if (!CaptureFrameToBuffer(frame)) {
+        GiveBackFrameBuffer(frame);
         return StitchResult{};
     }
     int offset = 0;
@@ -894,6 +947,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
         m_nextPacked.Clear();
     }
     if (offset < kMinOffset) {
+        GiveBackFrameBuffer(frame);
         return NoMovementResult();
     }
     return LearnAndStitch(frame, direction, offset);
@@ -950,8 +1004,7 @@ void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& fram
     int left = m_contentLeft;
     int right = m_contentRight;
     if (!m_contentBoundsDetected) {
-        const scroll::ScrollBounds bounds =
-            scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
+        const scroll::ScrollBounds bounds = PairScrollBounds(frame);
         left = bounds.valid && bounds.narrowerThanFrame ? bounds.left : 0;
         right = bounds.valid && bounds.narrowerThanFrame ? std::min(m_frameWidth - 1, bounds.right) : 0;
     }
@@ -1010,7 +1063,11 @@ void ScrollingCaptureEngine::SettleLayout() {
         previous = &step.frame;
     }
     // The last kept frame stays the reference; its buffer moves, so its packing stays valid.
+    GiveBackFrameBuffer(m_lastFrame);
     m_lastFrame = std::move(m_deferredSteps.back().frame);
+    for (Step& step : m_deferredSteps) {
+        GiveBackFrameBuffer(step.frame);
+    }
     m_deferredSteps.clear();
     m_width = m_composite.Width();
     m_height = m_composite.Height();
@@ -1048,12 +1105,13 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();
+        GiveBackFrameBuffer(m_lastFrame);
         m_lastFrame = std::move(step.frame);
     } else {
         // Kept until the bars are known; the height it will add does not depend on them.
         m_height = std::min(m_height + step.rows, scroll::ScrollComposite::kMaxRows);
         m_deferredSteps.push_back(std::move(step));
-        m_lastFrame.clear();
+        GiveBackFrameBuffer(m_lastFrame);
     }
     const int added = m_height - before;
     if (direction == ScrollDirection::Up) {
@@ -1113,8 +1171,7 @@ void ScrollingCaptureEngine::LearnContentColumns(const std::vector<uint32_t>& fr
     if (m_contentBoundsDetected || !IsVertical(direction)) {
         return;
     }
-    const scroll::ScrollBounds bounds =
-        scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
+    const scroll::ScrollBounds bounds = PairScrollBounds(frame);
     if (bounds.valid && bounds.narrowerThanFrame) {
         m_contentLeft = bounds.left;
         m_contentRight = std::min(m_frameWidth - 1, bounds.right);
@@ -1151,8 +1208,19 @@ void ScrollingCaptureEngine::LearnWiderContent(const std::vector<uint32_t>& fram
     m_contentRight = right;
 }
 
+scroll::ScrollBounds ScrollingCaptureEngine::PairScrollBounds(const std::vector<uint32_t>& frame) {
+    const uint32_t* reference = Reference().data();
+    if (!m_pairBounds.known || m_pairBounds.reference != reference || m_pairBounds.frame != frame.data() ||
+        m_pairBounds.width != m_frameWidth) {
+        m_pairBounds = PairBounds{true, reference, frame.data(), m_frameWidth,
+                                  scroll::DetectScrollBounds(reference, frame.data(), m_frameWidth, m_frameHeight)};
+    }
+    return m_pairBounds.bounds;
+}
+
 StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction,
                                                     int offset) {
+    m_pairBounds.known = false;
     LearnHeaderFooter(frame, direction, offset);
     LearnScrollbar(frame, direction, offset);
     LearnContentColumns(frame, direction);

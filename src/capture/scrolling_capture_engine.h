@@ -130,6 +130,8 @@ private:
     // page change a little in place and so are never learned as fixed (a horizontal scrollbar
     // whose thumb follows the widest line in view).
     static constexpr int kUnlearnedBarRows = 64;
+    // Frame buffers kept for reuse: a step's grab, and a pending frame's.
+    static constexpr size_t kSpareFrames = 2;
 
     // A stitched frame: its new rows (or, after a jump, its whole content) and the way they go.
     struct Step {
@@ -153,6 +155,9 @@ private:
     // Grabs until two grabs in a row agree; false when a grab fails, `settled` false when no two
     // agreed within kMaxSettleGrabs.
     bool CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled);
+    // Whether two grabs in a row agree (scroll::FramesAgree), packing the later one into
+    // m_nextPacked as the rows are read; the packing is cleared when they do not agree.
+    bool GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab);
     // The columns a join is checked over pixel for pixel: the content columns, clear of a
     // scrollbar not cut yet (its thumb moves by its own measure).
     std::pair<int, int> ExactColumns() const;
@@ -203,6 +208,10 @@ private:
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);
+    // What changed between the reference and `frame` (scroll::DetectScrollBounds), worked out once
+    // for the pair while neither changes: the bars and the content columns are both learned from
+    // it in one step.
+    scroll::ScrollBounds PairScrollBounds(const std::vector<uint32_t>& frame);
     // Content that reaches past the learned columns (a table wider than the text above it)
     // widens them.
     void LearnWiderContent(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
@@ -216,6 +225,13 @@ private:
     static bool ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout, const Step& step,
                           const std::vector<uint32_t>* previous);
     void DropPending();
+    // A frame's buffer for the next grab: one given back earlier, or a new one. A 4K frame's
+    // fresh memory costs the system more than the grab's copy into it, and giving it back
+    // costs again.
+    std::vector<uint32_t> TakeFrameBuffer();
+    // Keeps the buffer of a frame that is done with (at most kSpareFrames of them), and forgets
+    // any packing made of it.
+    void GiveBackFrameBuffer(std::vector<uint32_t>& frame);
 
     // The second witness, in one place: the frame's reading around its grab; whether a move of
     // `rows` the way `direction` from the reference is one the control made (a clean step also
@@ -295,6 +311,15 @@ private:
     int m_wheelSinceReference = 0;
     OffsetWitness m_offsetWitness;
     std::vector<uint32_t> m_settleFrame;  // the grab before, while a step waits for two to agree
+    std::vector<std::vector<uint32_t>> m_spareFrames;
+    struct PairBounds {
+        bool known = false;
+        const uint32_t* reference = nullptr;
+        const uint32_t* frame = nullptr;
+        int width = 0;
+        scroll::ScrollBounds bounds;
+    };
+    PairBounds m_pairBounds;  // see PairScrollBounds; forgotten at each step's learning
 
     scroll::PackedFrame m_lastPacked;
     scroll::PackedFrame m_nextPacked;
