@@ -830,6 +830,45 @@ TEST_F(EditorWindowDesktopTest, ATextClickedWhileANewViewIsDrawnShowsAtTheClick)
     EXPECT_NEAR(boxCorner.y, click.y, 1.0f);
 }
 
+// Ctrl+plus and a click sent together: the window takes both before it paints, so the screen
+// still shows the frame before the zoom when the click comes. The click lands on the capture
+// point that frame showed under the pointer, not on the one the zoomed frame will show there
+// (before, a text box opened 40 px from the click).
+TEST_F(EditorWindowDesktopTest, AClickRightAfterAZoomStepLandsWhereTheFrameOnTheScreenShowedIt) {
+    ChooseTool(ui::ToolType::Text);
+    SetForegroundWindow(Hwnd());
+    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 10s));
+    const ViewTransform shown = m_editor.View();
+    // Off the centre, which a key zoom keeps in place.
+    const Point2F dip = Dip(120, 90);
+    POINT click{static_cast<LONG>(dip.x), static_cast<LONG>(dip.y)};
+    const Point2F seen = shown.ToImage(Point2F(static_cast<float>(click.x), static_cast<float>(click.y)));
+    ClientToScreen(Hwnd(), &click);
+    INPUT ctrlDown{};
+    ctrlDown.type = INPUT_KEYBOARD;
+    ctrlDown.ki.wVk = VK_CONTROL;
+    INPUT plusDown = ctrlDown;
+    plusDown.ki.wVk = VK_OEM_PLUS;
+    INPUT plusUp = plusDown;
+    plusUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    INPUT ctrlUp = ctrlDown;
+    ctrlUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    std::vector<INPUT> input{ctrlDown,
+                             plusDown,
+                             plusUp,
+                             ctrlUp,
+                             testing_support::AbsoluteMoveInput(click),
+                             testing_support::LeftButtonInput(true),
+                             testing_support::LeftButtonInput(false)};
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.Controller().IsEditing(); }, 5s));
+    ASSERT_GT(m_editor.View().zoom, shown.zoom) << "the zoom step came first";
+    const Rect2F box = List().back()->GetBounds();
+    EXPECT_NEAR(box.left, seen.x, 1.0f);
+    EXPECT_NEAR(box.top, seen.y, 1.0f);
+}
+
 // The toolbar is painted from a picture kept between frames; every change of what it shows
 // reaches the screen, and going back shows it exactly as before.
 TEST_F(EditorWindowDesktopTest, EveryChangeOfTheToolbarReachesTheScreen) {
