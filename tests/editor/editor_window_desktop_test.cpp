@@ -830,6 +830,56 @@ TEST_F(EditorWindowDesktopTest, ATextClickedWhileANewViewIsDrawnShowsAtTheClick)
     EXPECT_NEAR(boxCorner.y, click.y, 1.0f);
 }
 
+// A key that comes while a new view's picture is drawn is served between its slices: an undo
+// sent with real input after a zoom step at 1,000 annotations takes effect while the picture is
+// still incomplete, not once it is whole.
+TEST_F(EditorWindowDesktopTest, AKeySentWhileANewViewIsDrawnIsServedBeforeThePictureIsWhole) {
+    m_editor.Controller().Annotations() =
+        testing_support::MakeSampleAnnotations(1000, kCaptureWidth, kCaptureHeight);
+    ChooseTool(ui::ToolType::Rectangle);
+    Drag(Dip(300, 200), Dip(420, 300));  // on top of the others: the one to undo
+    ASSERT_EQ(List().size(), 1001u);
+    SetForegroundWindow(Hwnd());
+    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
+    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 120s));
+
+    SetCtrlHeld(true);
+    Key(VK_OEM_PLUS);
+    SetCtrlHeld(false);
+    UpdateWindow(Hwnd());
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << "1,000 annotations drawn within one slice";
+    INPUT ctrlDown{};
+    ctrlDown.type = INPUT_KEYBOARD;
+    ctrlDown.ki.wVk = VK_CONTROL;
+    INPUT zDown = ctrlDown;
+    zDown.ki.wVk = 'Z';
+    INPUT zUp = zDown;
+    zUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    INPUT ctrlUp = ctrlDown;
+    ctrlUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    std::vector<INPUT> undo{ctrlDown, zDown, zUp, ctrlUp};
+    SendInput(static_cast<UINT>(undo.size()), undo.data(), sizeof(INPUT));
+
+    // One message at a time until the undo has been served or the picture is whole.
+    bool rebuildingWhenServed = false;
+    for (const auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (List().size() == 1000u) {
+            rebuildingWhenServed = m_editor.Scene().IsRebuilding();
+            break;
+        }
+        if (!m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE)) {
+            break;
+        }
+    }
+    ASSERT_EQ(List().size(), 1000u) << "the undo was never served";
+    EXPECT_TRUE(rebuildingWhenServed) << "the undo waited for the whole picture";
+}
+
 // Ctrl+plus and a click sent together: the window takes both before it paints, so the screen
 // still shows the frame before the zoom when the click comes. The click lands on the capture
 // point that frame showed under the pointer, not on the one the zoomed frame will show there
