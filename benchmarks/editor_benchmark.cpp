@@ -434,6 +434,14 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
         SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
         WaitFor(Clock::now(), [&] { return s_zoom.load() != before; });
     };
+    // A key pressed while a zoom step's picture is drawn; when it was sent.
+    const auto pressWhileBusy = [&](WORD key) {
+        zoomInAndBusy();
+        std::vector<INPUT> keys = KeyPress(key);
+        const auto start = Clock::now();
+        SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+        return start;
+    };
     const auto zoomBack = [&] {
         SendAndWatch(AreaAround(middle, 320, 180), KeyPress(VK_OEM_MINUS, true));
         WaitSettled();
@@ -442,10 +450,7 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
     // F1 while the editor is busy: until the settings window is on the screen and painted.
     std::vector<double> settings;
     for (int run = 0; run < 3; ++run) {
-        zoomInAndBusy();
-        std::vector<INPUT> f1 = KeyPress(VK_F1);
-        const auto start = Clock::now();
-        SendInput(static_cast<UINT>(f1.size()), f1.data(), sizeof(INPUT));
+        const auto start = pressWhileBusy(VK_F1);
         settings.push_back(WaitFor(start, [] { return ShownAndPainted(L"TesseloraSettingsWindow"); }));
         ui.Run([&] {
             App::GetInstance().GetSettingsDialog()->Hide();
@@ -463,10 +468,7 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
     std::vector<double> taken;
     std::vector<double> overlays;
     for (int run = 0; run < 3; ++run) {
-        zoomInAndBusy();
-        std::vector<INPUT> print = KeyPress(VK_SNAPSHOT);
-        const auto start = Clock::now();
-        SendInput(static_cast<UINT>(print.size()), print.data(), sizeof(INPUT));
+        const auto start = pressWhileBusy(VK_SNAPSHOT);
         taken.push_back(WaitFor(start, [&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }));
         overlays.push_back(WaitFor(start, [] { return ShownAndPainted(overlay::kOverlayWindowClass); }));
         std::vector<INPUT> escape = KeyPress(VK_ESCAPE);

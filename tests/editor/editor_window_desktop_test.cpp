@@ -42,6 +42,20 @@ LPARAM ClientPoint(Point2F dip) {
     return MAKELPARAM(static_cast<int>(dip.x), static_cast<int>(dip.y));
 }
 
+// Ctrl+`key` as real input: Ctrl down, the key down and up, Ctrl up.
+std::vector<INPUT> CtrlKeyInputs(WORD key) {
+    INPUT ctrlDown{};
+    ctrlDown.type = INPUT_KEYBOARD;
+    ctrlDown.ki.wVk = VK_CONTROL;
+    INPUT keyDown = ctrlDown;
+    keyDown.ki.wVk = key;
+    INPUT keyUp = keyDown;
+    keyUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    INPUT ctrlUp = ctrlDown;
+    ctrlUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    return {ctrlDown, keyDown, keyUp, ctrlUp};
+}
+
 // Holds Ctrl (or not) for GetKeyState in this thread, as a real key press would.
 void SetCtrlHeld(bool held) {
     BYTE keys[256]{};
@@ -122,6 +136,27 @@ protected:
     }
 
     const AnnotationList& List() { return m_editor.Controller().Annotations(); }
+
+    bool Settled() { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); }
+
+    // `count` sample annotations with a rectangle drawn on top of them (the one an undo takes
+    // away), the window in front with its picture whole, then a zoom step whose picture is drawn
+    // over several slices.
+    void ZoomInOverSamplesAndARectangle(int count) {
+        m_editor.Controller().Annotations() =
+            testing_support::MakeSampleAnnotations(count, kCaptureWidth, kCaptureHeight);
+        ChooseTool(ui::ToolType::Rectangle);
+        Drag(Dip(300, 200), Dip(420, 300));
+        ASSERT_EQ(List().size(), static_cast<size_t>(count) + 1);
+        SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(Hwnd());
+        ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 120s));
+        SetCtrlHeld(true);
+        Key(VK_OEM_PLUS);
+        SetCtrlHeld(false);
+        UpdateWindow(Hwnd());
+        ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << count << " annotations drawn within one slice";
+    }
 
     core::ScopedComInit m_com;
     EditorWindow m_editor;
@@ -737,19 +772,7 @@ TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowS
 // slices, and one per slice held the editor for a minute at 1,000 annotations. An undo made
 // meanwhile shows at once, as sharp as the whole picture shows it.
 TEST_F(EditorWindowDesktopTest, ANewViewsPictureComesBetweenInputAndAnEditShowsBeforeItIsWhole) {
-    m_editor.Controller().Annotations() =
-        testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
-    ChooseTool(ui::ToolType::Rectangle);
-    Drag(Dip(300, 200), Dip(420, 300));  // on top of the others: the one to undo
-    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
-    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
-
-    SetCtrlHeld(true);
-    Key(VK_OEM_PLUS);
-    SetCtrlHeld(false);
-    UpdateWindow(Hwnd());
-    ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << "300 annotations drawn within one slice";
+    ASSERT_NO_FATAL_FAILURE(ZoomInOverSamplesAndARectangle(300));
     SetCtrlHeld(true);
     Key('Z');
     SetCtrlHeld(false);
@@ -834,30 +857,8 @@ TEST_F(EditorWindowDesktopTest, ATextClickedWhileANewViewIsDrawnShowsAtTheClick)
 // sent with real input after a zoom step at 1,000 annotations takes effect while the picture is
 // still incomplete, not once it is whole.
 TEST_F(EditorWindowDesktopTest, AKeySentWhileANewViewIsDrawnIsServedBeforeThePictureIsWhole) {
-    m_editor.Controller().Annotations() =
-        testing_support::MakeSampleAnnotations(1000, kCaptureWidth, kCaptureHeight);
-    ChooseTool(ui::ToolType::Rectangle);
-    Drag(Dip(300, 200), Dip(420, 300));  // on top of the others: the one to undo
-    ASSERT_EQ(List().size(), 1001u);
-    SetForegroundWindow(Hwnd());
-    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
-    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 120s));
-
-    SetCtrlHeld(true);
-    Key(VK_OEM_PLUS);
-    SetCtrlHeld(false);
-    UpdateWindow(Hwnd());
-    ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << "1,000 annotations drawn within one slice";
-    INPUT ctrlDown{};
-    ctrlDown.type = INPUT_KEYBOARD;
-    ctrlDown.ki.wVk = VK_CONTROL;
-    INPUT zDown = ctrlDown;
-    zDown.ki.wVk = 'Z';
-    INPUT zUp = zDown;
-    zUp.ki.dwFlags = KEYEVENTF_KEYUP;
-    INPUT ctrlUp = ctrlDown;
-    ctrlUp.ki.dwFlags = KEYEVENTF_KEYUP;
-    std::vector<INPUT> undo{ctrlDown, zDown, zUp, ctrlUp};
+    ASSERT_NO_FATAL_FAILURE(ZoomInOverSamplesAndARectangle(1000));
+    std::vector<INPUT> undo = CtrlKeyInputs('Z');
     SendInput(static_cast<UINT>(undo.size()), undo.data(), sizeof(INPUT));
 
     // One message at a time until the undo has been served or the picture is whole.
@@ -872,7 +873,7 @@ TEST_F(EditorWindowDesktopTest, AKeySentWhileANewViewIsDrawnIsServedBeforeThePic
             rebuildingWhenServed = m_editor.Scene().IsRebuilding();
             break;
         }
-        if (!m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE)) {
+        if (Settled()) {
             break;
         }
     }
@@ -887,30 +888,17 @@ TEST_F(EditorWindowDesktopTest, AKeySentWhileANewViewIsDrawnIsServedBeforeThePic
 TEST_F(EditorWindowDesktopTest, AClickRightAfterAZoomStepLandsWhereTheFrameOnTheScreenShowedIt) {
     ChooseTool(ui::ToolType::Text);
     SetForegroundWindow(Hwnd());
-    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
-    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 10s));
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 10s));
     const ViewTransform shown = m_editor.View();
     // Off the centre, which a key zoom keeps in place.
     const Point2F dip = Dip(120, 90);
     POINT click{static_cast<LONG>(dip.x), static_cast<LONG>(dip.y)};
     const Point2F seen = shown.ToImage(Point2F(static_cast<float>(click.x), static_cast<float>(click.y)));
     ClientToScreen(Hwnd(), &click);
-    INPUT ctrlDown{};
-    ctrlDown.type = INPUT_KEYBOARD;
-    ctrlDown.ki.wVk = VK_CONTROL;
-    INPUT plusDown = ctrlDown;
-    plusDown.ki.wVk = VK_OEM_PLUS;
-    INPUT plusUp = plusDown;
-    plusUp.ki.dwFlags = KEYEVENTF_KEYUP;
-    INPUT ctrlUp = ctrlDown;
-    ctrlUp.ki.dwFlags = KEYEVENTF_KEYUP;
-    std::vector<INPUT> input{ctrlDown,
-                             plusDown,
-                             plusUp,
-                             ctrlUp,
-                             testing_support::AbsoluteMoveInput(click),
-                             testing_support::LeftButtonInput(true),
-                             testing_support::LeftButtonInput(false)};
+    std::vector<INPUT> input = CtrlKeyInputs(VK_OEM_PLUS);
+    input.push_back(testing_support::AbsoluteMoveInput(click));
+    input.push_back(testing_support::LeftButtonInput(true));
+    input.push_back(testing_support::LeftButtonInput(false));
     SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
     ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.Controller().IsEditing(); }, 5s));
     ASSERT_GT(m_editor.View().zoom, shown.zoom) << "the zoom step came first";
