@@ -494,6 +494,8 @@ std::unique_ptr<Annotation> BlurRegionAnnotation::Clone() const {
     auto copy = std::make_unique<BlurRegionAnnotation>(m_rect, m_blockSize);
     copy->m_opacity = m_opacity;
     copy->m_visible = m_visible;
+    // The picture never changes once drawn, so a copy (an undo step) shares it.
+    copy->m_picture = m_picture;
     return copy;
 }
 
