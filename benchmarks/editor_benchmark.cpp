@@ -6,8 +6,12 @@
 // waits for: from real input (SendInput) to the changed window on the screen, in an editor window
 // of a 3840x2160 capture with 0, 300 and 1,000 annotations, beside a bare present of a window
 // of the same size.
-// Build and run with: bash scripts/benchmark.sh editor_benchmark [input]
-// ("input" runs the last part alone; WINE_ENV_SCREEN=3840x2160x24 puts it on a 4K screen).
+// The input part also times F1 to the settings window on the screen, and Print Screen to the
+// request acted on and to the selection overlay shown, each sent while a zoom step's picture is
+// drawn; the whole program runs in this process for them.
+// Build and run with: bash scripts/benchmark.sh editor_benchmark [input [COUNT...]]
+// ("input" runs the last part alone, at the annotation counts given or at 0, 300 and 1,000;
+// BENCH_SCREEN=3840x2160x24 puts it on a 4K screen).
 #include <windows.h>
 #include <d2d1.h>
 #include <objbase.h>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
 #include "app/scoped_handles.h"
 #include "app/system_libraries.h"
 #include "median_time.h"
@@ -33,6 +38,8 @@
 #include "editor/editor_window.h"
 #include "editor/text_edit_model.h"
 #include "export_pipeline/image_encoder.h"
+#include "overlay/overlay_window.h"
+#include "ui/settings_dialog.h"
 #include "test_support/annotation_samples.h"
 #include "test_support/image_support.h"
 #include "test_support/input_support.h"
@@ -197,6 +204,8 @@ struct BareWindow {
 
 // The window's thread has served every message and holds no picture half drawn.
 std::atomic<bool> s_settled{false};
+// The editor's zoom as its thread last saw it: a zoom key has been served once it changes.
+std::atomic<float> s_zoom{0.0f};
 // When the last paint that completed a new view's picture returned (its present issued).
 std::atomic<Clock::rep> s_wholeAt{0};
 
@@ -273,7 +282,22 @@ RECT AreaAround(POINT centre, int halfWidth, int halfHeight) {
 
 struct InputFigures {
     double point = -1, undo = -1, key = -1, zoomFirst = -1, zoomSharp = -1;
+    double settings = -1, captureTaken = -1, overlayShown = -1;
 };
+
+// Waits until `done` holds (polled), at most a minute; the milliseconds since `start`.
+double WaitFor(Clock::time_point start, const std::function<bool()>& done) {
+    while (!done() && MillisecondsSince(start) < 60000) {
+        Sleep(2);
+    }
+    return MillisecondsSince(start);
+}
+
+// A window of `className` on the screen with nothing left to paint.
+bool ShownAndPainted(const wchar_t* className) {
+    HWND found = FindWindowW(className, nullptr);
+    return found && IsWindowVisible(found) && !GetUpdateRect(found, nullptr, FALSE);
+}
 
 // The driver's side: every case measured a few times from SendInput to the screen.
 InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int count) {
@@ -401,13 +425,87 @@ InputFigures MeasureEditor(const UiThread& ui, editor::EditorWindow& window, int
     }
     figures.zoomFirst = Median(firsts);
     figures.zoomSharp = Median(sharps);
+
+    // A zoom step served, so that what follows arrives while its picture is drawn (at 1,000
+    // annotations for seconds; at 0 there is nothing left to draw).
+    const auto zoomInAndBusy = [&] {
+        const float before = s_zoom.load();
+        std::vector<INPUT> keys = KeyPress(VK_OEM_PLUS, true);
+        SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+        WaitFor(Clock::now(), [&] { return s_zoom.load() != before; });
+    };
+    // A key pressed while a zoom step's picture is drawn; when it was sent.
+    const auto pressWhileBusy = [&](WORD key) {
+        zoomInAndBusy();
+        std::vector<INPUT> keys = KeyPress(key);
+        const auto start = Clock::now();
+        SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+        return start;
+    };
+    const auto zoomBack = [&] {
+        SendAndWatch(AreaAround(middle, 320, 180), KeyPress(VK_OEM_MINUS, true));
+        WaitSettled();
+    };
+
+    // F1 while the editor is busy: until the settings window is on the screen and painted.
+    std::vector<double> settings;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = pressWhileBusy(VK_F1);
+        settings.push_back(WaitFor(start, [] { return ShownAndPainted(L"TesseloraSettingsWindow"); }));
+        ui.Run([&] {
+            App::GetInstance().GetSettingsDialog()->Hide();
+            SetForegroundWindow(hwnd);
+            SetFocus(hwnd);
+        });
+        WaitSettled();
+        zoomBack();
+    }
+    figures.settings = Median(settings);
+
+    // Print Screen while the editor is busy: until the request is acted on (the editor leaves
+    // the screen for the capture) and until the selection overlay is shown. Escape closes it and
+    // the editor opens again with the same annotations.
+    std::vector<double> taken;
+    std::vector<double> overlays;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = pressWhileBusy(VK_SNAPSHOT);
+        taken.push_back(WaitFor(start, [&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }));
+        overlays.push_back(WaitFor(start, [] { return ShownAndPainted(overlay::kOverlayWindowClass); }));
+        std::vector<INPUT> escape = KeyPress(VK_ESCAPE);
+        SendInput(static_cast<UINT>(escape.size()), escape.data(), sizeof(INPUT));
+        WaitFor(Clock::now(), [] {
+            HWND shown = FindWindowW(overlay::kOverlayWindowClass, nullptr);
+            return !shown || !IsWindowVisible(shown);
+        });
+        Sleep(3000);  // the kept unsaved work is written on the editor's worker
+        ui.Run([&] {
+            window.Show(testing_support::MakeScreenCompatibleBitmap(kCaptureWidth, kCaptureHeight, CapturePixel),
+                        RECT{0, 0, kCaptureWidth, kCaptureHeight}, L"");
+            hwnd = window.GetHwnd();
+            window.Controller().Annotations() =
+                testing_support::MakeSampleAnnotations(count, kCaptureWidth, kCaptureHeight);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            SetForegroundWindow(hwnd);
+        });
+        WaitSettled();
+    }
+    figures.captureTaken = Median(taken);
+    figures.overlayShown = Median(overlays);
     return figures;
 }
 
-void TimeInputToScreen(ID2D1Factory* factory) {
-    std::printf("from real input to the changed screen, capture %dx%d (median ms)\n", kCaptureWidth, kCaptureHeight);
+void TimeInputToScreen(ID2D1Factory* factory, const std::vector<int>& counts) {
+    std::printf("from real input to the changed screen, capture %dx%d on a %dx%d screen (median ms)\n", kCaptureWidth,
+                kCaptureHeight, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     UiThread ui;
-    editor::EditorWindow window;
+    // The whole program in this process: F1 opens its settings window and Print Screen passes
+    // its keyboard hook to its capture road, as in tesselora.exe.
+    App& app = App::GetInstance();
+    if (!app.Initialize(GetModuleHandleW(nullptr), false) || !app.GetEditor()) {
+        std::printf("  the program did not start\n");
+        return;
+    }
+    editor::EditorWindow& window = *app.GetEditor();
     if (!window.Show(testing_support::MakeScreenCompatibleBitmap(kCaptureWidth, kCaptureHeight, CapturePixel),
                      RECT{0, 0, kCaptureWidth, kCaptureHeight}, L"")) {
         std::printf("  the editor window did not open\n");
@@ -429,11 +527,13 @@ void TimeInputToScreen(ID2D1Factory* factory) {
         ui.Run([&] { DestroyWindow(bare.hwnd); });
         std::printf("  bare present of a %ldx%ld window: %8.1f\n", place.right - place.left, place.bottom - place.top,
                     Median(presents));
-        std::printf("  annotations | freehand point |     undo | key in a text | zoom step: first frame | sharp\n");
-        for (int count : {0, 300, 1000}) {
+        std::printf("  annotations | freehand point |     undo | key in a text | zoom step: first frame |    sharp |"
+                    " F1: settings shown | Print Screen: acted on | overlay shown\n");
+        for (int count : counts) {
             const InputFigures f = MeasureEditor(ui, window, count);
-            std::printf("  %11d | %14.1f | %8.1f | %13.1f | %22.1f | %8.1f\n", count, f.point, f.undo, f.key,
-                        f.zoomFirst, f.zoomSharp);
+            std::printf("  %11d | %14.1f | %8.1f | %13.1f | %22.1f | %8.1f | %18.1f | %22.1f | %13.1f\n", count,
+                        f.point, f.undo, f.key, f.zoomFirst, f.zoomSharp, f.settings, f.captureTaken, f.overlayShown);
+            std::fflush(stdout);
         }
         std::fflush(stdout);
         PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
@@ -447,12 +547,13 @@ void TimeInputToScreen(ID2D1Factory* factory) {
             s_wholeAt = Clock::now().time_since_epoch().count();
         }
         rebuilding = window.Scene().IsRebuilding();
+        s_zoom = window.View().zoom;
         s_settled = window.GetHwnd() && !window.Scene().IsRebuilding() &&
                     !GetUpdateRect(window.GetHwnd(), nullptr, FALSE) &&
                     (!bare.hwnd || !IsWindow(bare.hwnd) || !GetUpdateRect(bare.hwnd, nullptr, FALSE));
     }
     driver.join();
-    window.Hide();
+    app.Shutdown();
 }
 
 }  // namespace
@@ -475,8 +576,15 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("Direct2D set-up failed\n");
         return 1;
     }
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i) {
+        counts.push_back(_wtoi(argv[i]));
+    }
+    if (counts.empty()) {
+        counts = {0, 300, 1000};
+    }
     if (inputOnly) {
-        TimeInputToScreen(bench.d2d.Get());
+        TimeInputToScreen(bench.d2d.Get(), counts);
         CoUninitialize();
         return 0;
     }
@@ -637,7 +745,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("editor window, text editing (median ms)\n");
     TimeTextEditing(0);
     TimeTextEditing(editor::kMaxTextLength - 10);
-    TimeInputToScreen(bench.d2d.Get());
+    TimeInputToScreen(bench.d2d.Get(), counts);
     CoUninitialize();
     return 0;
 }

@@ -118,6 +118,7 @@ bool EditorWindow::Show(HBITMAP bitmap, const RECT& captureRect, const std::wstr
     m_imageWidth = description.bmWidth;
     m_imageHeight = std::abs(description.bmHeight);
     m_view = ViewTransform{};
+    m_shownView.reset();
     m_view.imageWidth = static_cast<float>(m_imageWidth);
     m_view.imageHeight = static_cast<float>(m_imageHeight);
 
@@ -427,6 +428,9 @@ void EditorWindow::DrawToolbar(ID2D1RenderTarget* target) {
 
 void EditorWindow::FinishFrame(HRESULT endDraw) {
     m_lastPresent = std::chrono::steady_clock::now();
+    if (SUCCEEDED(endDraw)) {
+        m_shownView = m_view;
+    }
     if (endDraw == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         CleanupD2D();
         if (m_hwnd) {
@@ -604,12 +608,22 @@ Point2F EditorWindow::MessagePoint(LPARAM lParam) const {
     return Point2F(static_cast<float>(GET_X_LPARAM(lParam)) * scale, static_cast<float>(GET_Y_LPARAM(lParam)) * scale);
 }
 
+const ViewTransform& EditorWindow::InputView() const {
+    if (m_shownView && m_shownView->viewWidth == m_view.viewWidth && m_shownView->viewHeight == m_view.viewHeight &&
+        m_shownView->imageWidth == m_view.imageWidth && m_shownView->imageHeight == m_view.imageHeight &&
+        m_shownView->deviceScale == m_view.deviceScale) {
+        return *m_shownView;
+    }
+    return m_view;
+}
+
 PointerInput EditorWindow::ImageInput(Point2F dip) const {
+    const ViewTransform& view = InputView();
     PointerInput input;
-    input.point = m_view.ToImage(dip);
+    input.point = view.ToImage(dip);
     input.shift = KeyHeld(VK_SHIFT);
     input.ctrl = KeyHeld(VK_CONTROL);
-    input.zoom = m_view.zoom;
+    input.zoom = view.zoom;
     return input;
 }
 
@@ -942,7 +956,7 @@ void EditorWindow::OnLeftButtonDown(Point2F q) {
         ResetView();
         return;
     }
-    if (!m_view.IsInsideImage(q)) {
+    if (!InputView().IsInsideImage(q)) {
         // The empty canvas moves the window.
         ui::DragWindowByBackground(m_hwnd);
         return;

@@ -146,6 +146,9 @@ private:
     float RenderTargetScale() const;
     void OnDpiChanged(int dpi, LPARAM suggestedRect);
     Point2F MessagePoint(LPARAM lParam) const;
+    // The view the user sees: the presented one, unless the window's size or scale has changed
+    // since (its picture then no longer lies where it was presented).
+    const ViewTransform& InputView() const;
     PointerInput ImageInput(Point2F dip) const;
     void UpdateViewSize();
 
@@ -192,6 +195,10 @@ private:
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     ViewTransform m_view;
+    // The view of the frame last presented. A zoom or a pan changes m_view at once, but the
+    // screen shows it only with the next present: input that comes meanwhile (a click right
+    // after Ctrl+plus, queued before the paint) is meant for the picture on the screen.
+    std::optional<ViewTransform> m_shownView;
     bool m_zoomBadgeHover = false;
     EditorController m_controller;
     // The clipboard lacks the latest annotations; cleared only by a copy that got through with

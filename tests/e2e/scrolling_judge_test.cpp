@@ -24,6 +24,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include "e2e/driver.h"
 #include "e2e/real_programs.h"
 #include "test_support/row_judgement.h"
@@ -525,7 +529,17 @@ TEST_F(ScrollingJudgeTreeView, TheCaptureIsTheTreeShownWhole) {
 // ends in a verdict (row_judgement.h): exact; in order with every missing stretch told (in the
 // program's log, with where it is missing); or wrong. Wrong fails. scripts/test.sh runs a sample
 // chosen by the commit, scripts/judge-sweep.sh all of it.
-enum class SweepProgram { NotepadProse, NotepadLog, Notepad8pt, Notepad24pt, WordPad, Console, RegistryTree, RegistryList };
+enum class SweepProgram {
+    NotepadProse,
+    NotepadLog,
+    Notepad8pt,
+    Notepad24pt,
+    WordPad,
+    Console,
+    RegistryTree,
+    RegistryList,
+    NotepadRepeats,  // blocks of lines the same but for a heading now and then
+};
 enum class SweepInput {
     Wheel20,
     Wheel60,
@@ -550,6 +564,8 @@ constexpr SweepProgramInfo SWEEP_PROGRAMS[] = {
     {SweepProgram::Notepad8pt, "Notepad8pt", true},     {SweepProgram::Notepad24pt, "Notepad24pt", true},
     {SweepProgram::WordPad, "WordPad", true},           {SweepProgram::Console, "Console", false},
     {SweepProgram::RegistryTree, "RegistryTree", false}, {SweepProgram::RegistryList, "RegistryList", false},
+    // Later programs go here, at the end: a case's name and place in the sweep stay as they were.
+    {SweepProgram::NotepadRepeats, "NotepadRepeats", true},
 };
 
 struct SweepInputInfo {
@@ -640,6 +656,18 @@ void CreateSweepRegistryKeys() {
     }
 }
 
+// A settings file in blocks of 24 lines: a heading with its number, then 23 lines the same in
+// every block. Only a view that holds a heading tells where it is.
+std::string SweepRepeatsLine(int n) {
+    static const char* const BODY[] = {"enabled = true", "retries = 3", "timeout = 30", "mode = fast", "", "# end"};
+    if (n % 24 == 0) {
+        char heading[48];
+        std::snprintf(heading, sizeof(heading), "[worker %03d]", n / 24 + 1);
+        return heading;
+    }
+    return BODY[(n % 24) % 6];
+}
+
 std::string SweepLogLine(int n) {
     char text[160];
     std::snprintf(text, sizeof(text), "2026-12-13 05:12:%02d [INFO] worker-%d job %05d finished: 0 errors, 0 warnings",
@@ -704,6 +732,11 @@ public:
     void ViewToBottom() {
         if (m_console) {
             SpinUntilStill(Control(), Centre(), -WHEEL_DELTA);
+        } else if (m_program == SweepProgram::RegistryList) {
+            // Wine's list view leaves a scroll to the bottom unanswered: its last item is shown.
+            const LRESULT items = SendMessageW(Control(), LVM_GETITEMCOUNT, 0, 0);
+            SendMessageW(Control(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(items - 1), FALSE);
+            PumpMessagesFor(500ms);
         } else {
             SendMessageW(Control(), WM_VSCROLL, SB_BOTTOM, 0);
             PumpMessagesFor(500ms);
@@ -732,7 +765,8 @@ struct SweepTruth {
 };
 
 // With TESSELORA_JUDGE_KEEP naming a folder, an image the judge did not find exact is kept
-// there beside the truth it was judged by, as NAME.ppm and NAME-truth.ppm.
+// there beside the truth it was judged by, as NAME.ppm (the judged rows), NAME-truth.ppm and
+// NAME-whole.ppm (the image as the program made it, bars and all).
 void KeepForInspection(const std::string& name, const PixelRows& rows, int width) {
     const char* folder = std::getenv("TESSELORA_JUDGE_KEEP");
     if (!folder || !*folder) {
@@ -790,6 +824,8 @@ protected:
         switch (program) {
         case SweepProgram::WordPad: return WriteTextFile(L"tesselora-sweep.rtf", RichDocument(40));
         case SweepProgram::NotepadLog: return WriteLinesFile(L"tesselora-sweep-log.txt", SweepLogLine, kSweepLines);
+        case SweepProgram::NotepadRepeats:
+            return WriteLinesFile(L"tesselora-sweep-repeats.txt", SweepRepeatsLine, kSweepLines);
         default: return WriteLinesFile(L"tesselora-sweep.txt", ProseLine, kSweepLines);
         }
     }
@@ -914,6 +950,23 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
         firstOffset = ViewOffsetInTruth(control, head, truth, masked);
     }
     ASSERT_GE(firstOffset, 0) << "the first view is not found in the truth";
+    // Notepad scrolls by whole lines and says which line is first in view: where lines alike in
+    // their shown columns leave the pixels in doubt (24 pt lines cut at the window's edge), that
+    // line tells where the view stands.
+    const auto* notepad = program == SweepProgram::WordPad || subject.IsConsole() || !c.program.caret
+                              ? nullptr
+                              : static_cast<const Notepad*>(subject.Program());
+    const auto byLine = [&](int byPixels, const char* which) {
+        const int offset = notepad->FirstVisibleLine() * notepad->LineHeight();
+        if (offset != byPixels) {
+            std::printf("[judge] %s: the %s view stands at row %d by its first line, at row %d by its pixels\n",
+                        c.name.c_str(), which, offset, byPixels);
+        }
+        return offset;
+    };
+    if (notepad) {
+        firstOffset = byLine(firstOffset, "first");
+    }
 
     const POINT centre = subject.Centre();
     ASSERT_TRUE(StartSessionAt(centre));
@@ -962,7 +1015,10 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
         PumpMessagesFor(gap());
     }
     subject.RestFor(500ms);
-    const int lastOffset = ViewOffsetInTruth(control, head, truth, masked);
+    int lastOffset = ViewOffsetInTruth(control, head, truth, masked);
+    if (notepad && lastOffset >= 0) {
+        lastOffset = byLine(lastOffset, "last");
+    }
     PumpMessagesFor(600ms);
     SendKeyPress(VK_RETURN);
     ASSERT_TRUE(WaitForClipboardImage(30s)) << "no image on the clipboard";
@@ -971,6 +1027,8 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     const std::vector<uint32_t> image = ClipboardDibPixels(&size);
     ASSERT_FALSE(image.empty());
     ASSERT_GE(lastOffset, 0) << "the last view is not found in the truth";
+    // A run whose inputs did not move the view tried nothing: it has no verdict, not "exact".
+    ASSERT_NE(firstOffset, lastOffset) << "the view did not move";
 
     // The judged rows: the document from the higher of the first and last views to the end of
     // the lower one, below the head. The image shows the head once, at its top.
@@ -1018,18 +1076,46 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
             }
         }
     }
-    const testing_support::ToldGaps told = testing_support::ParseToldGaps(ReadLogMessages());
+    const std::vector<std::string> logLines = ReadLogMessages();
+    const testing_support::ToldGaps told = testing_support::ParseToldGaps(logLines);
     // Where a stretch is missing beside rows alike (the blank rows between lines), the judge
     // cannot tell on which of them the seam lies: a told place may be that far off.
     constexpr int kSeamSlack = 16;
-    const testing_support::Verdict verdict = testing_support::JudgeVerdict(judgement, told, textTop, kSeamSlack);
+    const testing_support::Verdict verdict = testing_support::JudgeVerdict(judgement, told, textTop, kSeamSlack, static_cast<int>(size.cy));
     std::printf("[judge] verdict %s: %s (%s; image %ld x %ld, views at rows %d and %d of %d; %d stretches missing, "
                 "%d told)\n",
                 c.name.c_str(), testing_support::VerdictName(verdict), judgement.Describe().c_str(), size.cx, size.cy,
                 firstOffset, lastOffset, documentRows, static_cast<int>(judgement.gaps.size()), told.stretches);
     EXPECT_NE(verdict, testing_support::Verdict::Wrong) << judgement.Describe();
     if (verdict != testing_support::Verdict::Exact) {
+        // What the judge saw and what the program said, for whoever reads the sweep's log.
+        for (const testing_support::RowGap& gap : judgement.gaps) {
+            std::printf("[judge] %s: rows %d-%d of the document missing before image row %d\n", c.name.c_str(),
+                        top + gap.truthRow - truth.head, top + gap.truthRow - truth.head + gap.rows - 1,
+                        textTop + gap.imageRow);
+        }
+        // The first runs of each kind: enough to find them in the kept image.
+        constexpr size_t kRunsShown = 12;
+        for (const testing_support::RowRun& run : std::vector<testing_support::RowRun>(
+                 judgement.repeats.begin(), judgement.repeats.begin() + std::min(kRunsShown, judgement.repeats.size()))) {
+            std::printf("[judge] %s: image rows %d-%d repeat document rows from %d\n", c.name.c_str(),
+                        textTop + run.imageRow, textTop + run.imageRow + run.rows - 1, top + run.truthRow - truth.head);
+        }
+        for (const testing_support::RowRun& run :
+             std::vector<testing_support::RowRun>(judgement.strangers.begin(),
+                                                  judgement.strangers.begin() +
+                                                      std::min(kRunsShown, judgement.strangers.size()))) {
+            std::printf("[judge] %s: image rows %d-%d are no row of the document\n", c.name.c_str(),
+                        textTop + run.imageRow, textTop + run.imageRow + run.rows - 1);
+        }
+        for (const std::string& line : logLines) {
+            if (line.find("Scrolling capture:") != std::string::npos) {
+                std::printf("[judge] %s: log: %s\n", c.name.c_str(), line.c_str());
+            }
+        }
         KeepForInspection(c.name, got, width);
+        KeepForInspection(c.name + "-whole", PixelRows{image.data(), static_cast<int>(size.cx), static_cast<int>(size.cy)},
+                          static_cast<int>(size.cx));
         KeepForInspection(c.name + "-truth", PixelRows{judged.data(), truth.width, truth.head + judgedRows}, width);
     }
     EXPECT_FALSE(m_app->HasExited());

@@ -42,6 +42,20 @@ LPARAM ClientPoint(Point2F dip) {
     return MAKELPARAM(static_cast<int>(dip.x), static_cast<int>(dip.y));
 }
 
+// Ctrl+`key` as real input: Ctrl down, the key down and up, Ctrl up.
+std::vector<INPUT> CtrlKeyInputs(WORD key) {
+    INPUT ctrlDown{};
+    ctrlDown.type = INPUT_KEYBOARD;
+    ctrlDown.ki.wVk = VK_CONTROL;
+    INPUT keyDown = ctrlDown;
+    keyDown.ki.wVk = key;
+    INPUT keyUp = keyDown;
+    keyUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    INPUT ctrlUp = ctrlDown;
+    ctrlUp.ki.dwFlags = KEYEVENTF_KEYUP;
+    return {ctrlDown, keyDown, keyUp, ctrlUp};
+}
+
 // Holds Ctrl (or not) for GetKeyState in this thread, as a real key press would.
 void SetCtrlHeld(bool held) {
     BYTE keys[256]{};
@@ -122,6 +136,27 @@ protected:
     }
 
     const AnnotationList& List() { return m_editor.Controller().Annotations(); }
+
+    bool Settled() { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); }
+
+    // `count` sample annotations with a rectangle drawn on top of them (the one an undo takes
+    // away), the window in front with its picture whole, then a zoom step whose picture is drawn
+    // over several slices.
+    void ZoomInOverSamplesAndARectangle(int count) {
+        m_editor.Controller().Annotations() =
+            testing_support::MakeSampleAnnotations(count, kCaptureWidth, kCaptureHeight);
+        ChooseTool(ui::ToolType::Rectangle);
+        Drag(Dip(300, 200), Dip(420, 300));
+        ASSERT_EQ(List().size(), static_cast<size_t>(count) + 1);
+        SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(Hwnd());
+        ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 120s));
+        SetCtrlHeld(true);
+        Key(VK_OEM_PLUS);
+        SetCtrlHeld(false);
+        UpdateWindow(Hwnd());
+        ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << count << " annotations drawn within one slice";
+    }
 
     core::ScopedComInit m_com;
     EditorWindow m_editor;
@@ -737,19 +772,7 @@ TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowS
 // slices, and one per slice held the editor for a minute at 1,000 annotations. An undo made
 // meanwhile shows at once, as sharp as the whole picture shows it.
 TEST_F(EditorWindowDesktopTest, ANewViewsPictureComesBetweenInputAndAnEditShowsBeforeItIsWhole) {
-    m_editor.Controller().Annotations() =
-        testing_support::MakeSampleAnnotations(300, kCaptureWidth, kCaptureHeight);
-    ChooseTool(ui::ToolType::Rectangle);
-    Drag(Dip(300, 200), Dip(420, 300));  // on top of the others: the one to undo
-    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    const auto settled = [&] { return !m_editor.Scene().IsRebuilding() && !GetUpdateRect(Hwnd(), nullptr, FALSE); };
-    ASSERT_TRUE(testing_support::PumpMessagesUntil(settled, 60s));
-
-    SetCtrlHeld(true);
-    Key(VK_OEM_PLUS);
-    SetCtrlHeld(false);
-    UpdateWindow(Hwnd());
-    ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << "300 annotations drawn within one slice";
+    ASSERT_NO_FATAL_FAILURE(ZoomInOverSamplesAndARectangle(300));
     SetCtrlHeld(true);
     Key('Z');
     SetCtrlHeld(false);
@@ -828,6 +851,60 @@ TEST_F(EditorWindowDesktopTest, ATextClickedWhileANewViewIsDrawnShowsAtTheClick)
     const Point2F boxCorner = m_editor.View().ToView(Point2F(box.left, box.top));
     EXPECT_NEAR(boxCorner.x, click.x, 1.0f);
     EXPECT_NEAR(boxCorner.y, click.y, 1.0f);
+}
+
+// A key that comes while a new view's picture is drawn is served between its slices: an undo
+// sent with real input after a zoom step at 1,000 annotations takes effect while the picture is
+// still incomplete, not once it is whole.
+TEST_F(EditorWindowDesktopTest, AKeySentWhileANewViewIsDrawnIsServedBeforeThePictureIsWhole) {
+    ASSERT_NO_FATAL_FAILURE(ZoomInOverSamplesAndARectangle(1000));
+    std::vector<INPUT> undo = CtrlKeyInputs('Z');
+    SendInput(static_cast<UINT>(undo.size()), undo.data(), sizeof(INPUT));
+
+    // One message at a time until the undo has been served or the picture is whole.
+    bool rebuildingWhenServed = false;
+    for (const auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (List().size() == 1000u) {
+            rebuildingWhenServed = m_editor.Scene().IsRebuilding();
+            break;
+        }
+        if (Settled()) {
+            break;
+        }
+    }
+    ASSERT_EQ(List().size(), 1000u) << "the undo was never served";
+    EXPECT_TRUE(rebuildingWhenServed) << "the undo waited for the whole picture";
+}
+
+// Ctrl+plus and a click sent together: the window takes both before it paints, so the screen
+// still shows the frame before the zoom when the click comes. The click lands on the capture
+// point that frame showed under the pointer, not on the one the zoomed frame will show there
+// (before, a text box opened 40 px from the click).
+TEST_F(EditorWindowDesktopTest, AClickRightAfterAZoomStepLandsWhereTheFrameOnTheScreenShowedIt) {
+    ChooseTool(ui::ToolType::Text);
+    SetForegroundWindow(Hwnd());
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 10s));
+    const ViewTransform shown = m_editor.View();
+    // Off the centre, which a key zoom keeps in place.
+    const Point2F dip = Dip(120, 90);
+    POINT click{static_cast<LONG>(dip.x), static_cast<LONG>(dip.y)};
+    const Point2F seen = shown.ToImage(Point2F(static_cast<float>(click.x), static_cast<float>(click.y)));
+    ClientToScreen(Hwnd(), &click);
+    std::vector<INPUT> input = CtrlKeyInputs(VK_OEM_PLUS);
+    input.push_back(testing_support::AbsoluteMoveInput(click));
+    input.push_back(testing_support::LeftButtonInput(true));
+    input.push_back(testing_support::LeftButtonInput(false));
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return m_editor.Controller().IsEditing(); }, 5s));
+    ASSERT_GT(m_editor.View().zoom, shown.zoom) << "the zoom step came first";
+    const Rect2F box = List().back()->GetBounds();
+    EXPECT_NEAR(box.left, seen.x, 1.0f);
+    EXPECT_NEAR(box.top, seen.y, 1.0f);
 }
 
 // The toolbar is painted from a picture kept between frames; every change of what it shows

@@ -34,6 +34,15 @@ struct RowGap {
     int rows = 0;
 };
 
+// A run of image rows that show no new true row: each one a true row again (`truthRow`, the true
+// row the run's first image row repeats) or, with `truthRow` -1, no true row at all (a torn
+// row, a bar of the window, invented pixels).
+struct RowRun {
+    int imageRow = 0;
+    int rows = 0;
+    int truthRow = -1;
+};
+
 struct RowJudgement {
     int expected = 0;
     int got = 0;
@@ -42,6 +51,8 @@ struct RowJudgement {
     int repeated = 0;          // rows of the image that show a true row again
     int differing = 0;         // rows of the image that show no true row at all
     std::vector<RowGap> gaps;  // the missing rows, stretch by stretch, in the image's order
+    std::vector<RowRun> repeats;    // the repeated rows, run by run, in the image's order
+    std::vector<RowRun> strangers;  // the differing rows, run by run
 
     bool Exact() const { return firstDifference < 0; }
     // Every row of the image is a true row, in the truth's order, once: only stretches are missing.
@@ -97,17 +108,35 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
     }
     // Walk the image against the truth. A row that is the next true row moves on; one that is a
     // later true row (with the next rows agreeing, so that plain background cannot pass for it)
-    // skips what lies between as missing; one that is an earlier true row is repeated.
+    // skips what lies between as missing; one that is an earlier true row is repeated. Of the
+    // later true rows it may be, the walk takes the one the most rows agree with: look-alike
+    // lines agree for a few rows and then part, the document's own continuation to the next seam.
     constexpr size_t kRun = 6;
+    constexpr size_t kLongest = 256;
     std::unordered_map<uint64_t, std::vector<size_t>> where;
     for (size_t y = 0; y < t.size(); ++y) {
         where[t[y]].push_back(y);
     }
-    const auto runAgrees = [&](size_t gotAt, size_t truthAt) {
-        for (size_t k = 0; k < kRun && gotAt + k < g.size() && truthAt + k < t.size(); ++k) {
-            if (g[gotAt + k] != t[truthAt + k]) return false;
+    const auto agreeing = [&](size_t gotAt, size_t truthAt) {
+        size_t k = 0;
+        while (k < kLongest && gotAt + k < g.size() && truthAt + k < t.size() && g[gotAt + k] == t[truthAt + k]) {
+            ++k;
         }
-        return true;
+        // Rows that agree up to the image's end agree as far as they can. (Up to the truth's end
+        // they may be a few look-alike rows: the image goes on past them.)
+        return gotAt + k == g.size() ? kLongest : k;
+    };
+    // Extends the last run when `y` follows it and is of its kind.
+    const auto note = [](std::vector<RowRun>& runs, size_t y, int truthRow) {
+        if (!runs.empty()) {
+            RowRun& last = runs.back();
+            if (last.imageRow + last.rows == static_cast<int>(y) &&
+                (truthRow < 0 ? last.truthRow < 0 : last.truthRow >= 0)) {
+                ++last.rows;
+                return;
+            }
+        }
+        runs.push_back(RowRun{static_cast<int>(y), 1, truthRow});
     };
     size_t next = 0;
     for (size_t y = 0; y < g.size(); ++y) {
@@ -118,23 +147,34 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         const auto found = where.find(g[y]);
         bool placed = false;
         if (found != where.end()) {
+            size_t best = 0;
+            size_t bestRows = kRun - 1;
             for (size_t at : found->second) {
-                if (at > next && runAgrees(y, at)) {
-                    judgement.missing += static_cast<int>(at - next);
-                    judgement.gaps.push_back(
-                        RowGap{static_cast<int>(y), static_cast<int>(next), static_cast<int>(at - next)});
-                    next = at + 1;
-                    placed = true;
-                    break;
+                if (at > next) {
+                    if (const size_t rows = agreeing(y, at); rows > bestRows) {
+                        best = at;
+                        bestRows = rows;
+                    }
                 }
+            }
+            if (best > next) {
+                judgement.missing += static_cast<int>(best - next);
+                judgement.gaps.push_back(
+                    RowGap{static_cast<int>(y), static_cast<int>(next), static_cast<int>(best - next)});
+                next = best + 1;
+                placed = true;
             }
             if (!placed && found->second.front() < next) {
                 ++judgement.repeated;
+                // The true row it shows again: the latest before the walk's place.
+                const auto before = std::lower_bound(found->second.begin(), found->second.end(), next);
+                note(judgement.repeats, y, static_cast<int>(*(before - 1)));
                 placed = true;
             }
         }
         if (!placed) {
             ++judgement.differing;
+            note(judgement.strangers, y, -1);
         }
     }
     if (next < t.size()) {
@@ -203,8 +243,11 @@ inline const char* VerdictName(Verdict verdict) {
 // true row in order, once, and the program told as many stretches as are missing, each after
 // the image row where it is missing (`imageTop`: the judged rows' first row in the image; the
 // program may name the row before or after the seam, `slack` rows either way). A whole image
-// told to miss stretches is wrong too: the user is told the opposite of what happened.
-inline Verdict JudgeVerdict(const RowJudgement& judgement, const ToldGaps& told, int imageTop, int slack = 2) {
+// told to miss stretches is wrong too: the user is told the opposite of what happened. A stretch
+// missing at the end may be told after any row from the seam to the image's last
+// (`imageRows`, when given): below the judged rows the image holds only the window's bottom bars.
+inline Verdict JudgeVerdict(const RowJudgement& judgement, const ToldGaps& told, int imageTop, int slack = 2,
+                            int imageRows = -1) {
     if (judgement.Exact()) {
         return told.stretches > 0 ? Verdict::Wrong : Verdict::Exact;
     }
@@ -216,7 +259,8 @@ inline Verdict JudgeVerdict(const RowJudgement& judgement, const ToldGaps& told,
     }
     for (size_t k = 0; k < judgement.gaps.size(); ++k) {
         const int seam = imageTop + judgement.gaps[k].imageRow;  // the first image row after the gap
-        if (told.afterRows[k] < seam - 1 - slack || told.afterRows[k] > seam + slack) {
+        const bool atTheEnd = judgement.gaps[k].imageRow == judgement.got && imageRows > seam;
+        if (told.afterRows[k] < seam - 1 - slack || told.afterRows[k] > (atTheEnd ? imageRows - 1 : seam + slack)) {
             return Verdict::Wrong;
         }
     }

@@ -77,6 +77,63 @@ TEST(RowJudgement, NamesEveryMissingStretch) {
     }
 }
 
+// Past a missing stretch the walk goes on at the document's own continuation, not at look-alike
+// rows before it that agree for a few rows and then part: one gap, told where it is, is in order.
+TEST(RowJudgement, AGapBesideLookAlikeRowsIsOneGap) {
+    std::vector<uint32_t> truth = Range(0, 40);
+    for (uint32_t k = 0; k < 6; ++k) truth[12 + k] = truth[20 + k];  // rows 12-17 look like 20-25
+    std::vector<uint32_t> got(truth.begin(), truth.begin() + 10);  // rows 10-19 missing
+    got.insert(got.end(), truth.begin() + 20, truth.end());
+    const RowJudgement j = JudgeRows(RowsOf(truth), RowsOf(got), 1);
+    ASSERT_EQ(j.gaps.size(), 1u) << j.Describe();
+    EXPECT_EQ(j.gaps[0].imageRow, 10);
+    EXPECT_EQ(j.gaps[0].truthRow, 10);
+    EXPECT_EQ(j.gaps[0].rows, 10);
+    EXPECT_EQ(JudgeVerdict(j, ToldGaps{1, {100 + 9}}, 100), Verdict::InOrderGapsTold);
+}
+
+// Rows shown again are repeated, also where the truth ends in rows like them: the walk does
+// not leap to the truth's end and count all that follows as missing and repeated.
+TEST(RowJudgement, ARepeatLikeTheTruthsEndIsARepeat) {
+    std::vector<uint32_t> truth = Range(0, 40);
+    truth[38] = truth[0];
+    truth[39] = truth[1];
+    std::vector<uint32_t> got(truth.begin(), truth.begin() + 2);  // the first two rows twice
+    got.insert(got.end(), truth.begin(), truth.end());
+    const RowJudgement j = JudgeRows(RowsOf(truth), RowsOf(got), 1);
+    EXPECT_EQ(j.repeated, 2) << j.Describe();
+    EXPECT_EQ(j.missing, 0);
+    EXPECT_TRUE(j.gaps.empty());
+}
+
+// Whoever reads a wrong run must find its faults in the image: where rows come again (and
+// which), and where rows are no row of the document (torn, a window's bar).
+TEST(RowJudgement, NamesWhereRowsRepeatOrAreForeign) {
+    const std::vector<uint32_t> truth = Range(0, 60);
+    std::vector<uint32_t> got = Range(0, 20);
+    for (uint32_t c : Range(12, 20)) got.push_back(c);  // 12-19 again at image rows 20-27
+    got.push_back(0xABCDEF);                             // three rows of a bar at 28-30
+    got.push_back(0xABCDEE);
+    got.push_back(0xABCDED);
+    for (uint32_t c : Range(20, 40)) got.push_back(c);
+    got.push_back(5);  // one row again at 51
+    for (uint32_t c : Range(40, 60)) got.push_back(c);
+    const RowJudgement j = JudgeRows(RowsOf(truth), RowsOf(got), 1);
+    EXPECT_EQ(j.repeated, 9);
+    EXPECT_EQ(j.differing, 3);
+    ASSERT_EQ(j.repeats.size(), 2u) << j.Describe();
+    EXPECT_EQ(j.repeats[0].imageRow, 20);
+    EXPECT_EQ(j.repeats[0].rows, 8);
+    EXPECT_EQ(j.repeats[0].truthRow, 12);
+    EXPECT_EQ(j.repeats[1].imageRow, 51);
+    EXPECT_EQ(j.repeats[1].rows, 1);
+    EXPECT_EQ(j.repeats[1].truthRow, 5);
+    ASSERT_EQ(j.strangers.size(), 1u);
+    EXPECT_EQ(j.strangers[0].imageRow, 28);
+    EXPECT_EQ(j.strangers[0].rows, 3);
+    EXPECT_EQ(j.strangers[0].truthRow, -1);
+}
+
 // Short of exact, a run passes only with rows in order and every stretch told where it is.
 TEST(RowJudgement, VerdictIsStrict) {
     const std::vector<uint32_t> truth = Range(0, 40);
@@ -109,6 +166,35 @@ TEST(RowJudgement, VerdictIsStrict) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(JudgeVerdict(JudgeRows(RowsOf(truth), RowsOf(c.got), 1), c.told, top), c.verdict);
+    }
+}
+
+// A stretch missing at the end may be told after the image's last row: below the judged rows
+// the image holds only the window's bottom bars. A stretch within the image may not, and the
+// end's stretch may not be told past the image or above its seam.
+TEST(RowJudgement, AStretchMissingAtTheEndIsToldAnywhereToTheImagesEnd) {
+    const std::vector<uint32_t> truth = Range(0, 40);
+    const std::vector<uint32_t> firstView = Range(0, 25);  // 25-39 missing at the end
+    std::vector<uint32_t> middle = Range(0, 10);          // 10-19 missing within
+    for (uint32_t c : Range(20, 40)) middle.push_back(c);
+    const int top = 45;                      // the judged rows' first row in the image
+    const int imageRows = top + 25 + 60;     // the bottom bars below them
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> got;
+        ToldGaps told;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"at the end, told at its seam", firstView, {1, {top + 24}}, Verdict::InOrderGapsTold},
+        {"at the end, told at the image's last row", firstView, {1, {imageRows - 1}}, Verdict::InOrderGapsTold},
+        {"at the end, told past the image", firstView, {1, {imageRows + 10}}, Verdict::Wrong},
+        {"at the end, told above its seam", firstView, {1, {top + 10}}, Verdict::Wrong},
+        {"within, told at the image's last row", middle, {1, {imageRows - 1}}, Verdict::Wrong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JudgeVerdict(JudgeRows(RowsOf(truth), RowsOf(c.got), 1), c.told, top, 2, imageRows), c.verdict);
     }
 }
 

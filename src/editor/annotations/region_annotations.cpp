@@ -1,5 +1,7 @@
 #include "editor/annotations/region_annotations.h"
 
+#include <wincodec.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -332,7 +334,85 @@ bool DrawMaskByZones(ID2D1RenderTarget* target, const MaskBrushes& brushes, ID2D
     return true;
 }
 
+// Copies a kept picture onto `target`, each device pixel taking its nearest picture pixel.
+bool DrawKeptMaskPicture(ID2D1RenderTarget* target, const BlurMaskPicture& picture) {
+    ComPtr<ID2D1Bitmap> bitmap;
+    if (FAILED(target->CreateBitmap(
+            D2D1::SizeU(picture.width, picture.height), picture.pixels.data(), picture.width * 4,
+            D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+            &bitmap))) {
+        return false;
+    }
+    const auto left = static_cast<float>(picture.left);
+    const auto top = static_cast<float>(picture.top);
+    target->DrawBitmap(bitmap.Get(),
+                       D2D1::RectF(left, top, left + static_cast<float>(picture.width),
+                                   top + static_cast<float>(picture.height)),
+                       1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+    return true;
+}
+
 }  // namespace
+
+std::shared_ptr<const BlurMaskPicture> DrawBlurMaskPicture(ID2D1RenderTarget* target, const Rect2F& box,
+                                                           int blockSize, float opacity) {
+    // Two pixels around the region hold its border's outer half and its antialiasing.
+    const double left = std::floor(static_cast<double>(box.left)) - 2.0;
+    const double top = std::floor(static_cast<double>(box.top)) - 2.0;
+    const double width = std::ceil(static_cast<double>(box.right)) + 2.0 - left;
+    const double height = std::ceil(static_cast<double>(box.bottom)) + 2.0 - top;
+    // Far from the origin a float no longer holds every whole pixel, and the copy would not land
+    // where the cells did.
+    constexpr double kExactFloat = 8388608.0;
+    if (!target || !(std::fabs(left) < kExactFloat) || !(std::fabs(top) < kExactFloat) ||
+        !(std::fabs(left + width) < kExactFloat) || !(std::fabs(top + height) < kExactFloat) ||
+        !(width * height <= kBlurKeptPictureMaxPixels)) {
+        return nullptr;
+    }
+    auto picture = std::make_shared<BlurMaskPicture>();
+    picture->box = box;
+    picture->blockSize = blockSize;
+    picture->opacity = opacity;
+    picture->left = left;
+    picture->top = top;
+    picture->width = static_cast<UINT32>(width);
+    picture->height = static_cast<UINT32>(height);
+    picture->pixels.resize(static_cast<size_t>(picture->width) * picture->height * 4);
+
+    ComPtr<ID2D1Factory> d2d;
+    target->GetFactory(&d2d);
+    ComPtr<IWICImagingFactory> wic;
+    ComPtr<IWICBitmap> pixels;
+    ComPtr<ID2D1RenderTarget> drawing;
+    // The same kind of target a save draws through, at one drawing unit per pixel.
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        96.0f, 96.0f);
+    if (!d2d ||
+        FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic))) ||
+        FAILED(wic->CreateBitmap(picture->width, picture->height, GUID_WICPixelFormat32bppPBGRA,
+                                 WICBitmapCacheOnLoad, &pixels)) ||
+        FAILED(d2d->CreateWicBitmapRenderTarget(pixels.Get(), properties, &drawing))) {
+        return nullptr;
+    }
+    const MaskBrushes brushes(drawing.Get(), opacity);
+    const ComPtr<ID2D1SolidColorBrush> border = CreateBrush(drawing.Get(), Faded(kBlurBorder, opacity));
+    if (!brushes.Complete() || !border) {
+        return nullptr;
+    }
+    drawing->BeginDraw();
+    drawing->Clear(D2D1::ColorF(0, 0, 0, 0));
+    drawing->SetTransform(D2D1::Matrix3x2F::Translation(static_cast<float>(-left), static_cast<float>(-top)));
+    DrawMaskTileByTile(drawing.Get(), brushes, border.Get(), box, blockSize,
+                       Rect2F(static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + width),
+                              static_cast<float>(top + height)));
+    if (FAILED(drawing->EndDraw()) ||
+        FAILED(pixels->CopyPixels(nullptr, picture->width * 4, static_cast<UINT>(picture->pixels.size()),
+                                  picture->pixels.data()))) {
+        return nullptr;
+    }
+    return picture;
+}
 
 void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     if (!m_visible || !target) {
@@ -343,22 +423,37 @@ void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         return;
     }
     const float o = m_opacity;
-    const MaskBrushes brushes(target, o);
-    const ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, Faded(kBlurBorder, o));
-    if (!brushes.Complete() || !border) {
-        return;
-    }
     D2D1_MATRIX_3X2_F transform{};
     target->GetTransform(&transform);
     float dpiX = 96.0f;
     float dpiY = 96.0f;
     target->GetDpi(&dpiX, &dpiY);
     const D2D1_MATRIX_3X2_F toDevice = transform * D2D1::Matrix3x2F::Scale(dpiX / 96.0f, dpiY / 96.0f);
+    const bool fewCells = ComputeBlurGrid(box, m_blockSize, box, 1.0f).CellCount() <= kBlurCellByCellLimit;
+    // One capture pixel per device pixel, as every save draws: the cells themselves, since a
+    // picture drawn apart and laid over the capture rounds its translucent pixels differently.
+    // A rotated view draws them too.
+    const bool onePixelPerPixel = toDevice._11 == 1.0f && toDevice._22 == 1.0f &&
+                                  std::floor(toDevice._31) == toDevice._31 && std::floor(toDevice._32) == toDevice._32;
+    if (fewCells && !onePixelPerPixel && toDevice._12 == 0.0f && toDevice._21 == 0.0f) {
+        if (!m_picture || !(m_picture->box == box) || m_picture->blockSize != m_blockSize || m_picture->opacity != o) {
+            m_picture = DrawBlurMaskPicture(target, box, m_blockSize, o);
+        }
+        if (m_picture && DrawKeptMaskPicture(target, *m_picture)) {
+            DrawSelection(target, box);
+            return;
+        }
+    }
+    const MaskBrushes brushes(target, o);
+    const ComPtr<ID2D1SolidColorBrush> border = CreateBrush(target, Faded(kBlurBorder, o));
+    if (!brushes.Complete() || !border) {
+        return;
+    }
     const Rect2F visible = GetVisibleArea(target);
     // A region of few cells costs fewer calls drawn cell by cell than through the zones' bitmaps,
     // each of which is a render target of its own. The choice depends on the region alone, so
     // its pixels never change with the view.
-    if (ComputeBlurGrid(box, m_blockSize, box, 1.0f).CellCount() <= kBlurCellByCellLimit) {
+    if (fewCells) {
         DrawMaskTileByTile(target, brushes, border.Get(), box, m_blockSize, visible);
     } else if (!DrawMaskByZones(target, brushes, border.Get(), box, m_blockSize, toDevice, visible)) {
         // A rotated view: the cells in view one by one, or one even shade when they are finer
@@ -378,6 +473,10 @@ void BlurRegionAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
         }
         target->DrawRectangle(box.ToD2D1(), border.Get(), 1.0f);
     }
+    DrawSelection(target, box);
+}
+
+void BlurRegionAnnotation::DrawSelection(ID2D1RenderTarget* target, const Rect2F& box) const {
     if (m_selected) {
         if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {
             target->DrawRectangle(InflateRect(box, 2.0f).ToD2D1(), accent.Get(), kSelectionStrokeWidth);
@@ -395,6 +494,8 @@ std::unique_ptr<Annotation> BlurRegionAnnotation::Clone() const {
     auto copy = std::make_unique<BlurRegionAnnotation>(m_rect, m_blockSize);
     copy->m_opacity = m_opacity;
     copy->m_visible = m_visible;
+    // The picture never changes once drawn, so a copy (an undo step) shares it.
+    copy->m_picture = m_picture;
     return copy;
 }
 

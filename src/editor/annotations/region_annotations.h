@@ -42,6 +42,28 @@ inline constexpr double kBlurMaxCells = 400000.0;
 
 // Up to this many cells a region is drawn cell by cell; a larger one through repeating bitmaps.
 inline constexpr double kBlurCellByCellLimit = 400.0;
+// A region of at most this many capture pixels (with its border) that is drawn cell by cell
+// keeps that drawing as a picture of its own, and paints at any other zoom than one capture
+// pixel per device pixel copy it.
+inline constexpr double kBlurKeptPictureMaxPixels = 1024.0 * 1024.0;
+
+// A masked region drawn once cell by cell at one capture pixel per pixel: premultiplied BGRA
+// rows of `width` x `height` whose top-left pixel is the capture pixel (left, top).
+struct BlurMaskPicture {
+    Rect2F box;  // what it was drawn from
+    int blockSize = 0;
+    float opacity = 1.0f;
+    double left = 0.0;
+    double top = 0.0;
+    UINT32 width = 0;
+    UINT32 height = 0;
+    std::vector<BYTE> pixels;
+};
+
+// The region `box` (normalised) drawn cell by cell into a picture, through `target`'s factory;
+// null when it is too large to keep or a bitmap cannot be had.
+std::shared_ptr<const BlurMaskPicture> DrawBlurMaskPicture(ID2D1RenderTarget* target, const Rect2F& box,
+                                                           int blockSize, float opacity);
 
 struct BlurCell {
     Rect2F rect;
@@ -98,8 +120,13 @@ public:
     int GetBlockSize() const { return m_blockSize; }
 
 private:
+    void DrawSelection(ID2D1RenderTarget* target, const Rect2F& box) const;
+
     Rect2F m_rect;
     int m_blockSize;
+    // The region drawn cell by cell once, while its rectangle, tiles and opacity stay; a zoomed
+    // paint is one copy of it instead of two calls per cell.
+    std::shared_ptr<const BlurMaskPicture> m_picture;
 };
 
 }  // namespace tesselora::editor

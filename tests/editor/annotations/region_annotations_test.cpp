@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "app/system_libraries.h"
@@ -243,9 +244,11 @@ TEST_F(RegionRender, HugeBlurRegionsPaintInBoundedTime) {
 }
 
 // The masked region as it was drawn tile by tile: the base, then each cell's shade and outline
-// in rows, then the border. The pattern brush must give the same picture.
-void DrawMaskTileByTile(ID2D1RenderTarget* target, const Rect2F& region, int blockSize) {
-    auto brush = [&](float r, float g, float b, float a) { return CreateBrush(target, D2D1::ColorF(r, g, b, a)); };
+// in rows, then the border. The pattern brush and the kept picture must give the same picture.
+void DrawMaskTileByTile(ID2D1RenderTarget* target, const Rect2F& region, int blockSize, float opacity = 1.0f) {
+    auto brush = [&](float r, float g, float b, float a) {
+        return CreateBrush(target, D2D1::ColorF(r, g, b, a * opacity));
+    };
     const auto base = brush(0.18f, 0.18f, 0.2f, 1.0f);
     const auto light = brush(0.24f, 0.24f, 0.26f, 0.85f);
     const auto dark = brush(0.14f, 0.14f, 0.15f, 0.85f);
@@ -258,6 +261,19 @@ void DrawMaskTileByTile(ID2D1RenderTarget* target, const Rect2F& region, int blo
         target->DrawRectangle(cell.rect.ToD2D1(), outline.Get(), 0.5f);
     });
     target->DrawRectangle(box.ToD2D1(), border.Get(), 1.0f);
+}
+
+// A device pixel that a line of the region's grid (its edges and the lines between cells) may
+// colour differently when a kept picture drawn at one capture pixel per pixel is stretched: the
+// picture pixels holding a line's outline or border and their antialiasing lie within two capture
+// pixels of it, and the line itself reaches a device pixel beyond.
+bool NearAGridLine(float device, float zoom, float pan, float start, float end, float phase, float tile) {
+    const float world = (device + 0.5f - pan) / zoom;
+    const float reach = 2.0f + 1.0f / zoom;
+    if (std::fabs(world - start) < reach || std::fabs(world - end) < reach) return true;
+    const float offset = std::fmod(world - phase, tile);
+    const float toLine = std::min(std::fabs(offset), tile - std::fabs(offset));
+    return world > start - reach && world < end + reach && toLine < reach;
 }
 
 TEST_F(RegionRender, ThePatternBrushDiffersFromTileByTileByAtMostOneLevel) {
@@ -291,6 +307,13 @@ TEST_F(RegionRender, ThePatternBrushDiffersFromTileByTileByAtMostOneLevel) {
         }
         BlurRegionAnnotation blur(c.region, c.blockSize);
         Draw(kSide, kSide, [&](ID2D1RenderTarget* target) { blur.Render(target, nullptr); }, view);
+        // A region of few cells is drawn cell by cell where one capture pixel is one device pixel,
+        // and copied from its kept picture at other zooms, where it may differ beside its grid
+        // lines only.
+        const BlurGrid grid = ComputeBlurGrid(c.region, c.blockSize, c.region, 1.0f);
+        const bool kept = grid.CellCount() <= kBlurCellByCellLimit;
+        const float phaseX = static_cast<float>(grid.phaseX);
+        const float phaseY = static_cast<float>(grid.phaseY);
         int worst = 0;
         int worstX = 0;
         int worstY = 0;
@@ -300,6 +323,13 @@ TEST_F(RegionRender, ThePatternBrushDiffersFromTileByTileByAtMostOneLevel) {
                 const testing::Pixel b = reference[static_cast<size_t>(y) * kSide + x];
                 const int difference = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
                                                  std::abs(a.a - b.a)});
+                if (kept && c.zoom != 1.0f &&
+                    (NearAGridLine(static_cast<float>(x), c.zoom, c.panX, c.region.left, c.region.right, phaseX,
+                                   grid.tile) ||
+                     NearAGridLine(static_cast<float>(y), c.zoom, c.panY, c.region.top, c.region.bottom, phaseY,
+                                   grid.tile))) {
+                    continue;
+                }
                 if (difference > worst) {
                     worst = difference;
                     worstX = static_cast<int>(x);
@@ -307,7 +337,88 @@ TEST_F(RegionRender, ThePatternBrushDiffersFromTileByTileByAtMostOneLevel) {
                 }
             }
         }
-        EXPECT_LE(worst, 1) << "at " << worstX << "," << worstY;
+        EXPECT_LE(worst, kept && c.zoom == 1.0f ? 0 : 1) << "at " << worstX << "," << worstY;
+    }
+}
+
+// A save draws each region at one capture pixel per pixel over the capture: there a region must
+// give exactly the pixels its cells give, whatever lies beneath, at any opacity, cell size,
+// fractional corner and whole-pixel pan, also once it keeps a picture for zoomed paints (a
+// picture laid over the capture rounds its translucent pixels differently).
+TEST(BlurRegionKeptPicture, AtOneCapturePixelPerPixelItIsTheCellByCellDrawingOverAnyPicture) {
+    struct Case {
+        Rect2F region;
+        int blockSize;
+        float opacity;
+        float panX;
+        float panY;
+    } cases[] = {
+        {Rect2F(10, 10, 100, 70), 10, 1.0f, 0, 0},
+        {Rect2F(13.5f, 7.25f, 131.75f, 95.5f), 10, 1.0f, 5, -3},
+        {Rect2F(3.3f, 4.6f, 101.1f, 77.9f), 6, 0.6f, 0, 0},
+        {Rect2F(-37, -21, 80, 70), 10, 0.85f, 50, 30},  // across zero, where a shade repeats
+        {Rect2F(20, 30, 160, 150), 23, 0.3f, -12, 7},
+        {Rect2F(150, 120, 40, 20), 8, 1.0f, 0, 0},  // drawn from its far corner
+    };
+    constexpr UINT kSide = 180;
+    // An opaque picture of changing colours, as a capture lies beneath a region.
+    std::vector<BYTE> noise(static_cast<size_t>(kSide) * kSide * 4);
+    unsigned state = 12345u;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        noise[i] = (i % 4 == 3) ? 255 : static_cast<BYTE>(state >> 16);
+    }
+    const auto drawNoise = [&](ID2D1RenderTarget* target) {
+        D2D1_MATRIX_3X2_F view{};
+        target->GetTransform(&view);
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
+        ASSERT_TRUE(SUCCEEDED(target->CreateBitmap(
+            D2D1::SizeU(kSide, kSide), noise.data(), kSide * 4,
+            D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+            &bitmap)));
+        target->DrawBitmap(bitmap.Get(), D2D1::RectF(0, 0, kSide, kSide), 1.0f,
+                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+        target->SetTransform(view);
+    };
+    testing::OffscreenTarget cells(kSide, kSide);
+    testing::OffscreenTarget kept(kSide, kSide);
+    ASSERT_TRUE(cells.Ready() && kept.Ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blockSize) + " at opacity " + std::to_string(c.opacity));
+        const D2D1_MATRIX_3X2_F view = D2D1::Matrix3x2F::Translation(c.panX, c.panY);
+        ASSERT_TRUE(cells.DrawWith(
+            [&](ID2D1RenderTarget* target) {
+                drawNoise(target);
+                DrawMaskTileByTile(target, c.region, c.blockSize, c.opacity);
+            },
+            view));
+        BlurRegionAnnotation blur(c.region, c.blockSize);
+        blur.SetOpacity(c.opacity);
+        // Before and after a zoomed paint that keeps its picture.
+        for (int paint = 0; paint < 2; ++paint) {
+            if (paint == 1) {
+                ASSERT_TRUE(kept.DrawWith([&](ID2D1RenderTarget* target) { blur.Render(target, nullptr); },
+                                          D2D1::Matrix3x2F::Scale(1.5f, 1.5f)));
+            }
+            ASSERT_TRUE(kept.DrawWith(
+                [&](ID2D1RenderTarget* target) {
+                    drawNoise(target);
+                    blur.Render(target, nullptr);
+                },
+                view));
+            int differing = 0;
+            for (int y = 0; y < static_cast<int>(kSide); ++y) {
+                for (int x = 0; x < static_cast<int>(kSide); ++x) {
+                    const testing::Pixel a = cells.PixelAt(x, y);
+                    const testing::Pixel b = kept.PixelAt(x, y);
+                    if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) {
+                        if (differing++ == 0) ADD_FAILURE() << "paint " << paint << " differs at " << x << "," << y;
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
