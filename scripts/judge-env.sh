@@ -22,17 +22,53 @@ own_screen_start() {
   wine_env_own_user_folders
 }
 
-judge_start() { own_screen_start judge 1600x16000x24; }
+# `judge_start [NAME]`: the judge's tall screen, named NAME (judge by default) for its prefix and
+# its copy of the programs; judge_run then runs there. An image the judge finds short of exact
+# is kept in build/judge-keep (NAME.ppm beside NAME-truth.ppm) to be looked at.
+judge_start() {
+  judge_name=${1:-judge}
+  own_screen_start "$judge_name" 1600x16000x24
+  mkdir -p "$build_dir/judge-keep"
+  export TESSELORA_JUDGE_KEEP="Z:${build_dir//\//\\}\\judge-keep"
+}
 
 # `judge_run FILTER [seconds]`: the judge's cases that FILTER (a GoogleTest filter) names.
 judge_run() {
-  timeout "${2:-1500}" "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" \
+  timeout "${2:-1500}" "$root/scripts/wine-exec.sh" "$build_dir/${judge_name:-judge}-bin/tesselora_e2e_tests.exe" \
     --gtest_filter="$1"
 }
 
-# The sweep's cases, one full name a line.
+# `judge_sharded FILTER SHARDS LOG [seconds]`: the cases FILTER names, dealt one by one over
+# SHARDS tall screens that run at once (at most 3: the machine is shared), each with a display,
+# a Wine prefix and a copy of the programs of its own (judge, judge-2, judge-3), so that one
+# shard's wheel, keys and focus never reach another's programs. Shard K writes LOG.K as it goes;
+# at the end LOG holds them all, shard after shard. Non-zero when a shard was.
+judge_sharded() {
+  local filter=$1 shards=$2 log=$3 seconds=${4:-1500}
+  ((shards >= 1)) || shards=1
+  ((shards <= 3)) || shards=3
+  local k pids=() status=0
+  rm -f "$log" "$log".*
+  for ((k = 1; k <= shards; ++k)); do
+    (
+      judge_start "judge$([[ $k == 1 ]] || echo "-$k")"
+      echo "Shard $k of $shards on display $DISPLAY"
+      GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$((k - 1)) judge_run "$filter" "$seconds"
+    ) >"$log.$k" 2>&1 &
+    pids+=($!)
+  done
+  for k in "${!pids[@]}"; do
+    wait "${pids[k]}" || status=$?
+  done
+  for ((k = 1; k <= shards; ++k)); do
+    cat "$log.$k" >>"$log"
+  done
+  return "$status"
+}
+
+# The sweep's cases, one full name a line (in the Wine prefix started last).
 judge_sweep_cases() {
-  "$root/scripts/wine-exec.sh" "$build_dir/judge-bin/tesselora_e2e_tests.exe" --gtest_list_tests \
+  "$root/scripts/wine-exec.sh" "$build_dir/bin/tesselora_e2e_tests.exe" --gtest_list_tests \
     --gtest_filter='*ScrollingJudgeSweep*' 2>/dev/null | tr -d '\r' | awk '
       /^[^ ]/ { suite = $1; next }
       /^  [^ ]/ { print suite $1 }'

@@ -3,9 +3,12 @@
 # 'Sweep/*Notepad*Wheel*') on a screen 16,000 pixels tall, and prints a table of the verdicts:
 # E exact, G in order with every missing stretch told, W wrong, - no verdict (the run failed
 # before one: a program did not start, no image came). Builds first unless NO_BUILD=1.
-#   bash scripts/judge-sweep.sh [FILTER]
-# The runs' output is kept in build/judge-sweep.log. Exits non-zero when a run was wrong or
-# gave no verdict. `--table LOG...` prints the table of runs already made (parts of the sweep
+#   [JUDGE_SHARDS=3] bash scripts/judge-sweep.sh [FILTER]
+# The cases are dealt over JUDGE_SHARDS tall screens that run at once (3 by default, at most 3;
+# 1 runs them one after the other): the whole sweep takes about a third of the time. Each
+# verdict is shown as it comes; the runs' output is kept in build/judge-sweep.log (each shard's
+# in build/judge-sweep.log.K while it runs), and the images not found exact in build/judge-keep
+# (NAME.ppm beside NAME-truth.ppm). Exits non-zero when a run was wrong or gave no verdict. `--table LOG...` prints the table of runs already made (parts of the sweep
 # run one after the other), without running anything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,10 +69,24 @@ source "$root/scripts/judge-env.sh"
 filter=${1:-*ScrollingJudgeSweep*}
 [[ $filter == *ScrollingJudgeSweep* || $filter == Sweep/* ]] || filter="*ScrollingJudgeSweep*$filter"
 log="$build_dir/judge-sweep.log"
-judge_start
+shards=${JUDGE_SHARDS:-3}
+((shards >= 1 && shards <= 3)) || { echo "JUDGE_SHARDS is 1, 2 or 3 (the machine is shared)" >&2; exit 2; }
+started=$(date +%s)
 status=0
-judge_run "$filter" 36000 | tee "$log" || status=$?
+rm -f "$log".*
+judge_sharded "$filter" "$shards" "$log" 36000 &
+sweep_pid=$!
+# The verdicts as they come, from every shard.
+shard_logs=()
+for ((k = 1; k <= shards; ++k)); do
+  shard_logs+=("$log.$k")
+done
+tail -q -n +1 -F --pid="$sweep_pid" "${shard_logs[@]}" 2>/dev/null |
+  grep --line-buffered -E '\[judge\] verdict|^\[  FAILED  \]|^Shard ' &
+wait "$sweep_pid" || status=$?
+wait
 table "$log"
+echo "Wall time: $(( ($(date +%s) - started) / 60 )) min $(( ($(date +%s) - started) % 60 )) s over $shards shard(s)"
 if grep -qE '\[judge\] verdict [^:]*: wrong|^\[  FAILED  \] Sweep/' "$log"; then
   status=1
 fi

@@ -50,12 +50,16 @@ report() {
     status=$run_status
   fi
 }
+# The judge's core and sample, dealt over JUDGE_SHARDS tall screens (1 by default while the
+# sample is 0: the core alone ends well before the other tests).
 judge() {
-  judge_start
-  local sample
+  local sample judge_status=0
   sample=$(judge_sample "${JUDGE_SAMPLE:-0}")
   echo "The sweep's sample: ${sample:-none}"
-  judge_run "$judge_core_filter${sample:+:$sample}"
+  judge_sharded "$judge_core_filter${sample:+:$sample}" "${JUDGE_SHARDS:-1}" "$build_dir/judge-shards.log" ||
+    judge_status=$?
+  cat "$build_dir/judge-shards.log"
+  return "$judge_status"
 }
 status=0
 if [[ $# == 0 ]]; then

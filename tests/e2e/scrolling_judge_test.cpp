@@ -995,7 +995,8 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
                         static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
     const RowJudgement judgement =
         JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
-    const testing_support::ToldGaps told = testing_support::ParseToldGaps(ReadLogMessages());
+    const std::vector<std::string> logLines = ReadLogMessages();
+    const testing_support::ToldGaps told = testing_support::ParseToldGaps(logLines);
     // Where a stretch is missing beside rows alike (the blank rows between lines), the judge
     // cannot tell on which of them the seam lies: a told place may be that far off.
     constexpr int kSeamSlack = 16;
@@ -1006,6 +1007,31 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
                 firstOffset, lastOffset, documentRows, static_cast<int>(judgement.gaps.size()), told.stretches);
     EXPECT_NE(verdict, testing_support::Verdict::Wrong) << judgement.Describe();
     if (verdict != testing_support::Verdict::Exact) {
+        // What the judge saw and what the program said, for whoever reads the sweep's log.
+        for (const testing_support::RowGap& gap : judgement.gaps) {
+            std::printf("[judge] %s: rows %d-%d of the document missing before image row %d\n", c.name.c_str(),
+                        top + gap.truthRow - truth.head, top + gap.truthRow - truth.head + gap.rows - 1,
+                        textTop + gap.imageRow);
+        }
+        // The first runs of each kind: enough to find them in the kept image.
+        constexpr size_t kRunsShown = 12;
+        for (const testing_support::RowRun& run : std::vector<testing_support::RowRun>(
+                 judgement.repeats.begin(), judgement.repeats.begin() + std::min(kRunsShown, judgement.repeats.size()))) {
+            std::printf("[judge] %s: image rows %d-%d repeat document rows from %d\n", c.name.c_str(),
+                        textTop + run.imageRow, textTop + run.imageRow + run.rows - 1, top + run.truthRow - truth.head);
+        }
+        for (const testing_support::RowRun& run :
+             std::vector<testing_support::RowRun>(judgement.strangers.begin(),
+                                                  judgement.strangers.begin() +
+                                                      std::min(kRunsShown, judgement.strangers.size()))) {
+            std::printf("[judge] %s: image rows %d-%d are no row of the document\n", c.name.c_str(),
+                        textTop + run.imageRow, textTop + run.imageRow + run.rows - 1);
+        }
+        for (const std::string& line : logLines) {
+            if (line.find("Scrolling capture:") != std::string::npos) {
+                std::printf("[judge] %s: log: %s\n", c.name.c_str(), line.c_str());
+            }
+        }
         KeepForInspection(c.name, got, width);
         KeepForInspection(c.name + "-truth", PixelRows{judged.data(), truth.width, truth.head + judgedRows}, width);
     }

@@ -34,6 +34,15 @@ struct RowGap {
     int rows = 0;
 };
 
+// A run of image rows that show no new true row: each one a true row again (`truthRow`, the true
+// row the run's first image row repeats) or, with `truthRow` -1, no true row at all (a torn
+// row, a bar of the window, invented pixels).
+struct RowRun {
+    int imageRow = 0;
+    int rows = 0;
+    int truthRow = -1;
+};
+
 struct RowJudgement {
     int expected = 0;
     int got = 0;
@@ -42,6 +51,8 @@ struct RowJudgement {
     int repeated = 0;          // rows of the image that show a true row again
     int differing = 0;         // rows of the image that show no true row at all
     std::vector<RowGap> gaps;  // the missing rows, stretch by stretch, in the image's order
+    std::vector<RowRun> repeats;    // the repeated rows, run by run, in the image's order
+    std::vector<RowRun> strangers;  // the differing rows, run by run
 
     bool Exact() const { return firstDifference < 0; }
     // Every row of the image is a true row, in the truth's order, once: only stretches are missing.
@@ -109,6 +120,18 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         }
         return true;
     };
+    // Extends the last run when `y` follows it and is of its kind.
+    const auto note = [](std::vector<RowRun>& runs, size_t y, int truthRow) {
+        if (!runs.empty()) {
+            RowRun& last = runs.back();
+            if (last.imageRow + last.rows == static_cast<int>(y) &&
+                (truthRow < 0 ? last.truthRow < 0 : last.truthRow >= 0)) {
+                ++last.rows;
+                return;
+            }
+        }
+        runs.push_back(RowRun{static_cast<int>(y), 1, truthRow});
+    };
     size_t next = 0;
     for (size_t y = 0; y < g.size(); ++y) {
         if (next < t.size() && g[y] == t[next]) {
@@ -130,11 +153,15 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
             }
             if (!placed && found->second.front() < next) {
                 ++judgement.repeated;
+                // The true row it shows again: the latest before the walk's place.
+                const auto before = std::lower_bound(found->second.begin(), found->second.end(), next);
+                note(judgement.repeats, y, static_cast<int>(*(before - 1)));
                 placed = true;
             }
         }
         if (!placed) {
             ++judgement.differing;
+            note(judgement.strangers, y, -1);
         }
     }
     if (next < t.size()) {

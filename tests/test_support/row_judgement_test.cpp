@@ -77,6 +77,34 @@ TEST(RowJudgement, NamesEveryMissingStretch) {
     }
 }
 
+// Whoever reads a wrong run must find its faults in the image: where rows come again (and
+// which), and where rows are no row of the document (torn, a window's bar).
+TEST(RowJudgement, NamesWhereRowsRepeatOrAreForeign) {
+    const std::vector<uint32_t> truth = Range(0, 60);
+    std::vector<uint32_t> got = Range(0, 20);
+    for (uint32_t c : Range(12, 20)) got.push_back(c);  // 12-19 again at image rows 20-27
+    got.push_back(0xABCDEF);                             // three rows of a bar at 28-30
+    got.push_back(0xABCDEE);
+    got.push_back(0xABCDED);
+    for (uint32_t c : Range(20, 40)) got.push_back(c);
+    got.push_back(5);  // one row again at 51
+    for (uint32_t c : Range(40, 60)) got.push_back(c);
+    const RowJudgement j = JudgeRows(RowsOf(truth), RowsOf(got), 1);
+    EXPECT_EQ(j.repeated, 9);
+    EXPECT_EQ(j.differing, 3);
+    ASSERT_EQ(j.repeats.size(), 2u) << j.Describe();
+    EXPECT_EQ(j.repeats[0].imageRow, 20);
+    EXPECT_EQ(j.repeats[0].rows, 8);
+    EXPECT_EQ(j.repeats[0].truthRow, 12);
+    EXPECT_EQ(j.repeats[1].imageRow, 51);
+    EXPECT_EQ(j.repeats[1].rows, 1);
+    EXPECT_EQ(j.repeats[1].truthRow, 5);
+    ASSERT_EQ(j.strangers.size(), 1u);
+    EXPECT_EQ(j.strangers[0].imageRow, 28);
+    EXPECT_EQ(j.strangers[0].rows, 3);
+    EXPECT_EQ(j.strangers[0].truthRow, -1);
+}
+
 // Short of exact, a run passes only with rows in order and every stretch told where it is.
 TEST(RowJudgement, VerdictIsStrict) {
     const std::vector<uint32_t> truth = Range(0, 40);
