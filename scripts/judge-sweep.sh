@@ -8,7 +8,7 @@
 # 1 runs them one after the other): the whole sweep takes about a third of the time. Each
 # verdict is shown as it comes; the runs' output is kept in build/judge-sweep.log (each shard's
 # in build/judge-sweep.log.K while it runs), and the images not found exact in build/judge-keep
-# (NAME.ppm beside NAME-truth.ppm). Exits non-zero when a run was wrong or gave no verdict. `--table LOG...` prints the table of runs already made (parts of the sweep
+# (NAME.png, the judged rows, beside NAME-truth.png and NAME-whole.png, the image whole). Exits non-zero when a run was wrong or gave no verdict. `--table LOG...` prints the table of runs already made (parts of the sweep
 # run one after the other), without running anything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,6 +85,12 @@ tail -q -n +1 -F --pid="$sweep_pid" "${shard_logs[@]}" 2>/dev/null |
   grep --line-buffered -E '\[judge\] verdict|^\[  FAILED  \]|^Shard ' &
 wait "$sweep_pid" || status=$?
 wait
+# The kept images as PNG, a tenth of the room.
+if command -v convert >/dev/null; then
+  for image in "$build_dir"/judge-keep/*.ppm; do
+    [[ -f $image ]] && convert "$image" "${image%.ppm}.png" && rm -f "$image"
+  done
+fi
 table "$log"
 echo "Wall time: $(( ($(date +%s) - started) / 60 )) min $(( ($(date +%s) - started) % 60 )) s over $shards shard(s)"
 if grep -qE '\[judge\] verdict [^:]*: wrong|^\[  FAILED  \] Sweep/' "$log"; then

@@ -24,6 +24,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include "e2e/driver.h"
 #include "e2e/real_programs.h"
 #include "test_support/row_judgement.h"
@@ -525,7 +529,18 @@ TEST_F(ScrollingJudgeTreeView, TheCaptureIsTheTreeShownWhole) {
 // ends in a verdict (row_judgement.h): exact; in order with every missing stretch told (in the
 // program's log, with where it is missing); or wrong. Wrong fails. scripts/test.sh runs a sample
 // chosen by the commit, scripts/judge-sweep.sh all of it.
-enum class SweepProgram { NotepadProse, NotepadLog, Notepad8pt, Notepad24pt, WordPad, Console, RegistryTree, RegistryList };
+enum class SweepProgram {
+    NotepadProse,
+    NotepadLog,
+    Notepad8pt,
+    Notepad24pt,
+    WordPad,
+    Console,
+    RegistryTree,
+    RegistryList,
+    NotepadRepeats,  // blocks of lines the same but for a heading now and then
+    ExplorerList,    // Wine's file browser over a folder of look-alike file names
+};
 enum class SweepInput {
     Wheel20,
     Wheel60,
@@ -550,6 +565,8 @@ constexpr SweepProgramInfo SWEEP_PROGRAMS[] = {
     {SweepProgram::Notepad8pt, "Notepad8pt", true},     {SweepProgram::Notepad24pt, "Notepad24pt", true},
     {SweepProgram::WordPad, "WordPad", true},           {SweepProgram::Console, "Console", false},
     {SweepProgram::RegistryTree, "RegistryTree", false}, {SweepProgram::RegistryList, "RegistryList", false},
+    // Later programs go here, at the end: a case's name and place in the sweep stay as they were.
+    {SweepProgram::NotepadRepeats, "NotepadRepeats", true}, {SweepProgram::ExplorerList, "ExplorerList", false},
 };
 
 struct SweepInputInfo {
@@ -603,6 +620,8 @@ constexpr int kSweepConsoleBufferRows = 320;
 constexpr int kSweepRegistryItems = 300;
 constexpr wchar_t kSweepTreeKey[] = L"Software\\TesseloraJudgeSweepTree";
 constexpr wchar_t kSweepListKey[] = L"Software\\TesseloraJudgeSweepList";
+constexpr int kSweepFiles = 300;
+constexpr wchar_t kSweepFolder[] = L"tesselora-sweep-folder";
 
 // The rows a registry key's subkeys or values make, created once for all runs of the process.
 void CreateSweepRegistryKeys() {
@@ -640,6 +659,41 @@ void CreateSweepRegistryKeys() {
     }
 }
 
+// A folder of files named alike but for a counter, made once for all runs of the process.
+std::filesystem::path SweepFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path made = std::filesystem::temp_directory_path() / kSweepFolder;
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+        std::filesystem::create_directories(made, ignored);
+        for (int n = 1; n <= kSweepFiles; ++n) {
+            wchar_t name[64];
+            std::swprintf(name, 64, L"report-%05d-final.txt", n);
+            WriteTextFile((made / name).c_str(), "a report\r\n");
+        }
+        return made;
+    }();
+    static struct Cleanup {
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } cleanup;
+    return folder;
+}
+
+// A settings file in blocks of 24 lines: a heading with its number, then 23 lines the same in
+// every block. Only a view that holds a heading tells where it is.
+std::string SweepRepeatsLine(int n) {
+    static const char* const BODY[] = {"enabled = true", "retries = 3", "timeout = 30", "mode = fast", "", "# end"};
+    if (n % 24 == 0) {
+        char heading[48];
+        std::snprintf(heading, sizeof(heading), "[worker %03d]", n / 24 + 1);
+        return heading;
+    }
+    return BODY[(n % 24) % 6];
+}
+
 std::string SweepLogLine(int n) {
     char text[160];
     std::snprintf(text, sizeof(text), "2026-12-13 05:12:%02d [INFO] worker-%d job %05d finished: 0 errors, 0 warnings",
@@ -663,6 +717,13 @@ public:
         }
         case SweepProgram::RegistryTree: m_window = std::make_unique<RegistryEditor>(placement); break;
         case SweepProgram::RegistryList: m_window = std::make_unique<RegistryEditor>(placement, L"SysListView32"); break;
+        case SweepProgram::ExplorerList:
+            m_window = std::make_unique<ProgramWindow>(L"explorer.exe \"/root," + SweepFolder().wstring() + L"\"",
+                                                       L"SysListView32", placement);
+            // The window shows the desktop first and then the folder, in a list of its own: the
+            // one that lists the folder's files.
+            WaitUntil([&] { return (m_list = FolderList(m_window->Window())) != nullptr; }, 20s);
+            break;
         default: m_window = std::make_unique<Notepad>(file, placement); break;
         }
     }
@@ -673,14 +734,17 @@ public:
     }
 
     bool Started() const { return Control() != nullptr; }
-    HWND Control() const { return m_console ? m_console->Window() : m_window ? m_window->Control() : nullptr; }
+    HWND Control() const {
+        return m_console ? m_console->Window() : m_list ? m_list : m_window ? m_window->Control() : nullptr;
+    }
     ProgramWindow* Program() const { return m_window.get(); }
     bool IsConsole() const { return m_console != nullptr; }
 
     // The control's list header, which stays at its top: rows of the client area that never scroll.
     int HeadRows() const {
-        HWND header = m_program == SweepProgram::RegistryList ? FindWindowExW(Control(), nullptr, L"SysHeader32", nullptr)
-                                                                : nullptr;
+        HWND header = m_program == SweepProgram::RegistryList || m_program == SweepProgram::ExplorerList
+                          ? FindWindowExW(Control(), nullptr, L"SysHeader32", nullptr)
+                          : nullptr;
         RECT place{};
         return header && IsWindowVisible(header) && GetWindowRect(header, &place) ? place.bottom - place.top : 0;
     }
@@ -717,7 +781,27 @@ public:
     }
 
 private:
+    // The list view under `window` that lists all of the sweep folder's files, or none.
+    static HWND FolderList(HWND window) {
+        HWND found = nullptr;
+        EnumChildWindows(
+            window,
+            [](HWND hwnd, LPARAM context) {
+                wchar_t name[32] = {};
+                GetClassNameW(hwnd, name, 32);
+                if (_wcsicmp(name, L"SysListView32") == 0 && IsWindowVisible(hwnd) &&
+                    SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0) >= kSweepFiles) {
+                    *reinterpret_cast<HWND*>(context) = hwnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
     SweepProgram m_program;
+    HWND m_list = nullptr;
     std::unique_ptr<ProgramWindow> m_window;
     std::unique_ptr<ConsoleWindow> m_console;
 };
@@ -732,7 +816,8 @@ struct SweepTruth {
 };
 
 // With TESSELORA_JUDGE_KEEP naming a folder, an image the judge did not find exact is kept
-// there beside the truth it was judged by, as NAME.ppm and NAME-truth.ppm.
+// there beside the truth it was judged by, as NAME.ppm (the judged rows), NAME-truth.ppm and
+// NAME-whole.ppm (the image as the program made it, bars and all).
 void KeepForInspection(const std::string& name, const PixelRows& rows, int width) {
     const char* folder = std::getenv("TESSELORA_JUDGE_KEEP");
     if (!folder || !*folder) {
@@ -790,6 +875,8 @@ protected:
         switch (program) {
         case SweepProgram::WordPad: return WriteTextFile(L"tesselora-sweep.rtf", RichDocument(40));
         case SweepProgram::NotepadLog: return WriteLinesFile(L"tesselora-sweep-log.txt", SweepLogLine, kSweepLines);
+        case SweepProgram::NotepadRepeats:
+            return WriteLinesFile(L"tesselora-sweep-repeats.txt", SweepRepeatsLine, kSweepLines);
         default: return WriteLinesFile(L"tesselora-sweep.txt", ProseLine, kSweepLines);
         }
     }
@@ -825,6 +912,7 @@ protected:
             break;
         case SweepProgram::RegistryTree:
         case SweepProgram::RegistryList:
+        case SweepProgram::ExplorerList:
             truth.rows = RowsDownToTheLastDrawn(GrabClientRows(whole.Control(), truth.width, client.bottom), truth.width);
             break;
         default: {
@@ -1000,7 +1088,7 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     // Where a stretch is missing beside rows alike (the blank rows between lines), the judge
     // cannot tell on which of them the seam lies: a told place may be that far off.
     constexpr int kSeamSlack = 16;
-    const testing_support::Verdict verdict = testing_support::JudgeVerdict(judgement, told, textTop, kSeamSlack);
+    const testing_support::Verdict verdict = testing_support::JudgeVerdict(judgement, told, textTop, kSeamSlack, static_cast<int>(size.cy));
     std::printf("[judge] verdict %s: %s (%s; image %ld x %ld, views at rows %d and %d of %d; %d stretches missing, "
                 "%d told)\n",
                 c.name.c_str(), testing_support::VerdictName(verdict), judgement.Describe().c_str(), size.cx, size.cy,
@@ -1033,6 +1121,8 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
             }
         }
         KeepForInspection(c.name, got, width);
+        KeepForInspection(c.name + "-whole", PixelRows{image.data(), static_cast<int>(size.cx), static_cast<int>(size.cy)},
+                          static_cast<int>(size.cx));
         KeepForInspection(c.name + "-truth", PixelRows{judged.data(), truth.width, truth.head + judgedRows}, width);
     }
     EXPECT_FALSE(m_app->HasExited());

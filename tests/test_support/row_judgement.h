@@ -230,8 +230,11 @@ inline const char* VerdictName(Verdict verdict) {
 // true row in order, once, and the program told as many stretches as are missing, each after
 // the image row where it is missing (`imageTop`: the judged rows' first row in the image; the
 // program may name the row before or after the seam, `slack` rows either way). A whole image
-// told to miss stretches is wrong too: the user is told the opposite of what happened.
-inline Verdict JudgeVerdict(const RowJudgement& judgement, const ToldGaps& told, int imageTop, int slack = 2) {
+// told to miss stretches is wrong too: the user is told the opposite of what happened. A stretch
+// missing at the end may be told after any row from the seam to the image's last
+// (`imageRows`, when given): below the judged rows the image holds only the window's bottom bars.
+inline Verdict JudgeVerdict(const RowJudgement& judgement, const ToldGaps& told, int imageTop, int slack = 2,
+                            int imageRows = -1) {
     if (judgement.Exact()) {
         return told.stretches > 0 ? Verdict::Wrong : Verdict::Exact;
     }
@@ -243,7 +246,8 @@ inline Verdict JudgeVerdict(const RowJudgement& judgement, const ToldGaps& told,
     }
     for (size_t k = 0; k < judgement.gaps.size(); ++k) {
         const int seam = imageTop + judgement.gaps[k].imageRow;  // the first image row after the gap
-        if (told.afterRows[k] < seam - 1 - slack || told.afterRows[k] > seam + slack) {
+        const bool atTheEnd = judgement.gaps[k].imageRow == judgement.got && imageRows > seam;
+        if (told.afterRows[k] < seam - 1 - slack || told.afterRows[k] > (atTheEnd ? imageRows - 1 : seam + slack)) {
             return Verdict::Wrong;
         }
     }

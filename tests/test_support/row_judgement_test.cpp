@@ -140,6 +140,35 @@ TEST(RowJudgement, VerdictIsStrict) {
     }
 }
 
+// A stretch missing at the end may be told after the image's last row: below the judged rows
+// the image holds only the window's bottom bars. A stretch within the image may not, and the
+// end's stretch may not be told past the image or above its seam.
+TEST(RowJudgement, AStretchMissingAtTheEndIsToldAnywhereToTheImagesEnd) {
+    const std::vector<uint32_t> truth = Range(0, 40);
+    const std::vector<uint32_t> firstView = Range(0, 25);  // 25-39 missing at the end
+    std::vector<uint32_t> middle = Range(0, 10);          // 10-19 missing within
+    for (uint32_t c : Range(20, 40)) middle.push_back(c);
+    const int top = 45;                      // the judged rows' first row in the image
+    const int imageRows = top + 25 + 60;     // the bottom bars below them
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> got;
+        ToldGaps told;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"at the end, told at its seam", firstView, {1, {top + 24}}, Verdict::InOrderGapsTold},
+        {"at the end, told at the image's last row", firstView, {1, {imageRows - 1}}, Verdict::InOrderGapsTold},
+        {"at the end, told past the image", firstView, {1, {imageRows + 10}}, Verdict::Wrong},
+        {"at the end, told above its seam", firstView, {1, {top + 10}}, Verdict::Wrong},
+        {"within, told at the image's last row", middle, {1, {imageRows - 1}}, Verdict::Wrong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JudgeVerdict(JudgeRows(RowsOf(truth), RowsOf(c.got), 1), c.told, top, 2, imageRows), c.verdict);
+    }
+}
+
 TEST(RowJudgement, ReadsTheToldGapsFromTheLog) {
     struct Case {
         const char* name;
