@@ -316,8 +316,8 @@ int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pai
                   const std::vector<uint8_t>* skip = nullptr, int barRows = 0);
 
 // One byte a column, 1 for a column of x0..x1-1 that changed between the frames within `band` yet
-// changes down its length at only a few edges in both, in a run no wider than a scrollbar: a
-// pane's scrollbar in the middle of a window, whose thumb moves by its own measure.
+// shows only a few edges where it changed, in a run no wider than a scrollbar: a pane's scrollbar
+// in the middle of a window, whose thumb moves by its own measure under arrows that stay put.
 std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_t* cur, int width,
                                              std::pair<int, int> band, int x0, int x1);
 

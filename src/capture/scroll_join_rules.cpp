@@ -143,13 +143,19 @@ std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_
     for (int x = x0; x < x1; ++x) {
         int edges = 0;
         bool changed = false;
+        // Only the edges where the column changed count: a bar's arrows and their glyphs stay
+        // put, and only its thumb's ends move.
         for (int y = top; y < bottom && edges <= 2 * kBarEdges; ++y) {
             const uint32_t p = RowOf(prev, width, y)[x] & 0xFFFFFFu;
             const uint32_t c = RowOf(cur, width, y)[x] & 0xFFFFFFu;
             changed = changed || p != c;
             if (y + 1 < bottom) {
-                edges += p != (RowOf(prev, width, y + 1)[x] & 0xFFFFFFu) ? 1 : 0;
-                edges += c != (RowOf(cur, width, y + 1)[x] & 0xFFFFFFu) ? 1 : 0;
+                const uint32_t pNext = RowOf(prev, width, y + 1)[x] & 0xFFFFFFu;
+                const uint32_t cNext = RowOf(cur, width, y + 1)[x] & 0xFFFFFFu;
+                if (p != c || pNext != cNext) {
+                    edges += p != pNext ? 1 : 0;
+                    edges += c != cNext ? 1 : 0;
+                }
             }
         }
         bar[static_cast<size_t>(x)] = changed && edges <= 2 * kBarEdges ? 1 : 0;

@@ -34,6 +34,22 @@ bool WheelPointsTo(int wheel, ScrollDirection way) {
     return (way == ScrollDirection::Down && wheel < 0) || (way == ScrollDirection::Up && wheel > 0);
 }
 
+// The deepest visible child of `root` at `point` (screen coordinates): the control a wheel turned
+// there scrolls, and whose own position witnesses the page's moves.
+HWND ControlAt(HWND root, POINT point) {
+    HWND window = root;
+    for (int depth = 0; window && depth < 16; ++depth) {
+        POINT local = point;
+        ScreenToClient(window, &local);
+        HWND child = ChildWindowFromPointEx(window, local, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+        if (!child || child == window) {
+            break;
+        }
+        window = child;
+    }
+    return window;
+}
+
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
         SetForegroundWindow(target);
@@ -68,6 +84,22 @@ bool ScrollingCaptureEngine::GrabScreenFrame(const RECT& region, std::vector<uin
     int width = 0;
     int height = 0;
     return GdiCapture::ReadPixels(bitmap.get(), pixels, width, height);
+}
+
+HWND ScrollingCaptureEngine::WitnessWindowFor(const RECT& region) const {
+    // The control under the mouse, which the wheel scrolls (a window of two panes scrolls only the
+    // one it is over); the region's centre when the mouse is elsewhere.
+    POINT at{region.left + (region.right - region.left) / 2, region.top + (region.bottom - region.top) / 2};
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && PtInRect(&region, cursor)) {
+        at = cursor;
+    }
+    HWND root = m_targetWindow && IsWindow(m_targetWindow) ? m_targetWindow : nullptr;
+    if (!root) {
+        HWND under = WindowFromPoint(at);
+        root = under ? GetAncestor(under, GA_ROOT) : nullptr;
+    }
+    return root ? ControlAt(root, at) : nullptr;
 }
 
 bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) {
@@ -105,9 +137,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
 
     m_frameWidth = width;
     m_frameHeight = height;
-    m_witness.Attach(m_witnessWindow                ? m_witnessWindow
-                     : m_framesFromScreen           ? WindowFromPoint(POINT{rect.left + width / 2, rect.top + height / 2})
-                                                    : nullptr);
+    m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
     bool grabbed = false;
     ReadWitnessAround([&] { return CaptureFrameToBuffer(m_lastFrame); }, grabbed);
     m_witness.reference = m_frameReading;
@@ -311,10 +341,18 @@ std::pair<int, int> ScrollingCaptureEngine::ExactColumns() const {
 }
 
 bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const std::vector<uint32_t>& cur,
-                                        ScrollDirection direction, int offset) const {
+                                        ScrollDirection direction, int offset, bool fromReference) const {
     if (m_offsetWitness && !m_offsetWitness(direction, offset)) {
         return false;
     }
+    const auto witness = [&](ScrollDirection way, int rows) {
+        return fromReference ? WitnessOn(way, rows) : WitnessSays::Nothing;
+    };
+    if (witness(direction, offset) == WitnessSays::Contradicts) {
+        return false;
+    }
+    // The control itself moved by this many rows: a look-alike place elsewhere is no rival.
+    const bool confirmed = witness(direction, offset) == WitnessSays::Confirms;
     const bool down = direction == ScrollDirection::Down;
     const auto [x0, x1] = ExactColumns();
     const std::pair<int, int> band = scroll::ChangedBand(prev.data(), cur.data(), m_frameWidth, m_frameHeight,
@@ -342,9 +380,10 @@ bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const
     const int overlap = band.second - offset - band.first;
     const int prevFrom = down ? band.second - overlap : band.first;
     const int curFrom = down ? band.first : band.second - overlap;
-    if (scroll::StretchRecurs(prev.data(), m_frameWidth, prevFrom, prevFrom + overlap, band.first, band.second, x0,
-                              x1) ||
-        scroll::StretchRecurs(cur.data(), m_frameWidth, curFrom, curFrom + overlap, band.first, band.second, x0, x1)) {
+    if (!confirmed &&
+        (scroll::StretchRecurs(prev.data(), m_frameWidth, prevFrom, prevFrom + overlap, band.first, band.second, x0,
+                               x1) ||
+         scroll::StretchRecurs(cur.data(), m_frameWidth, curFrom, curFrom + overlap, band.first, band.second, x0, x1))) {
         return false;
     }
     // The wheel turned since the reference, at the rows a notch has moved the page so far, or
@@ -353,7 +392,11 @@ bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const
                               ? static_cast<int>(m_rowsPerNotch * std::abs(m_wheelSinceReference) / WHEEL_DELTA + 0.5)
                               : 0;
     const auto ruledOut = [&](int rows, bool way) {
-        if (m_offsetWitness && !m_offsetWitness(way ? ScrollDirection::Down : ScrollDirection::Up, rows)) {
+        const ScrollDirection rival = way ? ScrollDirection::Down : ScrollDirection::Up;
+        if (m_offsetWitness && !m_offsetWitness(rival, rows)) {
+            return true;
+        }
+        if (witness(rival, rows) == WitnessSays::Contradicts) {
             return true;
         }
         return predicted > 0 && offset == predicted && (rows != predicted || way != down);
@@ -451,22 +494,29 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
                           : hint > 0        ? -1
                                             : 0;
     const int fallback = m_lastDirection == ScrollDirection::Up ? -1 : 1;
-    const ScrollDirection direction =
+    ScrollDirection direction =
         scroll::ChooseVerticalMove(down, up, preferred, fallback) > 0 ? ScrollDirection::Down : ScrollDirection::Up;
     if (m_directionLocked && direction != m_lockedDirection) {
         // The page went back against the locked direction: nothing is appended, the reference stays.
         DropPending();
         return NoMovementResult();
     }
-    const bool isDown = direction == ScrollDirection::Down;
-    const int rows = (isDown ? down : up).offset;
+    int rows = (direction == ScrollDirection::Down ? down : up).offset;
     const bool sincePending = !m_pendingFrame.empty();
-    if (!WitnessAllows(direction, rows, !sincePending)) {
-        // A look-alike place: the control itself moved otherwise. The reference stays until a
-        // frame the pixels and the control agree on.
-        return NoMovementResult();
+    if (!WitnessAllows(direction, rows, false)) {
+        // A look-alike place: the control itself moved otherwise. Where it knows by how much and
+        // the pixels join there beyond doubt, that is the move; otherwise the reference stays
+        // until a frame the pixels and the control agree on.
+        const int known = WitnessJumpRows(ScrollDirection::Down);  // positive down
+        const ScrollDirection knownWay = known < 0 ? ScrollDirection::Up : ScrollDirection::Down;
+        if (known == 0 || (m_directionLocked && knownWay != m_lockedDirection) ||
+            !JoinIsSure(Reference(), frame, knownWay, std::abs(known), true)) {
+            return NoMovementResult();
+        }
+        direction = knownWay;
+        rows = std::abs(known);
     }
-    if (!JoinIsSure(Reference(), frame, direction, rows)) {
+    if (!JoinIsSure(Reference(), frame, direction, rows, true)) {
         // The best fit needs an allowance, or another fits as well: a look-alike place, which
         // is never joined. What the frame shows waits, as a frame that matched nothing does.
         if (const int narrow = TakeNarrowMove(frame, hint)) {
@@ -480,6 +530,8 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     m_lockedDirection = direction;
     DropPending();
     if (!sincePending) {
+        // Only a move the pixels placed beyond doubt teaches the witness its rows per unit.
+        LearnWitnessRows(direction, rows);
         LearnWheelRows(hint, direction, rows);
     }
     return LearnAndStitch(frame, direction, rows);
@@ -504,7 +556,7 @@ int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, i
             m_contentBoundsDetected ? m_contentLeft : 0, m_contentBoundsDetected ? m_contentRight : -1,
             way == ScrollDirection::Down);
         // A narrow overlap of look-alike rows (a table's rows) may fit at other shifts as well.
-        if (rows > 0 && !JoinIsSure(Reference(), frame, way, rows)) {
+        if (rows > 0 && !JoinIsSure(Reference(), frame, way, rows, true)) {
             return 0;
         }
         if (rows > 0 && WitnessAllows(way, rows, true)) {
@@ -547,7 +599,7 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         const scroll::VerticalMatch match = m_pair.Match(way == ScrollDirection::Down, kMinOffset, kNoMaxOffset);
         const bool continues =
             match.move == scroll::VerticalMove::Moved &&
-            JoinIsSure(m_pendingFrame, frame, way, match.offset);
+            JoinIsSure(m_pendingFrame, frame, way, match.offset, false);
         if (match.move == scroll::VerticalMove::Moved && !(continues && JumpShowsOnlyNewRows(m_pendingFrame))) {
             // The two frames do not tell where the page went, or the first shows rows the image
             // holds: the newer one waits instead.
@@ -1073,6 +1125,25 @@ bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, 
         m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units);
     }
     return true;
+}
+
+void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows) {
+    int32_t units = 0;
+    if (IsVertical(direction) && ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+        m_witness.scale = LearnRowsPerUnit(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, units);
+    }
+}
+
+ScrollingCaptureEngine::WitnessSays ScrollingCaptureEngine::WitnessOn(ScrollDirection direction, int rows) const {
+    int32_t units = 0;
+    if (!IsVertical(direction) || !ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+        return WitnessSays::Nothing;
+    }
+    const int down = direction == ScrollDirection::Down ? rows : -rows;
+    if (WitnessContradicts(m_witness.scale, down, units)) {
+        return WitnessSays::Contradicts;
+    }
+    return capture::WitnessJumpRows(m_witness.scale, units) != 0 ? WitnessSays::Confirms : WitnessSays::Nothing;
 }
 
 int ScrollingCaptureEngine::WitnessJumpRows(ScrollDirection direction) const {

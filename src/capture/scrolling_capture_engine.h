@@ -146,6 +146,8 @@ private:
     };
 
     bool CaptureFrameToBuffer(std::vector<uint32_t>& frame);
+    // The control whose position witnesses the moves of a capture of `region` from the screen.
+    HWND WitnessWindowFor(const RECT& region) const;
     // One step's decision and stitch for a settled frame.
     StitchResult StitchSettledFrame(std::vector<uint32_t>& frame, int hint);
     // Grabs until two grabs in a row agree; false when a grab fails, `settled` false when no two
@@ -156,8 +158,10 @@ private:
     std::pair<int, int> ExactColumns() const;
     // Whether a move of `offset` rows from `prev` to `cur` fits pixel for pixel and no other
     // shift either way fits as well, unless the wheel or the witness rules that one out.
+    // `fromReference`: `prev` is the reference and `cur` the frame just grabbed, the two the
+    // session's witness read its positions at.
     bool JoinIsSure(const std::vector<uint32_t>& prev, const std::vector<uint32_t>& cur, ScrollDirection direction,
-                    int offset) const;
+                    int offset, bool fromReference) const;
     // Whether `frame` may go in whole after a jump the `way` it went: it shows no stretch the
     // image holds already. Learns the fixed bars from it first when no pair has shown them, as
     // a jump changes every row of the view but theirs.
@@ -210,6 +214,11 @@ private:
     // teaches it the rows of a unit); the rows a jump past the reference moved, 0 when unknown.
     void ReadWitnessAround(const std::function<bool()>& grab, bool& grabbed);
     bool WitnessAllows(ScrollDirection direction, int rows, bool learn);
+    // What the witness says of a move from the reference to the frame just grabbed, learning
+    // nothing: Confirms once it knows the rows of a unit and the move is its size.
+    enum class WitnessSays { Nothing, Confirms, Contradicts };
+    void LearnWitnessRows(ScrollDirection direction, int rows);
+    WitnessSays WitnessOn(ScrollDirection direction, int rows) const;
     int WitnessJumpRows(ScrollDirection direction) const;
 
     bool m_active = false;

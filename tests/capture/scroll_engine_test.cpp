@@ -650,11 +650,16 @@ protected:
     }
 };
 
-// A page whose every 96 rows are alike: a move of 112 rows looks to the pixels like one of 16.
+// A page whose rows from 600 on repeat every 96: there a move of 112 rows looks to the pixels like
+// one of 16 or 208, and every move fits a period more or less as well. The control's own position
+// tells them apart once two clean steps above taught it its rows per unit; without it (Wine) the
+// pixels alone join none of them, and the image holds only rows of the page, in order.
 TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) {
     constexpr int kPeriod = 96;
+    constexpr int kRepeatFrom = 600;
     const auto pagePixel = [](int x, int y) {
-        const uint32_t cell = MixBits(static_cast<uint32_t>(y % kPeriod), static_cast<uint32_t>(x / 3));
+        const int row = y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod;
+        const uint32_t cell = MixBits(static_cast<uint32_t>(row), static_cast<uint32_t>(x / 3));
         return Rgb(40 + cell % 200, 40 + cell / 7 % 200, 40 + cell / 49 % 200);
     };
     Show(320, 360, [&](int scroll) {
@@ -682,14 +687,21 @@ TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) 
         ASSERT_TRUE(StartAt(0));
         ASSERT_TRUE(ScrollTo(16, -WHEEL_DELTA).stitched);
         ASSERT_TRUE(ScrollTo(48, -2 * WHEEL_DELTA).stitched);
-        const StitchResult lookAlike = ScrollTo(48 + kPeriod + 16, -7 * WHEEL_DELTA);
+        // Moves of a few notches into the repeating rows, then a drag of the thumb (no wheel that
+        // would say how far) by 7 units, where 1 looks the same.
+        int scroll = 48;
+        for (const int units : {3, 4, 5, 5, 5, 5, 5, 5, 5, 7}) {
+            scroll += 16 * units;
+            const StitchResult step = ScrollTo(scroll, units == 7 ? 0 : -units * WHEEL_DELTA);
+            if (c.witnessAnswers) {
+                EXPECT_TRUE(step.stitched) << scroll;
+                EXPECT_EQ(step.offset, 16 * units) << scroll;
+            }
+            ASSERT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), truthRows(m_engine.GetHeight()), 320), -1)
+                << scroll;
+        }
         if (c.witnessAnswers) {
-            EXPECT_FALSE(lookAlike.stitched && lookAlike.offset != kPeriod + 16) << lookAlike.offset;
-            EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), truthRows(m_engine.GetHeight()), 320), -1);
-        } else {
-            // What the pixels alone make of it: the nearer look-alike.
-            EXPECT_TRUE(lookAlike.stitched);
-            EXPECT_EQ(lookAlike.offset, 16);
+            EXPECT_EQ(m_engine.GetHeight(), scroll + 360);
         }
         m_engine.Cancel();
     }

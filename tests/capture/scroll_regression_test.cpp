@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -328,6 +329,59 @@ TEST(ScrollRegression, AFrameShowingRowsTheImageHoldsIsNoJump) {
     EXPECT_FALSE(back.jumped);
     EXPECT_TRUE(back.unmatched);
     EXPECT_EQ(capture.FirstWrongRow(1000, 400 + kHeight), -1);
+}
+
+TEST(ScrollRegression, APaneScrollbarInTheMiddleOfTheWindowDoesNotStopTheJoin) {
+    // A window of two panes (a tree beside a list): the left pane scrolls, its scrollbar stands in
+    // the middle of the region with arrow buttons whose glyphs stay put and a thumb that creeps by
+    // its own measure, and the right pane stays still. The thumb's few moved pixels are no evidence
+    // against the page's move, or no step past the first view would ever join.
+    constexpr int kPane = 150;
+    constexpr int kBar = 17;
+    constexpr int kThumb = 40;
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 43);
+    const auto paintBar = [&](int scroll, std::vector<uint32_t>& pixels) {
+        const auto at = [&](int x, int y) -> uint32_t& { return pixels[static_cast<size_t>(y) * kWidth + x]; };
+        const int thumbTop = kBar + scroll * (kHeight - 2 * kBar - kThumb) / (doc.height - kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = kPane; x < kPane + kBar; ++x) {
+                const int dx = x - kPane;
+                const bool upButton = y < kBar;
+                const bool downButton = y >= kHeight - kBar;
+                uint32_t colour = Grey(232);  // the track
+                if (upButton || downButton || (y >= thumbTop && y < thumbTop + kThumb)) {
+                    const int top = upButton ? 0 : downButton ? kHeight - kBar : thumbTop;
+                    const int bottom = upButton ? kBar : downButton ? kHeight : thumbTop + kThumb;
+                    colour = y == top || dx == 0 ? Grey(255) : y == bottom - 1 || dx == kBar - 1 ? Grey(96) : Grey(212);
+                    // The arrow's glyph: a triangle in the button's middle.
+                    const int glyph = upButton ? y - 5 : kHeight - 6 - y;
+                    if ((upButton || downButton) && glyph >= 0 && glyph < 5 && std::abs(dx - kBar / 2) <= glyph) {
+                        colour = Grey(0);
+                    }
+                }
+                at(x, y) = colour;
+            }
+            for (int x = kPane + kBar; x < kWidth; ++x) {
+                // The other pane, which does not scroll: a line of its own on blank ground.
+                at(x, y) = y < 20 ? doc.At(x, 2500 + y) : Grey(255);
+            }
+        }
+    };
+    Capture capture(doc, paintBar);
+    ASSERT_TRUE(capture.Start(0));
+    for (int scroll = 48; scroll <= 480; scroll += 48) {
+        const StitchResult step = capture.ScrollTo(scroll, -120);
+        ASSERT_TRUE(step.stitched) << scroll;
+        EXPECT_EQ(step.offset, 48) << scroll;
+    }
+    const std::vector<uint32_t> image = capture.Engine().GetCompositePixels();
+    const int width = capture.Engine().GetWidth();
+    ASSERT_EQ(capture.Engine().GetHeight(), 480 + kHeight);
+    for (int y = 0; y < 480 + kHeight; ++y) {
+        for (int x = 0; x < kPane; ++x) {
+            ASSERT_EQ(image[static_cast<size_t>(y) * width + x], doc.At(x, y) | 0xFF000000u) << x << ", " << y;
+        }
+    }
 }
 
 TEST(ScrollRegression, EveryMissingStretchIsToldWithTheRowItFollows) {
