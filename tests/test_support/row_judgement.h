@@ -108,17 +108,22 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
     }
     // Walk the image against the truth. A row that is the next true row moves on; one that is a
     // later true row (with the next rows agreeing, so that plain background cannot pass for it)
-    // skips what lies between as missing; one that is an earlier true row is repeated.
+    // skips what lies between as missing; one that is an earlier true row is repeated. Of the
+    // later true rows it may be, the walk takes the one the most rows agree with: look-alike
+    // lines agree for a few rows and then part, the document's own continuation to the next seam.
     constexpr size_t kRun = 6;
+    constexpr size_t kLongest = 256;
     std::unordered_map<uint64_t, std::vector<size_t>> where;
     for (size_t y = 0; y < t.size(); ++y) {
         where[t[y]].push_back(y);
     }
-    const auto runAgrees = [&](size_t gotAt, size_t truthAt) {
-        for (size_t k = 0; k < kRun && gotAt + k < g.size() && truthAt + k < t.size(); ++k) {
-            if (g[gotAt + k] != t[truthAt + k]) return false;
+    const auto agreeing = [&](size_t gotAt, size_t truthAt) {
+        size_t k = 0;
+        while (k < kLongest && gotAt + k < g.size() && truthAt + k < t.size() && g[gotAt + k] == t[truthAt + k]) {
+            ++k;
         }
-        return true;
+        // Rows that agree up to the end of the image or the truth agree as far as they can.
+        return gotAt + k == g.size() || truthAt + k == t.size() ? kLongest : k;
     };
     // Extends the last run when `y` follows it and is of its kind.
     const auto note = [](std::vector<RowRun>& runs, size_t y, int truthRow) {
@@ -141,15 +146,22 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         const auto found = where.find(g[y]);
         bool placed = false;
         if (found != where.end()) {
+            size_t best = 0;
+            size_t bestRows = kRun - 1;
             for (size_t at : found->second) {
-                if (at > next && runAgrees(y, at)) {
-                    judgement.missing += static_cast<int>(at - next);
-                    judgement.gaps.push_back(
-                        RowGap{static_cast<int>(y), static_cast<int>(next), static_cast<int>(at - next)});
-                    next = at + 1;
-                    placed = true;
-                    break;
+                if (at > next) {
+                    if (const size_t rows = agreeing(y, at); rows > bestRows) {
+                        best = at;
+                        bestRows = rows;
+                    }
                 }
+            }
+            if (best > next) {
+                judgement.missing += static_cast<int>(best - next);
+                judgement.gaps.push_back(
+                    RowGap{static_cast<int>(y), static_cast<int>(next), static_cast<int>(best - next)});
+                next = best + 1;
+                placed = true;
             }
             if (!placed && found->second.front() < next) {
                 ++judgement.repeated;

@@ -77,6 +77,21 @@ TEST(RowJudgement, NamesEveryMissingStretch) {
     }
 }
 
+// Past a missing stretch the walk goes on at the document's own continuation, not at look-alike
+// rows before it that agree for a few rows and then part: one gap, told where it is, is in order.
+TEST(RowJudgement, AGapBesideLookAlikeRowsIsOneGap) {
+    std::vector<uint32_t> truth = Range(0, 40);
+    for (uint32_t k = 0; k < 6; ++k) truth[12 + k] = truth[20 + k];  // rows 12-17 look like 20-25
+    std::vector<uint32_t> got(truth.begin(), truth.begin() + 10);  // rows 10-19 missing
+    got.insert(got.end(), truth.begin() + 20, truth.end());
+    const RowJudgement j = JudgeRows(RowsOf(truth), RowsOf(got), 1);
+    ASSERT_EQ(j.gaps.size(), 1u) << j.Describe();
+    EXPECT_EQ(j.gaps[0].imageRow, 10);
+    EXPECT_EQ(j.gaps[0].truthRow, 10);
+    EXPECT_EQ(j.gaps[0].rows, 10);
+    EXPECT_EQ(JudgeVerdict(j, ToldGaps{1, {100 + 9}}, 100), Verdict::InOrderGapsTold);
+}
+
 // Whoever reads a wrong run must find its faults in the image: where rows come again (and
 // which), and where rows are no row of the document (torn, a window's bar).
 TEST(RowJudgement, NamesWhereRowsRepeatOrAreForeign) {
