@@ -29,7 +29,7 @@ cd "$build_dir"
 # - the scrolling capture's judge (label judge) needs a screen 16,000 pixels tall
 #   (scripts/judge-env.sh): its fixed core and a sample of its sweep that the commit picks
 #   (JUDGE_SAMPLE cases, 0 by default until the sweep has no wrong run), so that over successive
-#   commits all of the sweep runs;
+#   commits all of the sweep runs, dealt over JUDGE_SHARDS tall screens at once (1 by default);
 #   scripts/judge-sweep.sh runs the whole sweep;
 # - the overlay past the largest Direct2D bitmap (16,384 pixels) needs a screen 17,000 pixels
 #   wide (on an ordinary screen that test skips itself).

@@ -122,8 +122,9 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         while (k < kLongest && gotAt + k < g.size() && truthAt + k < t.size() && g[gotAt + k] == t[truthAt + k]) {
             ++k;
         }
-        // Rows that agree up to the end of the image or the truth agree as far as they can.
-        return gotAt + k == g.size() || truthAt + k == t.size() ? kLongest : k;
+        // Rows that agree up to the image's end agree as far as they can. (Up to the truth's end
+        // they may be a few look-alike rows: the image goes on past them.)
+        return gotAt + k == g.size() ? kLongest : k;
     };
     // Extends the last run when `y` follows it and is of its kind.
     const auto note = [](std::vector<RowRun>& runs, size_t y, int truthRow) {

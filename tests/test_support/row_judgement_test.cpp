@@ -92,6 +92,20 @@ TEST(RowJudgement, AGapBesideLookAlikeRowsIsOneGap) {
     EXPECT_EQ(JudgeVerdict(j, ToldGaps{1, {100 + 9}}, 100), Verdict::InOrderGapsTold);
 }
 
+// Rows shown again are repeated, also where the truth ends in rows like them: the walk does
+// not leap to the truth's end and count all that follows as missing and repeated.
+TEST(RowJudgement, ARepeatLikeTheTruthsEndIsARepeat) {
+    std::vector<uint32_t> truth = Range(0, 40);
+    truth[38] = truth[0];
+    truth[39] = truth[1];
+    std::vector<uint32_t> got(truth.begin(), truth.begin() + 2);  // the first two rows twice
+    got.insert(got.end(), truth.begin(), truth.end());
+    const RowJudgement j = JudgeRows(RowsOf(truth), RowsOf(got), 1);
+    EXPECT_EQ(j.repeated, 2) << j.Describe();
+    EXPECT_EQ(j.missing, 0);
+    EXPECT_TRUE(j.gaps.empty());
+}
+
 // Whoever reads a wrong run must find its faults in the image: where rows come again (and
 // which), and where rows are no row of the document (torn, a window's bar).
 TEST(RowJudgement, NamesWhereRowsRepeatOrAreForeign) {
