@@ -29,7 +29,8 @@ cd "$build_dir"
 # - the scrolling capture's judge (label judge) needs a screen 16,000 pixels tall
 #   (scripts/judge-env.sh): its fixed core and a sample of its sweep that the commit picks
 #   (JUDGE_SAMPLE cases, 0 by default until the sweep has no wrong run), so that over successive
-#   commits all of the sweep runs, dealt over JUDGE_SHARDS tall screens at once (1 by default);
+#   commits all of the sweep runs, dealt over JUDGE_SHARDS tall screens at once (1 for the core
+#   alone, 2 with a sample, by default);
 #   scripts/judge-sweep.sh runs the whole sweep;
 # - the overlay past the largest Direct2D bitmap (16,384 pixels) needs a screen 17,000 pixels
 #   wide (on an ordinary screen that test skips itself).
@@ -50,14 +51,14 @@ report() {
     status=$run_status
   fi
 }
-# The judge's core and sample, dealt over JUDGE_SHARDS tall screens (1 by default while the
-# sample is 0: the core alone ends well before the other tests).
+# The judge's core and sample, dealt over JUDGE_SHARDS tall screens: by default 1 for the core
+# alone (it ends before the other tests), 2 with a sample.
 judge() {
   local sample judge_status=0
   sample=$(judge_sample "${JUDGE_SAMPLE:-0}")
   echo "The sweep's sample: ${sample:-none}"
-  judge_sharded "$judge_core_filter${sample:+:$sample}" "${JUDGE_SHARDS:-1}" "$build_dir/judge-shards.log" ||
-    judge_status=$?
+  judge_sharded "$judge_core_filter${sample:+:$sample}" "${JUDGE_SHARDS:-$((${JUDGE_SAMPLE:-0} > 0 ? 2 : 1))}" \
+    "$build_dir/judge-shards.log" || judge_status=$?
   cat "$build_dir/judge-shards.log"
   return "$judge_status"
 }

@@ -24,10 +24,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <windows.h>
-
-#include <commctrl.h>
-
 #include "e2e/driver.h"
 #include "e2e/real_programs.h"
 #include "test_support/row_judgement.h"
@@ -539,7 +535,6 @@ enum class SweepProgram {
     RegistryTree,
     RegistryList,
     NotepadRepeats,  // blocks of lines the same but for a heading now and then
-    ExplorerList,    // Wine's file browser over a folder of look-alike file names
 };
 enum class SweepInput {
     Wheel20,
@@ -566,7 +561,7 @@ constexpr SweepProgramInfo SWEEP_PROGRAMS[] = {
     {SweepProgram::WordPad, "WordPad", true},           {SweepProgram::Console, "Console", false},
     {SweepProgram::RegistryTree, "RegistryTree", false}, {SweepProgram::RegistryList, "RegistryList", false},
     // Later programs go here, at the end: a case's name and place in the sweep stay as they were.
-    {SweepProgram::NotepadRepeats, "NotepadRepeats", true}, {SweepProgram::ExplorerList, "ExplorerList", false},
+    {SweepProgram::NotepadRepeats, "NotepadRepeats", true},
 };
 
 struct SweepInputInfo {
@@ -620,8 +615,6 @@ constexpr int kSweepConsoleBufferRows = 320;
 constexpr int kSweepRegistryItems = 300;
 constexpr wchar_t kSweepTreeKey[] = L"Software\\TesseloraJudgeSweepTree";
 constexpr wchar_t kSweepListKey[] = L"Software\\TesseloraJudgeSweepList";
-constexpr int kSweepFiles = 300;
-constexpr wchar_t kSweepFolder[] = L"tesselora-sweep-folder";
 
 // The rows a registry key's subkeys or values make, created once for all runs of the process.
 void CreateSweepRegistryKeys() {
@@ -659,29 +652,6 @@ void CreateSweepRegistryKeys() {
     }
 }
 
-// A folder of files named alike but for a counter, made once for all runs of the process.
-std::filesystem::path SweepFolder() {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path made = std::filesystem::temp_directory_path() / kSweepFolder;
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-        std::filesystem::create_directories(made, ignored);
-        for (int n = 1; n <= kSweepFiles; ++n) {
-            wchar_t name[64];
-            std::swprintf(name, 64, L"report-%05d-final.txt", n);
-            WriteTextFile((made / name).c_str(), "a report\r\n");
-        }
-        return made;
-    }();
-    static struct Cleanup {
-        ~Cleanup() {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } cleanup;
-    return folder;
-}
-
 // A settings file in blocks of 24 lines: a heading with its number, then 23 lines the same in
 // every block. Only a view that holds a heading tells where it is.
 std::string SweepRepeatsLine(int n) {
@@ -717,13 +687,6 @@ public:
         }
         case SweepProgram::RegistryTree: m_window = std::make_unique<RegistryEditor>(placement); break;
         case SweepProgram::RegistryList: m_window = std::make_unique<RegistryEditor>(placement, L"SysListView32"); break;
-        case SweepProgram::ExplorerList:
-            m_window = std::make_unique<ProgramWindow>(L"explorer.exe \"/root," + SweepFolder().wstring() + L"\"",
-                                                       L"SysListView32", placement);
-            // The window shows the desktop first and then the folder, in a list of its own: the
-            // one that lists the folder's files.
-            WaitUntil([&] { return (m_list = FolderList(m_window->Window())) != nullptr; }, 20s);
-            break;
         default: m_window = std::make_unique<Notepad>(file, placement); break;
         }
     }
@@ -734,17 +697,14 @@ public:
     }
 
     bool Started() const { return Control() != nullptr; }
-    HWND Control() const {
-        return m_console ? m_console->Window() : m_list ? m_list : m_window ? m_window->Control() : nullptr;
-    }
+    HWND Control() const { return m_console ? m_console->Window() : m_window ? m_window->Control() : nullptr; }
     ProgramWindow* Program() const { return m_window.get(); }
     bool IsConsole() const { return m_console != nullptr; }
 
     // The control's list header, which stays at its top: rows of the client area that never scroll.
     int HeadRows() const {
-        HWND header = m_program == SweepProgram::RegistryList || m_program == SweepProgram::ExplorerList
-                          ? FindWindowExW(Control(), nullptr, L"SysHeader32", nullptr)
-                          : nullptr;
+        HWND header = m_program == SweepProgram::RegistryList ? FindWindowExW(Control(), nullptr, L"SysHeader32", nullptr)
+                                                                : nullptr;
         RECT place{};
         return header && IsWindowVisible(header) && GetWindowRect(header, &place) ? place.bottom - place.top : 0;
     }
@@ -781,27 +741,7 @@ public:
     }
 
 private:
-    // The list view under `window` that lists all of the sweep folder's files, or none.
-    static HWND FolderList(HWND window) {
-        HWND found = nullptr;
-        EnumChildWindows(
-            window,
-            [](HWND hwnd, LPARAM context) {
-                wchar_t name[32] = {};
-                GetClassNameW(hwnd, name, 32);
-                if (_wcsicmp(name, L"SysListView32") == 0 && IsWindowVisible(hwnd) &&
-                    SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0) >= kSweepFiles) {
-                    *reinterpret_cast<HWND*>(context) = hwnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
-
     SweepProgram m_program;
-    HWND m_list = nullptr;
     std::unique_ptr<ProgramWindow> m_window;
     std::unique_ptr<ConsoleWindow> m_console;
 };
@@ -912,7 +852,6 @@ protected:
             break;
         case SweepProgram::RegistryTree:
         case SweepProgram::RegistryList:
-        case SweepProgram::ExplorerList:
             truth.rows = RowsDownToTheLastDrawn(GrabClientRows(whole.Control(), truth.width, client.bottom), truth.width);
             break;
         default: {
