@@ -24,6 +24,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include "e2e/driver.h"
 #include "e2e/real_programs.h"
 #include "test_support/row_judgement.h"
@@ -728,6 +732,11 @@ public:
     void ViewToBottom() {
         if (m_console) {
             SpinUntilStill(Control(), Centre(), -WHEEL_DELTA);
+        } else if (m_program == SweepProgram::RegistryList) {
+            // Wine's list view leaves a scroll to the bottom unanswered: its last item is shown.
+            const LRESULT items = SendMessageW(Control(), LVM_GETITEMCOUNT, 0, 0);
+            SendMessageW(Control(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(items - 1), FALSE);
+            PumpMessagesFor(500ms);
         } else {
             SendMessageW(Control(), WM_VSCROLL, SB_BOTTOM, 0);
             PumpMessagesFor(500ms);
@@ -941,6 +950,23 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
         firstOffset = ViewOffsetInTruth(control, head, truth, masked);
     }
     ASSERT_GE(firstOffset, 0) << "the first view is not found in the truth";
+    // Notepad scrolls by whole lines and says which line is first in view: where lines alike in
+    // their shown columns leave the pixels in doubt (24 pt lines cut at the window's edge), that
+    // line tells where the view stands.
+    const auto* notepad = program == SweepProgram::WordPad || subject.IsConsole() || !c.program.caret
+                              ? nullptr
+                              : static_cast<const Notepad*>(subject.Program());
+    const auto byLine = [&](int byPixels, const char* which) {
+        const int offset = notepad->FirstVisibleLine() * notepad->LineHeight();
+        if (offset != byPixels) {
+            std::printf("[judge] %s: the %s view stands at row %d by its first line, at row %d by its pixels\n",
+                        c.name.c_str(), which, offset, byPixels);
+        }
+        return offset;
+    };
+    if (notepad) {
+        firstOffset = byLine(firstOffset, "first");
+    }
 
     const POINT centre = subject.Centre();
     ASSERT_TRUE(StartSessionAt(centre));
@@ -989,7 +1015,10 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
         PumpMessagesFor(gap());
     }
     subject.RestFor(500ms);
-    const int lastOffset = ViewOffsetInTruth(control, head, truth, masked);
+    int lastOffset = ViewOffsetInTruth(control, head, truth, masked);
+    if (notepad && lastOffset >= 0) {
+        lastOffset = byLine(lastOffset, "last");
+    }
     PumpMessagesFor(600ms);
     SendKeyPress(VK_RETURN);
     ASSERT_TRUE(WaitForClipboardImage(30s)) << "no image on the clipboard";
@@ -998,6 +1027,8 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     const std::vector<uint32_t> image = ClipboardDibPixels(&size);
     ASSERT_FALSE(image.empty());
     ASSERT_GE(lastOffset, 0) << "the last view is not found in the truth";
+    // A run whose inputs did not move the view tried nothing: it has no verdict, not "exact".
+    ASSERT_NE(firstOffset, lastOffset) << "the view did not move";
 
     // The judged rows: the document from the higher of the first and last views to the end of
     // the lower one, below the head. The image shows the head once, at its top.
