@@ -428,6 +428,20 @@ TEST(OverlayCursorTest, GeneratedCrosshairHasAGapAroundItsHotspot) {
     }
 }
 
+// The cursor `overlay` shows, open over a frozen screen, when the pointer rests on it; null when
+// the overlay did not open.
+HCURSOR CursorOnTheOverlay(OverlayWindow& overlay) {
+    if (!overlay.ShowWithBitmap(MakeFrozenImage(3), kFrozenRect)) {
+        return nullptr;
+    }
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+    INPUT moves[] = {testing_support::AbsoluteMoveInput(POINT{300, 250}),
+                     testing_support::AbsoluteMoveInput(POINT{301, 251})};
+    SendInput(static_cast<UINT>(std::size(moves)), moves, sizeof(INPUT));
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+    return GetCursor();
+}
+
 // The cursor the overlay shows when the pointer rests on it is the crosshair at the cursor size of
 // its monitor's scale, aimed at its middle.
 TEST(OverlayCursorTest, TheCrosshairIsTheCursorSizeOfItsMonitorsScale) {
@@ -438,13 +452,7 @@ TEST(OverlayCursorTest, TheCrosshairIsTheCursorSizeOfItsMonitorsScale) {
         EXPECT_EQ(side, 32 * dpi / 96);
         {
             OverlayWindow overlay;
-            ASSERT_TRUE(overlay.ShowWithBitmap(MakeFrozenImage(3), kFrozenRect));
-            testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
-            INPUT moves[] = {testing_support::AbsoluteMoveInput(POINT{300, 250}),
-                             testing_support::AbsoluteMoveInput(POINT{301, 251})};
-            SendInput(static_cast<UINT>(std::size(moves)), moves, sizeof(INPUT));
-            testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
-            HCURSOR shown = GetCursor();
+            HCURSOR shown = CursorOnTheOverlay(overlay);
             ASSERT_NE(shown, nullptr);
             EXPECT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(shown, side));
             Key(overlay.GetHwnd(), VK_ESCAPE);
@@ -550,13 +558,7 @@ TEST(OverlayCursorTest, TheCrosshairFollowsThePointerSizeSetting) {
     ASSERT_EQ(truth.size(), 64u * 64u) << "no 64-px picture in resources\\crosshair.cur";
     {
         OverlayWindow overlay;
-        ASSERT_TRUE(overlay.ShowWithBitmap(MakeFrozenImage(5), kFrozenRect));
-        testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
-        INPUT moves[] = {testing_support::AbsoluteMoveInput(POINT{300, 250}),
-                         testing_support::AbsoluteMoveInput(POINT{301, 251})};
-        SendInput(static_cast<UINT>(std::size(moves)), moves, sizeof(INPUT));
-        testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
-        HCURSOR shown = GetCursor();
+        HCURSOR shown = CursorOnTheOverlay(overlay);
         ASSERT_NE(shown, nullptr);
         EXPECT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(shown, 64));
         const std::vector<uint32_t> pixels = CursorPicture(shown);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -28,57 +29,84 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A window on a thread of its own, which plays another program: it takes the foreground when made
-// and then either answers its messages until the test lets it go, or, as a hung program's window,
-// takes none. It counts the keys that reach it.
-class OtherProgramWindow {
+// Dispatches this thread's messages until `release` is set; `take` sees each one first and keeps
+// those it handles itself.
+void PumpUntilReleased(HANDLE release, const std::function<bool(const MSG&)>& take) {
+    while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (take(msg)) {
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+// A thread of its own, which plays another program: `body` runs there, calls `made` once its
+// windows are up (the constructor waits for that), and returns once `release` is set, which the
+// destructor does.
+class ProgramThread {
 public:
-    OtherProgramWindow(bool answers, const RECT& rect)
+    using Body = std::function<void(HANDLE release, const std::function<void()>& made)>;
+    explicit ProgramThread(Body body)
         : m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_made(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        m_thread = std::thread([this, answers, rect] {
-            m_threadId = GetCurrentThreadId();
-            testing_support::TestWindow window(
-                {.className = answers ? L"TesseloraOtherProgramWindow" : L"TesseloraHungWindow",
-                 .title = L"Another program",
-                 .rect = rect,
-                 .paint = testing_support::PaintingPixels(testing_support::TestPattern)});
-            m_hwnd = window.Handle();
-            SetForegroundWindow(m_hwnd);
-            testing_support::PumpMessagesFor(200ms);
-            SetEvent(m_made.get());
-            if (!answers) {
-                WaitForSingleObject(m_release.get(), INFINITE);  // takes no message meanwhile
-                return;
-            }
-            HANDLE release = m_release.get();
-            while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-                MSG msg;
-                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    if (msg.message == WM_KEYDOWN && msg.hwnd == m_hwnd) {
-                        ++m_keys;
-                    }
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-            }
+        m_thread = std::thread([this, body = std::move(body)] {
+            body(m_release.get(), [this] { SetEvent(m_made.get()); });
         });
         WaitForSingleObject(m_made.get(), 10000);
     }
-    ~OtherProgramWindow() {
+    ~ProgramThread() {
         SetEvent(m_release.get());
         m_thread.join();
     }
+    ProgramThread(const ProgramThread&) = delete;
+    ProgramThread& operator=(const ProgramThread&) = delete;
+
+private:
+    core::UniqueHandle m_release;
+    core::UniqueHandle m_made;
+    std::thread m_thread;
+};
+
+// A window of another program: it takes the foreground when made and then either answers its
+// messages until the test lets it go, or, as a hung program's window, takes none. It counts the
+// keys that reach it.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow(bool answers, const RECT& rect)
+        : m_program([this, answers, rect](HANDLE release, const std::function<void()>& made) {
+              m_threadId = GetCurrentThreadId();
+              testing_support::TestWindow window(
+                  {.className = answers ? L"TesseloraOtherProgramWindow" : L"TesseloraHungWindow",
+                   .title = L"Another program",
+                   .rect = rect,
+                   .paint = testing_support::PaintingPixels(testing_support::TestPattern)});
+              m_hwnd = window.Handle();
+              SetForegroundWindow(m_hwnd);
+              testing_support::PumpMessagesFor(200ms);
+              made();
+              if (!answers) {
+                  WaitForSingleObject(release, INFINITE);  // takes no message meanwhile
+                  return;
+              }
+              PumpUntilReleased(release, [this](const MSG& msg) {
+                  if (msg.message == WM_KEYDOWN && msg.hwnd == m_hwnd) {
+                      ++m_keys;
+                  }
+                  return false;
+              });
+          }) {}
     HWND Handle() const { return m_hwnd; }
     DWORD Thread() const { return m_threadId; }
     int KeysReceived() const { return m_keys.load(); }
 
 private:
-    core::UniqueHandle m_release;
-    core::UniqueHandle m_made;
     HWND m_hwnd = nullptr;
     DWORD m_threadId = 0;
     std::atomic<int> m_keys{0};
-    std::thread m_thread;
+    ProgramThread m_program;  // last: its thread uses the members above
 };
 
 void PressKey(WORD key) {
@@ -188,6 +216,13 @@ TEST_F(EditorForegroundTest, AfterAScrollingCaptureEndedByEnter) {
     m_editor.Hide();
 }
 
+// The overlay open over the whole screen, as after Print Screen.
+bool ShowOverTheScreen(overlay::OverlayWindow& overlay) {
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return overlay.ShowWithBitmap(
+        testing_support::MakeScreenCompatibleBitmap(screen.right, screen.bottom, testing_support::TestPattern), screen);
+}
+
 // Print Screen, swallowed by the program's hook, shows the overlay while another program holds the
 // foreground and had the last input: under the lock the overlay still comes forward.
 TEST(OverlayForegroundTest, AfterPrintScreenTheOverlayComesForward) {
@@ -195,9 +230,7 @@ TEST(OverlayForegroundTest, AfterPrintScreenTheOverlayComesForward) {
     ASSERT_NE(other.Handle(), nullptr);
     overlay::OverlayWindow overlay;
     testing_support::ForegroundLock lock(other.Handle(), other.Thread());
-    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    ASSERT_TRUE(overlay.ShowWithBitmap(
-        testing_support::MakeScreenCompatibleBitmap(screen.right, screen.bottom, testing_support::TestPattern), screen));
+    ASSERT_TRUE(ShowOverTheScreen(overlay));
     EXPECT_EQ(lock.Refusals(), 0);
     EXPECT_EQ(lock.GetForegroundWindow(), overlay.GetHwnd()) << "the overlay opened behind another program";
     EXPECT_EQ(GetFocus(), overlay.GetHwnd());
@@ -212,9 +245,7 @@ TEST(OverlayForegroundTest, HiddenTheOverlayGivesTheForegroundBackToTheWindowTha
     ASSERT_NE(other.Handle(), nullptr);
     overlay::OverlayWindow overlay;
     testing_support::ForegroundLock lock(other.Handle(), other.Thread());
-    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    ASSERT_TRUE(overlay.ShowWithBitmap(
-        testing_support::MakeScreenCompatibleBitmap(screen.right, screen.bottom, testing_support::TestPattern), screen));
+    ASSERT_TRUE(ShowOverTheScreen(overlay));
     ASSERT_EQ(lock.GetForegroundWindow(), overlay.GetHwnd());
     overlay.Hide();
     EXPECT_EQ(lock.Refusals(), 0);
@@ -254,43 +285,29 @@ TEST(SettingsForegroundTest, TheSettingsWindowComesForwardOverAnotherProgramAndT
 class RunningInstanceThread {
 public:
     RunningInstanceThread()
-        : m_release(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_made(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        m_thread = std::thread([this] {
-            const core::ScopedComInit com;
-            const UINT wakeup = RegisterWindowMessageW(kWakeupMessageName);
-            testing_support::TestWindow hidden({.className = L"TesseloraRunningInstanceStandIn", .shown = false});
-            LauncherWindow launcher;
-            m_hidden = hidden.Handle();
-            SetEvent(m_made.get());
-            HANDLE release = m_release.get();
-            while (MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-                MSG msg;
-                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    if (msg.message == wakeup && msg.hwnd == m_hidden && msg.wParam == 0) {
-                        launcher.Show();
-                        m_launcher = launcher.GetHwnd();
-                        continue;
-                    }
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-            }
-        });
-        WaitForSingleObject(m_made.get(), 10000);
-    }
-    ~RunningInstanceThread() {
-        SetEvent(m_release.get());
-        m_thread.join();
-    }
+        : m_program([this](HANDLE release, const std::function<void()>& made) {
+              const core::ScopedComInit com;
+              const UINT wakeup = RegisterWindowMessageW(kWakeupMessageName);
+              testing_support::TestWindow hidden({.className = L"TesseloraRunningInstanceStandIn", .shown = false});
+              LauncherWindow launcher;
+              m_hidden = hidden.Handle();
+              made();
+              PumpUntilReleased(release, [&](const MSG& msg) {
+                  if (msg.message != wakeup || msg.hwnd != m_hidden || msg.wParam != 0) {
+                      return false;
+                  }
+                  launcher.Show();
+                  m_launcher = launcher.GetHwnd();
+                  return true;
+              });
+          }) {}
     HWND Hidden() const { return m_hidden; }
     HWND Launcher() const { return m_launcher.load(); }
 
 private:
-    core::UniqueHandle m_release;
-    core::UniqueHandle m_made;
     HWND m_hidden = nullptr;
     std::atomic<HWND> m_launcher{nullptr};
-    std::thread m_thread;
+    ProgramThread m_program;  // last: its thread uses the members above
 };
 
 // A second start, which has the user's input (the user just started it), wakes the running
