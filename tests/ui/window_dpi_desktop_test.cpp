@@ -311,8 +311,8 @@ TEST(WindowDpiDesktop, ASaveFromAnEditorAt192DpiIsTheCapturesOwnPixels) {
 
 // Each top-level window of the program, open at 96 DPI when its monitor turns to 120: it takes the
 // rectangle the system suggests (its size at the new scale, near where it was) and is laid out at
-// the new DPI. The overlay is the one exception: it stays over the screen it froze, which the
-// suggestion, its size scaled, would leave partly bare.
+// the new DPI. The overlay and the scrolling capture's marks are the exceptions: they stay over
+// the screen they cover, which the suggestion, their size scaled, would leave partly bare.
 TEST(WindowDpiDesktop, EveryWindowTakesTheSuggestedRectangleWhenItsMonitorChangesScale) {
     core::ScopedComInit com;
     ScopedMonitorDpi monitor(96);
@@ -358,6 +358,9 @@ TEST(WindowDpiDesktop, EveryWindowTakesTheSuggestedRectangleWhenItsMonitorChange
              return FindWindowW(kScrollingPanelClass, nullptr);
          },
          true, {}},
+        // The dimmed screen and the ring mark the region, whose pixels are the screen's.
+        {"scrolling dim", [&] { return FindWindowW(kScrollingDimClass, nullptr); }, false, {}},
+        {"scrolling ring", [&] { return FindWindowW(kScrollingBorderClass, nullptr); }, false, {}},
         {"scrolling arrow",
          [&] { return FindWindowW(kScrollingIndicatorClass, nullptr); },
          true,
