@@ -4,6 +4,7 @@
 #include "app/log.h"
 #include "app/scoped_handles.h"
 #include "app/system_integration.h"
+#include "app/system_libraries.h"
 #include "capture/capture_engine.h"
 #include "capture/gdi_capture.h"
 #include "capture/monitor_enumerator.h"
@@ -408,6 +409,13 @@ void App::StartScrollingCapture(const RECT& rect, HWND target) {
     capture::LetScreenSettle(kOverlayClosedSettleMs);  // the overlay has just closed
     m_scrollingPanel->StartSession(
         rect, target, [this](HBITMAP bitmap, RECT result) { DeliverCapture(bitmap, result, L""); }, nullptr);
+}
+
+void WakeRunningInstanceWindow(HWND hidden, bool capture) {
+    if (!core::AllowForegroundFor(hidden)) {
+        core::Log(L"AllowSetForegroundWindow for the running instance failed: " + std::to_wstring(GetLastError()));
+    }
+    PostMessageW(hidden, RegisterWindowMessageW(kWakeupMessageName), capture ? 1 : 0, 0);
 }
 
 }  // namespace tesselora

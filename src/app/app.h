@@ -145,9 +145,14 @@ private:
 // The registered names shared by the running instance and a second start.
 inline constexpr wchar_t kHiddenWindowClass[] = L"TesseloraHiddenWindow";
 inline constexpr wchar_t kHiddenWindowTitle[] = L"Tesselora";
-inline constexpr wchar_t kLauncherWindowClass[] = L"TesseloraLauncherWindow";
 inline constexpr wchar_t kWakeupMessageName[] = L"Tesselora_Wakeup_Message";
 inline constexpr wchar_t kSingleInstanceMutexName[] = L"Tesselora_SingleInstance_Mutex";
 inline constexpr int kAppIconResourceId = 101;
+
+// A second start's hand-over to the running instance, whose hidden window is `hidden`: the
+// foreground is passed on first (this start has the user's input, the running instance does not,
+// and the launcher it shows would otherwise come up inactive behind other windows), then the
+// wake-up is posted: a region capture when `capture`, else the launcher.
+void WakeRunningInstanceWindow(HWND hidden, bool capture);
 
 }  // namespace tesselora

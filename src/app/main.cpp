@@ -73,18 +73,7 @@ RunningInstance WakeRunningInstance(bool capture) {
         return RunningInstance::NotAnswering;
     }
     core::Log(L"Found existing TesseloraHiddenWindow, posting wakeup message...");
-    // This start has the user's input; the running instance may take the foreground only when
-    // it is handed over, or the launcher it shows would come up inactive behind other windows.
-    DWORD runningProcess = 0;
-    GetWindowThreadProcessId(hidden, &runningProcess);
-    if (runningProcess && !AllowSetForegroundWindow(runningProcess)) {
-        core::Log(L"AllowSetForegroundWindow for the running instance failed: " + std::to_wstring(GetLastError()));
-    }
-    PostMessageW(hidden, RegisterWindowMessageW(kWakeupMessageName), capture ? 1 : 0, 0);
-    if (HWND launcher = FindWindowW(kLauncherWindowClass, nullptr)) {
-        ShowWindow(launcher, SW_RESTORE);
-        SetForegroundWindow(launcher);
-    }
+    WakeRunningInstanceWindow(hidden, capture);
     return RunningInstance::Woken;
 }
 

@@ -153,6 +153,15 @@ BOOL AttachThreadInput(DWORD fromThread, DWORD toThread, BOOL attach) {
                    : ::AttachThreadInput(fromThread, toThread, attach);
 }
 
+BOOL AllowForegroundFor(HWND window) {
+    if (IForegroundSystem* standIn = ForegroundStandIn()) {
+        return standIn->AllowForegroundFor(window);
+    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process != 0 && ::AllowSetForegroundWindow(process);
+}
+
 D2D1_MATRIX_3X2_F RotationMatrix(float degrees, D2D1_POINT_2F center) {
     const double radians = degrees * 3.14159265358979323846 / 180.0;
     const float c = static_cast<float>(std::cos(radians));

@@ -73,11 +73,15 @@ public:
     virtual HWND GetForegroundWindow() = 0;
     virtual BOOL SetForegroundWindow(HWND window) = 0;
     virtual BOOL AttachThreadInput(DWORD fromThread, DWORD toThread, BOOL attach) = 0;
+    // AllowSetForegroundWindow for the process of `window`: granted only to a caller that could
+    // take the foreground itself.
+    virtual BOOL AllowForegroundFor(HWND window) = 0;
 };
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND window);
 BOOL AttachThreadInput(DWORD fromThread, DWORD toThread, BOOL attach);
-// For tests: `standIn` answers the three calls above until it is taken away (null); the caller
+BOOL AllowForegroundFor(HWND window);
+// For tests: `standIn` answers the four calls above until it is taken away (null); the caller
 // keeps it alive meanwhile.
 void OverrideForegroundForTests(IForegroundSystem* standIn);
 

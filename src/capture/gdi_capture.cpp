@@ -246,9 +246,9 @@ HBITMAP GdiCapture::CaptureWindow(HWND window, RECT* captured) {
 
     // The window could not draw itself (or drew only black, as many GPU-drawn windows do and
     // as Wine always does): raise it and copy what the screen shows of its frame.
-    HWND previousForeground = GetForegroundWindow();
+    HWND previousForeground = core::GetForegroundWindow();
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
+    core::SetForegroundWindow(window);
     Sleep(kWindowRepaintWaitMs);
     // Only what lies on the virtual screen can be copied from it: a copy reaching past its edge
     // comes back all black on some systems.
@@ -259,7 +259,7 @@ HBITMAP GdiCapture::CaptureWindow(HWND window, RECT* captured) {
         *captured = onScreen;
     }
     if (previousForeground && previousForeground != window && IsWindow(previousForeground)) {
-        SetForegroundWindow(previousForeground);
+        core::SetForegroundWindow(previousForeground);
     }
     return copy;
 }

@@ -8,6 +8,7 @@
 
 #include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
+#include "ui/window_support.h"
 
 namespace tesselora::capture {
 
@@ -35,7 +36,7 @@ bool WheelPointsTo(int wheel, ScrollDirection way) {
 
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
-        SetForegroundWindow(target);
+        ui::GiveForeground(target);
         Sleep(kActivationSettleMs);
     }
 }
@@ -515,9 +516,7 @@ StitchResult ScrollingCaptureEngine::ScrollAndCapture(ScrollDirection direction,
         return StitchResult{};
     }
     m_lastDirection = direction;
-    if (m_targetWindow && IsWindow(m_targetWindow) && GetForegroundWindow() != m_targetWindow) {
-        SetForegroundWindow(m_targetWindow);
-    }
+    ui::GiveForeground(m_targetWindow);
     POINT saved{};
     const bool haveCursor = GetCursorPos(&saved) != FALSE;
     SetCursorPos(m_region.left + (m_region.right - m_region.left) / 2, m_region.top + (m_region.bottom - m_region.top) / 2);

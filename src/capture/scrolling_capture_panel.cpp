@@ -164,9 +164,8 @@ bool ScrollingCapturePanel::StartSession(const RECT& rect, HWND target, std::fun
     if (m_indicatorWindow) {
         SetTimer(m_indicatorWindow, kIndicatorTimerId, kIndicatorFrameMs, nullptr);
     }
-    if (target && IsWindow(target)) {
-        SetForegroundWindow(target);
-    }
+    // The user scrolls in the target: it takes the keyboard, and the wheel reaches it.
+    ui::GiveForeground(target);
     return true;
 }
 
@@ -683,7 +682,12 @@ LRESULT ScrollingCapturePanel::HandleIndicatorMessage(HWND hwnd, UINT message, W
         case WM_ERASEBKGND:
             return 1;
         case WM_DPICHANGED:
-            // Its place and size follow the region's monitor, not the suggestion.
+            // Its monitor changed scale: the arrow is drawn at the new DPI, in the rectangle the
+            // system suggests (its size at that DPI, beside the region).
+            m_indicatorDpi = LOWORD(wParam);
+            MoveToSuggestedRect(hwnd, lParam);
+            ApplyIndicatorShape();
+            InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
         case WM_TIMER:
             if (wParam == kIndicatorTimerId) {

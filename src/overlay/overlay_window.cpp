@@ -258,7 +258,7 @@ bool OverlayWindow::ShowWithBitmap(HBITMAP screenshot, RECT screenRect) {
     }
     m_screenshot = std::move(image);
     m_screenRect = screenRect;
-    m_previousForeground = GetForegroundWindow();
+    m_previousForeground = core::GetForegroundWindow();
 
     if (!PlaceWindow(screenRect) || !EnsureRenderTarget() || !UploadScreenshot()) {
         core::Log(L"Overlay: the window or its drawing could not be set up");
@@ -301,8 +301,8 @@ void OverlayWindow::Hide() {
         // It is handed back while the overlay still has the foreground, which allows it.
         HWND previous = m_previousForeground;
         if (previous && previous != m_hwnd && IsWindow(previous) && IsWindowVisible(previous) &&
-            GetForegroundWindow() == m_hwnd) {
-            SetForegroundWindow(previous);
+            core::GetForegroundWindow() == m_hwnd) {
+            ui::GiveForeground(previous);
         }
         if (GetCapture() == m_hwnd) {
             ReleaseCapture();
@@ -424,7 +424,7 @@ void OverlayWindow::TriggerWindowCapture(HWND window, const RECT& rect, const st
 
 HCURSOR OverlayWindow::CrosshairCursorAt(POINT p) {
     const int dpi = ui::MonitorDpiAt(p);
-    const int side = core::GetSystemMetricsForDpi(SM_CXCURSOR, static_cast<UINT>(dpi));
+    const int side = ui::PointerSideAt(dpi);
     for (const CrosshairCursor& crosshair : m_crosshairCursors) {
         if (crosshair.side == side) {
             return crosshair.cursor;
@@ -486,6 +486,12 @@ LRESULT OverlayWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_DPICHANGED:
+            // The overlay stays over the screen it froze, which the system's suggestion (its size
+            // scaled) would leave partly bare; its labels and handles, sized by the monitor under
+            // them at each paint, are drawn again at the new scale.
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
         case kFinishHidingMsg:
             FinishHiding();
             return 0;

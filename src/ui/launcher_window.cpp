@@ -103,11 +103,14 @@ bool LauncherWindow::Show() {
     m_captureMode = AppCaptureMode::Region;
     App::GetInstance().SetActiveCaptureMode(AppCaptureMode::Region);
 
+    // Shown at the user's request (the tray, a second start that handed the foreground over):
+    // the bar takes the keyboard.
     auto bringForward = [](HWND hwnd) {
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
         UpdateWindow(hwnd);
-        SetForegroundWindow(hwnd);
-        BringWindowToTop(hwnd);
+        if (!TakeForeground(hwnd)) {
+            core::Log(L"LauncherWindow: shown without the foreground");
+        }
     };
     if (m_hwnd) {
         ShowWindow(m_hwnd, SW_RESTORE);

@@ -54,7 +54,7 @@ bool SettingsDialog::Show(HWND) {
     if (m_hwnd) {
         m_autoStartEnabled = core::SystemIntegration::IsAutoStartEnabled();
         ShowWindow(m_hwnd, SW_RESTORE);
-        SetForegroundWindow(m_hwnd);
+        TakeForeground(m_hwnd);
         Invalidate();
         core::Log(L"SettingsDialog already exists, restored and foregrounded");
         return true;
@@ -98,8 +98,10 @@ bool SettingsDialog::Show(HWND) {
     ShowWindow(hwnd, SW_SHOW);
     core::Log(L"Calling UpdateWindow()...");
     UpdateWindow(hwnd);
-    core::Log(L"Calling SetForegroundWindow()...");
-    SetForegroundWindow(hwnd);
+    if (!TakeForeground(hwnd)) {
+        core::Log(L"TesseloraSettingsWindow shown without the foreground");
+        return true;
+    }
     core::Log(L"TesseloraSettingsWindow shown and foregrounded");
     return true;
 }

@@ -61,6 +61,26 @@ int MonitorDpiAt(POINT point) {
     return MonitorDpiOr96(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST));
 }
 
+int PointerSideFor(int metricSide, DWORD baseSize, int dpi) {
+    // The setting's range: from the standard pointer to the largest the setting offers.
+    constexpr DWORD kSmallestBase = 32;
+    constexpr DWORD kLargestBase = 256;
+    if (baseSize < kSmallestBase || baseSize > kLargestBase) {
+        return metricSide;
+    }
+    return std::max(metricSide, MulDiv(static_cast<int>(baseSize), dpi, USER_DEFAULT_SCREEN_DPI));
+}
+
+int PointerSideAt(int dpi) {
+    DWORD baseSize = 0;
+    DWORD size = sizeof(baseSize);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Cursors", L"CursorBaseSize", RRF_RT_REG_DWORD, nullptr,
+                     &baseSize, &size) != ERROR_SUCCESS) {
+        baseSize = 0;
+    }
+    return PointerSideFor(core::GetSystemMetricsForDpi(SM_CXCURSOR, static_cast<UINT>(dpi)), baseSize, dpi);
+}
+
 HICON LoadAppIcon(int size) {
     return static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResourceId), IMAGE_ICON, size, size, 0));
@@ -283,7 +303,7 @@ SystemModalLoopWatch::SystemModalLoopWatch()
     : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, &WatchSystemLoops, nullptr, GetCurrentThreadId())) {}
 
 UINT TrackOwnPopupMenu(HMENU menu, HWND owner, POINT screenPoint) {
-    SetForegroundWindow(owner);
+    core::SetForegroundWindow(owner);
     const ScopedModalLoop loop(ModalLoop::Menu);
     return static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, screenPoint.x, screenPoint.y, 0, owner, nullptr));
@@ -301,22 +321,68 @@ bool WindowAnswers(HWND window, UINT timeoutMs) {
            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs, &ignored) != 0;
 }
 
+namespace {
+
+// This thread's input tied to the foreground window's thread while it lives, so that a request
+// for the foreground counts as made by the program that has it; never to a thread that does not
+// answer, since this one would hang with it.
+class BorrowedForegroundInput {
+public:
+    BorrowedForegroundInput() {
+        // How long a foreground window's thread may take to show it answers.
+        constexpr UINT kAnswerMs = 200;
+        HWND foreground = core::GetForegroundWindow();
+        const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+        if (foregroundThread && foregroundThread != m_ownThread && WindowAnswers(foreground, kAnswerMs) &&
+            core::AttachThreadInput(m_ownThread, foregroundThread, TRUE)) {
+            m_foregroundThread = foregroundThread;
+        }
+    }
+    ~BorrowedForegroundInput() {
+        if (m_foregroundThread) {
+            core::AttachThreadInput(m_ownThread, m_foregroundThread, FALSE);
+        }
+    }
+    bool Borrowed() const { return m_foregroundThread != 0; }
+    BorrowedForegroundInput(const BorrowedForegroundInput&) = delete;
+    BorrowedForegroundInput& operator=(const BorrowedForegroundInput&) = delete;
+
+private:
+    DWORD m_ownThread = GetCurrentThreadId();
+    DWORD m_foregroundThread = 0;
+};
+
+}  // namespace
+
 bool TakeForeground(HWND hwnd) {
-    // How long a foreground window's thread may take to show it answers.
-    constexpr UINT kAnswerMs = 200;
-    HWND foreground = core::GetForegroundWindow();
-    const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
-    const DWORD ownThread = GetCurrentThreadId();
-    const bool attach = foregroundThread && foregroundThread != ownThread && WindowAnswers(foreground, kAnswerMs) &&
-                        core::AttachThreadInput(ownThread, foregroundThread, TRUE);
-    core::SetForegroundWindow(hwnd);
-    BringWindowToTop(hwnd);
-    SetActiveWindow(hwnd);
-    SetFocus(hwnd);
-    if (attach) {
-        core::AttachThreadInput(ownThread, foregroundThread, FALSE);
+    bool borrowed = false;
+    {
+        const BorrowedForegroundInput borrowing;
+        borrowed = borrowing.Borrowed();
+        core::SetForegroundWindow(hwnd);
+        BringWindowToTop(hwnd);
+        SetActiveWindow(hwnd);
+        SetFocus(hwnd);
+    }
+    if (borrowed) {
+        // Given back, the shared input no longer holds the foreground for this thread on every
+        // system (under Wine no window is left in front, and keys reach nobody); the program is
+        // the foreground one now, so asking again gives the window the keyboard of its own.
+        core::SetForegroundWindow(hwnd);
+        SetFocus(hwnd);
     }
     return core::GetForegroundWindow() == hwnd;
+}
+
+bool GiveForeground(HWND window) {
+    if (!window || !IsWindow(window)) {
+        return false;
+    }
+    if (core::GetForegroundWindow() != window) {
+        const BorrowedForegroundInput borrowed;
+        core::SetForegroundWindow(window);
+    }
+    return core::GetForegroundWindow() == window;
 }
 
 void DragWindowByBackground(HWND hwnd) {

@@ -31,6 +31,16 @@ int WindowDpi(HWND hwnd);
 // exists there; the same fallbacks as WindowDpi.
 int MonitorDpiAt(POINT point);
 
+// The side of the pointer on a monitor at `dpi`, in pixels: the system's cursor size there
+// (`metricSide`), or larger where the user made the pointer larger (`baseSize`, the pointer size
+// setting at 96 DPI, 0 when it is not set), which scales with the monitor.
+int PointerSideFor(int metricSide, DWORD baseSize, int dpi);
+
+// The side of the pointer on a monitor at `dpi`: the system's cursor size for that DPI and the
+// user's pointer size setting (HKCU\Control Panel\Cursors, CursorBaseSize), which not every
+// system folds into the cursor size.
+int PointerSideAt(int dpi);
+
 // Icon resource 101 at `size` pixels square; the caller destroys it.
 HICON LoadAppIcon(int size);
 
@@ -157,6 +167,10 @@ bool WindowAnswers(HWND window, UINT timeoutMs);
 // window's thread for the moment of the change, but only while that thread answers: attached to a
 // hung thread, this one would hang with it. True when `hwnd` ends up in the foreground.
 bool TakeForeground(HWND hwnd);
+
+// Makes another program's `window` the foreground window (its own thread then gives it the
+// focus), under the same rule as TakeForeground. True when it ends up in the foreground.
+bool GiveForeground(HWND window);
 
 // Lets the user drag `hwnd` by the point under the pointer, as by a title bar; returns when the
 // button is released. Called from a button-down handler.

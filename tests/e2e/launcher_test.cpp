@@ -224,6 +224,32 @@ TEST_F(LauncherTest, TheKeyboardAloneStartsACaptureAndEscapeHidesTheBar) {
     EXPECT_FALSE(m_app->HasExited());
 }
 
+// The rest of the bar's keys, each by what it does: Shift+Tab from New wraps to More and Space
+// presses it; Escape closes the menu and leaves the focus on More; the arrows move along the
+// bar both ways, and Enter presses the button they reached.
+TEST_F(LauncherTest, ShiftTabSpaceAndTheArrowsReachTheButtonsBothWays) {
+    HWND launcher = StartWithLauncher();
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == launcher; }, 5s));
+    MoveMouseTo(LauncherPoint(launcher, 226.0f, 4.0f));  // keys reach the window under the pointer
+
+    SendKeyPress(VK_TAB, {VK_SHIFT});
+    SendKeyPress(VK_SPACE);
+    ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "Shift+Tab and Space opened no More menu";
+    SendKeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
+    EXPECT_TRUE(IsWindowVisible(launcher)) << "the Escape that closed the menu also hid the bar";
+
+    SendKeyPress(VK_LEFT);   // Settings
+    SendKeyPress(VK_UP);     // Scrolling
+    SendKeyPress(VK_RIGHT);  // Settings
+    SendKeyPress(VK_DOWN);   // More
+    SendKeyPress(VK_LEFT);   // Settings
+    SendKeyPress(VK_RETURN);
+    EXPECT_NE(WaitForVisibleWindowOfClass(kSettingsClass, 10s), nullptr) << "the arrows and Enter opened no settings";
+    EXPECT_FALSE(m_app->HasExited());
+}
+
 TEST_F(LauncherTest, DelayFiveSecondsHidesTheBarAtOnceAndCapturesNotBeforeTheDelay) {
     HWND launcher = StartWithLauncher();
     ASSERT_NE(launcher, nullptr);

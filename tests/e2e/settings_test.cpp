@@ -311,6 +311,35 @@ TEST_F(SettingsTest, TheKeyboardAloneChangesAndSavesSettingsAndEscapeCloses) {
     EXPECT_FALSE(m_app->HasExited());
 }
 
+// The rest of the window's keys: Up and Down move along the format row as Left and Right do,
+// Enter chooses there, and Shift+Tab from the first control wraps to Close, which Space presses.
+TEST_F(SettingsTest, UpDownInARowAndShiftTabToCloseWorkWithTheKeyboardAlone) {
+    HWND settings = StartAndOpenSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == settings; }, 5s));
+    MoveMouseTo(SettingsPoint(settings, 250.0f, 30.0f));  // keys reach the window under the pointer
+
+    for (int i = 0; i < 5; ++i) SendKeyPress(VK_TAB);  // the language, the three switches, then PNG
+    SendKeyPress(VK_DOWN);                              // JPEG
+    SendKeyPress(VK_DOWN);                              // WebP
+    SendKeyPress(VK_UP);                                // JPEG
+    SendKeyPress(VK_DOWN);                              // WebP
+    SendKeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntilPumping([] { return ConfigValue("imageFormat") == "webp"; }, 5s)) << ReadConfigText();
+    SendKeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 10s)) << "Escape left the window open";
+
+    settings = OpenSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(WaitUntilPumping([&] { return GetForegroundWindow() == settings; }, 5s));
+    MoveMouseTo(SettingsPoint(settings, 250.0f, 30.0f));
+    SendKeyPress(VK_TAB, {VK_SHIFT});
+    SendKeyPress(VK_SPACE);
+    EXPECT_TRUE(WaitUntilPumping([&] { return !IsWindow(settings); }, 10s)) << "Shift+Tab and Space did not close";
+    EXPECT_EQ(ConfigValue("imageFormat"), "webp");
+    EXPECT_FALSE(m_app->HasExited());
+}
+
 // A profiles file that parses but is not a list (here the user's five profiles wrapped in an
 // object) loads no profiles; the first change made in the window keeps it, byte for byte, before
 // the list is written over it.

@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "app/module_path.h"
 #include "app/scoped_handles.h"
 #include "app/system_libraries.h"
 #include "overlay/overlay_window.h"
+#include "ui/window_support.h"
 #include "test_support/cursor_support.h"
 #include "test_support/image_support.h"
 #include "test_support/input_support.h"
 #include "test_support/message_pump.h"
+#include "test_support/registry_value.h"
+#include "test_support/test_files.h"
 #include "test_support/test_window.h"
 
 namespace tesselora::overlay {
@@ -424,6 +428,20 @@ TEST(OverlayCursorTest, GeneratedCrosshairHasAGapAroundItsHotspot) {
     }
 }
 
+// The cursor `overlay` shows, open over a frozen screen, when the pointer rests on it; null when
+// the overlay did not open.
+HCURSOR CursorOnTheOverlay(OverlayWindow& overlay) {
+    if (!overlay.ShowWithBitmap(MakeFrozenImage(3), kFrozenRect)) {
+        return nullptr;
+    }
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+    INPUT moves[] = {testing_support::AbsoluteMoveInput(POINT{300, 250}),
+                     testing_support::AbsoluteMoveInput(POINT{301, 251})};
+    SendInput(static_cast<UINT>(std::size(moves)), moves, sizeof(INPUT));
+    testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
+    return GetCursor();
+}
+
 // The cursor the overlay shows when the pointer rests on it is the crosshair at the cursor size of
 // its monitor's scale, aimed at its middle.
 TEST(OverlayCursorTest, TheCrosshairIsTheCursorSizeOfItsMonitorsScale) {
@@ -434,13 +452,7 @@ TEST(OverlayCursorTest, TheCrosshairIsTheCursorSizeOfItsMonitorsScale) {
         EXPECT_EQ(side, 32 * dpi / 96);
         {
             OverlayWindow overlay;
-            ASSERT_TRUE(overlay.ShowWithBitmap(MakeFrozenImage(3), kFrozenRect));
-            testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
-            INPUT moves[] = {testing_support::AbsoluteMoveInput(POINT{300, 250}),
-                             testing_support::AbsoluteMoveInput(POINT{301, 251})};
-            SendInput(static_cast<UINT>(std::size(moves)), moves, sizeof(INPUT));
-            testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
-            HCURSOR shown = GetCursor();
+            HCURSOR shown = CursorOnTheOverlay(overlay);
             ASSERT_NE(shown, nullptr);
             EXPECT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(shown, side));
             Key(overlay.GetHwnd(), VK_ESCAPE);
@@ -448,6 +460,118 @@ TEST(OverlayCursorTest, TheCrosshairIsTheCursorSizeOfItsMonitorsScale) {
         }
         core::OverrideDpiForTests(std::nullopt);
     }
+}
+
+// The picture of `side` pixels square in the cursor file beside the program, as the file holds it
+// (32 bits a pixel, bottom row first), top row first; empty when the file has no such picture.
+std::vector<uint32_t> CursorFilePicture(int side) {
+    const std::wstring program = core::GetExecutableFilePath();
+    const std::string file = testing_support::ReadBytes(
+        std::filesystem::path(program.substr(0, program.find_last_of(L"\\/") + 1) + L"resources\\crosshair.cur"));
+    auto read = [&file](size_t at, size_t bytes) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < bytes && at + i < file.size(); ++i) {
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(file[at + i])) << (8 * i);
+        }
+        return value;
+    };
+    const uint32_t count = read(4, 2);
+    for (uint32_t entry = 0; entry < count; ++entry) {
+        const size_t at = 6 + 16 * static_cast<size_t>(entry);
+        if (static_cast<int>(read(at, 1)) != side % 256) {
+            continue;
+        }
+        const size_t header = read(at + 12, 4);
+        if (read(header + 14, 2) != 32) {
+            return {};
+        }
+        const size_t pixels = header + read(header, 4);
+        std::vector<uint32_t> picture(static_cast<size_t>(side) * static_cast<size_t>(side));
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const size_t from = pixels + 4 * (static_cast<size_t>(side - 1 - y) * static_cast<size_t>(side) +
+                                                  static_cast<size_t>(x));
+                picture[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] = read(from, 4);
+            }
+        }
+        return picture;
+    }
+    return {};
+}
+
+// The colour picture of a cursor, top row first.
+std::vector<uint32_t> CursorPicture(HCURSOR cursor) {
+    ICONINFO info{};
+    if (!GetIconInfo(cursor, &info)) {
+        return {};
+    }
+    const core::UniqueBitmap color(info.hbmColor);
+    const core::UniqueBitmap mask(info.hbmMask);
+    BITMAP picture{};
+    if (!info.hbmColor || !GetObjectW(info.hbmColor, sizeof(picture), &picture)) {
+        return {};
+    }
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = picture.bmWidth;
+    format.bmiHeader.biHeight = -picture.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(picture.bmWidth) * static_cast<size_t>(picture.bmHeight));
+    core::WindowDC screen(nullptr);
+    GetDIBits(screen.get(), info.hbmColor, 0, static_cast<UINT>(picture.bmHeight), pixels.data(), &format,
+              DIB_RGB_COLORS);
+    return pixels;
+}
+
+// The user's pointer size (Settings > Accessibility > Mouse pointer size, kept as the pointer's
+// side at 96 DPI) makes the crosshair larger as it makes every pointer larger. Wine's cursor size
+// ignores the setting, which the program reads as well.
+TEST(OverlayCursorTest, TheCrosshairFollowsThePointerSizeSetting) {
+    struct SideCase {
+        int metricSide;
+        DWORD baseSize;
+        int dpi;
+        int side;
+    };
+    const SideCase sides[] = {
+        {32, 0, 96, 32},     // not set
+        {32, 32, 96, 32},    // the standard pointer
+        {32, 64, 96, 64},    // larger, where the system's cursor size does not show it
+        {48, 64, 144, 96},   // at 150 %
+        {64, 48, 192, 96},   // at 200 %
+        {96, 64, 144, 96},   // the system's cursor size shows it already
+        {32, 16, 96, 32},    // out of the setting's range
+        {32, 4096, 96, 32},
+    };
+    for (const SideCase& c : sides) {
+        EXPECT_EQ(ui::PointerSideFor(c.metricSide, c.baseSize, c.dpi), c.side)
+            << c.metricSide << ", " << c.baseSize << ", " << c.dpi;
+    }
+
+    const testing_support::ScopedRegistryValue baseSize(L"Control Panel\\Cursors", L"CursorBaseSize");
+    ASSERT_TRUE(baseSize.SetDword(64));
+    core::OverrideDpiForTests(96u);
+    EXPECT_EQ(ui::PointerSideAt(96), 64);
+    const std::vector<uint32_t> truth = CursorFilePicture(64);
+    ASSERT_EQ(truth.size(), 64u * 64u) << "no 64-px picture in resources\\crosshair.cur";
+    {
+        OverlayWindow overlay;
+        HCURSOR shown = CursorOnTheOverlay(overlay);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NO_FATAL_FAILURE(testing_support::ExpectCrosshairHotspot(shown, 64));
+        const std::vector<uint32_t> pixels = CursorPicture(shown);
+        ASSERT_EQ(pixels.size(), truth.size());
+        int differing = 0;
+        for (size_t i = 0; i < truth.size(); ++i) {
+            differing += pixels[i] != truth[i];
+        }
+        EXPECT_EQ(differing, 0) << "of " << truth.size() << " pixels differ from the file's 64-px picture";
+        Key(overlay.GetHwnd(), VK_ESCAPE);
+        testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
+    }
+    core::OverrideDpiForTests(std::nullopt);
 }
 
 }  // namespace

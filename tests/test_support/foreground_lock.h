@@ -34,6 +34,16 @@ public:
 
     HWND GetForegroundWindow() override { return m_foreground; }
 
+    // As Windows: only a caller that could take the foreground may hand it on.
+    BOOL AllowForegroundFor(HWND window) override {
+        if (!Grants()) {
+            ++m_refusals;
+            return FALSE;
+        }
+        Allow(GetWindowThreadProcessId(window, nullptr));
+        return TRUE;
+    }
+
     BOOL SetForegroundWindow(HWND window) override {
         if (!Grants()) {
             ++m_refusals;

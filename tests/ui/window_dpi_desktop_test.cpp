@@ -9,16 +9,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "app/scoped_handles.h"
 #include "app/system_libraries.h"
+#include "capture/scrolling_capture_panel.h"
+#include "capture/scrolling_panel_layout.h"
 #include "editor/editor_window.h"
+#include "overlay/overlay_window.h"
 #include "profiles/profile.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
 #include "test_support/test_files.h"
+#include "test_support/test_window.h"
 #include "ui/launcher_window.h"
 #include "ui/settings_dialog.h"
 #include "ui/settings_layout.h"
@@ -300,6 +305,101 @@ TEST(WindowDpiDesktop, ASaveFromAnEditorAt192DpiIsTheCapturesOwnPixels) {
     }
     EXPECT_EQ(differing, 0);
     editor.Hide();
+}
+
+// ---- every window ---------------------------------------------------------------------------------
+
+// Each top-level window of the program, open at 96 DPI when its monitor turns to 120: it takes the
+// rectangle the system suggests (its size at the new scale, near where it was) and is laid out at
+// the new DPI. The overlay and the scrolling capture's marks are the exceptions: they stay over
+// the screen they cover, which the suggestion, their size scaled, would leave partly bare.
+TEST(WindowDpiDesktop, EveryWindowTakesTheSuggestedRectangleWhenItsMonitorChangesScale) {
+    core::ScopedComInit com;
+    ScopedMonitorDpi monitor(96);
+    LauncherWindow launcher;
+    SettingsDialog settings;
+    editor::EditorWindow editor;
+    overlay::OverlayWindow overlay;
+    ScrollingCapturePanel panel;
+    const RECT targetRect{200, 150, 700, 550};
+    const testing_support::TestWindow target({.className = L"TesseloraDpiChangeTarget", .rect = targetRect});
+    struct DpiChangeCase {
+        const char* window;
+        std::function<HWND()> open;
+        bool takesTheSuggestion;
+        // What the window draws at the new DPI, checked beyond its rectangle; may be empty.
+        std::function<void(HWND)> expectLaidOut;
+    };
+    const DpiChangeCase cases[] = {
+        {"launcher", [&] { return launcher.Show() ? launcher.GetHwnd() : nullptr; }, true, {}},
+        {"settings", [&] { return settings.Show(nullptr) ? settings.GetHwnd() : nullptr; }, true, {}},
+        {"editor",
+         [&] {
+             HBITMAP capture = testing_support::MakeScreenCompatibleBitmap(320, 200, testing_support::TestPattern);
+             return editor.Show(capture, RECT{100, 100, 420, 300}, L"") ? editor.GetHwnd() : nullptr;
+         },
+         true, {}},
+        {"overlay",
+         [&] {
+             const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+             HBITMAP frozen =
+                 testing_support::MakeScreenCompatibleBitmap(screen.right, screen.bottom, testing_support::TestPattern);
+             return overlay.ShowWithBitmap(frozen, screen) ? overlay.GetHwnd() : nullptr;
+         },
+         false, {}},
+        {"scrolling panel",
+         [&] {
+             overlay.Hide();  // a scrolling capture starts once the overlay has gone
+             if (!panel.StartSession(targetRect, target.Handle(), [](HBITMAP bitmap, RECT) { DeleteObject(bitmap); },
+                                     [] {})) {
+                 return HWND{};
+             }
+             PumpMessagesFor(200ms);
+             return FindWindowW(kScrollingPanelClass, nullptr);
+         },
+         true, {}},
+        // The dimmed screen and the ring mark the region, whose pixels are the screen's.
+        {"scrolling dim", [&] { return FindWindowW(kScrollingDimClass, nullptr); }, false, {}},
+        {"scrolling ring", [&] { return FindWindowW(kScrollingBorderClass, nullptr); }, false, {}},
+        {"scrolling arrow",
+         [&] { return FindWindowW(kScrollingIndicatorClass, nullptr); },
+         true,
+         [](HWND indicator) {
+             // The arrow's outline is cut at the new scale.
+             RECT box{};
+             ASSERT_NE(GetWindowRgnBox(indicator, &box), ERROR);
+             const IndicatorDrawing drawing = LayOutIndicator(120, 0.0, true);
+             EXPECT_EQ(box.right - box.left, drawing.size.cx);
+             EXPECT_EQ(box.bottom - box.top, drawing.size.cy);
+         }},
+    };
+    for (const DpiChangeCase& c : cases) {
+        SCOPED_TRACE(c.window);
+        monitor.Set(96);
+        const HWND hwnd = c.open();
+        ASSERT_NE(hwnd, nullptr);
+        PumpMessagesFor(100ms);
+        const RECT before = WindowRect(hwnd);
+        const SIZE size = RectSize(before);
+        const RECT suggested{before.left + 30, before.top + 20, before.left + 30 + size.cx * 5 / 4,
+                             before.top + 20 + size.cy * 5 / 4};
+        CrossToMonitorAt(monitor, hwnd, 120, suggested);
+        const RECT after = WindowRect(hwnd);
+        const RECT& expected = c.takesTheSuggestion ? suggested : before;
+        EXPECT_EQ(after.left, expected.left);
+        EXPECT_EQ(after.top, expected.top);
+        EXPECT_EQ(after.right, expected.right);
+        EXPECT_EQ(after.bottom, expected.bottom);
+        if (c.expectLaidOut) {
+            c.expectLaidOut(hwnd);
+        }
+    }
+    overlay.Hide();
+    panel.Close();
+    editor.Hide();
+    settings.Hide();
+    launcher.Hide();
+    PumpMessagesFor(200ms);
 }
 
 }  // namespace
