@@ -62,6 +62,20 @@ void Collect(OverlayWindow& overlay, Delivered& delivered) {
     });
 }
 
+// Shows a region overlay over the frozen image of `seed`, keeping what it delivers in
+// `delivered`; the image's pixels, or none when the overlay did not show.
+std::vector<uint32_t> ShowCollecting(OverlayWindow& overlay, uint32_t seed, Delivered& delivered) {
+    HBITMAP frozen = MakeFrozenImage(seed);
+    SIZE size{};
+    std::vector<uint32_t> pixels = Pixels(frozen, &size);
+    Collect(overlay, delivered);
+    overlay.SetMode(OverlayMode::Region);
+    if (!overlay.ShowWithBitmap(frozen, kFrozenRect)) {
+        pixels.clear();
+    }
+    return pixels;
+}
+
 // The pixels of a capture of `rect` that differ from the frozen image (`frozen`, of kFrozenRect)
 // there; -1 when the capture is not the rectangle's size.
 int PixelsDifferingFromFrozen(HBITMAP capture, const RECT& rect, const std::vector<uint32_t>& frozen) {
@@ -281,13 +295,9 @@ TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {
 // where the pointer is by then nor where the last message read from the queue put it.
 TEST(OverlayWindowTest, ADragCountsWhereItsMessagesSayThePointerWas) {
     OverlayWindow overlay;
-    HBITMAP frozen = MakeFrozenImage(6);
-    SIZE frozenSize{};
-    const std::vector<uint32_t> frozenPixels = Pixels(frozen, &frozenSize);
     Delivered delivered;
-    Collect(overlay, delivered);
-    overlay.SetMode(OverlayMode::Region);
-    ASSERT_TRUE(overlay.ShowWithBitmap(frozen, kFrozenRect));
+    const std::vector<uint32_t> frozenPixels = ShowCollecting(overlay, 6, delivered);
+    ASSERT_FALSE(frozenPixels.empty());
     HWND window = overlay.GetHwnd();
     ASSERT_NE(window, nullptr);
 
@@ -335,13 +345,9 @@ int TileWindows(HWND overlay) {
 TEST(OverlayWindowTest, PastTheLargestBitmapTheTiledOverlayShowsEveryPixelAndSelectsAcrossTiles) {
     const ScopedBitmapLimit limit(100);  // 320 x 240: four columns, three rows
     OverlayWindow overlay;
-    HBITMAP frozen = MakeFrozenImage(9);
-    SIZE size{};
-    const std::vector<uint32_t> image = Pixels(frozen, &size);
     Delivered delivered;
-    Collect(overlay, delivered);
-    overlay.SetMode(OverlayMode::Region);
-    ASSERT_TRUE(overlay.ShowWithBitmap(frozen, kFrozenRect)) << "no overlay past the bitmap limit";
+    const std::vector<uint32_t> image = ShowCollecting(overlay, 9, delivered);
+    ASSERT_FALSE(image.empty()) << "no overlay past the bitmap limit";
     HWND window = overlay.GetHwnd();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(TileWindows(window), 12);
