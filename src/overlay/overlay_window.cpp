@@ -1,5 +1,7 @@
 #include "overlay/overlay_window.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -39,11 +41,14 @@ POINT CursorPosition() {
     return p;
 }
 
-// Where the pointer was when the current message was posted, in screen coordinates: a fast
-// press-and-drag must register the press where it happened, not where the pointer is by now.
-POINT MessagePosition() {
-    const DWORD position = GetMessagePos();
-    return POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+// The point a mouse message carries, in screen coordinates. A fast press-and-drag must register
+// the press where the button went down: not where the pointer is by now, and not where the
+// message last taken from the queue put it (GetMessagePos), which can be a later move's once the
+// press is handled after other messages were read.
+POINT MessageScreenPoint(HWND hwnd, LPARAM lParam) {
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(hwnd, &p);
+    return p;
 }
 
 bool ScrollingSessionRuns() {
@@ -507,17 +512,17 @@ LRESULT OverlayWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
             Perform(m_controller.OnKeyDown(static_cast<UINT>(wParam)));
             return 0;
         case WM_MOUSEMOVE:
-            Perform(m_controller.OnMouseMove(MessagePosition()));
+            Perform(m_controller.OnMouseMove(MessageScreenPoint(hwnd, lParam)));
             return 0;
         case WM_LBUTTONDOWN:
-            Perform(m_controller.OnLeftButtonDown(MessagePosition()));
+            Perform(m_controller.OnLeftButtonDown(MessageScreenPoint(hwnd, lParam)));
             return 0;
         case WM_LBUTTONUP:
             ReleaseCapture();
-            Perform(m_controller.OnLeftButtonUp(MessagePosition()));
+            Perform(m_controller.OnLeftButtonUp(MessageScreenPoint(hwnd, lParam)));
             return 0;
         case WM_LBUTTONDBLCLK:
-            Perform(m_controller.OnLeftButtonDoubleClick(MessagePosition()));
+            Perform(m_controller.OnLeftButtonDoubleClick(MessageScreenPoint(hwnd, lParam)));
             return 0;
         case WM_RBUTTONDOWN:
             return 0;

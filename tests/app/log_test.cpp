@@ -14,6 +14,7 @@
 #include "app/scoped_handles.h"
 #include "app/module_path.h"
 #include "i18n/i18n.h"
+#include "test_support/process_support.h"
 #include "test_support/test_files.h"
 
 namespace tesselora {
@@ -23,6 +24,7 @@ using testing_support::ReadBytes;
 using testing_support::TempFolder;
 
 constexpr wchar_t kWritersGo[] = L"Local\\TesseloraLogTestWritersGo";
+constexpr wchar_t kWritersReady[] = L"Local\\TesseloraLogTestWritersReady";
 constexpr int kLinesPerWriter = 400;
 
 TEST(LogTest, FormatsTimeStampMessageAndCrLf) {
@@ -78,8 +80,11 @@ TEST(LogTest, WriterForTheManyProcessesTest) {
         GTEST_SKIP() << "started by LinesWrittenAtOnceByManyProcessesAllArriveWhole";
     }
     const core::UniqueHandle go(OpenEventW(SYNCHRONIZE, FALSE, kWritersGo));
+    const core::UniqueHandle ready(OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, kWritersReady));
     ASSERT_TRUE(go);
-    ASSERT_EQ(WaitForSingleObject(go.get(), 30000), WAIT_OBJECT_0);
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(ReleaseSemaphore(ready.get(), 1, nullptr));
+    ASSERT_EQ(WaitForSingleObject(go.get(), 60000), WAIT_OBJECT_0);
     for (int i = 0; i < kLinesPerWriter; ++i) {
         core::AppendLogLine(file, std::wstring(L"writer ") + writer + L" line " + std::to_wstring(i));
     }
@@ -90,26 +95,39 @@ TEST(LogTest, WriterForTheManyProcessesTest) {
 TEST(LogTest, LinesWrittenAtOnceByManyProcessesAllArriveWhole) {
     TempFolder folder;
     const std::filesystem::path file = folder / L"tesselora_debug.log";
-    const core::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, kWritersGo));
-    ASSERT_TRUE(go);
-    SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_FILE", file.c_str());
     constexpr int kWriters = 8;
+    const core::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, kWritersGo));
+    const core::UniqueHandle ready(CreateSemaphoreW(nullptr, 0, kWriters, kWritersReady));
+    ASSERT_TRUE(go);
+    ASSERT_TRUE(ready);
+    SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_FILE", file.c_str());
     std::vector<core::UniqueHandle> writers;
     for (int w = 0; w < kWriters; ++w) {
         SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_WRITER", std::to_wstring(w).c_str());
-        std::wstring commandLine =
+        const std::wstring commandLine =
             L"\"" + core::GetExecutableFilePath() + L"\" --gtest_filter=LogTest.WriterForTheManyProcessesTest";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                                   nullptr, &startup, &info));
-        const core::UniqueHandle thread(info.hThread);
-        writers.emplace_back(info.hProcess);
+        std::string failures;
+        writers.push_back(testing_support::StartProcess(nullptr, commandLine, CREATE_NO_WINDOW, nullptr, &failures));
+        ASSERT_TRUE(writers.back()) << "writer " << w << " did not start: " << failures;
     }
     SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_FILE", nullptr);
     SetEnvironmentVariableW(L"TESSELORA_LOG_TEST_WRITER", nullptr);
-    Sleep(1500);  // every writer started and waiting
+    // The lines are written at once only when every writer stands at the start line first; a
+    // writer that ends before it gets there fails the test at once.
+    std::vector<HANDLE> readyOrEnded{ready.get()};
+    for (const core::UniqueHandle& writer : writers) {
+        readyOrEnded.push_back(writer.get());
+    }
+    for (int standing = 0; standing < kWriters; ++standing) {
+        const DWORD woke =
+            WaitForMultipleObjects(static_cast<DWORD>(readyOrEnded.size()), readyOrEnded.data(), FALSE, 60000);
+        DWORD exitCode = 0;
+        if (woke > WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + readyOrEnded.size()) {
+            GetExitCodeProcess(readyOrEnded[woke - WAIT_OBJECT_0], &exitCode);
+        }
+        ASSERT_EQ(woke, WAIT_OBJECT_0) << standing << " of " << kWriters << " writers ready; writer "
+                                       << static_cast<int>(woke - WAIT_OBJECT_0) - 1 << " ended with " << exitCode;
+    }
     SetEvent(go.get());
     for (const core::UniqueHandle& writer : writers) {
         ASSERT_EQ(WaitForSingleObject(writer.get(), 60000), WAIT_OBJECT_0);

@@ -11,6 +11,7 @@
 #include "overlay/overlay_window.h"
 #include "test_support/input_support.h"
 #include "test_support/message_pump.h"
+#include "test_support/process_support.h"
 #include "test_support/test_files.h"
 
 namespace tesselora::e2e {
@@ -96,14 +97,7 @@ AppProcess::AppProcess(const std::wstring& arguments, const std::wstring& execut
     if (!arguments.empty()) {
         commandLine += L" " + arguments;
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                       &info)) {
-        const core::UniqueHandle thread(info.hThread);
-        m_process.reset(info.hProcess);
-    }
+    m_process = testing_support::StartProcess(exe.c_str(), commandLine, 0, folder.c_str());
 }
 
 AppProcess::~AppProcess() {
@@ -318,13 +312,31 @@ void MoveMouseTo(POINT point) {
     SendInput(1, &input, sizeof(INPUT));
 }
 
+void MovePointerAndSettle(POINT point) {
+    const auto there = [&] {
+        POINT now{};
+        return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        MoveMouseTo(point);
+        // The answer comes once the program has read what the display told it until then.
+        if (HWND under = WindowFromPoint(point)) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(under, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        }
+        if (WaitUntilPumping(there, 1s)) {
+            return;
+        }
+    }
+}
+
 void SendLeftButton(bool down) {
     INPUT input = LeftButtonInput(down);
     SendInput(1, &input, sizeof(INPUT));
 }
 
 void DragMouseAtOnce(POINT from, POINT to, int steps) {
-    MoveMouseTo(from);
+    MovePointerAndSettle(from);
     PumpMessagesFor(50ms);
     std::vector<INPUT> inputs{LeftButtonInput(true)};
     for (int i = 1; i <= steps; ++i) {
@@ -336,7 +348,7 @@ void DragMouseAtOnce(POINT from, POINT to, int steps) {
 }
 
 void DragMouse(POINT from, POINT to, int steps) {
-    MoveMouseTo(from);
+    MovePointerAndSettle(from);
     PumpMessagesFor(50ms);
     SendLeftButton(true);
     PumpMessagesFor(50ms);
@@ -349,7 +361,7 @@ void DragMouse(POINT from, POINT to, int steps) {
 }
 
 void ClickAt(POINT point, Duration settle, Duration held) {
-    MoveMouseTo(point);
+    MovePointerAndSettle(point);
     PumpMessagesFor(settle);
     SendLeftButton(true);
     if (held > Duration::zero()) {

@@ -108,6 +108,11 @@ std::vector<uint32_t> ClipboardDibPixels(SIZE* size);
 // Real pointer input through SendInput: an absolute move to a virtual-screen point, and the left
 // button (each press or release in an INPUT record of its own).
 void MoveMouseTo(POINT point);
+// Moves to `point` and waits until the program whose window lies there has taken the move and
+// the pointer stands there. Wine turns each move of the display's pointer into input of the
+// program under it whenever that program gets to it: a busy program can report an earlier
+// position after a later move and put the pointer back there, and a press sent then lands there.
+void MovePointerAndSettle(POINT point);
 void SendLeftButton(bool down);
 // Press at `from`, move there in `steps` even steps, release at `to`.
 void DragMouse(POINT from, POINT to, int steps = 8);

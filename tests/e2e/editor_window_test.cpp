@@ -27,6 +27,7 @@
 #include "test_support/clipboard_support.h"
 #include "test_support/image_support.h"
 #include "test_support/registry_value.h"
+#include "test_support/input_support.h"
 #include "test_support/test_files.h"
 #include "test_support/test_window.h"
 
@@ -95,11 +96,15 @@ struct EditorGeometry {
         ClickAt(ToolSlot(slot), 100ms);
         PumpMessagesFor(150ms);
     }
+    // Drags the active tool between two capture points.
+    void Draw(Point2F from, Point2F to) const {
+        DragMouse(ScreenOfImage(from.x, from.y), ScreenOfImage(to.x, to.y));
+        PumpMessagesFor(200ms);
+    }
     // Chooses the tool of `slot` and drags it between two capture points.
     void DrawWith(int slot, Point2F from, Point2F to) const {
         ChooseTool(slot);
-        DragMouse(ScreenOfImage(from.x, from.y), ScreenOfImage(to.x, to.y));
-        PumpMessagesFor(200ms);
+        Draw(from, to);
     }
 };
 
@@ -523,24 +528,19 @@ PatternCapture OpenEditorOnPattern(EditorWindowTest& test, AppProcess& app, Pixe
     return result;
 }
 
-// A right press at a screen point, as the mouse gives it. The press goes where the pointer is,
-// so it waits for the pointer to be there.
+// A right press at a screen point, as the mouse gives it, once the pointer stands there. With the
+// click the pointer steps left of the point, off the menu the click opens there: any move over an
+// open menu selects the item under the pointer (or none), and the report of the pointer entering
+// a newly shown menu can come late, among the keys that choose an entry.
 void RightClickAt(POINT point) {
-    MoveMouseTo(point);
-    const auto there = [&] {
-        POINT now{};
-        return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
-    };
-    if (!WaitUntilPumping(there, 1s)) {
-        MoveMouseTo(point);
-        WaitUntilPumping(there, 1s);
-    }
+    MovePointerAndSettle(point);
     PumpMessagesFor(100ms);
-    INPUT press[2]{};
+    INPUT press[3]{};
     press[0].type = press[1].type = INPUT_MOUSE;
     press[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
     press[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, press, sizeof(INPUT));
+    press[2] = AbsoluteMoveInput(POINT{point.x - 60, point.y});
+    SendInput(3, press, sizeof(INPUT));
 }
 
 // Where the pointer is and whose window lies under `expected`, for a failure's message.
@@ -893,21 +893,25 @@ TEST_F(EditorWindowTest, VariantMenusChooseTheNextShapeAndSelectionMarksFollowTh
     PumpMessagesFor(500ms);
     EXPECT_TRUE(WaitUntilPumping([&] { return slotPixels(2) != shapeSlotBefore; }, 5s)) << "the slot shows the cross";
 
-    // The slot now draws a cross: its two diagonals, and nothing along the box's edges.
-    g.DrawWith(2, Point2F(400, 300), Point2F(700, 600));
+    // The slot now draws a cross: its two diagonals, and nothing along the box's edges. The choice
+    // made the slot's tool the active one (a click on the active slot would open its menu again).
+    g.Draw(Point2F(400, 300), Point2F(700, 600));
     ASSERT_TRUE(WaitUntilPumping([&] { return RedOnScreen(g, 530, 430, 570, 470) > 20; }, 5s)) << "no cross at the centre";
     EXPECT_GT(RedOnScreen(g, 420, 320, 460, 360), 10) << "the diagonal near the first corner";
     EXPECT_EQ(RedOnScreen(g, 520, 296, 580, 304), 0) << "a rectangle's top edge";
 
     // The arrow slot: Double arrow draws a head at both ends.
+    const std::vector<uint32_t> arrowSlotBefore = slotPixels(1);
     RightClickAt(g.ToolSlot(1));
     ASSERT_TRUE(WaitUntilPumping(MenuIsOpen, 5s)) << "the arrow menu did not open; " << PointerState(g.ToolSlot(1));
     PumpMessagesFor(200ms);
     ChooseMenuEntry(1);  // Double arrow
     ASSERT_TRUE(WaitUntilPumping([] { return !MenuIsOpen(); }, 5s));
-    // The editor takes the choice once its menu loop has ended; a click before then is lost.
+    // The editor takes the choice once its menu loop has ended (the slot shows it then); a press
+    // before then is lost.
     PumpMessagesFor(500ms);
-    g.DrawWith(1, Point2F(900, 700), Point2F(1400, 700));
+    EXPECT_TRUE(WaitUntilPumping([&] { return slotPixels(1) != arrowSlotBefore; }, 5s)) << "the slot shows the double arrow";
+    g.Draw(Point2F(900, 700), Point2F(1400, 700));
     // The drag's last move may be painted a moment after its middle: the line has to reach its end.
     ASSERT_TRUE(WaitUntilPumping(
         [&] { return RedOnScreen(g, 1100, 690, 1200, 710) > 20 && RedOnScreen(g, 1370, 695, 1395, 705) > 0; }, 5s));

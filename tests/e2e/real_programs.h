@@ -15,24 +15,14 @@
 #include "app/scoped_handles.h"
 #include "e2e/driver.h"
 #include "test_support/image_support.h"
+#include "test_support/process_support.h"
 #include "test_support/registry_value.h"
 
 namespace tesselora::e2e {
 
-// The process of `commandLine`, or none. Under load Wine now and then fails a start at once, so a
-// failed start is tried again twice.
-inline core::UniqueHandle StartProgram(std::wstring commandLine) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            const core::UniqueHandle thread(info.hThread);
-            return core::UniqueHandle(info.hProcess);
-        }
-        Sleep(500);
-    }
-    return {};
+// The process of `commandLine`, or none.
+inline core::UniqueHandle StartProgram(const std::wstring& commandLine) {
+    return testing_support::StartProcess(nullptr, commandLine);
 }
 
 // A program of Wine's own started by `commandLine`, its main window (the visible one of its

@@ -19,6 +19,7 @@
 #include "e2e/real_programs.h"
 #include "e2e/scrolling_session.h"
 #include "test_support/image_support.h"
+#include "test_support/process_support.h"
 #include "e2e/scroll_document.h"
 #include "editor/editor_window.h"
 #include "overlay/overlay_window.h"
@@ -41,13 +42,8 @@ public:
         const std::wstring exe = AppDirectory() + SCROLL_TEST_TARGET_EXE_NAME;
         std::wstring commandLine = L"\"" + exe + L"\" " + std::to_wstring(kTargetAt.x) + L" " +
                                    std::to_wstring(kTargetAt.y) + L" " + doc::kModeNames[static_cast<int>(mode)];
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &info)) {
-            const core::UniqueHandle thread(info.hThread);
-            m_process.reset(info.hProcess);
+        m_process = testing_support::StartProcess(exe.c_str(), commandLine);
+        if (m_process) {
             m_window = WaitForWindowOfClass(doc::kWindowClass, 10s);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "e2e/driver.h"
 #include "overlay/overlay_window.h"
+#include "test_support/process_support.h"
 
 namespace tesselora::e2e {
 namespace {
@@ -164,17 +165,11 @@ TEST_F(StartupTest, LongInstallPathKeepsTheLogBesideTheExecutable) {
     const std::wstring exe = folder + L"\\" + TESSELORA_EXE_NAME;
     ASSERT_TRUE(CopyFileW((AppDirectory() + TESSELORA_EXE_NAME).c_str(), exe.c_str(), FALSE));
 
-    std::wstring commandLine = L"\"" + exe + L"\" --silent";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
+    const core::UniqueHandle process = testing_support::StartProcess(exe.c_str(), L"\"" + exe + L"\" --silent");
+    if (!process) {
         std::filesystem::remove_all(L"\\\\?\\" + AppDirectory() + L"long-install", error);
         GTEST_SKIP() << "this system cannot start a program from a path of " << exe.size() << " characters";
     }
-    const core::UniqueHandle thread(info.hThread);
-    const core::UniqueHandle process(info.hProcess);
     const std::filesystem::path log = folder + L"\\tesselora_debug.log";
     const bool logged = WaitUntil([&] { return std::filesystem::exists(log); }, 20s);
     const bool ready = WaitUntil([&] { return FindHiddenWindow() != nullptr; }, 20s);

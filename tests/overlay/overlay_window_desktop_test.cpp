@@ -56,6 +56,50 @@ struct Delivered {
     std::wstring title;
 };
 
+// Keeps what the overlay delivers in `delivered`.
+void Collect(OverlayWindow& overlay, Delivered& delivered) {
+    overlay.SetCaptureCallback([&delivered](HBITMAP bitmap, RECT rect, const std::wstring& title) {
+        ++delivered.calls;
+        delivered.bitmap = bitmap;
+        delivered.rect = rect;
+        delivered.title = title;
+    });
+}
+
+// Shows a region overlay over the frozen image of `seed`, keeping what it delivers in
+// `delivered`; the image's pixels, or none when the overlay did not show.
+std::vector<uint32_t> ShowCollecting(OverlayWindow& overlay, uint32_t seed, Delivered& delivered) {
+    HBITMAP frozen = MakeFrozenImage(seed);
+    SIZE size{};
+    std::vector<uint32_t> pixels = Pixels(frozen, &size);
+    Collect(overlay, delivered);
+    overlay.SetMode(OverlayMode::Region);
+    if (!overlay.ShowWithBitmap(frozen, kFrozenRect)) {
+        pixels.clear();
+    }
+    return pixels;
+}
+
+// The pixels of a capture of `rect` that differ from the frozen image (`frozen`, of kFrozenRect)
+// there; -1 when the capture is not the rectangle's size.
+int PixelsDifferingFromFrozen(HBITMAP capture, const RECT& rect, const std::vector<uint32_t>& frozen) {
+    SIZE size{};
+    const std::vector<uint32_t> captured = Pixels(capture, &size);
+    if (size.cx != rect.right - rect.left || size.cy != rect.bottom - rect.top) {
+        return -1;
+    }
+    const LONG frozenWidth = kFrozenRect.right - kFrozenRect.left;
+    int differing = 0;
+    for (int y = 0; y < size.cy; ++y) {
+        for (int x = 0; x < size.cx; ++x) {
+            const size_t from = static_cast<size_t>(y + rect.top - kFrozenRect.top) * frozenWidth +
+                                static_cast<size_t>(x + rect.left - kFrozenRect.left);
+            differing += captured[static_cast<size_t>(y) * size.cx + x] != frozen[from];
+        }
+    }
+    return differing;
+}
+
 TEST(OverlayWindowTest, ShowingTwiceKeepsTheFirstImageAndHidingFreesIt) {
     OverlayWindow overlay;
     HBITMAP first = MakeFrozenImage(1);
@@ -123,11 +167,14 @@ TEST(OverlayWindowTest, EachShowingOfTheKeptWindowPresentsItsOwnFrozenImage) {
         ASSERT_TRUE(overlay.ShowWithBitmap(image, kFrozenRect));
         // The window, its factories and render target are made once and kept hidden between
         // showings; the first frame is drawn as the window appears, and once the display has
-        // taken the window (what is pending dispatched) the new image is on the screen.
+        // taken the window (what is pending dispatched; on a busy machine the display takes its
+        // time) the new image is on the screen: a showing that presented the last one's image
+        // never shows its own.
         if (!first) first = overlay.GetHwnd();
         EXPECT_EQ(overlay.GetHwnd(), first);
-        testing_support::PumpMessagesFor(std::chrono::milliseconds(100));
-        EXPECT_EQ(PixelsNotShowingDimmed(reference.get()), 0) << "showing with seed " << seed;
+        EXPECT_TRUE(testing_support::PumpMessagesUntil([&] { return PixelsNotShowingDimmed(reference.get()) == 0; },
+                                                       std::chrono::seconds(5)))
+            << "showing with seed " << seed << ": " << PixelsNotShowingDimmed(reference.get()) << " pixels wrong";
         // The next showing comes before the hide had its turn: it must present its own image.
         overlay.Hide();
         EXPECT_EQ(overlay.GetHwnd(), nullptr);
@@ -247,6 +294,36 @@ TEST(OverlayWindowTest, ScrollingDragGoesToTheScrollingCallbackOnly) {
     EXPECT_TRUE(EqualRect(&scrolled, &expected));
 }
 
+// A drag whose messages the overlay handles after the pointer has gone on (a busy overlay, or
+// messages read ahead of it): each point counts where the message says the button was, never
+// where the pointer is by then nor where the last message read from the queue put it.
+TEST(OverlayWindowTest, ADragCountsWhereItsMessagesSayThePointerWas) {
+    OverlayWindow overlay;
+    Delivered delivered;
+    const std::vector<uint32_t> frozenPixels = ShowCollecting(overlay, 6, delivered);
+    ASSERT_FALSE(frozenPixels.empty());
+    HWND window = overlay.GetHwnd();
+    ASSERT_NE(window, nullptr);
+
+    // The pointer already stands at the far corner of the overlay when the drag's messages come
+    // to be handled; they carry client coordinates of the overlay at (100, 80).
+    ASSERT_TRUE(SetCursorPos(400, 300));
+    const RECT expected{150, 120, 250, 220};
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 40));
+    PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 90));
+    PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 140));
+    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(150, 140));
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return delivered.calls > 0; }, std::chrono::seconds(5)));
+
+    ASSERT_EQ(delivered.calls, 1);
+    EXPECT_TRUE(EqualRect(&delivered.rect, &expected))
+        << delivered.rect.left << "," << delivered.rect.top << " - " << delivered.rect.right << ","
+        << delivered.rect.bottom;
+    ASSERT_TRUE(IsBitmap(delivered.bitmap));
+    core::UniqueBitmap owned(delivered.bitmap);
+    EXPECT_EQ(PixelsDifferingFromFrozen(delivered.bitmap, expected, frozenPixels), 0);
+}
+
 // The device's largest bitmap lowered for one test, as an older card (or a screen wider than any
 // card takes) would have it.
 class ScopedBitmapLimit {
@@ -272,36 +349,34 @@ int TileWindows(HWND overlay) {
 TEST(OverlayWindowTest, PastTheLargestBitmapTheTiledOverlayShowsEveryPixelAndSelectsAcrossTiles) {
     const ScopedBitmapLimit limit(100);  // 320 x 240: four columns, three rows
     OverlayWindow overlay;
-    HBITMAP frozen = MakeFrozenImage(9);
-    SIZE size{};
-    const std::vector<uint32_t> image = Pixels(frozen, &size);
     Delivered delivered;
-    overlay.SetCaptureCallback([&](HBITMAP bitmap, RECT rect, const std::wstring&) {
-        ++delivered.calls;
-        delivered.bitmap = bitmap;
-        delivered.rect = rect;
-    });
-    overlay.SetMode(OverlayMode::Region);
-    ASSERT_TRUE(overlay.ShowWithBitmap(frozen, kFrozenRect)) << "no overlay past the bitmap limit";
+    const std::vector<uint32_t> image = ShowCollecting(overlay, 9, delivered);
+    ASSERT_FALSE(image.empty()) << "no overlay past the bitmap limit";
     HWND window = overlay.GetHwnd();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(TileWindows(window), 12);
-    testing_support::PumpMessagesFor(std::chrono::milliseconds(200));
 
-    const std::vector<uint32_t> shown = testing_support::ScreenPixels(kFrozenRect);
-    ASSERT_EQ(shown.size(), image.size());
-    int wrong = 0;
-    for (size_t i = 0; i < image.size(); ++i) {
-        for (int shift : {16, 8, 0}) {
-            const int e = static_cast<int>((image[i] >> shift) & 0xFF) * 45 / 100;
-            const int s = static_cast<int>((shown[i] >> shift) & 0xFF);
-            if (std::abs(s - e) > 3) {
-                ++wrong;
-                break;
+    // Once the display has taken the tiles (on a busy machine it takes its time).
+    const auto wrongOnScreen = [&] {
+        const std::vector<uint32_t> shown = testing_support::ScreenPixels(kFrozenRect);
+        if (shown.size() != image.size()) {
+            return static_cast<int>(image.size());
+        }
+        int wrong = 0;
+        for (size_t i = 0; i < image.size(); ++i) {
+            for (int shift : {16, 8, 0}) {
+                const int e = static_cast<int>((image[i] >> shift) & 0xFF) * 45 / 100;
+                const int s = static_cast<int>((shown[i] >> shift) & 0xFF);
+                if (std::abs(s - e) > 3) {
+                    ++wrong;
+                    break;
+                }
             }
         }
-    }
-    EXPECT_EQ(wrong, 0) << "of " << image.size() << " pixels";
+        return wrong;
+    };
+    testing_support::PumpMessagesUntil([&] { return wrongOnScreen() == 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(wrongOnScreen(), 0) << "of " << image.size() << " pixels";
 
     // A drag from the first column's top tile to the last column's bottom tile, with real input.
     using testing_support::AbsoluteMoveInput;
@@ -319,18 +394,7 @@ TEST(OverlayWindowTest, PastTheLargestBitmapTheTiledOverlayShowsEveryPixelAndSel
     EXPECT_TRUE(EqualRect(&delivered.rect, &expected));
     ASSERT_TRUE(IsBitmap(delivered.bitmap));
     core::UniqueBitmap owned(delivered.bitmap);
-    SIZE cropSize{};
-    const std::vector<uint32_t> crop = Pixels(delivered.bitmap, &cropSize);
-    ASSERT_EQ(cropSize.cx, 260);
-    ASSERT_EQ(cropSize.cy, 205);
-    int differing = 0;
-    for (int y = 0; y < cropSize.cy; ++y) {
-        for (int x = 0; x < cropSize.cx; ++x) {
-            const size_t from = static_cast<size_t>(y + 95 - kFrozenRect.top) * size.cx + (x + 130 - kFrozenRect.left);
-            differing += crop[static_cast<size_t>(y) * cropSize.cx + x] != image[from];
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsDifferingFromFrozen(delivered.bitmap, expected, image), 0);
 }
 
 // The width of the white run across the selection's bottom-right handle, on the screen, with

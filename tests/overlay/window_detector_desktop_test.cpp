@@ -11,6 +11,7 @@
 #include "app/scoped_handles.h"
 #include "overlay/detector_targets.h"
 #include "overlay/window_detector.h"
+#include "test_support/process_support.h"
 
 namespace tesselora::overlay {
 namespace {
@@ -24,14 +25,9 @@ protected:
         m_done.reset(CreateEventW(nullptr, TRUE, FALSE, kDetectorTargetsDoneEvent));
         ASSERT_TRUE(m_ready && m_done);
         const std::wstring exe = core::GetExecutableDirectory() + TESSELORA_DETECTOR_TARGETS_EXE_NAME;
-        std::wstring commandLine = L"\"" + exe + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &info));
-        const core::UniqueHandle thread(info.hThread);
-        m_helper.reset(info.hProcess);
+        std::string failures;
+        m_helper = testing_support::StartProcess(exe.c_str(), L"\"" + exe + L"\"", 0, nullptr, &failures);
+        ASSERT_TRUE(m_helper) << "the target windows' program did not start: " << failures;
         ASSERT_EQ(WaitForSingleObject(m_ready.get(), 30000), WAIT_OBJECT_0) << "the target windows did not come up";
         for (const auto& t : DETECTOR_TARGETS) {
             m_handles.push_back(FindWindowW(kDetectorTargetClass, t.title));
