@@ -104,6 +104,31 @@ void DrawMarquee(ID2D1RenderTarget* target, const SceneFrame& frame) {
     }
 }
 
+// Paints the canvas colour on the view (`width` x `height`) where `covered` leaves it bare, in
+// whole pixels reaching under its edges: a picture drawn over `covered` next then shows no seam,
+// and the window is not cleared whole, which costs as much as a window-sized picture.
+void ClearAround(ID2D1RenderTarget* target, const Rect2F& covered, float width, float height) {
+    const ComPtr<ID2D1SolidColorBrush> canvas = CreateBrush(target, kCanvasColor);
+    if (!canvas) {
+        target->Clear(kCanvasColor);
+        return;
+    }
+    const float left = std::clamp(std::ceil(covered.left) + 1.0f, 0.0f, width);
+    const float top = std::clamp(std::ceil(covered.top) + 1.0f, 0.0f, height);
+    const float right = std::clamp(std::floor(covered.right) - 1.0f, left, width);
+    const float bottom = std::clamp(std::floor(covered.bottom) - 1.0f, top, height);
+    const D2D1_RECT_F strips[] = {D2D1::RectF(0.0f, 0.0f, width, top), D2D1::RectF(0.0f, bottom, width, height),
+                                  D2D1::RectF(0.0f, top, left, bottom), D2D1::RectF(right, top, width, bottom)};
+    const D2D1_ANTIALIAS_MODE mode = target->GetAntialiasMode();
+    target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_ALIASED);
+    for (const D2D1_RECT_F& strip : strips) {
+        if (strip.right > strip.left && strip.bottom > strip.top) {
+            target->FillRectangle(strip, canvas.Get());
+        }
+    }
+    target->SetAntialiasMode(mode);
+}
+
 // Only the last annotation of the list may float over the picture of the others: drawn on top,
 // any other would show above what lies over it.
 SceneFrame FloatingOnTop(SceneFrame frame) {
@@ -271,28 +296,40 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
     }
     const bool fresh = !m_rebuild;
     if (fresh) {
-        Rebuild started;
-        started.key = key;
-        // A bitmap of the target's own size and DPI, so copying it back is one pixel per pixel.
-        if (FAILED(target->CreateCompatibleRenderTarget(&started.picture)) || !started.picture) {
-            return false;
-        }
-        SceneFrame base = frame;
-        base.annotations = nullptr;
-        started.picture->BeginDraw();
-        DrawCanvasBase(started.picture.Get(), writeFactory, base);
-        if (FAILED(started.picture->EndDraw())) {
-            return false;
-        }
-        m_rebuild = std::move(started);
-        // Within a budget the first frame draws the base alone, so the earlier picture, scaled,
-        // shows at once; from the next frame on each frame draws at least one annotation, so a
-        // slow base or a slow annotation cannot stall the picture.
-        if (m_budget.count() > 0 && frame.annotations && !frame.annotations->empty()) {
+        m_rebuild.emplace();
+        m_rebuild->key = key;
+        // Within a budget, while an earlier whole picture can stand in, the first frame draws
+        // nothing of the new one: that frame is the stand-in alone, one window-sized picture,
+        // which shows the step as soon as a bare present would.
+        if (m_budget.count() > 0 && m_cacheValid && m_cache) {
             return false;
         }
     }
     Rebuild& rebuild = *m_rebuild;
+    if (!rebuild.picture) {
+        // A bitmap of the target's own size and DPI, so copying it back is one pixel per pixel.
+        ComPtr<ID2D1BitmapRenderTarget> picture;
+        if (FAILED(target->CreateCompatibleRenderTarget(&picture)) || !picture) {
+            m_rebuild.reset();
+            return false;
+        }
+        SceneFrame base = frame;
+        base.annotations = nullptr;
+        picture->BeginDraw();
+        DrawCanvasBase(picture.Get(), writeFactory, base);
+        ++m_wholePictures;
+        if (FAILED(picture->EndDraw())) {
+            m_rebuild.reset();
+            return false;
+        }
+        rebuild.picture = std::move(picture);
+        // With no earlier picture to stand in, the first frame shows the base alone at once;
+        // from the next frame on each frame draws at least one annotation, so a slow base or a
+        // slow annotation cannot stall the picture.
+        if (fresh && m_budget.count() > 0 && frame.annotations && !frame.annotations->empty()) {
+            return false;
+        }
+    }
     if (frame.annotations) {
         const AnnotationList& list = *frame.annotations;
         // Only what can reach the view is drawn; the rest is described, so a later change to it
@@ -340,13 +377,15 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
 void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* writeFactory, const SceneFrame& frame) {
     const ViewTransform& view = frame.view;
     target->SetTransform(D2D1::Matrix3x2F::Identity());
-    target->Clear(kCanvasColor);
     ComPtr<ID2D1Bitmap> kept;
     if (!m_cacheValid || !m_cache || FAILED(m_cache->GetBitmap(&kept)) || !kept || !(m_cacheView.zoom > 0.0f)) {
         // No earlier picture (the first frames): the new one as far as it has come.
+        target->Clear(kCanvasColor);
+        ++m_wholePictures;
         ComPtr<ID2D1Bitmap> partial;
         if (m_rebuild && SUCCEEDED(m_rebuild->picture->GetBitmap(&partial)) && partial) {
             DrawWhole(target, partial.Get(), D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+            ++m_wholePictures;
         }
         return;
     }
@@ -355,9 +394,14 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* write
     const Point2F from = m_cacheView.Origin();
     const Point2F to = view.Origin();
     const float scale = view.zoom / m_cacheView.zoom;
+    const D2D1_SIZE_F keptSize = kept->GetSize();
+    ClearAround(target, Rect2F(to.x - from.x * scale, to.y - from.y * scale, to.x + (keptSize.width - from.x) * scale,
+                               to.y + (keptSize.height - from.y) * scale),
+                view.viewWidth, view.viewHeight);
     target->SetTransform(D2D1::Matrix3x2F::Translation(-from.x, -from.y) * D2D1::Matrix3x2F::Scale(scale, scale) *
                          D2D1::Matrix3x2F::Translation(to.x, to.y));
     DrawWhole(target, kept.Get(), D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    ++m_wholePictures;
     target->SetTransform(D2D1::Matrix3x2F::Identity());
     // What changed since the kept picture was drawn (a key typed, an undo), drawn at the new view
     // over the stand-in; a change of stacking order waits for the whole picture.
@@ -441,6 +485,7 @@ bool SceneRenderer::Continue(ID2D1RenderTarget* target, IDWriteFactory* writeFac
         suppressor.emplace(*frame.annotations);
     }
     m_lastRenderedCount = 0;
+    ++m_slices;
     return ContinueRebuild(target, writeFactory, frame, key);
 }
 
@@ -499,9 +544,11 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
         DrawStandIn(target, writeFactory, frame);
     } else if (haveCache && SUCCEEDED(m_cache->GetBitmap(&cached)) && cached) {
         DrawWhole(target, cached.Get(), D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        ++m_wholePictures;
     } else {
         m_lastUsedCache = false;
         DrawCanvasBase(target, writeFactory, frame);
+        ++m_wholePictures;
     }
 
     target->SetTransform(ImageTransform(frame.view));

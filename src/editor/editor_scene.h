@@ -111,6 +111,11 @@ public:
     size_t LastDrawRenderedCount() const { return m_lastRenderedCount; }
     // How many times Draw has run (for tests).
     size_t DrawCount() const { return m_drawCount; }
+    // How many window-sized pictures (a capture's base, a kept picture copied or scaled) Draw and
+    // Continue have drawn: under a software renderer each costs about what a present costs.
+    size_t WholePictureCount() const { return m_wholePictures; }
+    // How many slices Continue has worked on a new view's picture (for tests).
+    size_t SliceCount() const { return m_slices; }
     void SetCacheEnabled(bool enabled) { m_cacheEnabled = enabled; }
 
 private:
@@ -149,6 +154,8 @@ private:
     bool m_lastUsedCache = false;
     size_t m_lastRenderedCount = 0;
     size_t m_drawCount = 0;
+    size_t m_wholePictures = 0;
+    size_t m_slices = 0;
 };
 
 // The committed part of the canvas: background, shadow, capture and every annotation but the

@@ -316,7 +316,7 @@ bool EditorWindow::InitializeD2D() {
 }
 
 void EditorWindow::CleanupD2D() {
-    m_frameCache.Reset();
+    m_drawingFence.Reset();
     m_toolbarPicture.Reset();
     m_scene.Reset();
     m_captureTiles.clear();
@@ -344,43 +344,18 @@ void EditorWindow::Render() {
     }
     UpdateViewSize();
     ID2D1HwndRenderTarget* target = m_renderTarget.Get();
-    Annotation* edited = m_controller.IsEditing() ? m_controller.EditTarget() : nullptr;
-    if (!edited) {
-        m_frameCache.Reset();
-        m_frameDirty = false;
-        target->BeginDraw();
-        DrawFrame(target);
-        FinishFrame(target->EndDraw());
-        return;
-    }
-    // While a text is edited the frame without its caret is kept: a blink draws the kept frame
-    // and the caret, and never lays out or draws a long text again.
-    const D2D1_SIZE_F size = target->GetSize();
-    if (!m_frameCache || m_frameCache->GetSize().width != size.width || m_frameCache->GetSize().height != size.height) {
-        m_frameCache.Reset();
-        m_frameDirty = true;
-        target->CreateCompatibleRenderTarget(size, &m_frameCache);
-    }
-    // The picture is drawn into the kept frame only, even while a new view's picture is still
-    // coming in slices (the kept frame then shows it as far as it has come): drawn here onto the
-    // window as well, the picture would be started again for each target in turn, and never end.
-    bool keptFrameShows = m_frameCache && !m_frameDirty;
-    if (m_frameDirty && m_frameCache) {
-        m_frameCache->BeginDraw();
-        DrawFrame(m_frameCache.Get());
-        keptFrameShows = SUCCEEDED(m_frameCache->EndDraw());
-        m_frameDirty = !keptFrameShows || m_scene.IsRebuilding();
-    }
-    ComPtr<ID2D1Bitmap> frame;
+    const size_t picturesBefore = m_scene.WholePictureCount();
     target->BeginDraw();
-    if (keptFrameShows && SUCCEEDED(m_frameCache->GetBitmap(&frame))) {
-        target->DrawBitmap(frame.Get());
-    } else {
-        DrawFrame(target);  // no kept frame: drawn directly
+    // Drawn straight onto the window, a text being edited too: a frame kept without the caret
+    // for its blinks cost a window-sized copy on every key, and a blink seldom needs a frame
+    // at all (it copies the caret's few pixels).
+    DrawFrame(target);
+    if (Annotation* edited = m_controller.IsEditing() ? m_controller.EditTarget() : nullptr) {
+        target->SetTransform(ImageTransform(m_view));
+        edited->RenderCaret(target);
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
     }
-    target->SetTransform(ImageTransform(m_view));
-    edited->RenderCaret(target);
-    target->SetTransform(D2D1::Matrix3x2F::Identity());
+    m_lastFramePictures = m_scene.WholePictureCount() - picturesBefore;
     FinishFrame(target->EndDraw());
 }
 
@@ -492,7 +467,6 @@ LRESULT CALLBACK EditorWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam
 }
 
 void EditorWindow::Repaint() {
-    m_frameDirty = true;
     m_caretPixels.reset();
     RepaintCaret();
 }
@@ -583,20 +557,36 @@ void EditorWindow::BlinkCaret() {
 void EditorWindow::OnPaint() {
     // A paint comes only once input has been served. While a new view's picture is drawn, a
     // paint that owes no changed frame works one slice on it and presents nothing; the frame
-    // after a change shows the earlier picture scaled, with the change on top, at once.
+    // after a change shows the earlier picture scaled, with the change on top, at once. A slice
+    // waits until the device has drawn and presented what it was given, so the frame before it
+    // reaches the screen first and input is served meanwhile.
+    bool drew = true;
     if (m_frameOwed || !m_scene.IsRebuilding() || !m_renderTarget) {
         m_frameOwed = false;
         Render();
+    } else if (!DrawingDone()) {
+        drew = false;
     } else if (m_scene.Continue(m_renderTarget.Get(), m_dwriteFactory.Get(), MakeSceneFrame())) {
-        m_frameDirty = true;
         Render();
     }
-    if (m_hwnd) {
-        ValidateRect(m_hwnd, nullptr);
-        if (m_scene.IsRebuilding()) {
+    if (!m_hwnd) {
+        return;
+    }
+    ValidateRect(m_hwnd, nullptr);
+    if (drew && m_renderTarget) {
+        m_drawingFence.Mark(m_renderTarget.Get());
+    }
+    if (m_scene.IsRebuilding()) {
+        if (DrawingDone()) {
             InvalidateRect(m_hwnd, nullptr, FALSE);
+        } else {
+            SetTimer(m_hwnd, kDrawingWaitTimerId, kDrawingPollMs, nullptr);
         }
     }
+}
+
+bool EditorWindow::DrawingDone() {
+    return m_drawingDoneForTests ? m_drawingDoneForTests() : m_drawingFence.IsPassed(kDrawingWaitLimit);
 }
 
 float EditorWindow::DeviceScale() const { return static_cast<float>(ui::WindowDpi(m_hwnd)) / 96.0f; }
@@ -762,6 +752,11 @@ LRESULT EditorWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
             Repaint();
             return 0;
         }
+        if (wParam == kDrawingWaitTimerId) {
+            KillTimer(hwnd, kDrawingWaitTimerId);
+            InvalidateRect(hwnd, nullptr, FALSE);  // the paint checks the device again
+            return 0;
+        }
         if (wParam == kCaretBlinkTimerId) {
             Apply(m_controller.OnCaretTimer());
             return 0;
@@ -838,7 +833,6 @@ void EditorWindow::OnDpiChanged(int dpi, LPARAM suggestedRect) {
     const float oldScale = m_renderTarget ? RenderTargetScale() : DeviceScale();
     const float newScale = static_cast<float>(dpi > 0 ? dpi : 96) / 96.0f;
     KeepScreenSizeAcrossScales(m_view, oldScale, newScale);
-    m_frameCache.Reset();
     m_scene.Reset();
     if (m_renderTarget) {
         m_renderTarget->SetDpi(newScale * 96.0f, newScale * 96.0f);

@@ -16,6 +16,7 @@
 
 #include "app/scoped_handles.h"
 #include "editor/editor_controller.h"
+#include "editor/drawing_fence.h"
 #include "editor/editor_scene.h"
 #include "editor/editor_view.h"
 #include "editor/pointer_history.h"
@@ -30,6 +31,11 @@ namespace tesselora::editor {
 inline constexpr wchar_t kEditorWindowClass[] = L"TesseloraEditorWindow";
 inline constexpr UINT_PTR kCopyFeedbackTimerId = 2002;
 inline constexpr UINT_PTR kCaretBlinkTimerId = 2003;
+// Polls, while a new view's picture is drawn, for the device to finish the drawing handed to it.
+inline constexpr UINT_PTR kDrawingWaitTimerId = 2004;
+inline constexpr UINT kDrawingPollMs = 5;
+// Beyond this a device that has not answered is no longer waited for.
+inline constexpr std::chrono::milliseconds kDrawingWaitLimit{3000};
 inline constexpr UINT kCopyFeedbackMs = 1300;
 inline constexpr UINT kCaretBlinkMs = 500;
 // How long a present may take to reach the screen, after which the window's pixels can be read
@@ -113,6 +119,11 @@ public:
     ui::Toolbar& GetToolbar() { return m_toolbar; }
     const ui::SaveTargetsBar& GetSaveTargetsBar() const { return m_saveTargetsBar; }
     const SceneRenderer& Scene() const { return m_scene; }
+    // How many window-sized pictures the last presented frame drew (for tests).
+    size_t LastFramePictures() const { return m_lastFramePictures; }
+    // Stands in for the device's answer whether it has done the drawing handed to it (for tests);
+    // nullptr asks the device again.
+    void SetDrawingDoneForTests(std::function<bool()> done) { m_drawingDoneForTests = std::move(done); }
     const ui::ToolbarPicture& KeptToolbar() const { return m_toolbarPicture; }
 
 private:
@@ -120,6 +131,8 @@ private:
     bool InitializeD2D();
     void CleanupD2D();
     void OnPaint();
+    // The device has done the drawing handed to it (or cannot tell).
+    bool DrawingDone();
     void Render();
     SceneFrame MakeSceneFrame();
     // The whole frame but the caret of an edited text: the canvas, the zoom badge and the bars.
@@ -207,9 +220,9 @@ private:
     uint64_t m_clipboardChange = 0;
     // m_clipboardChange when the annotations were last written whole (saved or kept).
     uint64_t m_savedChange = 0;
-    // While a text is edited: the last frame without the caret, and whether the state changed since.
-    Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> m_frameCache;
-    bool m_frameDirty = true;
+    size_t m_lastFramePictures = 0;
+    DrawingFence m_drawingFence;
+    std::function<bool()> m_drawingDoneForTests;
     // A state change waits to be shown; a paint without one only works on the picture.
     bool m_frameOwed = true;
     std::chrono::steady_clock::time_point m_lastPresent{};

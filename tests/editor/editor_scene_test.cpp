@@ -360,6 +360,60 @@ TEST_F(EditorSceneTest, AZoomStepsFirstFrameDrawsNoAnnotationWhateverTheBudget) 
     EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
 }
 
+// A zoom step's first frame is the earlier picture scaled and nothing more, in or out, with or
+// without annotations: one window-sized picture, where clearing the window and drawing the new
+// view's capture as well made it three (under a software renderer each costs about a present).
+// The canvas the scaled picture leaves bare is painted, and the new picture comes in the frames
+// after it and ends as a full repaint.
+TEST_F(EditorSceneTest, AZoomStepsFirstFrameDrawsOneWholePicture) {
+    struct Step {
+        size_t annotations;
+        float from;
+        float to;
+    };
+    for (const Step& step : {Step{40, 0.6f, 0.84f}, Step{0, 0.6f, 0.84f}, Step{40, 0.84f, 0.3f}}) {
+        SCOPED_TRACE(std::to_string(step.annotations) + " annotations, zoom " + std::to_string(step.to));
+        m_list.resize(step.annotations);
+        m_frame.view.zoom = step.from;
+        SceneRenderer sliced;
+        sliced.SetRebuildBudget(std::chrono::seconds(10));
+        for (int frame = 0; frame < 5 && (frame == 0 || sliced.IsRebuilding()); ++frame) {
+            m_target.Draw(sliced, m_frame);
+        }
+        ASSERT_FALSE(sliced.IsRebuilding());
+        m_frame.view.zoom = step.to;
+        const size_t before = sliced.WholePictureCount();
+        const std::vector<uint32_t> first = m_target.Draw(sliced, m_frame);
+        EXPECT_TRUE(sliced.IsRebuilding()) << "the step showed no stand-in";
+        EXPECT_EQ(sliced.WholePictureCount() - before, 1u);
+        const std::vector<uint32_t> truth = FullRepaint();
+        // Outside the capture's place at the new view (shadow margin left out), the canvas.
+        const Rect2F image = m_frame.view.ImageArea();
+        size_t bare = 0;
+        size_t wrong = 0;
+        for (UINT y = 0; y < kViewHeight; ++y) {
+            for (UINT x = 0; x < kViewWidth; ++x) {
+                const float fx = static_cast<float>(x);
+                const float fy = static_cast<float>(y);
+                if (fx >= image.left - 8.0f && fx < image.right + 8.0f && fy >= image.top - 8.0f &&
+                    fy < image.bottom + 8.0f) {
+                    continue;
+                }
+                const size_t i = static_cast<size_t>(y) * kViewWidth + x;
+                ++bare;
+                wrong += first[i] != truth[i] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << bare << " pixels of bare canvas";
+        std::vector<uint32_t> drawn;
+        for (int frame = 0; frame < 5 && sliced.IsRebuilding(); ++frame) {
+            drawn = m_target.Draw(sliced, m_frame);
+        }
+        EXPECT_FALSE(sliced.IsRebuilding());
+        EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
+    }
+}
+
 TEST_F(EditorSceneTest, RubberBandOfOnePixelIsNotDrawn) {
     SceneRenderer plain;
     plain.SetCacheEnabled(false);

@@ -755,16 +755,60 @@ TEST_F(EditorWindowDesktopTest, WhileATextIsEditedThePictureSettlesAndTheWindowS
     }
     EXPECT_TRUE(settled) << "the window keeps repainting itself";
 
-    // A blink shows the kept picture and the caret; a key draws the picture once, into the kept
-    // frame, and never a second time onto the window.
+    // Once both phases of the caret have been on the screen, a blink copies the caret's pixels
+    // and draws no picture; a key draws the picture once, straight onto the window.
+    for (int blink = 0; blink < 2; ++blink) {
+        Sleep(static_cast<DWORD>(kCaretSettle.count()) + 100);  // the last present is on the screen
+        SendMessageW(Hwnd(), WM_TIMER, 2003, 0);
+        UpdateWindow(Hwnd());
+    }
     const size_t settledDraws = m_editor.Scene().DrawCount();
-    SendMessageW(Hwnd(), WM_TIMER, 2003, 0);
-    UpdateWindow(Hwnd());
+    for (int blink = 0; blink < 2; ++blink) {
+        Sleep(static_cast<DWORD>(kCaretSettle.count()) + 100);
+        SendMessageW(Hwnd(), WM_TIMER, 2003, 0);
+        UpdateWindow(Hwnd());
+    }
     EXPECT_EQ(m_editor.Scene().DrawCount(), settledDraws) << "a blink drew the picture again";
     SendMessageW(Hwnd(), WM_CHAR, L'!', 1);
     UpdateWindow(Hwnd());
     EXPECT_EQ(m_editor.Scene().DrawCount(), settledDraws + 1);
     EXPECT_TRUE(m_editor.Controller().IsEditing());
+}
+
+// A key typed into a text costs one window-sized picture, drawn straight onto the window: a
+// frame kept without the caret for its blinks was drawn first and then copied to the window,
+// a second whole picture per key. What the window shows is a whole repaint's picture.
+TEST_F(EditorWindowDesktopTest, AKeyInATextDrawsOneWholePictureAndShowsAWholeRepaint) {
+    StartTextBesideARectangle(L"Key");
+    ASSERT_TRUE(m_editor.Controller().IsEditing());
+    KillTimer(Hwnd(), 2003);  // the caret stays as the key left it
+    SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 10s));
+    SendMessageW(Hwnd(), WM_CHAR, L'!', 1);
+    UpdateWindow(Hwnd());
+    EXPECT_EQ(m_editor.LastFramePictures(), 1u);
+    RECT client{};
+    GetClientRect(Hwnd(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(Hwnd(), &origin);
+    const RECT shown{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    PumpMessagesFor(400ms);
+    const std::vector<uint32_t> typed = testing_support::ScreenPixels(shown);
+
+    // The same state drawn whole: a change of scale (to the same DPI) drops every kept picture.
+    RECT place{};
+    GetWindowRect(Hwnd(), &place);
+    SendMessageW(Hwnd(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&place));
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 10s));
+    PumpMessagesFor(400ms);
+    ASSERT_TRUE(m_editor.Controller().IsEditing());
+    const std::vector<uint32_t> whole = testing_support::ScreenPixels(shown);
+    ASSERT_EQ(typed.size(), whole.size());
+    size_t differences = 0;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        differences += typed[i] != whole[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differences, 0u) << "of " << typed.size() << " pixels";
 }
 
 // A new view's picture is drawn in slices between input, and the window presents nothing until
@@ -802,6 +846,31 @@ TEST_F(EditorWindowDesktopTest, ANewViewsPictureComesBetweenInputAndAnEditShowsB
     EXPECT_LE(m_editor.Scene().DrawCount() - framesBefore, 1u) << "a frame was presented for each slice";
     PumpMessagesFor(400ms);
     EXPECT_EQ(before, testing_support::ScreenPixels(undone)) << "the undo showed only with the whole picture";
+}
+
+// While the device has not yet drawn and presented the frame of a zoom step, no slice of the new
+// picture is started: Direct2D would hold the slice, and every key behind it, until the device
+// is done (seconds at 4K under Wine). Meanwhile input is served and its frame shown; once the
+// device is done the picture comes whole.
+TEST_F(EditorWindowDesktopTest, NoSliceStartsBeforeTheDeviceHasDoneTheFrameBeforeIt) {
+    bool deviceDone = false;
+    m_editor.SetDrawingDoneForTests([&] { return deviceDone; });
+    ASSERT_NO_FATAL_FAILURE(ZoomInOverSamplesAndARectangle(300));
+    const size_t slices = m_editor.Scene().SliceCount();
+    PumpMessagesFor(300ms);
+    EXPECT_EQ(m_editor.Scene().SliceCount(), slices) << "a slice started while the device was busy";
+    const size_t frames = m_editor.Scene().DrawCount();
+    SetCtrlHeld(true);
+    Key('Z');
+    SetCtrlHeld(false);
+    PumpMessagesFor(100ms);
+    EXPECT_EQ(List().size(), 300u) << "the undo was not served";
+    EXPECT_EQ(m_editor.Scene().DrawCount(), frames + 1) << "the undo's frame was not shown";
+    EXPECT_EQ(m_editor.Scene().SliceCount(), slices);
+    deviceDone = true;
+    ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 60s));
+    EXPECT_GT(m_editor.Scene().SliceCount(), slices);
+    m_editor.SetDrawingDoneForTests(nullptr);
 }
 
 // A text clicked while a new view's picture is drawn shows where it was clicked: its box's
