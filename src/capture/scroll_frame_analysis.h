@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
     static constexpr int kProfileBytes = 16;
 
     void Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns);
+    // The same packing row by row, while another pass reads the frame (its rows are then in the
+    // cache): Begin (false, and cleared, when the frame cannot be packed), PackRow for every row
+    // in any order, Finish. Until Finish the packing is not in use.
+    bool Begin(const uint32_t* frame, int width, int height, const SampledColumns& columns);
+    void PackRow(int y);
+    void Finish();
     void Clear();
     bool IsPackedFor(const uint32_t* frame, int width, int height, const SampledColumns& columns) const {
         return m_frame != nullptr && m_frame == frame && m_width == width && m_height == height &&
@@ -81,6 +88,7 @@ public:
 
 private:
     const uint32_t* m_frame = nullptr;
+    const uint32_t* m_packing = nullptr;  // the frame between Begin and Finish
     std::vector<uint8_t> m_bytes;
     std::vector<uint8_t> m_profiles;
     std::vector<uint64_t> m_hashes;
@@ -286,6 +294,51 @@ void DetectHeaderFooter(const uint32_t* prev, const uint32_t* cur, int width, in
 inline constexpr int kNarrowOverlapRows = 8;
 int FindNarrowOverlapMove(const uint32_t* prev, const uint32_t* cur, int width, int height, int headerHeight,
                           int footerHeight, int contentLeft, int contentRight, bool down);
+
+// Whether two grabs of the same place show the same rows between `header` and height - footer
+// (but for a caret's few pixels a row): a view that is still being painted (a list repainting
+// item by item after a move) shows rows of two positions, and such a frame is never joined.
+bool FramesAgree(const uint32_t* a, const uint32_t* b, int width, int height, int header, int footer);
+
+// The rows that changed between the frames, between `header` and height - footer, over columns
+// x0..x1-1, as first and one past the last: rows that stayed put above and below them are fixed
+// bars not learned yet, or blank, and a move says nothing about them.
+std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int width, int height, int header,
+                                int footer, int x0, int x1);
+
+// How a move of `offset` rows (`down` as in FramePair::Match) explains the overlap it leaves in
+// the changed `band`, pixel for pixel over columns x0..x1-1: the count of pixels that changed
+// where they are and differ from the moved row, or -1 when a row has more than a caret's few of
+// them, or when fewer than `minShownRows` rows of the overlap changed and show something (their
+// count into `shownRows` when given). Blank moved rows that end the overlap are not held against
+// the move: a text control's blank strip below its last whole line hides what comes into view. A still screen is grabbed exactly, so a move that needs any
+// allowance joins a look-alike place or a torn frame. A wrong shift fails at its first rows,
+// so trying every shift costs little.
+// Columns marked in `skip` (one byte a column) are left out. The overlap may end early at a row
+// that does not fit among the band's last `barRows` moved rows: a bar below the page not learned
+// yet (a horizontal scrollbar, a status bar) that changed a little in place; only the rows above
+// it are evidence.
+int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
+                  bool down, int x0, int x1, int minShownRows, int* shownRows = nullptr,
+                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0);
+
+// One byte a column, 1 for a column of x0..x1-1 that changed between the frames within `band` yet
+// shows only a few edges where it changed, in a run no wider than a scrollbar: a pane's scrollbar
+// in the middle of a window, whose thumb moves by its own measure under arrows that stay put.
+std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_t* cur, int width,
+                                             std::pair<int, int> band, int x0, int x1);
+
+// Whether rows from..to-1 of a frame (a couple of them showing something) occur again, equal to
+// the pixel over columns x0..x1-1, at another place within rows top..bottom-1 of it: an overlap
+// made of such rows (a table's look-alike rows) may as well be the other place's.
+bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1);
+
+// Whether the image (rows 0..imageRows-1 by `imageRow`, `width` wide like the frame) already holds
+// `runRows` or more consecutive rows of frame rows first..last-1, through a row that shows
+// something, over columns x0..x1-1: a frame that shows such rows is no jump past everything the
+// image holds. A longer run tells a view the image holds from one whose lines look alike.
+bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, int imageRows, const uint32_t* frame,
+                         int width, int first, int last, int x0, int x1, int runRows = kNarrowOverlapRows);
 
 // Width (4-32) of a scrollbar at the right edge of one frame, or 0.
 int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height);

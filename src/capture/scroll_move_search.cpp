@@ -117,6 +117,7 @@ SampledColumns VerticalSearchColumns(int width, int contentLeft, int contentRigh
 
 void PackedFrame::Clear() {
     m_frame = nullptr;
+    m_packing = nullptr;
     m_bytes.clear();
     m_profiles.clear();
     m_hashes.clear();
@@ -127,13 +128,24 @@ void PackedFrame::Clear() {
 }
 
 void PackedFrame::Pack(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
+    if (!Begin(frame, width, height, columns)) {
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        PackRow(y);
+    }
+    Finish();
+}
+
+bool PackedFrame::Begin(const uint32_t* frame, int width, int height, const SampledColumns& columns) {
     if (!frame || width <= 0 || height <= 0 || columns.count <= 0 || columns.start < 0 || columns.step <= 0 ||
         columns.start + (columns.count - 1) * columns.step >= width) {
         Clear();
-        return;
+        return false;
     }
-    // The buffers keep their size from frame to frame; every byte is written below.
-    m_frame = frame;
+    // The buffers keep their size from frame to frame; every byte is written by PackRow.
+    m_frame = nullptr;
+    m_packing = frame;
     m_width = width;
     m_height = height;
     m_columns = columns;
@@ -143,31 +155,37 @@ void PackedFrame::Pack(const uint32_t* frame, int width, int height, const Sampl
     m_bytes.resize(static_cast<size_t>(m_rowBytes) * static_cast<size_t>(height) + 1);
     m_profiles.resize(static_cast<size_t>(height) * kProfileBytes);
     m_hashes.resize(static_cast<size_t>(height));
-    // Locals, not the references: the byte stores below could alias them, which would reload
-    // them for every sample.
-    const size_t step = static_cast<size_t>(columns.step);
-    const int count = columns.count;
-    const int start = columns.start;
+    return true;
+}
+
+void PackedFrame::Finish() {
+    m_frame = m_packing;
+    m_packing = nullptr;
+}
+
+void PackedFrame::PackRow(int y) {
+    // Locals, not the members: the byte stores below could alias them, which would reload them
+    // for every sample.
+    const size_t step = static_cast<size_t>(m_columns.step);
+    const int count = m_columns.count;
     const int rowBytes = m_rowBytes;
     const int chunks = rowBytes / 16;
     const int groups = std::min(kProfileBytes, chunks);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* source = frame + static_cast<size_t>(y) * static_cast<size_t>(width) + start;
-        uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
-        for (int i = 0; i < count; ++i) {
-            const uint32_t colour = source[static_cast<size_t>(i) * step] & 0x00FFFFFFu;
-            std::memcpy(target + i * 3, &colour, sizeof(colour));
-        }
-        std::memset(target + count * 3, 0, static_cast<size_t>(rowBytes - count * 3));
-        uint8_t* profile = m_profiles.data() + static_cast<size_t>(y) * kProfileBytes;
-        std::memset(profile, 0, kProfileBytes);
-        for (int g = 0; g < groups; ++g) {
-            const int first = g * chunks / groups * 16;
-            const int last = (g + 1) * chunks / groups * 16;
-            profile[g] = static_cast<uint8_t>(SumOfBytes(target + first, last - first) / (last - first));
-        }
-        m_hashes[static_cast<size_t>(y)] = HashRow(target, rowBytes);
+    const uint32_t* source = m_packing + static_cast<size_t>(y) * static_cast<size_t>(m_width) + m_columns.start;
+    uint8_t* target = m_bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t colour = source[static_cast<size_t>(i) * step] & 0x00FFFFFFu;
+        std::memcpy(target + i * 3, &colour, sizeof(colour));
     }
+    std::memset(target + count * 3, 0, static_cast<size_t>(rowBytes - count * 3));
+    uint8_t* profile = m_profiles.data() + static_cast<size_t>(y) * kProfileBytes;
+    std::memset(profile, 0, kProfileBytes);
+    for (int g = 0; g < groups; ++g) {
+        const int first = g * chunks / groups * 16;
+        const int last = (g + 1) * chunks / groups * 16;
+        profile[g] = static_cast<uint8_t>(SumOfBytes(target + first, last - first) / (last - first));
+    }
+    m_hashes[static_cast<size_t>(y)] = HashRow(target, rowBytes);
 }
 
 bool FramePair::Compare(const PackedFrame& prev, const PackedFrame& cur, int headerHeight, int footerHeight) {
@@ -548,18 +566,10 @@ int FindNarrowOverlapMove(const uint32_t* prev, const uint32_t* cur, int width, 
     const int x0 = std::clamp(contentLeft, 0, width);
     const int x1 = contentRight < 0 ? width : std::clamp(contentRight, x0, width);
     const auto row = [&](const uint32_t* frame, int y) { return frame + static_cast<size_t>(y) * width; };
-    // Rows agree but for a caret's worth of pixels: keys that page also move the caret, which
-    // blinks.
-    constexpr int kCaretPixels = 3;
     const auto same = [&](const uint32_t* a, const uint32_t* b) {
         return DifferingPixels(a + x0, b + x0, x1 - x0, kCaretPixels) <= kCaretPixels;
     };
-    const auto plain = [&](const uint32_t* r) {
-        for (int x = x0 + 1; x < x1; ++x) {
-            if ((r[x] & 0xFFFFFFu) != (r[x0] & 0xFFFFFFu)) return false;
-        }
-        return true;
-    };
+    const auto plain = [&](const uint32_t* r) { return RowIsOneColour(r, x0, x1); };
     // The band of rows that changed.
     int top = std::clamp(headerHeight, 0, height);
     int bottom = std::clamp(height - footerHeight, top, height);

@@ -32,6 +32,10 @@ inline constexpr int kChannelTolerance = 2;
 // caret or a cursor neither ends a fixed bar nor makes a still screen look moved.
 inline constexpr int kStaticRowDivisor = 50;
 
+// Rows agree but for this many pixels, a caret's worth: keys that page also move the caret,
+// which blinks.
+inline constexpr int kCaretPixels = 3;
+
 // The overlap a shift must leave: a twelfth of the rows that changed (so moves reach beyond 90 %
 // of the content height even when its first or last rows happen to look the same in both
 // frames), and never fewer than this many rows.
@@ -199,13 +203,35 @@ inline int MarkChangedExactly(const uint8_t* a, const uint8_t* b, uint8_t* mask,
 }
 
 // How many of `count` pixels differ in colour (alpha is not read), counted until more than
-// `limit` do.
+// `limit` do: only the answer's side of `limit` is certain beyond that.
 inline int DifferingPixels(const uint32_t* a, const uint32_t* b, int count, int limit) {
     int differing = 0;
     int i = 0;
 #ifdef TESSELORA_SCROLL_SSE2
     // The set bits of a 4-bit mask.
     static constexpr int BITS[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    // Rows compared are mostly equal, or differ from their first pixels on: sixteen pixels are
+    // looked at together, and only a block with a difference is counted pixel by pixel.
+    for (; i + 16 <= count && differing <= limit; i += 16) {
+        const __m128i d0 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i)));
+        const __m128i d1 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i + 4)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i + 4)));
+        const __m128i d2 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i + 8)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i + 8)));
+        const __m128i d3 = _mm_xor_si128(Load(reinterpret_cast<const uint8_t*>(a + i + 12)),
+                                         Load(reinterpret_cast<const uint8_t*>(b + i + 12)));
+        const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3)), colour);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
+            continue;
+        }
+        for (const __m128i d : {d0, d1, d2, d3}) {
+            const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(d, colour), zero)));
+            differing += 4 - BITS[same];
+        }
+    }
     for (; i + 4 <= count && differing <= limit; i += 4) {
         const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(LoadColours(a, i), LoadColours(b, i))));
         differing += 4 - BITS[same];
@@ -215,6 +241,58 @@ inline int DifferingPixels(const uint32_t* a, const uint32_t* b, int count, int 
         differing += ((a[i] ^ b[i]) & 0xFFFFFFu) != 0 ? 1 : 0;
     }
     return differing;
+}
+
+// How many of pixels x0..x1-1 of `a` differ in colour from both `moved` and `inPlace` (alpha is
+// not read), counted until more than `limit` do: only the answer's side of `limit` is certain
+// beyond that.
+inline int PixelsUnlikeBoth(const uint32_t* a, const uint32_t* moved, const uint32_t* inPlace, int x0, int x1,
+                            int limit) {
+    int unlike = 0;
+    int x = x0;
+#ifdef TESSELORA_SCROLL_SSE2
+    static constexpr int BITS[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    for (; x + 4 <= x1 && unlike <= limit; x += 4) {
+        const __m128i p = LoadColours(a, x);
+        const __m128i like = _mm_or_si128(_mm_cmpeq_epi32(p, LoadColours(moved, x)), _mm_cmpeq_epi32(p, LoadColours(inPlace, x)));
+        unlike += 4 - BITS[_mm_movemask_ps(_mm_castsi128_ps(like))];
+    }
+#endif
+    for (; x < x1 && unlike <= limit; ++x) {
+        const uint32_t p = a[x] & 0xFFFFFFu;
+        unlike += p != (moved[x] & 0xFFFFFFu) && p != (inPlace[x] & 0xFFFFFFu) ? 1 : 0;
+    }
+    return unlike;
+}
+
+// Whether pixels x0..x1-1 of a row are all of one colour (alpha is not read); true for fewer
+// than two pixels. Blank rows are common (the space between lines), and each is read whole.
+inline bool RowIsOneColour(const uint32_t* row, int x0, int x1) {
+    if (x1 - x0 < 2) {
+        return true;
+    }
+    const uint32_t first = row[x0] & 0xFFFFFFu;
+    int x = x0 + 1;
+#ifdef TESSELORA_SCROLL_SSE2
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i expected = _mm_set1_epi32(static_cast<int>(first));
+    for (; x + 16 <= x1; x += 16) {
+        const __m128i d0 = _mm_xor_si128(LoadColours(row, x), expected);
+        const __m128i d1 = _mm_xor_si128(LoadColours(row, x + 4), expected);
+        const __m128i d2 = _mm_xor_si128(LoadColours(row, x + 8), expected);
+        const __m128i d3 = _mm_xor_si128(LoadColours(row, x + 12), expected);
+        const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3)), colour);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) {
+            return false;
+        }
+    }
+#endif
+    for (; x < x1; ++x) {
+        if ((row[x] & 0xFFFFFFu) != first) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether `count` pixels are equal in colour (alpha is not read).

@@ -8,6 +8,7 @@
 
 #include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
+#include "capture/scroll_pixel_rows.h"
 #include "ui/window_support.h"
 
 namespace tesselora::capture {
@@ -34,6 +35,22 @@ bool WheelPointsTo(int wheel, ScrollDirection way) {
     return (way == ScrollDirection::Down && wheel < 0) || (way == ScrollDirection::Up && wheel > 0);
 }
 
+// The deepest visible child of `root` at `point` (screen coordinates): the control a wheel turned
+// there scrolls, and whose own position witnesses the page's moves.
+HWND ControlAt(HWND root, POINT point) {
+    HWND window = root;
+    for (int depth = 0; window && depth < 16; ++depth) {
+        POINT local = point;
+        ScreenToClient(window, &local);
+        HWND child = ChildWindowFromPointEx(window, local, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+        if (!child || child == window) {
+            break;
+        }
+        window = child;
+    }
+    return window;
+}
+
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
         ui::GiveForeground(target);
@@ -53,6 +70,8 @@ void ScrollingCaptureEngine::SetFrameSource(FrameSource source) {
     m_frameSource = source ? std::move(source) : FrameSource(&ScrollingCaptureEngine::GrabScreenFrame);
 }
 
+void ScrollingCaptureEngine::SetOffsetWitness(OffsetWitness witness) { m_offsetWitness = std::move(witness); }
+
 void ScrollingCaptureEngine::SetTargetActivation(TargetActivation activation) {
     m_targetActivation = activation ? std::move(activation) : TargetActivation(&ActivateTarget);
 }
@@ -66,6 +85,42 @@ bool ScrollingCaptureEngine::GrabScreenFrame(const RECT& region, std::vector<uin
     int width = 0;
     int height = 0;
     return GdiCapture::ReadPixels(bitmap.get(), pixels, width, height);
+}
+
+HWND ScrollingCaptureEngine::WitnessWindowFor(const RECT& region) const {
+    // The control under the mouse, which the wheel scrolls (a window of two panes scrolls only the
+    // one it is over); the region's centre when the mouse is elsewhere.
+    POINT at{region.left + (region.right - region.left) / 2, region.top + (region.bottom - region.top) / 2};
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && PtInRect(&region, cursor)) {
+        at = cursor;
+    }
+    HWND root = m_targetWindow && IsWindow(m_targetWindow) ? m_targetWindow : nullptr;
+    if (!root) {
+        HWND under = WindowFromPoint(at);
+        root = under ? GetAncestor(under, GA_ROOT) : nullptr;
+    }
+    return root ? ControlAt(root, at) : nullptr;
+}
+
+void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
+    m_controlTop = 0;
+    m_controlBottom = 0;
+    HWND control = m_witness.Window();
+    RECT client{};
+    if (!m_framesFromScreen || !control || !IsWindow(control) || !GetClientRect(control, &client)) {
+        return;
+    }
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int top = static_cast<int>(client.top - region.top);
+    const int bottom = static_cast<int>(region.bottom - client.bottom);
+    const int height = static_cast<int>(region.bottom - region.top);
+    // Only a control that holds the region's middle and leaves enough rows to scroll.
+    if (top < 0 || bottom < 0 || height - top - bottom < kMinScrollingRows) {
+        return;
+    }
+    m_controlTop = top;
+    m_controlBottom = bottom;
 }
 
 bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) {
@@ -103,9 +158,8 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
 
     m_frameWidth = width;
     m_frameHeight = height;
-    m_witness.Attach(m_witnessWindow                ? m_witnessWindow
-                     : m_framesFromScreen           ? WindowFromPoint(POINT{rect.left + width / 2, rect.top + height / 2})
-                                                    : nullptr);
+    m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
+    ControlEdges(rect);
     bool grabbed = false;
     ReadWitnessAround([&] { return CaptureFrameToBuffer(m_lastFrame); }, grabbed);
     m_witness.reference = m_frameReading;
@@ -133,6 +187,10 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_contentRight = m_frameWidth - 1;
     m_contentBoundsDetected = false;
     m_rowsPerNotch = 0;
+    m_missing.clear();
+    m_unjoinedFrame.clear();
+    m_grabsLastStep = 1;
+    m_wheelSinceReference = 0;
     DropPending();
     m_active = true;
     return true;
@@ -149,6 +207,10 @@ void ScrollingCaptureEngine::EndSession() {
     m_deferredSteps.shrink_to_fit();
     m_pendingFrame.clear();
     m_pendingFrame.shrink_to_fit();
+    m_settleFrame.clear();
+    m_settleFrame.shrink_to_fit();
+    m_spareFrames.clear();
+    m_spareFrames.shrink_to_fit();
     m_lastPacked.Clear();
     m_nextPacked.Clear();
     m_pendingPacked.Clear();
@@ -171,11 +233,15 @@ void ScrollingCaptureEngine::Cancel() {
     m_footerSeen = BarEstimates{};
     m_layoutPairs = 0;
     m_contentBoundsDetected = false;
+    m_missing.clear();
+    m_unjoinedFrame.clear();
+    m_unjoinedFrame.shrink_to_fit();
 }
 
 HBITMAP ScrollingCaptureEngine::Finish() {
     if (m_active) {
         SettleLayout();
+        NoteUnjoinedAtEnd();
         if (m_stepCount == 1 && m_scrollbarWidth == 0 && m_scrollbarGuess > 0 && m_scrollbarGuess < m_width) {
             CropCompositeHorizontally(0, m_width - m_scrollbarGuess - 1);
         }
@@ -253,28 +319,221 @@ StitchResult ScrollingCaptureEngine::StitchedResult(ScrollDirection direction, i
     return result;
 }
 
+std::vector<uint32_t> ScrollingCaptureEngine::TakeFrameBuffer() {
+    if (m_spareFrames.empty()) {
+        return {};
+    }
+    std::vector<uint32_t> frame = std::move(m_spareFrames.back());
+    m_spareFrames.pop_back();
+    return frame;
+}
+
+void ScrollingCaptureEngine::GiveBackFrameBuffer(std::vector<uint32_t>& frame) {
+    for (scroll::PackedFrame* packed : {&m_lastPacked, &m_nextPacked, &m_pendingPacked}) {
+        if (!packed->Empty() && packed->Pixels() == frame.data()) {
+            packed->Clear();
+        }
+    }
+    if (frame.capacity() > 0 && m_spareFrames.size() < kSpareFrames) {
+        frame.clear();
+        m_spareFrames.push_back(std::move(frame));
+    }
+    frame = std::vector<uint32_t>();
+}
+
 void ScrollingCaptureEngine::DropPending() {
-    m_pendingFrame.clear();
+    GiveBackFrameBuffer(m_pendingFrame);
     m_pendingPacked.Clear();
     m_pendingAgainst = false;
     m_pendingWheel = 0;
+}
+
+bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled) {
+    settled = false;
+    m_grabsLastStep = 1;
+    // A packing left from the step before may be of a buffer this step's grab now has.
+    m_nextPacked.Clear();
+    if (!CaptureFrameToBuffer(frame)) {
+        return false;
+    }
+    while (m_grabsLastStep < kMaxSettleGrabs) {
+        std::swap(frame, m_settleFrame);
+        ++m_grabsLastStep;
+        if (!CaptureFrameToBuffer(frame)) {
+            return false;
+        }
+        if (GrabsAgreePacking(m_settleFrame, frame)) {
+            settled = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool ScrollingCaptureEngine::GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab) {
+    // Row by row, and each row of the grab packed for the search while it is at hand: a 4K frame
+    // read once more from memory costs about as much as the packing itself.
+    const bool packing = m_nextPacked.Begin(grab.data(), m_frameWidth, m_frameHeight,
+                                            scroll::VerticalSearchColumns(m_frameWidth, m_contentLeft, m_contentRight));
+    const int top = std::clamp(m_headerHeight, 0, m_frameHeight);
+    const int bottom = std::clamp(m_frameHeight - m_footerHeight, top, m_frameHeight);
+    const size_t width = static_cast<size_t>(m_frameWidth);
+    for (int y = 0; y < m_frameHeight; ++y) {
+        const size_t at = static_cast<size_t>(y) * width;
+        if (y >= top && y < bottom &&
+            !scroll::FramesAgree(before.data() + at, grab.data() + at, m_frameWidth, 1, 0, 0)) {
+            m_nextPacked.Clear();
+            return false;
+        }
+        if (packing) {
+            m_nextPacked.PackRow(y);
+        }
+    }
+    if (packing) {
+        m_nextPacked.Finish();
+    }
+    return true;
+}
+
+std::pair<int, int> ScrollingCaptureEngine::ExactColumns() const {
+    int x0 = m_contentBoundsDetected ? m_contentLeft : 0;
+    int x1 = m_contentBoundsDetected ? m_contentRight + 1 : m_frameWidth;
+    if (m_scrollbarWidth == 0) {
+        x1 = std::min(x1, scroll::ColumnsClearOfScrollbar(m_frameWidth));
+    }
+    return {std::clamp(x0, 0, m_frameWidth), std::clamp(x1, 0, m_frameWidth)};
+}
+
+bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const std::vector<uint32_t>& cur,
+                                        ScrollDirection direction, int offset, bool fromReference) const {
+    if (m_offsetWitness && !m_offsetWitness(direction, offset)) {
+        return false;
+    }
+    const auto witness = [&](ScrollDirection way, int rows) {
+        return fromReference ? WitnessOn(way, rows) : WitnessSays::Nothing;
+    };
+    if (witness(direction, offset) == WitnessSays::Contradicts) {
+        return false;
+    }
+    // The control itself moved by this many rows: a look-alike place elsewhere is no rival.
+    const bool confirmed = witness(direction, offset) == WitnessSays::Confirms;
+    const bool down = direction == ScrollDirection::Down;
+    const auto [x0, x1] = ExactColumns();
+    const std::pair<int, int> band = scroll::ChangedBand(prev.data(), cur.data(), m_frameWidth, m_frameHeight,
+                                                         m_headerHeight, m_footerHeight, x0, x1);
+    // The move joined must show a narrow overlap's worth of rows; another shift already fits as
+    // well when a couple of rows that show something agree under it, nothing contradicting.
+    constexpr int kRivalRows = 2;
+    std::vector<uint8_t> bar;
+    const auto misfit = [&](int rows, bool way, int minShownRows, int* shownRows) {
+        return scroll::OverlapMisfit(prev.data(), cur.data(), m_frameWidth, band, rows, way, x0, x1, minShownRows,
+                                     shownRows, bar.empty() ? nullptr : &bar, kUnlearnedBarRows);
+    };
+    int shown = 0;
+    int fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
+    if (fit < 0) {
+        // A pane's scrollbar within the columns compared: its thumb is no evidence against the move.
+        bar = scroll::ColumnsMovingOnTheirOwn(prev.data(), cur.data(), m_frameWidth, band, x0, x1);
+        fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
+    }
+    if (fit < 0) {
+        return false;
+    }
+    // The overlap's rows recurring elsewhere in either frame (a table of look-alike rows): the
+    // page may have moved by a period more, past what the shifts below can show.
+    const int overlap = band.second - offset - band.first;
+    const int prevFrom = down ? band.second - overlap : band.first;
+    const int curFrom = down ? band.first : band.second - overlap;
+    if (!confirmed &&
+        (scroll::StretchRecurs(prev.data(), m_frameWidth, prevFrom, prevFrom + overlap, band.first, band.second, x0,
+                               x1) ||
+         scroll::StretchRecurs(cur.data(), m_frameWidth, curFrom, curFrom + overlap, band.first, band.second, x0, x1))) {
+        return false;
+    }
+    // The wheel turned since the reference, at the rows a notch has moved the page so far, or
+    // the session's own witness, may rule another shift out.
+    const int predicted = WheelPointsTo(m_wheelSinceReference, direction) && m_rowsPerNotch > 0
+                              ? static_cast<int>(m_rowsPerNotch * std::abs(m_wheelSinceReference) / WHEEL_DELTA + 0.5)
+                              : 0;
+    const auto ruledOut = [&](int rows, bool way) {
+        const ScrollDirection rival = way ? ScrollDirection::Down : ScrollDirection::Up;
+        if (m_offsetWitness && !m_offsetWitness(rival, rows)) {
+            return true;
+        }
+        if (witness(rival, rows) == WitnessSays::Contradicts) {
+            return true;
+        }
+        return predicted > 0 && offset == predicted && (rows != predicted || way != down);
+    };
+    // Every other shift, either way: one that fits as well (a caret's pixels no worse) leaves the
+    // pixels unable to tell the two apart, as on a table of look-alike rows.
+    for (const bool way : {true, false}) {
+        for (int rows = 1; rows < band.second - band.first; ++rows) {
+            if (rows == offset && way == down) {
+                continue;
+            }
+            // A shift that explains under half the rows the move does leaves the rest to chance
+            // (three lines of prose whose words repeat further down); the move's own overlap
+            // repeating itself is caught above.
+            int otherShown = 0;
+            const int other = misfit(rows, way, kRivalRows, &otherShown);
+            if (other >= 0 && other <= fit && 2 * otherShown >= shown && !ruledOut(rows, way)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (!m_active) {
         return StitchResult{};
     }
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame = TakeFrameBuffer();
+    bool settled = false;
     bool grabbed = false;
-    ReadWitnessAround([&] { return CaptureFrameToBuffer(frame); }, grabbed);
+    ReadWitnessAround([&] { return CaptureSettledFrame(frame, settled); }, grabbed);
     if (!grabbed) {
+        GiveBackFrameBuffer(frame);
         return StitchResult{};
     }
+    m_wheelSinceReference += hint;
+    StitchResult result;
+    if (settled) {
+        result = StitchSettledFrame(frame, hint);
+    } else {
+        // A view still being painted: the next step grabs it again.
+        result = NoMovementResult();
+        result.unsettled = true;
+    }
+    if (result.stitched) {
+        m_wheelSinceReference = 0;
+    }
+    if (result.stitched) {
+        m_unjoinedFrame.clear();
+    } else if (settled) {
+        // The last view that was not joined, unless it shows what the reference does: should the
+        // capture end on it, what it shows may be missing from the image.
+        const std::vector<uint32_t>& shown = !frame.empty() ? frame : m_pendingFrame;
+        const std::vector<uint32_t>& reference = Reference();
+        if (shown.size() == reference.size() &&
+            !scroll::FramesAgree(reference.data(), shown.data(), m_frameWidth, m_frameHeight, m_headerHeight,
+                                 m_footerHeight)) {
+            m_unjoinedFrame = shown;
+        } else {
+            m_unjoinedFrame.clear();
+        }
+    }
+    result.missingStretches = static_cast<int32_t>(m_missing.size());
+    GiveBackFrameBuffer(frame);  // a frame not taken (one taken has moved on)
+    return result;
+}
+
+StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& frame, int hint) {
     // The reference keeps the packing made when it was grabbed; the new frame's packing serves
     // both directions and, when the frame is stitched, the next step.
     Pack(Reference(), m_lastPacked);
-    // A frame dropped earlier may have left its packing behind at the address this one now has.
-    m_nextPacked.Clear();
+    // Packed while it was compared with the grab before (or, when it could not be, now).
     Pack(frame, m_nextPacked);
     m_pair.Compare(m_lastPacked, m_nextPacked, m_headerHeight, m_footerHeight);
     using scroll::VerticalMove;
@@ -310,24 +569,51 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
                           : hint > 0        ? -1
                                             : 0;
     const int fallback = m_lastDirection == ScrollDirection::Up ? -1 : 1;
-    const ScrollDirection direction =
+    ScrollDirection direction =
         scroll::ChooseVerticalMove(down, up, preferred, fallback) > 0 ? ScrollDirection::Down : ScrollDirection::Up;
     if (m_directionLocked && direction != m_lockedDirection) {
         // The page went back against the locked direction: nothing is appended, the reference stays.
         DropPending();
         return NoMovementResult();
     }
+    int rows = (direction == ScrollDirection::Down ? down : up).offset;
     const bool sincePending = !m_pendingFrame.empty();
-    const int rows = (direction == ScrollDirection::Down ? down : up).offset;
-    if (!WitnessAllows(direction, rows, !sincePending)) {
-        // A look-alike place: the control itself moved otherwise. The reference stays until a
-        // frame the pixels and the control agree on.
-        return NoMovementResult();
+    if (!WitnessAllows(direction, rows, false)) {
+        // A look-alike place: the control itself moved otherwise. Where it knows by how much and
+        // the pixels join there beyond doubt, that is the move; otherwise the reference stays
+        // until a frame the pixels and the control agree on.
+        const int known = WitnessJumpRows(ScrollDirection::Down);  // positive down
+        const ScrollDirection knownWay = known < 0 ? ScrollDirection::Up : ScrollDirection::Down;
+        // Every row both frames show must agree at that size: a fit that only holds once blank
+        // rows are trimmed (the page's end, where the control moved less than its units say) is
+        // no move.
+        if (known == 0 || (m_directionLocked && knownWay != m_lockedDirection) ||
+            !OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
+                           m_frameHeight - m_footerHeight, std::abs(known), knownWay == ScrollDirection::Down,
+                           m_contentBoundsDetected ? m_contentLeft : 0,
+                           m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1) ||
+            !JoinIsSure(Reference(), frame, knownWay, std::abs(known), true)) {
+            return NoMovementResult();
+        }
+        direction = knownWay;
+        rows = std::abs(known);
+    }
+    if (!JoinIsSure(Reference(), frame, direction, rows, true)) {
+        // The best fit needs an allowance, or another fits as well: a look-alike place, which
+        // is never joined. What the frame shows waits, as a frame that matched nothing does.
+        if (const int narrow = TakeNarrowMove(frame, hint)) {
+            return LearnAndStitch(frame, m_lockedDirection, narrow);
+        }
+        StitchResult result = Recover(frame, hint);
+        result.unmatched = !result.stitched;
+        return result;
     }
     m_directionLocked = true;
     m_lockedDirection = direction;
     DropPending();
     if (!sincePending) {
+        // Only a move the pixels placed beyond doubt teaches the witness its rows per unit.
+        LearnWitnessRows(direction, rows);
         LearnWheelRows(hint, direction, rows);
     }
     return LearnAndStitch(frame, direction, rows);
@@ -351,6 +637,10 @@ int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, i
             Reference().data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight, m_footerHeight,
             m_contentBoundsDetected ? m_contentLeft : 0, m_contentBoundsDetected ? m_contentRight : -1,
             way == ScrollDirection::Down);
+        // A narrow overlap of look-alike rows (a table's rows) may fit at other shifts as well.
+        if (rows > 0 && !JoinIsSure(Reference(), frame, way, rows, true)) {
+            return 0;
+        }
         if (rows > 0 && WitnessAllows(way, rows, true)) {
             DropPending();
             m_directionLocked = true;
@@ -389,6 +679,15 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         Pack(m_pendingFrame, m_pendingPacked);
         m_pair.Compare(m_pendingPacked, m_nextPacked, m_headerHeight, m_footerHeight);
         const scroll::VerticalMatch match = m_pair.Match(way == ScrollDirection::Down, kMinOffset, kNoMaxOffset);
+        const bool continues =
+            match.move == scroll::VerticalMove::Moved &&
+            JoinIsSure(m_pendingFrame, frame, way, match.offset, false);
+        if (match.move == scroll::VerticalMove::Moved && !(continues && JumpShowsOnlyNewRows(m_pendingFrame))) {
+            // The two frames do not tell where the page went, or the first shows rows the image
+            // holds: the newer one waits instead.
+            KeepPending(frame, hint);
+            return NoMovementResult();
+        }
         if (match.move == scroll::VerticalMove::Moved) {
             // Two frames in a row share nothing with the reference, and the second continues from
             // the first the locked way: the first shows where the page went, not something passing
@@ -396,30 +695,34 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
             const int jumped = StitchJump(m_pendingFrame, way).offset;
             StitchResult result = LearnAndStitch(frame, way, match.offset);
             result.offset += jumped;
+            result.jumped = true;
             return result;
         }
         if (match.move != scroll::VerticalMove::NoMatch) {
             // The page stays where it is: a jump only when the wheel is known to have taken it
             // past the view, otherwise something may be covering it (a dialog, a menu).
             m_pendingWheel = wheel;
-            return WheelPassedTheView(wheel, way) ? StitchJump(m_pendingFrame, way) : NoMovementResult();
+            return WheelPassedTheView(wheel, way) && JumpShowsOnlyNewRows(m_pendingFrame)
+                       ? StitchJump(m_pendingFrame, way)
+                       : NoMovementResult();
         }
     }
     if (const int known = WitnessJumpRows(way); known > 0) {
         // The control says how far it went: a move that kept part of the view is stitched at that
-        // size, one past the view is a jump.
+        // size, one past the view is a jump (never one that shows rows the image holds).
         if (known >= scroll::ScrollComposite::ContentRows(CurrentLayout())) {
-            return StitchJump(frame, way);
-        }
-        if (OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
-                          m_frameHeight - m_footerHeight, known, way == ScrollDirection::Down,
-                          m_contentBoundsDetected ? m_contentLeft : 0,
-                          m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1)) {
+            if (JumpShowsOnlyNewRows(frame)) {
+                return StitchJump(frame, way);
+            }
+        } else if (OverlapAgrees(Reference().data(), frame.data(), m_frameWidth, m_headerHeight,
+                                 m_frameHeight - m_footerHeight, known, way == ScrollDirection::Down,
+                                 m_contentBoundsDetected ? m_contentLeft : 0,
+                                 m_contentBoundsDetected ? m_contentRight : m_frameWidth - 1)) {
             DropPending();
             return LearnAndStitch(frame, way, known);
         }
     }
-    if (WheelPassedTheView(wheel, way)) {
+    if (WheelPassedTheView(wheel, way) && JumpShowsOnlyNewRows(frame)) {
         return StitchJump(frame, way);
     }
     // Nothing says where the page is: the reference stays and the next frame decides.
@@ -429,8 +732,128 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
 
 void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint) {
     m_pendingWheel += hint;
+    GiveBackFrameBuffer(m_pendingFrame);
     m_pendingFrame = std::move(frame);
     std::swap(m_pendingPacked, m_nextPacked);
+}
+
+std::pair<int, int> ScrollingCaptureEngine::StillRows(const std::vector<uint32_t>& frame) const {
+    const std::vector<uint32_t>& reference = Reference();
+    if (frame.size() != reference.size() || m_frameWidth <= 0) {
+        return {m_frameHeight, 0};
+    }
+    const auto rowsAgree = [&](int y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth);
+        return scroll::FramesAgree(reference.data() + at, frame.data() + at, m_frameWidth, 1, 0, 0);
+    };
+    int top = 0;
+    while (top < m_frameHeight && rowsAgree(top)) {
+        ++top;
+    }
+    int bottom = 0;
+    while (bottom < m_frameHeight - top && rowsAgree(m_frameHeight - 1 - bottom)) {
+        ++bottom;
+    }
+    return {top, bottom};
+}
+
+bool ScrollingCaptureEngine::JumpShowsOnlyNewRows(const std::vector<uint32_t>& frame) {
+    const std::vector<uint32_t>& reference = Reference();
+    if (frame.size() != reference.size() || m_frameWidth <= 0) {
+        return false;
+    }
+    if (!m_headerConfirmed || !m_footerConfirmed) {
+        // A jump changes every row of the page; what stayed at the top and the bottom are the
+        // window's fixed bars (a toolbar, a ruler, a status bar), which must not go in with it.
+        const auto [top, bottom] = StillRows(frame);
+        if (top + bottom > m_frameHeight - kMinScrollingRows) {
+            return false;  // next to nothing changed: no jump
+        }
+        // The scrolled control's own edges bound the bars too: a bar that changed with the jump
+        // (a font box or a status line that follows the caret) is still no part of the page.
+        if (!m_headerConfirmed) {
+            m_headerHeight = std::max(top, m_controlTop);
+            m_headerConfirmed = true;
+        }
+        if (!m_footerConfirmed) {
+            m_footerHeight = std::max(bottom, m_controlBottom);
+            m_footerConfirmed = true;
+        }
+    }
+    const int first = m_headerHeight;
+    const int last = m_frameHeight - m_footerHeight;
+    // A few rows of the reference may still be on the screen, too few to show as a stretch of
+    // the image (blank rows among them, which no pixel places): when the frame's first rows
+    // agree with the reference's last ones, it may continue the image by an unknown overlap,
+    // and is no jump.
+    const bool down = m_lockedDirection != ScrollDirection::Up;
+    for (int rows = 1; rows < scroll::kNarrowOverlapRows && rows < last - first; ++rows) {
+        const uint32_t* carried = reference.data() + static_cast<size_t>(down ? last - rows : first) * m_frameWidth;
+        const uint32_t* shown = frame.data() + static_cast<size_t>(down ? first : last - rows) * m_frameWidth;
+        if (scroll::FramesAgree(carried, shown, m_frameWidth, rows, 0, 0)) {
+            return false;
+        }
+    }
+    // Nothing to compare it with: not taken.
+    return ImageComparable() && !ImageHoldsRowsOf(frame);
+}
+
+bool ScrollingCaptureEngine::ImageComparable() const {
+    return !m_deferredSteps.empty() || m_composite.Width() == m_frameWidth;
+}
+
+bool ScrollingCaptureEngine::ImageHoldsRowsOf(const std::vector<uint32_t>& frame, int runRows) const {
+    const auto [x0, x1] = ExactColumns();
+    const int first = m_headerHeight;
+    const int last = m_frameHeight - m_footerHeight;
+    // The middle half of the content columns: rows stitched before the content was found to reach
+    // wider have their margins filled, and must still be found.
+    const int quarter = (x1 - x0) / 4;
+    const int run = runRows > 0 ? runRows : scroll::kNarrowOverlapRows;
+    if (m_deferredSteps.empty()) {
+        return scroll::ImageHoldsFrameRows([this](int y) { return m_composite.Row(y); }, m_composite.Height(),
+                                           frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
+    }
+    const std::vector<uint32_t> image = GetCompositePixels();
+    const int rows = m_frameWidth > 0 ? static_cast<int>(image.size() / static_cast<size_t>(m_frameWidth)) : 0;
+    return scroll::ImageHoldsFrameRows(
+        [&](int y) { return image.data() + static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth); }, rows,
+        frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
+}
+
+void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
+    if (m_unjoinedFrame.empty()) {
+        return;
+    }
+    const std::vector<uint32_t> shown = std::move(m_unjoinedFrame);
+    m_unjoinedFrame.clear();
+    // Back over rows the image holds: every row of the view is in the image, in a row (a few rows
+    // alike prove nothing on a page of look-alike lines, and a view moved by a row or two still
+    // shows rows the image lacks).
+    const int view = m_frameHeight - m_headerHeight - m_footerHeight;
+    if (shown.size() == Reference().size() && ImageComparable() && ImageHoldsRowsOf(shown, view)) {
+        return;
+    }
+    // The capture ends on a view the image does not hold: what it shows is missing, beyond the
+    // image's last row of the page (its first, scrolling up). Where the bars are not known, the
+    // scrolled control's edges, or else the rows that stayed, say where the page ends.
+    const auto [stillTop, stillBottom] =
+        shown.size() == Reference().size() ? StillRows(shown) : std::pair<int, int>{0, 0};
+    const int header = std::max(m_headerHeight, m_controlTop > 0 ? m_controlTop : std::min(stillTop, m_frameHeight / 3));
+    const int footer =
+        std::max(m_footerHeight, m_controlBottom > 0 ? m_controlBottom : std::min(stillBottom, m_frameHeight / 3));
+    // The way the page went: the capture's, or before any step joined, the wheel's or the
+    // control's since the reference.
+    int32_t units = 0;
+    const bool up = m_directionLocked ? m_lockedDirection == ScrollDirection::Up
+                    : m_wheelSinceReference != 0
+                        ? m_wheelSinceReference > 0
+                        : ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units) && units < 0;
+    if (up) {
+        m_missing.insert(m_missing.begin(), std::max(0, header - 1));
+    } else {
+        m_missing.push_back(std::max(0, m_height - footer - 1));
+    }
 }
 
 bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {
@@ -458,8 +881,26 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
     m_lastDirection = direction;
     Step step;
     step.direction = direction;
-    step.rows = scroll::ScrollComposite::ContentRows(CurrentLayout());
     step.jump = true;
+    // A blank strip that stayed above the status bar (a control's unused rows below its last
+    // whole line) is not the page's; rows that stayed and show something, or a line's worth of
+    // blank rows, may be.
+    const int stillBottom = StillRows(frame).second;
+    const int strip = stillBottom - m_footerHeight;
+    if (strip > scroll::kNarrowOverlapRows && LayoutSettled()) {
+        const size_t first = static_cast<size_t>(m_frameHeight - stillBottom) * static_cast<size_t>(m_frameWidth);
+        const size_t end = static_cast<size_t>(m_frameHeight - m_footerHeight) * static_cast<size_t>(m_frameWidth);
+        const auto [x0, x1] = ExactColumns();
+        bool plain = true;
+        for (size_t i = first; i < end && plain; ++i) {
+            const int x = static_cast<int>(i % static_cast<size_t>(m_frameWidth));
+            plain = x < x0 || x >= x1 || ((frame[i] ^ frame[first + static_cast<size_t>(x0)]) & 0xFFFFFFu) == 0;
+        }
+        step.stillBottom = plain ? stillBottom : 0;
+    }
+    scroll::SliceLayout layout = CurrentLayout();
+    layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
+    step.rows = scroll::ScrollComposite::ContentRows(layout);
     step.frame = std::move(frame);
     const int rows = step.rows;
     CommitStep(std::move(step));
@@ -482,9 +923,10 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
     if (!m_active) {
         return StitchResult{};
     }
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame = TakeFrameBuffer();
     m_frameReading = WitnessReading{};
     if (!CaptureFrameToBuffer(frame)) {
+        GiveBackFrameBuffer(frame);
         return StitchResult{};
     }
     int offset = 0;
@@ -506,6 +948,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
         m_nextPacked.Clear();
     }
     if (offset < kMinOffset) {
+        GiveBackFrameBuffer(frame);
         return NoMovementResult();
     }
     return LearnAndStitch(frame, direction, offset);
@@ -560,8 +1003,7 @@ void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& fram
     int left = m_contentLeft;
     int right = m_contentRight;
     if (!m_contentBoundsDetected) {
-        const scroll::ScrollBounds bounds =
-            scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
+        const scroll::ScrollBounds bounds = PairScrollBounds(frame);
         left = bounds.valid && bounds.narrowerThanFrame ? bounds.left : 0;
         right = bounds.valid && bounds.narrowerThanFrame ? std::min(m_frameWidth - 1, bounds.right) : 0;
     }
@@ -620,7 +1062,11 @@ void ScrollingCaptureEngine::SettleLayout() {
         previous = &step.frame;
     }
     // The last kept frame stays the reference; its buffer moves, so its packing stays valid.
+    GiveBackFrameBuffer(m_lastFrame);
     m_lastFrame = std::move(m_deferredSteps.back().frame);
+    for (Step& step : m_deferredSteps) {
+        GiveBackFrameBuffer(step.frame);
+    }
     m_deferredSteps.clear();
     m_width = m_composite.Width();
     m_height = m_composite.Height();
@@ -629,6 +1075,9 @@ void ScrollingCaptureEngine::SettleLayout() {
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
                                        const Step& step, const std::vector<uint32_t>* previous) {
     scroll::SliceLayout layout = sharedLayout;
+    if (step.jump && layout.headerHeight + layout.footerHeight < layout.frameHeight) {
+        layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
+    }
     layout.marginsMovingWithPage = step.marginsMoving.empty() ? nullptr : &step.marginsMoving;
     layout.previousFrame = previous && !previous->empty() ? previous : nullptr;
     switch (step.direction) {
@@ -647,18 +1096,35 @@ bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const
 }
 
 void ScrollingCaptureEngine::CommitStep(Step step) {
+    const int before = m_height;
+    const ScrollDirection direction = step.direction;
+    const bool jump = step.jump;
     if (LayoutSettled()) {
         ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();
+        GiveBackFrameBuffer(m_lastFrame);
         m_lastFrame = std::move(step.frame);
-        return;
+    } else {
+        // Kept until the bars are known; the height it will add does not depend on them.
+        m_height = std::min(m_height + step.rows, scroll::ScrollComposite::kMaxRows);
+        m_deferredSteps.push_back(std::move(step));
+        GiveBackFrameBuffer(m_lastFrame);
     }
-    // Kept until the bars are known; the height it will add does not depend on them.
-    m_height = std::min(m_height + step.rows, scroll::ScrollComposite::kMaxRows);
-    m_deferredSteps.push_back(std::move(step));
-    m_lastFrame.clear();
+    const int added = m_height - before;
+    if (direction == ScrollDirection::Up) {
+        // Rows go in under the header: every place noted so far moves down with them.
+        for (int& row : m_missing) {
+            row += added;
+        }
+    }
+    if (jump) {
+        // The rows the page went through lie between the frame's content and what came before.
+        m_missing.push_back(direction == ScrollDirection::Up ? std::max(0, m_headerHeight + added - 1)
+                                                             : std::max(0, before - m_footerHeight - 1));
+        std::sort(m_missing.begin(), m_missing.end());
+    }
 }
 
 void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset) {
@@ -686,6 +1152,9 @@ void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, Scroll
     if (!m_pendingFrame.empty()) {
         CropFrameHorizontally(m_pendingFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
     }
+    if (!m_unjoinedFrame.empty()) {
+        CropFrameHorizontally(m_unjoinedFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
+    }
     CropFrameHorizontally(frame, m_frameWidth, 0, lastColumn, m_frameHeight);
     m_frameWidth -= width;
     m_region.right -= width;
@@ -701,8 +1170,7 @@ void ScrollingCaptureEngine::LearnContentColumns(const std::vector<uint32_t>& fr
     if (m_contentBoundsDetected || !IsVertical(direction)) {
         return;
     }
-    const scroll::ScrollBounds bounds =
-        scroll::DetectScrollBounds(Reference().data(), frame.data(), m_frameWidth, m_frameHeight);
+    const scroll::ScrollBounds bounds = PairScrollBounds(frame);
     if (bounds.valid && bounds.narrowerThanFrame) {
         m_contentLeft = bounds.left;
         m_contentRight = std::min(m_frameWidth - 1, bounds.right);
@@ -739,8 +1207,19 @@ void ScrollingCaptureEngine::LearnWiderContent(const std::vector<uint32_t>& fram
     m_contentRight = right;
 }
 
+scroll::ScrollBounds ScrollingCaptureEngine::PairScrollBounds(const std::vector<uint32_t>& frame) {
+    const uint32_t* reference = Reference().data();
+    if (!m_pairBounds.known || m_pairBounds.reference != reference || m_pairBounds.frame != frame.data() ||
+        m_pairBounds.width != m_frameWidth) {
+        m_pairBounds = PairBounds{true, reference, frame.data(), m_frameWidth,
+                                  scroll::DetectScrollBounds(reference, frame.data(), m_frameWidth, m_frameHeight)};
+    }
+    return m_pairBounds.bounds;
+}
+
 StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction,
                                                     int offset) {
+    m_pairBounds.known = false;
     LearnHeaderFooter(frame, direction, offset);
     LearnScrollbar(frame, direction, offset);
     LearnContentColumns(frame, direction);
@@ -792,6 +1271,25 @@ bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, 
         m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units);
     }
     return true;
+}
+
+void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows) {
+    int32_t units = 0;
+    if (IsVertical(direction) && ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+        m_witness.scale = LearnRowsPerUnit(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, units);
+    }
+}
+
+ScrollingCaptureEngine::WitnessSays ScrollingCaptureEngine::WitnessOn(ScrollDirection direction, int rows) const {
+    int32_t units = 0;
+    if (!IsVertical(direction) || !ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+        return WitnessSays::Nothing;
+    }
+    const int down = direction == ScrollDirection::Down ? rows : -rows;
+    if (WitnessContradicts(m_witness.scale, down, units)) {
+        return WitnessSays::Contradicts;
+    }
+    return capture::WitnessJumpRows(m_witness.scale, units) != 0 ? WitnessSays::Confirms : WitnessSays::Nothing;
 }
 
 int ScrollingCaptureEngine::WitnessJumpRows(ScrollDirection direction) const {

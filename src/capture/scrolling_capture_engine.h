@@ -29,6 +29,10 @@ struct StitchResult {
     int32_t height = 0;
     int32_t stepCount = 0;
     ScrollDirection direction = ScrollDirection::Down;
+    // The frame kept changing between grabs (a view still being painted): nothing was taken.
+    bool unsettled = false;
+    // Stretches of the document the image lacks so far (see GetMissingStretches).
+    int32_t missingStretches = 0;
 };
 
 // Turns repeated grabs of one screen rectangle, taken while the user scrolls the window under
@@ -48,6 +52,12 @@ public:
     ScrollingCaptureEngine(const ScrollingCaptureEngine&) = delete;
     ScrollingCaptureEngine& operator=(const ScrollingCaptureEngine&) = delete;
 
+    // Something that knows where the page is besides its pixels (the scrolled control's own
+    // position): false for a move it contradicts, which is then never joined, nor counted as a
+    // rival of the move it confirms. None by default.
+    using OffsetWitness = std::function<bool(ScrollDirection direction, int rows)>;
+    void SetOffsetWitness(OffsetWitness witness);
+
     // Replaces the screen grab and the window activation (tests feed frames of their own).
     void SetFrameSource(FrameSource source);
     void SetTargetActivation(TargetActivation activation);
@@ -66,6 +76,13 @@ public:
     StitchResult CaptureAndStitchCurrent(ScrollDirection direction);
 
     bool IsActive() const { return m_active; }
+    // Where the image lacks a stretch of the document: for each, the image row after which the
+    // missing rows belong, top to bottom. A frame taken whole after a jump leaves the rows the
+    // page went through out; a capture that ends while frames match nothing leaves out what
+    // they showed. Kept after Finish until the next Start.
+    const std::vector<int>& GetMissingStretches() const { return m_missing; }
+    // The grabs the last step took: two when the first pair agrees.
+    int GetGrabsLastStep() const { return m_grabsLastStep; }
     // The window being scrolled closed, moved or changed size since Start: the region no longer
     // shows it, and no frame of it may be stitched.
     bool TargetLeftTheRegion() const;
@@ -107,6 +124,14 @@ private:
     // The image keeps a frame's height of row blocks ready (see ChunkPool) and tops it up by at
     // most this many blocks a step, so that a page jump does not wait for fresh memory.
     static constexpr int kReserveChunksPerStep = 2;
+    // A step grabs until two grabs in a row agree, at most this many times.
+    static constexpr int kMaxSettleGrabs = 6;
+    // A join's overlap may end this many rows above the changed band's end, where bars below the
+    // page change a little in place and so are never learned as fixed (a horizontal scrollbar
+    // whose thumb follows the widest line in view).
+    static constexpr int kUnlearnedBarRows = 64;
+    // Frame buffers kept for reuse: a step's grab, and a pending frame's.
+    static constexpr size_t kSpareFrames = 2;
 
     // A stitched frame: its new rows (or, after a jump, its whole content) and the way they go.
     struct Step {
@@ -117,9 +142,46 @@ private:
         // The margin columns that moved with the page from the frame before (see
         // MarginColumnsMovingWithPage); empty when nothing is known.
         std::vector<uint8_t> marginsMoving;
+        // A jump: rows at the bottom that stayed as they were (the footer, and a blank strip a
+        // control leaves above its status bar), which are not the page's new rows.
+        int stillBottom = 0;
     };
 
     bool CaptureFrameToBuffer(std::vector<uint32_t>& frame);
+    // The control whose position witnesses the moves of a capture of `region` from the screen.
+    HWND WitnessWindowFor(const RECT& region) const;
+    // One step's decision and stitch for a settled frame.
+    StitchResult StitchSettledFrame(std::vector<uint32_t>& frame, int hint);
+    // Grabs until two grabs in a row agree; false when a grab fails, `settled` false when no two
+    // agreed within kMaxSettleGrabs.
+    bool CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled);
+    // Whether two grabs in a row agree (scroll::FramesAgree), packing the later one into
+    // m_nextPacked as the rows are read; the packing is cleared when they do not agree.
+    bool GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab);
+    // The columns a join is checked over pixel for pixel: the content columns, clear of a
+    // scrollbar not cut yet (its thumb moves by its own measure).
+    std::pair<int, int> ExactColumns() const;
+    // Whether a move of `offset` rows from `prev` to `cur` fits pixel for pixel and no other
+    // shift either way fits as well, unless the wheel or the witness rules that one out.
+    // `fromReference`: `prev` is the reference and `cur` the frame just grabbed, the two the
+    // session's witness read its positions at.
+    bool JoinIsSure(const std::vector<uint32_t>& prev, const std::vector<uint32_t>& cur, ScrollDirection direction,
+                    int offset, bool fromReference) const;
+    // Whether `frame` may go in whole after a jump the `way` it went: it shows no stretch the
+    // image holds already. Learns the fixed bars from it first when no pair has shown them, as
+    // a jump changes every row of the view but theirs.
+    bool JumpShowsOnlyNewRows(const std::vector<uint32_t>& frame);
+    // Whether the image so far can be searched for a frame's rows, and holds a stretch of them.
+    bool ImageComparable() const;
+    // `runRows`: the rows in a row that must agree (0: a narrow overlap's).
+    bool ImageHoldsRowsOf(const std::vector<uint32_t>& frame, int runRows = 0) const;
+    // At the end: the last view not joined, unless the image holds its rows, is missing and told.
+    void NoteUnjoinedAtEnd();
+    // Learns m_controlTop and m_controlBottom from the witness's control.
+    void ControlEdges(const RECT& region);
+    // Rows at the top and at the bottom of `frame` equal to the reference's.
+    std::pair<int, int> StillRows(const std::vector<uint32_t>& frame) const;
+    void NoteMissingAt(ScrollDirection direction, int rowsAdded);
     void CropFrameHorizontally(std::vector<uint32_t>& frame, int width, int x0, int x1, int height);
     void CropCompositeHorizontally(int x0, int x1);
 
@@ -146,6 +208,10 @@ private:
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);
+    // What changed between the reference and `frame` (scroll::DetectScrollBounds), worked out once
+    // for the pair while neither changes: the bars and the content columns are both learned from
+    // it in one step.
+    scroll::ScrollBounds PairScrollBounds(const std::vector<uint32_t>& frame);
     // Content that reaches past the learned columns (a table wider than the text above it)
     // widens them.
     void LearnWiderContent(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
@@ -159,12 +225,24 @@ private:
     static bool ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout, const Step& step,
                           const std::vector<uint32_t>* previous);
     void DropPending();
+    // A frame's buffer for the next grab: one given back earlier, or a new one. A 4K frame's
+    // fresh memory costs the system more than the grab's copy into it, and giving it back
+    // costs again.
+    std::vector<uint32_t> TakeFrameBuffer();
+    // Keeps the buffer of a frame that is done with (at most kSpareFrames of them), and forgets
+    // any packing made of it.
+    void GiveBackFrameBuffer(std::vector<uint32_t>& frame);
 
     // The second witness, in one place: the frame's reading around its grab; whether a move of
     // `rows` the way `direction` from the reference is one the control made (a clean step also
     // teaches it the rows of a unit); the rows a jump past the reference moved, 0 when unknown.
     void ReadWitnessAround(const std::function<bool()>& grab, bool& grabbed);
     bool WitnessAllows(ScrollDirection direction, int rows, bool learn);
+    // What the witness says of a move from the reference to the frame just grabbed, learning
+    // nothing: Confirms once it knows the rows of a unit and the move is its size.
+    enum class WitnessSays { Nothing, Confirms, Contradicts };
+    void LearnWitnessRows(ScrollDirection direction, int rows);
+    WitnessSays WitnessOn(ScrollDirection direction, int rows) const;
     int WitnessJumpRows(ScrollDirection direction) const;
 
     bool m_active = false;
@@ -220,6 +298,29 @@ private:
 
     // The reference frame's sampled columns, kept from the step that grabbed it, the new frame's,
     // and the pending frame's; they swap as frames change roles, so their buffers are reused.
+    std::vector<int> m_missing;
+    // The last settled frame, when it showed another view than the reference and was not joined:
+    // what it shows may be missing from the image (see NoteUnjoinedAtEnd).
+    std::vector<uint32_t> m_unjoinedFrame;
+    // Rows of the region above and below the scrolled control's client area (its window's bars),
+    // 0 when unknown.
+    int m_controlTop = 0;
+    int m_controlBottom = 0;
+    int m_grabsLastStep = 0;
+    // The wheel turned since the reference was grabbed (as the hints summed it).
+    int m_wheelSinceReference = 0;
+    OffsetWitness m_offsetWitness;
+    std::vector<uint32_t> m_settleFrame;  // the grab before, while a step waits for two to agree
+    std::vector<std::vector<uint32_t>> m_spareFrames;
+    struct PairBounds {
+        bool known = false;
+        const uint32_t* reference = nullptr;
+        const uint32_t* frame = nullptr;
+        int width = 0;
+        scroll::ScrollBounds bounds;
+    };
+    PairBounds m_pairBounds;  // see PairScrollBounds; forgotten at each step's learning
+
     scroll::PackedFrame m_lastPacked;
     scroll::PackedFrame m_nextPacked;
     scroll::PackedFrame m_pendingPacked;

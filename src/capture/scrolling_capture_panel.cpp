@@ -337,6 +337,7 @@ void ScrollingCapturePanel::EndWithWhatItHolds() {
     }
     const RECT region = m_engine.GetRegion();
     core::UniqueBitmap bitmap(m_engine.Finish());
+    core::Log(MissingStretchesLogLine(m_engine.GetMissingStretches(), m_engine.GetWidth(), m_engine.GetHeight()));
     auto onComplete = m_onComplete;
     Close();
     if (bitmap && onComplete) {
@@ -457,6 +458,10 @@ void ScrollingCapturePanel::AfterStep(const capture::StitchResult& result) {
             core::Log(L"Scrolling capture: joined again after " + std::to_wstring(m_missedSteps) +
                       L" frames that were not taken");
             m_missedSteps = 0;
+        }
+        // Once the image lacks a stretch, the panel says so for the rest of the capture.
+        if (result.missingStretches > 0 && (m_statusText.empty() || NowMs() - m_skippedAt >= kSkippedNoticeMs)) {
+            m_statusText = MissingStretchesStatus(m_engine.GetMissingStretches(), m_engine.GetHeight());
         }
     } else if (result.unmatched) {
         // Said while the user scrolls: the page went further than the capture could follow, and

@@ -107,6 +107,26 @@ std::wstring ControlPanelStatusLine(const std::wstring& statusText, int width, i
     return statusText.empty() ? i18n::FormatScrollingStatus(width, height, steps) : statusText;
 }
 
+std::wstring MissingStretchesStatus(const std::vector<int>& missing, int height) {
+    return missing.empty() ? std::wstring{}
+                           : i18n::FormatScrollingGaps(static_cast<int>(missing.size()), missing.front(), height);
+}
+
+std::wstring MissingStretchesLogLine(const std::vector<int>& missing, int width, int height) {
+    std::wstring line = L"Scrolling capture: the image is " + std::to_wstring(width) + L" x " +
+                        std::to_wstring(height) + L" px; ";
+    if (missing.empty()) {
+        return line + L"no stretch of the page is missing";
+    }
+    line += std::to_wstring(missing.size()) +
+            (missing.size() == 1 ? L" stretch of the page is missing, after image row "
+                                 : L" stretches of the page are missing, after image rows ");
+    for (size_t i = 0; i < missing.size(); ++i) {
+        line += (i == 0 ? L"" : L", ") + std::to_wstring(missing[i]);
+    }
+    return line;
+}
+
 const ControlPanelLayout& GetControlPanelLayout() {
     static const ControlPanelLayout layout{
         .background = RECT{1, 1, kControlPanelWidth - 1, kControlPanelHeight - 1},

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/dip_scale.h"
 
@@ -59,6 +60,15 @@ std::wstring ControlPanelTitleLine(const std::wstring& targetTitle, const std::w
 // The control panel's second line: `statusText` when there is one, else the image's size and
 // step count in the current language.
 std::wstring ControlPanelStatusLine(const std::wstring& statusText, int width, int height, int steps);
+
+// What the panel says of the stretches of the page the image lacks (`missing`: for each, the image
+// row after which it belongs), or empty when it lacks none. Shown instead of the size from the
+// first missing stretch on, so that a later step that joins again does not hide it.
+std::wstring MissingStretchesStatus(const std::vector<int>& missing, int height);
+
+// The log's closing line of a capture: its size, and every missing stretch with the image row
+// after which it belongs, or that none is missing.
+std::wstring MissingStretchesLogLine(const std::vector<int>& missing, int width, int height);
 
 // The control panel's parts in DIPs (right and bottom exclusive for drawing); client pixels at
 // 96 DPI.

@@ -189,17 +189,34 @@ std::optional<std::wstring> FillThreeNumbers(const std::wstring& format, int fir
     return result;
 }
 
-std::wstring FormatScrollingStatus(int width, int height, int steps) {
-    constexpr char kKey[] = "scrolling.status_format";
+namespace {
+
+// A locale text with three numbers, the English one when the translation is malformed, or
+// `fallback` when neither is usable (no locale files at all).
+std::wstring FormatThreeNumbers(const char* key, int first, int second, int third, const std::wstring& fallback) {
     const I18n& texts = I18n::Instance();
-    if (auto line = FillThreeNumbers(texts.Get(kKey), width, height, steps)) {
+    if (auto line = FillThreeNumbers(texts.Get(key), first, second, third)) {
         return *line;
     }
-    if (auto line = FillThreeNumbers(texts.GetEnglish(kKey), width, height, steps)) {
+    if (auto line = FillThreeNumbers(texts.GetEnglish(key), first, second, third)) {
         return *line;
     }
-    // Neither layer has a usable text (no locale files at all): the bare numbers still inform.
-    return std::to_wstring(width) + L" \u00D7 " + std::to_wstring(height) + L" px \u00B7 " + std::to_wstring(steps);
+    return fallback;
+}
+
+}  // namespace
+
+std::wstring FormatScrollingStatus(int width, int height, int steps) {
+    // Without any text the bare numbers still inform.
+    return FormatThreeNumbers("scrolling.status_format", width, height, steps,
+                              std::to_wstring(width) + L" \u00D7 " + std::to_wstring(height) + L" px \u00B7 " +
+                                  std::to_wstring(steps));
+}
+
+std::wstring FormatScrollingGaps(int stretches, int firstAfterRow, int height) {
+    return FormatThreeNumbers("scrolling.gaps_format", stretches, firstAfterRow, height,
+                              L"! " + std::to_wstring(stretches) + L" \u00B7 " + std::to_wstring(firstAfterRow) +
+                                  L" \u00B7 " + std::to_wstring(height) + L" px");
 }
 
 std::wstring Utf8ToWstring(const std::string& utf8) {

@@ -74,6 +74,11 @@ std::optional<std::wstring> FillThreeNumbers(const std::wstring& format, int fir
 // in the current language, falling back to English when the translation is malformed.
 std::wstring FormatScrollingStatus(int width, int height, int steps);
 
+// The scrolling capture's warning that the image lacks stretches of the page: how many, the
+// image row after which the first belongs, and the image's height, in the current language,
+// falling back to English when the translation is malformed.
+std::wstring FormatScrollingGaps(int stretches, int firstAfterRow, int height);
+
 // UTF-8 <-> UTF-16; a malformed sequence becomes the replacement character.
 std::wstring Utf8ToWstring(const std::string& utf8);
 std::string WstringToUtf8(const std::wstring& wide);

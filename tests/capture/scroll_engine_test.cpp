@@ -197,25 +197,37 @@ TEST_F(ScrollEngineTest, AfterLockingDownAnUpwardScrollChangesNothing) {
     EXPECT_EQ(FirstWrongCompositeRow(0, 180 + m_screen.ViewHeight()), -1);
 }
 
-TEST_F(ScrollEngineTest, BothDirectionsMatchingIsSettledByTheHintOrDown) {
-    // A page of one repeated 20-row line moved 7 rows down matches 7 down and 13 up.
+TEST_F(ScrollEngineTest, BothDirectionsMatchingIsJoinedNeither) {
+    // A page of one repeated 20-row line moved 7 rows down matches 7 down and 13 up, and 27 down
+    // as well: the pixels cannot tell, whatever the wheel said, so nothing is joined and the
+    // step is told as not taken.
     const SyntheticDocument doc = MakeDocument(DocumentKind::Repetitive, 300, 1200, 47, 24, 32, 20);
-    struct Case {
-        int hint;
-        ScrollDirection direction;
-        int offset;
-    };
-    for (const Case& c : {Case{0, ScrollDirection::Down, 7}, Case{-120, ScrollDirection::Down, 7},
-                          Case{120, ScrollDirection::Up, 13}}) {
+    for (const int hint : {0, -120, 120}) {
         Show(SyntheticScreen{&doc, 300, 300, 0, 0, 0});
         ASSERT_TRUE(StartAt(100));
-        const StitchResult result = ScrollTo(107, c.hint);
-        EXPECT_TRUE(result.stitched) << c.hint;
-        EXPECT_EQ(result.direction, c.direction) << c.hint;
-        EXPECT_EQ(result.offset, c.offset) << c.hint;
-        EXPECT_TRUE(m_engine.IsDirectionLocked());
-        EXPECT_EQ(m_engine.GetLockedDirection(), c.direction);
+        const StitchResult result = ScrollTo(107, hint);
+        EXPECT_FALSE(result.stitched) << hint;
+        EXPECT_TRUE(result.unmatched) << hint;
+        EXPECT_EQ(result.height, 300) << hint;
     }
+}
+
+TEST_F(ScrollEngineTest, AJumpBeforeTheBarsAreKnownLeavesThemOut) {
+    // A toolbar and a status bar, one wheel step (too few to learn the bars from), then a jump far
+    // down (Ctrl+End, or the wheel spun fast): the view it shows goes in whole, and the bars it
+    // shows must not go in with it, in the middle of the image.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 3000, 53);
+    Show(SyntheticScreen{&doc, 320, 400, 40, 24, 0});
+    ASSERT_TRUE(StartAt(0));
+    ASSERT_EQ(ScrollTo(100, -120).offset, 100);
+    const StitchResult jump = ScrollTo(2000, -10 * 120);
+    ASSERT_TRUE(jump.stitched);
+    // The header, rows 0..435, rows 2000..2335 and the footer.
+    const std::vector<uint32_t> before = Opaque(m_screen.Expected(0, 436));
+    const std::vector<uint32_t> after = Opaque(m_screen.Expected(2000, 336));
+    std::vector<uint32_t> expected(before.begin(), before.begin() + (40 + 436) * 320);
+    expected.insert(expected.end(), after.begin() + 40 * 320, after.end());
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), expected, 320), -1);
 }
 
 TEST_F(ScrollEngineTest, AStepInAGivenDirectionUsesThatSearchAloneAndLocksNothing) {
@@ -638,11 +650,16 @@ protected:
     }
 };
 
-// A page whose every 96 rows are alike: a move of 112 rows looks to the pixels like one of 16.
+// A page whose rows from 600 on repeat every 96: there a move of 112 rows looks to the pixels like
+// one of 16 or 208, and every move fits a period more or less as well. The control's own position
+// tells them apart once two clean steps above taught it its rows per unit; without it (Wine) the
+// pixels alone join none of them, and the image holds only rows of the page, in order.
 TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) {
     constexpr int kPeriod = 96;
+    constexpr int kRepeatFrom = 600;
     const auto pagePixel = [](int x, int y) {
-        const uint32_t cell = MixBits(static_cast<uint32_t>(y % kPeriod), static_cast<uint32_t>(x / 3));
+        const int row = y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod;
+        const uint32_t cell = MixBits(static_cast<uint32_t>(row), static_cast<uint32_t>(x / 3));
         return Rgb(40 + cell % 200, 40 + cell / 7 % 200, 40 + cell / 49 % 200);
     };
     Show(320, 360, [&](int scroll) {
@@ -670,14 +687,21 @@ TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) 
         ASSERT_TRUE(StartAt(0));
         ASSERT_TRUE(ScrollTo(16, -WHEEL_DELTA).stitched);
         ASSERT_TRUE(ScrollTo(48, -2 * WHEEL_DELTA).stitched);
-        const StitchResult lookAlike = ScrollTo(48 + kPeriod + 16, -7 * WHEEL_DELTA);
+        // Moves of a few notches into the repeating rows, then a drag of the thumb (no wheel that
+        // would say how far) by 7 units, where 1 looks the same.
+        int scroll = 48;
+        for (const int units : {3, 4, 5, 5, 5, 5, 5, 5, 5, 7}) {
+            scroll += 16 * units;
+            const StitchResult step = ScrollTo(scroll, units == 7 ? 0 : -units * WHEEL_DELTA);
+            if (c.witnessAnswers) {
+                EXPECT_TRUE(step.stitched) << scroll;
+                EXPECT_EQ(step.offset, 16 * units) << scroll;
+            }
+            ASSERT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), truthRows(m_engine.GetHeight()), 320), -1)
+                << scroll;
+        }
         if (c.witnessAnswers) {
-            EXPECT_FALSE(lookAlike.stitched && lookAlike.offset != kPeriod + 16) << lookAlike.offset;
-            EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), truthRows(m_engine.GetHeight()), 320), -1);
-        } else {
-            // What the pixels alone make of it: the nearer look-alike.
-            EXPECT_TRUE(lookAlike.stitched);
-            EXPECT_EQ(lookAlike.offset, 16);
+            EXPECT_EQ(m_engine.GetHeight(), scroll + 360);
         }
         m_engine.Cancel();
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/scoped_handles.h"
@@ -287,13 +288,18 @@ struct Screen {
 
     // Header, document rows first..last, footer, with the button where the first frame showed
     // it (at the image's top for a downward capture, at its bottom for an upward one).
-    std::vector<uint32_t> Expected(int first, int last, bool down) const {
+    std::vector<uint32_t> Expected(int first, int last, bool down) const { return Expected({{first, last}}, down); }
+    // The same with the document rows of each stretch (first, last), top to bottom: the image of
+    // a capture that told of the rows between them missing.
+    std::vector<uint32_t> Expected(const std::vector<std::pair<int, int>>& stretches, bool down) const {
         std::vector<uint32_t> image;
         for (int y = 0; y < header; ++y) {
             for (int x = 0; x < kDocWidth; ++x) image.push_back(HeaderPixel(x, y));
         }
-        for (int r = first; r <= last; ++r) {
-            image.insert(image.end(), doc->Row(r), doc->Row(r) + kDocWidth);
+        for (const auto& [first, last] : stretches) {
+            for (int r = first; r <= last; ++r) {
+                image.insert(image.end(), doc->Row(r), doc->Row(r) + kDocWidth);
+            }
         }
         image.insert(image.end(), static_cast<size_t>(band) * kDocWidth, kPaper);
         for (int y = 0; y < footer; ++y) {
@@ -393,6 +399,11 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     ASSERT_TRUE(engine.Start(RECT{0, 0, Screen::kWidth, screen.height}, nullptr));
     const int first = scroll;
     int stitchedAt = scroll;
+    int waited = 0;
+    // Where a frame was taken whole after the pixels could not follow the page: the image's
+    // stretches end and begin there, and the gap between them must be told.
+    std::vector<std::pair<int, int>> gaps;  // (last row of the stretch before, first of the next) in scroll order
+    int previousScroll = scroll;
     const std::vector<int> steps = StepSizes(c.moves, screen.View());
     const int hint = c.hints == Hints::None ? 0 : c.down ? -120 : 120;
     for (size_t i = 0; scroll != (c.down ? screen.MaxScroll() : 0); ++i) {
@@ -400,24 +411,54 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
         scroll = c.down ? std::min(screen.MaxScroll(), scroll + step) : std::max(0, scroll - step);
         const StitchResult result = engine.CaptureAndStitchAuto(i % 3 == 2 ? 0 : hint);
         const int moved = c.down ? scroll - stitchedAt : stitchedAt - scroll;
+        const int grabbedBefore = std::exchange(previousScroll, scroll);
+        if (result.jumped) {
+            // The frame taken whole is this one, or (when a later frame continued from it) the one
+            // before.
+            const int taken = result.offset > screen.View() ? grabbedBefore : scroll;
+            ASSERT_GT(c.down ? taken - stitchedAt : stitchedAt - taken, screen.View()) << "a jump that repeats rows";
+            gaps.emplace_back(stitchedAt, taken);
+            stitchedAt = scroll;
+            continue;
+        }
         if (moved == 0) {
             ASSERT_TRUE(result.noMovement) << "step " << i;
             continue;
         }
-        ASSERT_TRUE(result.stitched) << "step " << i << ": " << stitchedAt << " -> " << scroll;
+        if (!result.stitched) {
+            // Look-alike rows (a zebra table) fit another shift as well, and nothing else tells the
+            // two apart: the step is not joined, and a later frame that shows more of the page
+            // joins the same reference.
+            ++waited;
+            continue;
+        }
         ASSERT_EQ(result.offset, moved) << "step " << i << ": " << stitchedAt << " -> " << scroll;
         stitchedAt = scroll;
     }
     // The window's last grab, as the capture's final step takes one.
-    engine.CaptureAndStitchAuto(0);
+    if (engine.CaptureAndStitchAuto(0).stitched) {
+        stitchedAt = scroll;
+    }
+    // The last move may be one the pixels cannot place (a row within look-alike rows): its rows
+    // are then missing, and told.
+    const size_t lastViewMissing = stitchedAt != scroll ? 1 : 0;
     EXPECT_EQ(engine.GetHeaderHeight(), c.header);
     // A blank strip above the footer may be told from the page or not, wholly or in part: the
     // image is the same.
     EXPECT_TRUE(engine.GetFooterHeight() >= c.footer && engine.GetFooterHeight() <= c.footer + screen.band)
         << engine.GetFooterHeight();
-    const int top = std::min(first, stitchedAt);
-    const int bottom = std::max(first, stitchedAt) + screen.View() - 1;
-    const std::vector<uint32_t> expected = screen.Expected(top, bottom, c.down);
+    // The stretches of the document the image shows, top to bottom.
+    std::vector<std::pair<int, int>> stretches;
+    int from = first;
+    for (const auto& [before, after] : gaps) {
+        stretches.emplace_back(std::min(from, before), std::max(from, before) + screen.View() - 1);
+        from = after;
+    }
+    stretches.emplace_back(std::min(from, stitchedAt), std::max(from, stitchedAt) + screen.View() - 1);
+    if (!c.down) {
+        std::reverse(stretches.begin(), stretches.end());
+    }
+    const std::vector<uint32_t> expected = screen.Expected(stretches, c.down);
     // The image as the capture hands it over.
     const core::UniqueBitmap bitmap(engine.Finish());
     ASSERT_TRUE(bitmap);
@@ -428,6 +469,8 @@ TEST_P(ScrollGroundTruth, TheImageIsTheDocumentRowForRow) {
     const uint32_t* bits = static_cast<const uint32_t*>(section.dsBm.bmBits);
     const std::vector<uint32_t> actual(bits, bits + expected.size());
     EXPECT_EQ(FirstDifferentRow(actual, expected, kDocWidth), -1);
+    EXPECT_GE(engine.GetMissingStretches().size(), gaps.size() + lastViewMissing)
+        << "every gap is told (" << waited << " steps waited)";
 }
 
 // Every page and way of scrolling, once with the wheel's direction reported for most steps and

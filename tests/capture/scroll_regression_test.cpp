@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@ using testing_support::DocumentKind;
 using testing_support::FirstDifferentRow;
 using testing_support::Grey;
 using testing_support::MakeDocument;
+using testing_support::Rgb;
 using testing_support::SyntheticDocument;
 
 constexpr int kWidth = 320;
@@ -262,6 +264,203 @@ TEST(ScrollRegression, GrowingTheImageNeverMovesTheRowsStitched) {
         ASSERT_EQ(composite.Row(kHeight / 2), middle) << step;
     }
     EXPECT_EQ(composite.Height(), kHeight + 60 * 120);
+}
+
+// --- the stitch's promise: every row of the image is a row of the page, in order, once --------
+
+TEST(ScrollRegression, AFrameGrabbedWhileTheViewRepaintsIsNeverJoined) {
+    // A list repaints item by item after a move: the first grab of each step shows the top half at
+    // the new place and the bottom half still at the old one; the grabs after it show it whole.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 23);
+    int shownBefore = 0;
+    int grabsThisStep = 0;
+    Capture capture(doc, [&](int scroll, std::vector<uint32_t>& pixels) {
+        if (grabsThisStep++ == 0 && scroll != shownBefore) {
+            const std::vector<uint32_t> old = testing_support::CutRows(doc, shownBefore, kHeight);
+            std::copy(old.begin() + kHeight / 2 * kWidth, old.end(), pixels.begin() + kHeight / 2 * kWidth);
+        }
+    });
+    ASSERT_TRUE(capture.Start(0));
+    for (int scroll = 60; scroll <= 600; scroll += 60) {
+        grabsThisStep = 0;
+        const StitchResult step = capture.ScrollTo(scroll, -120);
+        EXPECT_TRUE(step.stitched) << scroll;
+        shownBefore = scroll;
+    }
+    EXPECT_EQ(capture.FirstWrongRow(0, 600 + kHeight), -1);
+}
+
+TEST(ScrollRegression, ALookAlikeStretchIsNotJoinedAfterAPageDown) {
+    // After a notch, Page Down past the whole view: the new view begins with a heading that
+    // differs from one at the bottom of the last view only by a shade. Joined there, the page's
+    // rows between would vanish without a word; the frame waits, and once the next one continues
+    // from it, it goes in whole as a jump.
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 29);
+    std::copy(doc.pixels.begin() + 1000 * kWidth, doc.pixels.begin() + 1048 * kWidth, doc.pixels.begin() + 352 * kWidth);
+    for (int y = 1000; y < 1048; ++y) {
+        for (int x = 100; x < 130; ++x) {
+            uint32_t& p = doc.pixels[static_cast<size_t>(y) * kWidth + x];
+            p = (p & 0xFFFFFFu) == 0xFFFFFFu ? 0xFEFEFEu : p + 0x010101u;
+        }
+    }
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    ASSERT_EQ(capture.ScrollTo(40, -120).offset, 40);
+    const StitchResult pageDown = capture.ScrollTo(1000, 0);
+    EXPECT_FALSE(pageDown.stitched);
+    EXPECT_EQ(capture.FirstWrongRow(0, 40 + kHeight), -1);
+    const StitchResult next = capture.ScrollTo(1120, 0);
+    EXPECT_TRUE(next.stitched);
+    EXPECT_TRUE(next.jumped);
+    EXPECT_EQ(capture.FirstWrongRow(0, 40 + kHeight, 1000, 120 + kHeight), -1);
+}
+
+TEST(ScrollRegression, AFrameShowingRowsTheImageHoldsIsNoJump) {
+    // The wheel turned five notches down at 100 rows a notch, past the 360-row view, but the page
+    // went back up to rows the image holds (a tree view returning to an earlier place). Taken as a
+    // jump, those rows would be in the image twice, with a message that rows were skipped.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 31);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(1000));
+    for (int scroll = 1100; scroll <= 1400; scroll += 100) {
+        ASSERT_EQ(capture.ScrollTo(scroll, -120).offset, 100) << scroll;
+    }
+    const StitchResult back = capture.ScrollTo(1010, -5 * 120);
+    EXPECT_FALSE(back.stitched);
+    EXPECT_FALSE(back.jumped);
+    EXPECT_TRUE(back.unmatched);
+    EXPECT_EQ(capture.FirstWrongRow(1000, 400 + kHeight), -1);
+}
+
+TEST(ScrollRegression, APaneScrollbarInTheMiddleOfTheWindowDoesNotStopTheJoin) {
+    // A window of two panes (a tree beside a list): the left pane scrolls, its scrollbar stands in
+    // the middle of the region with arrow buttons whose glyphs stay put and a thumb that creeps by
+    // its own measure, and the right pane stays still. The thumb's few moved pixels are no evidence
+    // against the page's move, or no step past the first view would ever join.
+    constexpr int kPane = 150;
+    constexpr int kBar = 17;
+    constexpr int kThumb = 40;
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 43);
+    const auto paintBar = [&](int scroll, std::vector<uint32_t>& pixels) {
+        const auto at = [&](int x, int y) -> uint32_t& { return pixels[static_cast<size_t>(y) * kWidth + x]; };
+        const int thumbTop = kBar + scroll * (kHeight - 2 * kBar - kThumb) / (doc.height - kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = kPane; x < kPane + kBar; ++x) {
+                const int dx = x - kPane;
+                const bool upButton = y < kBar;
+                const bool downButton = y >= kHeight - kBar;
+                uint32_t colour = Grey(232);  // the track
+                if (upButton || downButton || (y >= thumbTop && y < thumbTop + kThumb)) {
+                    const int top = upButton ? 0 : downButton ? kHeight - kBar : thumbTop;
+                    const int bottom = upButton ? kBar : downButton ? kHeight : thumbTop + kThumb;
+                    colour = y == top || dx == 0 ? Grey(255) : y == bottom - 1 || dx == kBar - 1 ? Grey(96) : Grey(212);
+                    // The arrow's glyph: a triangle in the button's middle.
+                    const int glyph = upButton ? y - 5 : kHeight - 6 - y;
+                    if ((upButton || downButton) && glyph >= 0 && glyph < 5 && std::abs(dx - kBar / 2) <= glyph) {
+                        colour = Grey(0);
+                    }
+                }
+                at(x, y) = colour;
+            }
+            for (int x = kPane + kBar; x < kWidth; ++x) {
+                // The other pane, which does not scroll: a line of its own on blank ground.
+                at(x, y) = y < 20 ? doc.At(x, 2500 + y) : Grey(255);
+            }
+        }
+    };
+    Capture capture(doc, paintBar);
+    ASSERT_TRUE(capture.Start(0));
+    for (int scroll = 48; scroll <= 480; scroll += 48) {
+        const StitchResult step = capture.ScrollTo(scroll, -120);
+        ASSERT_TRUE(step.stitched) << scroll;
+        EXPECT_EQ(step.offset, 48) << scroll;
+    }
+    const std::vector<uint32_t> image = capture.Engine().GetCompositePixels();
+    const int width = capture.Engine().GetWidth();
+    ASSERT_EQ(capture.Engine().GetHeight(), 480 + kHeight);
+    for (int y = 0; y < 480 + kHeight; ++y) {
+        for (int x = 0; x < kPane; ++x) {
+            ASSERT_EQ(image[static_cast<size_t>(y) * width + x], doc.At(x, y) | 0xFF000000u) << x << ", " << y;
+        }
+    }
+}
+
+TEST(ScrollRegression, EveryMissingStretchIsToldWithTheRowItFollows) {
+    // A jump leaves the rows the page went through out; later steps join again, and the gap
+    // stays told. A capture that ends while frames match nothing lacks what they showed.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 37);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    ASSERT_EQ(capture.ScrollTo(100, -120).offset, 100);
+    EXPECT_TRUE(capture.Engine().GetMissingStretches().empty());
+    const StitchResult jump = capture.ScrollTo(1500, -10 * 120);
+    ASSERT_TRUE(jump.jumped);
+    EXPECT_EQ(jump.missingStretches, 1);
+    for (int scroll = 1600; scroll <= 1800; scroll += 100) {
+        const StitchResult step = capture.ScrollTo(scroll, -120);
+        EXPECT_EQ(step.offset, 100) << scroll;
+        EXPECT_EQ(step.missingStretches, 1) << scroll;
+    }
+    EXPECT_EQ(capture.Engine().GetMissingStretches(), std::vector<int>{100 + kHeight - 1});
+    // Page Down past the view, and the capture ends before another frame places it.
+    EXPECT_TRUE(capture.ScrollTo(3000, 0).unmatched);
+    HBITMAP image = capture.Engine().Finish();
+    ASSERT_NE(image, nullptr);
+    DeleteObject(image);
+    EXPECT_EQ(capture.Engine().GetMissingStretches(),
+              (std::vector<int>{100 + kHeight - 1, 100 + kHeight + 300 + kHeight - 1}));
+}
+
+TEST(ScrollRegression, ACaptureEndingOnAViewOfLookAlikeLinesTellsItIsMissing) {
+    // A log whose lines differ only in their numbers: a key takes the view from the first page to
+    // the last, where every other line shows the number the next line of the first page did. One
+    // line's shift explains much of what changed, yet not all: nothing joins it, and the capture
+    // ends there. The image is the first page, and the rows after it are missing and told, after
+    // the image's last row.
+    constexpr int kLine = 20;
+    constexpr int kEnd = 2000;
+    SyntheticDocument doc = MakeDocument(DocumentKind::Repetitive, kWidth, 3000, 47, 24, 32, kLine);
+    const auto number = [&](int line, uint32_t colour) {
+        for (int y = line * kLine + 6; y < line * kLine + 13; ++y) {
+            for (int x = 200; x < 212; ++x) doc.pixels[static_cast<size_t>(y) * kWidth + x] = colour;
+        }
+    };
+    const auto firstPageNumber = [](int line) { return Grey(static_cast<uint8_t>(20 + line * 9)); };
+    for (int line = 0; line < kHeight / kLine + 1; ++line) {
+        number(line, firstPageNumber(line));
+        number(kEnd / kLine + line, line % 2 == 0 ? firstPageNumber(line + 1) : Rgb(200, 40 + line * 7, 0));
+    }
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(0));
+    for (int press = 0; press < 3; ++press) {
+        const StitchResult step = capture.ScrollTo(kEnd, 0);
+        EXPECT_FALSE(step.stitched) << press;
+    }
+    HBITMAP image = capture.Engine().Finish();
+    ASSERT_NE(image, nullptr);
+    DeleteObject(image);
+    EXPECT_EQ(capture.Engine().GetHeight(), kHeight);
+    // Rows that stayed the same at the bottom of both views may be a bar's: the place told may
+    // be that far up, never more than the last line.
+    const std::vector<int> missing = capture.Engine().GetMissingStretches();
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_GE(missing[0], kHeight - kLine);
+    EXPECT_LE(missing[0], kHeight - 1);
+}
+
+TEST(ScrollRegression, AViewMissedScrollingUpBeforeAnyJoinIsToldAboveTheImage) {
+    // The wheel turns up from the end of a page, and the first frame already matches nothing (the
+    // view went past the last one): the capture ends there. What it showed lies above the image,
+    // and is told there, not after the image's last row.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 53);
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(3000));
+    EXPECT_TRUE(capture.ScrollTo(2000, 10 * 120).unmatched);
+    HBITMAP image = capture.Engine().Finish();
+    ASSERT_NE(image, nullptr);
+    DeleteObject(image);
+    EXPECT_EQ(capture.Engine().GetHeight(), kHeight);
+    EXPECT_EQ(capture.Engine().GetMissingStretches(), std::vector<int>{0});
 }
 
 }  // namespace

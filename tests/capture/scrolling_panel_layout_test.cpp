@@ -202,6 +202,20 @@ TEST_F(PanelStatusLineTest, SizeAndStepsInTheLanguageUnlessAStatusReplacesThem) 
     EXPECT_EQ(ControlPanelStatusLine(L"", 784, 2456, 12), L"784 \u00D7 2456 px \u00B7 12");
 }
 
+TEST_F(PanelStatusLineTest, MissingStretchesAreToldInThePanelAndTheLog) {
+    const std::wstring folder = i18n::FindLocaleFolder(core::GetExecutableDirectory());
+    i18n::I18n::Instance().LoadFrom(folder, L"en-US");
+    EXPECT_EQ(MissingStretchesStatus({}, 2456), L"");
+    EXPECT_EQ(MissingStretchesStatus({699, 1402}, 2456), L"Rows missing: 2 gaps, 1st after row 699 \u00B7 2456 px");
+    EXPECT_EQ(MissingStretchesLogLine({}, 784, 2456),
+              L"Scrolling capture: the image is 784 x 2456 px; no stretch of the page is missing");
+    EXPECT_EQ(MissingStretchesLogLine({699}, 784, 2456),
+              L"Scrolling capture: the image is 784 x 2456 px; 1 stretch of the page is missing, after image row 699");
+    EXPECT_EQ(MissingStretchesLogLine({699, 1402}, 784, 2456),
+              L"Scrolling capture: the image is 784 x 2456 px; 2 stretches of the page are missing, after image rows "
+              L"699, 1402");
+}
+
 TEST(ControlPanelHitTest, ButtonsIncludeTheirEdgesAndEverythingElseDrags) {
     const struct {
         POINT point;

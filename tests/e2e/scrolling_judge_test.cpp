@@ -248,6 +248,14 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
     } else {
         EXPECT_GE(LogLinesContaining("frames are not taken until one joins it again"), 1u)
             << "a step not taken passed in silence";
+        // Rows may be missing, and told; none may be repeated or be anything but the document's
+        // (a strip of scrollbar and status bar).
+        EXPECT_EQ(judgement.repeated, 0) << judgement.Describe();
+        EXPECT_EQ(judgement.differing, 0) << judgement.Describe();
+        EXPECT_GE(LogLinesContaining("of the page is missing, after image row") +
+                      LogLinesContaining("of the page are missing, after image rows"),
+                  1u)
+            << "the end of the capture does not tell what is missing";
     }
     EXPECT_FALSE(m_app->HasExited());
     std::error_code ignored;
@@ -266,7 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"WideDownArrow", LongLine, 150, Scroller::DownArrow, 150ms, 1500},
                       // Wine's Notepad pages by every whole line in view: all that stays of the last
                       // view is the blank top of a line cut by the window's edge.
-                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, kWindowHeight, false}),
+                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, kWindowHeight, false},
+                      // The caret from the start of a 400-line log: the first press only moves the
+                      // caret to the view's last line, each later one pages by the whole view.
+                      JudgeCase{"LogPageDownFromStart", SharedPrefixLogLine, 400, Scroller::PageDown, 700ms,
+                                kWindowWidth, kWindowHeight, false}),
     CaseName);
 
 // An RTF document of `sections` sections: a heading, paragraphs in two typefaces and three
@@ -1033,14 +1045,37 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&screenClient), 2);
     const int textTop = screenClient.top - region.top;
     const int left = screenClient.left - region.left;
-    const int textEnd =
-        std::min<int>(static_cast<int>(size.cy) - (region.bottom - region.top) + textTop + head + bottomViewRows, size.cy);
+    // The image's last view is taken to be the program's last one, which shows the document down
+    // to its end; an image that ends on another view (its rows after it missing) shows the page
+    // further, down to the view's last whole line (a text control leaves a blank strip below it).
+    const auto lastViewEnd = [&](int viewDocumentRows) {
+        return std::min<int>(static_cast<int>(size.cy) - (region.bottom - region.top) + textTop + head + viewDocumentRows,
+                             size.cy);
+    };
     const int width = std::min({truth.width, static_cast<int>(client.right), static_cast<int>(size.cx) - left});
     ASSERT_GT(width, 100) << "the image shows too little of the control: " << size.cx << " x " << size.cy;
-    const PixelRows got{image.data() + static_cast<size_t>(std::max(0, textTop)) * size.cx + left,
-                        static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
-    const RowJudgement judgement =
-        JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
+    const auto imageRows = [&](int textEnd) {
+        return PixelRows{image.data() + static_cast<size_t>(std::max(0, textTop)) * size.cx + left,
+                         static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
+    };
+    PixelRows got = imageRows(lastViewEnd(bottomViewRows));
+    RowJudgement judgement = JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
+    if (!judgement.Exact() && !judgement.gaps.empty() && judgement.gaps.back().imageRow == got.count) {
+        for (int rows = viewRows; rows > bottomViewRows; --rows) {
+            const PixelRows longer = imageRows(lastViewEnd(rows));
+            if (longer.count <= got.count) {
+                break;
+            }
+            const RowJudgement endsElsewhere =
+                JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, longer, width, masked);
+            if (endsElsewhere.InOrder() && endsElsewhere.gaps.size() == judgement.gaps.size() &&
+                endsElsewhere.gaps.back().imageRow == longer.count) {
+                got = longer;
+                judgement = endsElsewhere;
+                break;
+            }
+        }
+    }
     const std::vector<std::string> logLines = ReadLogMessages();
     const testing_support::ToldGaps told = testing_support::ParseToldGaps(logLines);
     // Where a stretch is missing beside rows alike (the blank rows between lines), the judge

@@ -1,0 +1,267 @@
+// The rules a join must pass before rows go into the image: the frame is settled, the move fits
+// the overlap pixel for pixel, and a frame taken whole shows nothing the image holds already.
+// A grab of a still screen is exact, so anything short of exact is a look-alike place, a frame
+// torn by a repaint, or a page that moved on between two grabs.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "capture/scroll_frame_analysis.h"
+#include "capture/scroll_pixel_rows.h"
+
+namespace tesselora::capture::scroll {
+
+namespace {
+
+// The whole image is looked through by hashes of every kImageHashStep-th pixel of a row; rows
+// whose hashes agree are then compared pixel for pixel.
+constexpr int kImageHashStep = 3;
+
+// A stretch of rows shows something to recur from this many rows that are not one colour on.
+constexpr int kRepeatedRowsShown = 2;
+
+// A scrollbar's column changes down its length only at the thumb's and the arrows' edges.
+constexpr int kBarEdges = 8;
+
+const uint32_t* RowOf(const uint32_t* frame, int width, int y) {
+    return frame + static_cast<size_t>(y) * static_cast<size_t>(width);
+}
+
+// Pixels of `a` that changed where they are (against `inPlace`) and differ from `moved`: what
+// stays put over the page (a floating button over a margin) is no evidence against the move.
+int UnequalChangedPixels(const uint32_t* a, const uint32_t* inPlace, const uint32_t* moved, int x0, int x1,
+                         int limit, const uint8_t* skip) {
+    if (PixelsEqual(a + x0, moved + x0, x1 - x0)) {
+        return 0;
+    }
+    if (!skip) {
+        return PixelsUnlikeBoth(a, moved, inPlace, x0, x1, limit);
+    }
+    int unequal = 0;
+    for (int x = x0; x < x1 && unequal <= limit; ++x) {
+        const uint32_t p = a[x] & 0xFFFFFFu;
+        unequal += p != (moved[x] & 0xFFFFFFu) && p != (inPlace[x] & 0xFFFFFFu) && !(skip && skip[x]) ? 1 : 0;
+    }
+    return unequal;
+}
+
+uint64_t SampledRowHash(const uint32_t* row, int x0, int x1) {
+    uint64_t hash = 1469598103934665603ull;
+    for (int x = x0; x < x1; x += kImageHashStep) {
+        hash = (hash ^ (row[x] & 0xFFFFFFu)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool PlainRow(const uint32_t* row, int x0, int x1) { return RowIsOneColour(row, x0, x1); }
+
+}  // namespace
+
+bool FramesAgree(const uint32_t* a, const uint32_t* b, int width, int height, int header, int footer) {
+    const int top = std::clamp(header, 0, height);
+    const int bottom = std::clamp(height - footer, top, height);
+    for (int y = top; y < bottom; ++y) {
+        if (DifferingPixels(RowOf(a, width, y), RowOf(b, width, y), width, kCaretPixels) > kCaretPixels) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int width, int height, int header,
+                                int footer, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    int top = std::clamp(header, 0, height);
+    int bottom = std::clamp(height - footer, top, height);
+    const auto still = [&](int y) { return PixelsEqual(RowOf(prev, width, y) + x0, RowOf(cur, width, y) + x0, x1 - x0); };
+    while (top < bottom && still(top)) ++top;
+    while (bottom > top && still(bottom - 1)) --bottom;
+    return {top, bottom};
+}
+
+int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
+                  bool down, int x0, int x1, int minShownRows, int* shownRows, const std::vector<uint8_t>* skip,
+                  int barRows) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    const auto [top, bottom] = band;
+    if (offset <= 0 || offset >= bottom - top || x0 >= x1) {
+        return -1;
+    }
+    // Down: row r of cur shows row r + offset of prev; up, row r of prev shows row r + offset of
+    // cur.
+    const uint32_t* anchor = down ? cur : prev;
+    const uint32_t* moving = down ? prev : cur;
+    // A text control leaves a blank strip below its last whole line and draws the line under it
+    // only once it has moved up: the moved rows that end the overlap blank may hide what the
+    // other frame shows there.
+    int end = bottom - offset;
+    while (end > top && PlainRow(RowOf(moving, width, end - 1 + offset), x0, x1)) {
+        --end;
+    }
+    int misfit = 0;
+    int changedRows = 0;
+    for (int r = top; r < end; ++r) {
+        const uint32_t* a = RowOf(anchor, width, r);
+        const int unequal =
+            UnequalChangedPixels(a, RowOf(moving, width, r), RowOf(moving, width, r + offset), x0, x1, kCaretPixels,
+                                 skip && static_cast<int>(skip->size()) >= x1 ? skip->data() : nullptr);
+        if (unequal > kCaretPixels) {
+            // A bar below the page, which did not move with it; only when most of the overlap
+            // fits above it, so that a short overlap at a wrong shift is not excused.
+            if (r + offset >= bottom - barRows && 2 * (r - top) >= end - top) {
+                break;
+            }
+            return -1;
+        }
+        misfit += unequal;
+        changedRows += !PlainRow(a, x0, x1) && !PixelsEqual(a + x0, RowOf(moving, width, r) + x0, x1 - x0) ? 1 : 0;
+    }
+    if (shownRows) {
+        *shownRows = changedRows;
+    }
+    // An overlap of rows that stayed where they were, or are blank, proves nothing.
+    return changedRows >= minShownRows ? misfit : -1;
+}
+
+std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_t* cur, int width,
+                                             std::pair<int, int> band, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    std::vector<uint8_t> bar(static_cast<size_t>(width), 0);
+    const auto [top, bottom] = band;
+    for (int x = x0; x < x1; ++x) {
+        int edges = 0;
+        bool changed = false;
+        // Only the edges where the column changed count: a bar's arrows and their glyphs stay
+        // put, and only its thumb's ends move.
+        for (int y = top; y < bottom && edges <= 2 * kBarEdges; ++y) {
+            const uint32_t p = RowOf(prev, width, y)[x] & 0xFFFFFFu;
+            const uint32_t c = RowOf(cur, width, y)[x] & 0xFFFFFFu;
+            changed = changed || p != c;
+            if (y + 1 < bottom) {
+                const uint32_t pNext = RowOf(prev, width, y + 1)[x] & 0xFFFFFFu;
+                const uint32_t cNext = RowOf(cur, width, y + 1)[x] & 0xFFFFFFu;
+                if (p != c || pNext != cNext) {
+                    edges += p != pNext ? 1 : 0;
+                    edges += c != cNext ? 1 : 0;
+                }
+            }
+        }
+        bar[static_cast<size_t>(x)] = changed && edges <= 2 * kBarEdges ? 1 : 0;
+    }
+    // Only a run as narrow as a scrollbar: wider runs are the page's.
+    for (int x = x0; x < x1;) {
+        if (!bar[static_cast<size_t>(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < x1 && bar[static_cast<size_t>(end)]) ++end;
+        if (end - x > kWidestBar) {
+            std::fill(bar.begin() + x, bar.begin() + end, 0);
+        }
+        x = end;
+    }
+    return bar;
+}
+
+bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    int shown = 0;
+    for (int y = from; y < to; ++y) {
+        shown += PlainRow(RowOf(frame, width, y), x0, x1) ? 0 : 1;
+    }
+    if (shown < kRepeatedRowsShown) {
+        return false;
+    }
+    for (int at = top; at + (to - from) <= bottom; ++at) {
+        if (at == from) {
+            continue;
+        }
+        bool same = true;
+        for (int y = 0; y < to - from && same; ++y) {
+            same = PixelsEqual(RowOf(frame, width, from + y) + x0, RowOf(frame, width, at + y) + x0, x1 - x0);
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, int imageRows, const uint32_t* frame,
+                         int width, int first, int last, int x0, int x1, int runRows) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    runRows = std::max(runRows, 1);
+    if (x0 >= x1 || last - first < runRows || imageRows < runRows) {
+        return false;
+    }
+    // Each row is hashed over every kImageHashStep-th pixel, once from each of the first
+    // kImageHashStep columns: a caret's one or two pixels spoil at most two of the hashes.
+    const auto hashes = [&](const uint32_t* row) {
+        std::array<uint64_t, kImageHashStep> h{};
+        for (int phase = 0; phase < kImageHashStep; ++phase) {
+            h[static_cast<size_t>(phase)] = SampledRowHash(row, std::min(x1, x0 + phase), x1);
+        }
+        return h;
+    };
+    std::unordered_multimap<uint64_t, int> shown;
+    for (int y = first; y < last; ++y) {
+        const uint32_t* row = RowOf(frame, width, y);
+        if (!PlainRow(row, x0, x1)) {
+            for (const uint64_t h : hashes(row)) {
+                shown.emplace(h, y);
+            }
+        }
+    }
+    if (shown.empty()) {
+        return false;
+    }
+    const auto same = [&](int imageY, int frameY) {
+        return DifferingPixels(imageRow(imageY) + x0, RowOf(frame, width, frameY) + x0, x1 - x0, kCaretPixels) <=
+               kCaretPixels;
+    };
+    // A run of `runRows` rows in a row, through a row that shows something, is the same
+    // stretch of the page: rows that happen to look alike one at a time do not make one.
+    for (int y = 0; y < imageRows; ++y) {
+        std::vector<int> tried;
+        for (const uint64_t h : hashes(imageRow(y))) {
+            const auto [from, to] = shown.equal_range(h);
+            for (auto it = from; it != to; ++it) {
+                const int f = it->second;
+                if (std::find(tried.begin(), tried.end(), f) != tried.end()) {
+                    continue;
+                }
+                tried.push_back(f);
+                if (!same(y, f)) {
+                    continue;
+                }
+                int before = 0;
+                while (before < runRows && y - before - 1 >= 0 && f - before - 1 >= first &&
+                       same(y - before - 1, f - before - 1)) {
+                    ++before;
+                }
+                int after = 0;
+                while (before + after + 1 < runRows && y + after + 1 < imageRows && f + after + 1 < last &&
+                       same(y + after + 1, f + after + 1)) {
+                    ++after;
+                }
+                if (before + after + 1 >= runRows) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace tesselora::capture::scroll
