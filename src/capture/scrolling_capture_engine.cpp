@@ -9,6 +9,7 @@
 #include "app/scoped_handles.h"
 #include "capture/gdi_capture.h"
 #include "capture/scroll_pixel_rows.h"
+#include "capture/scroll_settle_rules.h"
 #include "ui/window_support.h"
 
 namespace tesselora::capture {
@@ -25,6 +26,9 @@ constexpr int kAutomaticWheelDelta = 2 * WHEEL_DELTA;
 // Scrollbar widths the engine cuts off.
 constexpr int kMinScrollbarWidth = 4;
 constexpr int kMaxStaticScrollbarWidth = 32;
+// A round trip of a message to the scrolled window returns once it has handled everything sent
+// before; a window that does not answer within this long is not waited for.
+constexpr UINT kPaintRoundTripMs = 50;
 
 bool IsVertical(ScrollDirection direction) {
     return direction == ScrollDirection::Down || direction == ScrollDirection::Up;
@@ -51,6 +55,21 @@ HWND ControlAt(HWND root, POINT point) {
     return window;
 }
 
+// A move queues a paint that the window handles once its queue is otherwise empty: the first
+// round trip waits for what it is busy with (the wheel), the second for what came next (the
+// paint), so a grab after them finds the view painted.
+void AwaitPaint(HWND window) {
+    if (!window || !IsWindow(window)) {
+        return;
+    }
+    for (int trip = 0; trip < 2; ++trip) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPaintRoundTripMs, &answer)) {
+            return;
+        }
+    }
+}
+
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
         ui::GiveForeground(target);
@@ -68,6 +87,12 @@ ScrollingCaptureEngine::~ScrollingCaptureEngine() { Cancel(); }
 void ScrollingCaptureEngine::SetFrameSource(FrameSource source) {
     m_framesFromScreen = !source;
     m_frameSource = source ? std::move(source) : FrameSource(&ScrollingCaptureEngine::GrabScreenFrame);
+}
+
+void ScrollingCaptureEngine::SetPaintWait(PaintWait wait) { m_paintWait = std::move(wait); }
+
+HWND ScrollingCaptureEngine::PaintedWindow() const {
+    return m_witness.Window() ? m_witness.Window() : m_targetWindow;
 }
 
 void ScrollingCaptureEngine::SetOffsetWitness(OffsetWitness witness) { m_offsetWitness = std::move(witness); }
@@ -125,11 +150,26 @@ void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
 
 bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) {
     frame.clear();
+    if (m_paintWait) {
+        m_paintWait(PaintedWindow());
+    } else if (m_framesFromScreen) {
+        AwaitPaint(PaintedWindow());
+    }
     if (m_frameWidth <= 0 || m_frameHeight <= 0 || !m_frameSource(m_region, frame)) {
         return false;
     }
     // A source that answers with another size would make every later index wrong.
     return frame.size() == static_cast<size_t>(m_frameWidth) * static_cast<size_t>(m_frameHeight);
+}
+
+bool ScrollingCaptureEngine::GrabWithReading(std::vector<uint32_t>& frame, WitnessReading& reading) {
+    // Read before the paint the grab waits for: the position the control has then is the one
+    // that paint shows. A move handled meanwhile makes the read after differ, and the frame's
+    // reading unknown.
+    const WitnessReading before = m_witness.Read();
+    const bool grabbed = CaptureFrameToBuffer(frame);
+    reading = ScrollPositionWitness::Settled(before, m_witness.Read());
+    return grabbed;
 }
 
 bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
@@ -160,8 +200,16 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_frameHeight = height;
     m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
     ControlEdges(rect);
-    bool grabbed = false;
-    ReadWitnessAround([&] { return CaptureFrameToBuffer(m_lastFrame); }, grabbed);
+    // The first view, too, is taken once two grabs agree: the target may still be painting
+    // after it came forward.
+    m_headerHeight = 0;
+    m_footerHeight = 0;
+    m_contentLeft = 0;
+    m_contentRight = m_frameWidth - 1;
+    bool settled = false;
+    m_grabsLastStep = 0;
+    const bool grabbed = CaptureSettledFrame(m_lastFrame, settled);
+    m_nextPacked.Clear();
     m_witness.reference = m_frameReading;
     if (!grabbed) {
         Cancel();
@@ -189,7 +237,6 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_rowsPerNotch = 0;
     m_missing.clear();
     m_unjoinedFrame.clear();
-    m_grabsLastStep = 1;
     m_wheelSinceReference = 0;
     DropPending();
     m_active = true;
@@ -209,6 +256,8 @@ void ScrollingCaptureEngine::EndSession() {
     m_pendingFrame.shrink_to_fit();
     m_settleFrame.clear();
     m_settleFrame.shrink_to_fit();
+    m_lastSeen.clear();
+    m_lastSeen.shrink_to_fit();
     m_spareFrames.clear();
     m_spareFrames.shrink_to_fit();
     m_lastPacked.Clear();
@@ -350,16 +399,16 @@ void ScrollingCaptureEngine::DropPending() {
 
 bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled) {
     settled = false;
-    m_grabsLastStep = 1;
+    ++m_grabsLastStep;
     // A packing left from the step before may be of a buffer this step's grab now has.
     m_nextPacked.Clear();
-    if (!CaptureFrameToBuffer(frame)) {
+    if (!GrabWithReading(frame, m_frameReading)) {
         return false;
     }
-    while (m_grabsLastStep < kMaxSettleGrabs) {
+    for (int grabs = 1; grabs < kMaxSettleGrabs; ++grabs) {
         std::swap(frame, m_settleFrame);
         ++m_grabsLastStep;
-        if (!CaptureFrameToBuffer(frame)) {
+        if (!GrabWithReading(frame, m_frameReading)) {
             return false;
         }
         if (GrabsAgreePacking(m_settleFrame, frame)) {
@@ -491,17 +540,37 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     }
     std::vector<uint32_t> frame = TakeFrameBuffer();
     bool settled = false;
-    bool grabbed = false;
-    ReadWitnessAround([&] { return CaptureSettledFrame(frame, settled); }, grabbed);
-    if (!grabbed) {
+    m_grabsLastStep = 0;
+    m_staleRefused = false;
+    if (!CaptureSettledFrame(frame, settled)) {
         GiveBackFrameBuffer(frame);
         return StitchResult{};
     }
     m_wheelSinceReference += hint;
     StitchResult result;
     if (settled) {
-        result = StitchSettledFrame(frame, hint);
-    } else {
+        // A frame whose revealed rows still show the view before the move was grabbed before the
+        // window's paint reached the screen: it is grabbed again a few times. Frames fed by a
+        // caller are taken as they are after the last grab; the screen's never.
+        for (int regrab = 0;; ++regrab) {
+            m_refuseStaleRows = regrab < kStaleRegrabs || m_framesFromScreen;
+            m_staleRefused = false;
+            result = StitchSettledFrame(frame, hint);
+            if (!m_staleRefused || regrab == kStaleRegrabs) {
+                break;
+            }
+            Sleep(kStaleRegrabMs);
+            if (!CaptureSettledFrame(frame, settled)) {
+                GiveBackFrameBuffer(frame);
+                return StitchResult{};
+            }
+            if (!settled) {
+                break;
+            }
+        }
+        m_refuseStaleRows = false;
+    }
+    if (!settled || m_staleRefused) {
         // A view still being painted: the next step grabs it again.
         result = NoMovementResult();
         result.unsettled = true;
@@ -514,11 +583,14 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     } else if (settled) {
         // The last view that was not joined, unless it shows what the reference does: should the
         // capture end on it, what it shows may be missing from the image.
+        // A view that differs from the reference only in a few rows in place (a console's
+        // blinking cursor) shows nothing new.
         const std::vector<uint32_t>& shown = !frame.empty() ? frame : m_pendingFrame;
         const std::vector<uint32_t>& reference = Reference();
+        const auto [x0, x1] = ExactColumns();
         if (shown.size() == reference.size() &&
-            !scroll::FramesAgree(reference.data(), shown.data(), m_frameWidth, m_frameHeight, m_headerHeight,
-                                 m_footerHeight)) {
+            !scroll::DifferOnlyInPlace(reference.data(), shown.data(), m_frameWidth, m_headerHeight,
+                                       m_frameHeight - m_footerHeight, x0, x1)) {
             m_unjoinedFrame = shown;
         } else {
             m_unjoinedFrame.clear();
@@ -526,6 +598,13 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     }
     result.missingStretches = static_cast<int32_t>(m_missing.size());
     GiveBackFrameBuffer(frame);  // a frame not taken (one taken has moved on)
+    // The grab before the last agrees with the frame the step looked at: kept, without a copy, as
+    // what the screen showed.
+    if (settled) {
+        std::swap(m_lastSeen, m_settleFrame);
+    } else {
+        m_lastSeen.clear();
+    }
     return result;
 }
 
@@ -607,6 +686,9 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
         StitchResult result = Recover(frame, hint);
         result.unmatched = !result.stitched;
         return result;
+    }
+    if (RefusesStaleRows(frame, direction, rows)) {
+        return NoMovementResult();
     }
     m_directionLocked = true;
     m_lockedDirection = direction;
@@ -1217,8 +1299,35 @@ scroll::ScrollBounds ScrollingCaptureEngine::PairScrollBounds(const std::vector<
     return m_pairBounds.bounds;
 }
 
+bool ScrollingCaptureEngine::RefusesStaleRows(const std::vector<uint32_t>& frame, ScrollDirection direction,
+                                              int rows) {
+    if (!m_refuseStaleRows || !IsVertical(direction)) {
+        return false;
+    }
+    const std::vector<uint32_t>& reference = Reference();
+    const auto [x0, x1] = ExactColumns();
+    // Within the scrolled control, where its edges are known: the window's bars stay put.
+    const int top = std::max(m_headerHeight, m_controlTop);
+    const int bottom = m_frameHeight - std::max(m_footerHeight, m_controlBottom);
+    // The view grabbed last, when the page moved since: a control that paints late shows it.
+    const bool seen = m_lastSeen.size() == frame.size() &&
+                      !scroll::FramesAgree(m_lastSeen.data(), frame.data(), m_frameWidth, m_frameHeight, top,
+                                           m_frameHeight - bottom);
+    if (frame.size() != reference.size() ||
+        !scroll::RevealedRowsAreStale(reference.data(), frame.data(), m_frameWidth, top, bottom, rows,
+                                      direction == ScrollDirection::Down, x0, x1,
+                                      seen ? m_lastSeen.data() : nullptr)) {
+        return false;
+    }
+    m_staleRefused = true;
+    return true;
+}
+
 StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction,
                                                     int offset) {
+    if (RefusesStaleRows(frame, direction, offset)) {
+        return NoMovementResult();
+    }
     m_pairBounds.known = false;
     LearnHeaderFooter(frame, direction, offset);
     LearnScrollbar(frame, direction, offset);
@@ -1247,12 +1356,6 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     m_nextPacked.Clear();
     m_witness.reference = m_frameReading;
     return StitchedResult(direction, offset);
-}
-
-void ScrollingCaptureEngine::ReadWitnessAround(const std::function<bool()>& grab, bool& grabbed) {
-    const WitnessReading before = m_witness.Read();
-    grabbed = grab();
-    m_frameReading = ScrollPositionWitness::Settled(before, m_witness.Read());
 }
 
 bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, bool learn) {

@@ -61,6 +61,11 @@ public:
     // Replaces the screen grab and the window activation (tests feed frames of their own).
     void SetFrameSource(FrameSource source);
     void SetTargetActivation(TargetActivation activation);
+    // Waits, before each grab, until the scrolled window has handled what a move queued for it
+    // (its paint): by default two round trips of a message to it, when frames come from the
+    // screen; nothing when they come from a source of the caller's. Tests replace it.
+    using PaintWait = std::function<void(HWND window)>;
+    void SetPaintWait(PaintWait wait);
 
     bool Start(const RECT& rect, HWND target);
     // One step of the user-driven capture. `hint` is the summed wheel delta since the last step:
@@ -126,6 +131,10 @@ private:
     static constexpr int kReserveChunksPerStep = 2;
     // A step grabs until two grabs in a row agree, at most this many times.
     static constexpr int kMaxSettleGrabs = 6;
+    // A settled frame whose revealed rows still show the view before the move is grabbed again
+    // this many times, this far apart, before the step gives up on it.
+    static constexpr int kStaleRegrabs = 4;
+    static constexpr DWORD kStaleRegrabMs = 20;
     // A join's overlap may end this many rows above the changed band's end, where bars below the
     // page change a little in place and so are never learned as fixed (a horizontal scrollbar
     // whose thumb follows the widest line in view).
@@ -148,13 +157,21 @@ private:
     };
 
     bool CaptureFrameToBuffer(std::vector<uint32_t>& frame);
+    // A grab after the paint the window owes, with the witness's reading of that moment (read
+    // before the paint and the grab, and known only when a read after agrees) into `reading`.
+    bool GrabWithReading(std::vector<uint32_t>& frame, WitnessReading& reading);
+    // The window a grab waits for: the witness's control, else the target.
+    HWND PaintedWindow() const;
     // The control whose position witnesses the moves of a capture of `region` from the screen.
     HWND WitnessWindowFor(const RECT& region) const;
     // One step's decision and stitch for a settled frame.
     StitchResult StitchSettledFrame(std::vector<uint32_t>& frame, int hint);
     // Grabs until two grabs in a row agree; false when a grab fails, `settled` false when no two
-    // agreed within kMaxSettleGrabs.
+    // agreed within kMaxSettleGrabs. m_frameReading becomes the last grab's reading.
     bool CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled);
+    // Whether the move of `rows` the way `direction` from the reference to `frame` revealed rows
+    // not painted yet (scroll::RevealedRowsAreStale), while such rows are refused; notes it.
+    bool RefusesStaleRows(const std::vector<uint32_t>& frame, ScrollDirection direction, int rows);
     // Whether two grabs in a row agree (scroll::FramesAgree), packing the later one into
     // m_nextPacked as the rows are read; the packing is cleared when they do not agree.
     bool GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab);
@@ -233,10 +250,9 @@ private:
     // any packing made of it.
     void GiveBackFrameBuffer(std::vector<uint32_t>& frame);
 
-    // The second witness, in one place: the frame's reading around its grab; whether a move of
-    // `rows` the way `direction` from the reference is one the control made (a clean step also
-    // teaches it the rows of a unit); the rows a jump past the reference moved, 0 when unknown.
-    void ReadWitnessAround(const std::function<bool()>& grab, bool& grabbed);
+    // The second witness, in one place: whether a move of `rows` the way `direction` from the
+    // reference is one the control made (a clean step also teaches it the rows of a unit); the
+    // rows a jump past the reference moved, 0 when unknown.
     bool WitnessAllows(ScrollDirection direction, int rows, bool learn);
     // What the witness says of a move from the reference to the frame just grabbed, learning
     // nothing: Confirms once it knows the rows of a unit and the move is its size.
@@ -307,10 +323,17 @@ private:
     int m_controlTop = 0;
     int m_controlBottom = 0;
     int m_grabsLastStep = 0;
+    // While a step may grab again, a move that reveals rows not painted yet is not joined
+    // (m_staleRefused says one was met); fed frames are trusted after the last grab.
+    bool m_refuseStaleRows = false;
+    bool m_staleRefused = false;
     // The wheel turned since the reference was grabbed (as the hints summed it).
     int m_wheelSinceReference = 0;
     OffsetWitness m_offsetWitness;
     std::vector<uint32_t> m_settleFrame;  // the grab before, while a step waits for two to agree
+    // The view the last step's grabs agreed on, joined or not: what the screen showed before the
+    // page's latest move, where that was not the reference. Empty when that step never settled.
+    std::vector<uint32_t> m_lastSeen;
     std::vector<std::vector<uint32_t>> m_spareFrames;
     struct PairBounds {
         bool known = false;
@@ -327,6 +350,7 @@ private:
     scroll::FramePair m_pair;
     FrameSource m_frameSource;
     TargetActivation m_targetActivation;
+    PaintWait m_paintWait;
     bool m_framesFromScreen = true;
     HWND m_witnessWindow = nullptr;
     ScrollPositionWitness m_witness;

@@ -1,0 +1,40 @@
+#pragma once
+
+// Whether a grabbed view is settled enough to join: a control repaints after a move item by item,
+// and a frame caught before its paint reached the screen shows the rows the move revealed as
+// they were before it. Plain data, so the rules are tested without windows.
+
+#include <cstdint>
+
+namespace tesselora::capture::scroll {
+
+// Rows in a row that must equal the view before, at the same place, to count as unpainted: a
+// whole line or list item. A moved list's revealed rows agree with the old ones at the same
+// place only where the items' labels leave them blank or alike (the space between two labels,
+// a tree's dotted lines), which is fewer rows than an item has.
+inline constexpr int kStaleRunRows = 12;
+// ... of which this many show something: blank rows equal blank rows after any move.
+inline constexpr int kStaleShownRows = 4;
+
+// After a move of `rows` rows (`down`: the page went down, so the move revealed the view's
+// bottom rows; otherwise its top rows), between rows `top` and `bottom` (the fixed bars aside)
+// over columns x0..x1-1: whether the revealed rows still show, pixel for pixel at the same place,
+// what the view before the move showed there (`before`, the view joined last, or `lastSeen`, the
+// one grabbed last when the page moved since), kStaleRunRows of them in a row and kStaleShownRows
+// of those not one colour, while the same rows show again further in (kStaleRunRows to `rows`
+// rows), where the move took them. Such a frame has not been painted yet, however many grabs agree on it, and
+// joining it would repeat the old rows as new ones. A bar that stays put is no such rows: the
+// move does not take it anywhere.
+bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                          bool down, int x0, int x1, const uint32_t* lastSeen = nullptr);
+
+// The most rows a blinking text cursor (a console's block) or a caret changes in place.
+inline constexpr int kBlinkRows = 24;
+
+// Whether two views of one place (rows `top` to `bottom`, columns x0..x1-1) differ only within a
+// stretch of at most `maxRows` rows, where nothing moved: a cursor that blinked, not a view the
+// page moved to. Views equal in every row do too.
+bool DifferOnlyInPlace(const uint32_t* a, const uint32_t* b, int width, int top, int bottom, int x0, int x1,
+                       int maxRows = kBlinkRows);
+
+}  // namespace tesselora::capture::scroll
