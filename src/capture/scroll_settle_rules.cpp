@@ -28,22 +28,45 @@ bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int wid
     const auto equal = [&](const uint32_t* a, int ya, const uint32_t* b, int yb) {
         return PixelsEqual(RowAt(a, width, ya, x0), RowAt(b, width, yb, x0), columns);
     };
-    // Whether rows from..from+kStaleRunRows-1 of the new view show the page's rows the move
-    // brought there from further in: unpainted rows are what the view showed before, which the
-    // move also carried on. A bar that stays put (a status bar not learned yet) does not recur
-    // so; rows of look-alike items may, and are then taken for unpainted too, which costs a
-    // grab, never a wrong row.
+    // Rows of the new view `shift` rows further in, where the move took the page's rows.
+    const auto further = [&](int y, int shift) { return down ? y - shift : y + shift; };
+    const auto inView = [&](int y) { return y >= top && y < bottom; };
+    // The view joined last still shows at the same place, and the move shows the same row again
+    // where it took it: a bar that stays put does not move so.
+    const auto staleSinceJoined = [&](int y) {
+        return inView(further(y, rows)) && equal(after, y, before, y) && equal(after, further(y, rows), after, y);
+    };
+    // The view grabbed last still shows at the same place, where the view joined last showed
+    // something else in some row (so no bar).
+    const auto staleSinceSeen = [&](int y) { return lastSeen && equal(after, y, lastSeen, y); };
+    const auto changedSinceJoined = [&](int from) {
+        for (int y = from; y < from + kStaleRunRows; ++y) {
+            if (!equal(after, y, before, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Rows that show something: not equal to the row before them. Blank rows are alike whatever
+    // the margins and borders beside them show.
+    const auto shows = [&](int from) {
+        int shown = 0;
+        for (int y = from + 1; y < from + kStaleRunRows; ++y) {
+            shown += equal(after, y, after, y - 1) ? 0 : 1;
+        }
+        return shown >= kStaleShownRows;
+    };
+    // The run of rows seen last recurs further in, where the page's later move took it (by less
+    // than the whole move since the view joined last).
     const auto carried = [&](int from) {
-        const int to = from + kStaleRunRows;
-        // Apart from the run: a bar's own pattern of a few rows repeating is no move.
         for (int shift = kStaleRunRows; shift <= rows; ++shift) {
-            const int source = down ? from - shift : from + shift;
-            if (source < top || source + kStaleRunRows > bottom) {
-                break;
+            const int source = further(from, shift);
+            if (!inView(source) || !inView(source + kStaleRunRows - 1)) {
+                break;  // and so for every larger shift
             }
             bool same = true;
-            for (int y = from; y < to && same; ++y) {
-                same = equal(after, y, after, y - from + source);
+            for (int y = 0; y < kStaleRunRows && same; ++y) {
+                same = equal(after, from + y, after, source + y);
             }
             if (same) {
                 return true;
@@ -51,23 +74,16 @@ bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int wid
         }
         return false;
     };
-    // Rows the view before (the one joined last, or the one grabbed last) showed at the same
-    // place.
-    const auto unchanged = [&](int y) {
-        return equal(after, y, before, y) || (lastSeen && equal(after, y, lastSeen, y));
-    };
-    int run = 0;
+    int joinedRun = 0;
+    int seenRun = 0;
     for (int y = first; y < first + revealed; ++y) {
-        run = unchanged(y) ? run + 1 : 0;
-        if (run < kStaleRunRows) {
-            continue;
-        }
+        joinedRun = staleSinceJoined(y) ? joinedRun + 1 : 0;
+        seenRun = staleSinceSeen(y) ? seenRun + 1 : 0;
         const int from = y + 1 - kStaleRunRows;
-        int shown = 0;
-        for (int r = from; r <= y; ++r) {
-            shown += RowIsOneColour(RowAt(after, width, r, x0), 0, columns) ? 0 : 1;
+        if (joinedRun >= kStaleRunRows && shows(from)) {
+            return true;
         }
-        if (shown >= kStaleShownRows && carried(from)) {
+        if (seenRun >= kStaleRunRows && shows(from) && changedSinceJoined(from) && carried(from)) {
             return true;
         }
     }

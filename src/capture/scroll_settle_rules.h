@@ -13,18 +13,20 @@ namespace tesselora::capture::scroll {
 // place only where the items' labels leave them blank or alike (the space between two labels,
 // a tree's dotted lines), which is fewer rows than an item has.
 inline constexpr int kStaleRunRows = 12;
-// ... of which this many show something: blank rows equal blank rows after any move.
+// ... of which this many differ from the row above them: blank rows are alike after any move,
+// whatever the borders beside them show.
 inline constexpr int kStaleShownRows = 4;
 
 // After a move of `rows` rows (`down`: the page went down, so the move revealed the view's
 // bottom rows; otherwise its top rows), between rows `top` and `bottom` (the fixed bars aside)
-// over columns x0..x1-1: whether the revealed rows still show, pixel for pixel at the same place,
-// what the view before the move showed there (`before`, the view joined last, or `lastSeen`, the
-// one grabbed last when the page moved since), kStaleRunRows of them in a row and kStaleShownRows
-// of those not one colour, while the same rows show again further in (kStaleRunRows to `rows`
-// rows), where the move took them. Such a frame has not been painted yet, however many grabs agree on it, and
-// joining it would repeat the old rows as new ones. A bar that stays put is no such rows: the
-// move does not take it anywhere.
+// over columns x0..x1-1: whether kStaleRunRows revealed rows in a row, kStaleShownRows of them
+// showing something, still show what a view before showed at the same place. Either the view
+// joined last (`before`), whose rows the move also shows `rows` rows further in; or the view
+// grabbed last (`lastSeen`, where the page moved since), where `before` showed otherwise and
+// the same rows show again further in by less than the move. Such a frame has not been painted
+// yet, however many grabs agree on it, and joining it would repeat old rows as new ones. A bar
+// that stays put is no such rows: the move does not take it anywhere, and it is the same in
+// every view.
 bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                           bool down, int x0, int x1, const uint32_t* lastSeen = nullptr);
 

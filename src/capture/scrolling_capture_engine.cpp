@@ -57,14 +57,16 @@ HWND ControlAt(HWND root, POINT point) {
 
 // A move queues a paint that the window handles once its queue is otherwise empty: the first
 // round trip waits for what it is busy with (the wheel), the second for what came next (the
-// paint), so a grab after them finds the view painted.
+// paint), so a grab after them finds the view painted. Nothing sent to this thread meanwhile is
+// handled (SMTO_BLOCK): the panel's mouse hook runs here, and a wheel notch it let through
+// between two grabs of one step would move the page under them.
 void AwaitPaint(HWND window) {
     if (!window || !IsWindow(window)) {
         return;
     }
     for (int trip = 0; trip < 2; ++trip) {
         DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPaintRoundTripMs, &answer)) {
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kPaintRoundTripMs, &answer)) {
             return;
         }
     }

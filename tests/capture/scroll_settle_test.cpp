@@ -88,8 +88,12 @@ TEST_P(RevealedRows, AreStaleOnlyWhileTheyStillShowTheViewBefore) {
     const RevealedCase& c = GetParam();
     SyntheticDocument doc = c.tree ? TreeItems(1200) : MakeDocument(DocumentKind::Text, kWidth, 1200, 11);
     if (!c.tree) {
-        // A blank stretch longer than the move, where the view before and after look alike.
+        // A blank stretch longer than the move, where the view before and after look alike, and
+        // a window's border down the left of every row.
         std::fill(doc.pixels.begin() + 500 * kWidth, doc.pixels.begin() + 640 * kWidth, Grey(255));
+        for (int y = 0; y < doc.height; ++y) {
+            doc.pixels[static_cast<size_t>(y) * kWidth] = Grey(90);
+        }
     }
     std::vector<uint32_t> before = CutRows(doc, c.before, kHeight);
     std::vector<uint32_t> after = Unpainted(doc, c.scroll, c.before, c.staleFrom, c.staleTo);
