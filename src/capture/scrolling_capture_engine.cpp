@@ -150,28 +150,21 @@ void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
     m_controlBottom = bottom;
 }
 
-bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) {
-    frame.clear();
+void ScrollingCaptureEngine::WaitForPaint() {
     if (m_paintWait) {
         m_paintWait(PaintedWindow());
     } else if (m_framesFromScreen) {
         AwaitPaint(PaintedWindow());
     }
+}
+
+bool ScrollingCaptureEngine::CaptureFrameToBuffer(std::vector<uint32_t>& frame) {
+    frame.clear();
     if (m_frameWidth <= 0 || m_frameHeight <= 0 || !m_frameSource(m_region, frame)) {
         return false;
     }
     // A source that answers with another size would make every later index wrong.
     return frame.size() == static_cast<size_t>(m_frameWidth) * static_cast<size_t>(m_frameHeight);
-}
-
-bool ScrollingCaptureEngine::GrabWithReading(std::vector<uint32_t>& frame, WitnessReading& reading) {
-    // Read before the paint the grab waits for: the position the control has then is the one
-    // that paint shows. A move handled meanwhile makes the read after differ, and the frame's
-    // reading unknown.
-    const WitnessReading before = m_witness.Read();
-    const bool grabbed = CaptureFrameToBuffer(frame);
-    reading = ScrollPositionWitness::Settled(before, m_witness.Read());
-    return grabbed;
 }
 
 bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
@@ -404,21 +397,32 @@ bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, b
     ++m_grabsLastStep;
     // A packing left from the step before may be of a buffer this step's grab now has.
     m_nextPacked.Clear();
-    if (!GrabWithReading(frame, m_frameReading)) {
-        return false;
+    // The control's position is read before the paint the grabs wait for: the position it has
+    // then is the one that paint shows. A move handled by the last grab makes the read after
+    // differ, and the frame's reading unknown.
+    const WitnessReading before = m_witness.Read();
+    WaitForPaint();
+    const auto done = [&](bool grabbed) {
+        m_frameReading = ScrollPositionWitness::Settled(before, m_witness.Read());
+        return grabbed;
+    };
+    if (!CaptureFrameToBuffer(frame)) {
+        return done(false);
     }
+    // The grabs that follow come straight after one another: a paint still going on shows as
+    // two that differ.
     for (int grabs = 1; grabs < kMaxSettleGrabs; ++grabs) {
         std::swap(frame, m_settleFrame);
         ++m_grabsLastStep;
-        if (!GrabWithReading(frame, m_frameReading)) {
-            return false;
+        if (!CaptureFrameToBuffer(frame)) {
+            return done(false);
         }
         if (GrabsAgreePacking(m_settleFrame, frame)) {
             settled = true;
-            return true;
+            return done(true);
         }
     }
-    return true;
+    return done(true);
 }
 
 bool ScrollingCaptureEngine::GrabsAgreePacking(const std::vector<uint32_t>& before, const std::vector<uint32_t>& grab) {

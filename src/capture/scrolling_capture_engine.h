@@ -61,8 +61,8 @@ public:
     // Replaces the screen grab and the window activation (tests feed frames of their own).
     void SetFrameSource(FrameSource source);
     void SetTargetActivation(TargetActivation activation);
-    // Waits, before each grab, until the scrolled window has handled what a move queued for it
-    // (its paint): by default two round trips of a message to it, when frames come from the
+    // Waits, before a step's grabs, until the scrolled window has handled what a move queued for
+    // it (its paint): by default two round trips of a message to it, when frames come from the
     // screen; nothing when they come from a source of the caller's. Tests replace it.
     using PaintWait = std::function<void(HWND window)>;
     void SetPaintWait(PaintWait wait);
@@ -157,17 +157,17 @@ private:
     };
 
     bool CaptureFrameToBuffer(std::vector<uint32_t>& frame);
-    // A grab after the paint the window owes, with the witness's reading of that moment (read
-    // before the paint and the grab, and known only when a read after agrees) into `reading`.
-    bool GrabWithReading(std::vector<uint32_t>& frame, WitnessReading& reading);
+    // Waits until the scrolled window has handled what a move queued for it (see SetPaintWait).
+    void WaitForPaint();
     // The window a grab waits for: the witness's control, else the target.
     HWND PaintedWindow() const;
     // The control whose position witnesses the moves of a capture of `region` from the screen.
     HWND WitnessWindowFor(const RECT& region) const;
     // One step's decision and stitch for a settled frame.
     StitchResult StitchSettledFrame(std::vector<uint32_t>& frame, int hint);
-    // Grabs until two grabs in a row agree; false when a grab fails, `settled` false when no two
-    // agreed within kMaxSettleGrabs. m_frameReading becomes the last grab's reading.
+    // After the window's paint, grabs until two grabs in a row agree; false when a grab fails,
+    // `settled` false when no two agreed within kMaxSettleGrabs. m_frameReading becomes the
+    // witness's reading of the grabs (read before the paint and after the last grab).
     bool CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled);
     // Whether the move of `rows` the way `direction` from the reference to `frame` revealed rows
     // not painted yet (scroll::RevealedRowsAreStale), while such rows are refused; notes it.

@@ -265,22 +265,22 @@ INSTANTIATE_TEST_SUITE_P(
                       LatePaintCase{"PaintedOnlyAfterThreeRegrabs", 0, 72, 36, 6}),
     [](const ::testing::TestParamInfo<LatePaintCase>& info) { return std::string(info.param.name); });
 
-// The engine waits for the window's paint before every grab, so a view it grabs right after
+// The engine waits for the window's paint before a step's grabs, so a view it grabs right after
 // the wait is painted.
-TEST_F(SettleEngineTest, EveryGrabWaitsForTheWindowsPaintFirst) {
+TEST_F(SettleEngineTest, AStepsGrabsWaitForTheWindowsPaintFirst) {
     int waits = 0;
     m_engine.SetPaintWait([&](HWND) {
         ++waits;
         m_unpaintedGrabs = 0;  // the window handled its paint
     });
     ASSERT_TRUE(m_engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr));
-    EXPECT_EQ(waits, m_grabs);
+    EXPECT_EQ(waits, 1);
     for (int step = 1; step <= 5; ++step) {
         const StitchResult result = Step(step * 54, 100, 54);
         EXPECT_TRUE(result.stitched);
         EXPECT_EQ(m_engine.GetGrabsLastStep(), 2);
+        EXPECT_EQ(waits, 1 + step);
     }
-    EXPECT_EQ(waits, m_grabs);
     EXPECT_EQ(FirstWrongRow(0, 5 * 54 + kHeight), -1);
 }
 
