@@ -587,10 +587,9 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     if (result.stitched) {
         m_unjoinedFrame.clear();
     } else if (settled) {
-        // The last view that was not joined, unless it shows what the reference does: should the
-        // capture end on it, what it shows may be missing from the image.
-        // A view that differs from the reference only in a few rows in place (a console's
-        // blinking cursor) shows nothing new.
+        // The last view that was not joined, unless it shows what the reference does but for a
+        // few rows in place (a console's blinking cursor): should the capture end on it, what it
+        // shows may be missing from the image.
         const std::vector<uint32_t>& shown = !frame.empty() ? frame : m_pendingFrame;
         const std::vector<uint32_t>& reference = Reference();
         const auto [x0, x1] = ExactColumns();
