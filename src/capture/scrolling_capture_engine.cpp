@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "app/scoped_handles.h"
@@ -108,10 +109,15 @@ void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
     m_controlBottom = 0;
     HWND control = m_witness.Window();
     RECT client{};
-    if (!m_framesFromScreen || !control || !IsWindow(control) || !GetClientRect(control, &client)) {
+    if (m_controlClientReader) {
+        if (!m_controlClientReader(control, client)) {
+            return;
+        }
+    } else if (!m_framesFromScreen || !control || !IsWindow(control) || !GetClientRect(control, &client)) {
         return;
+    } else {
+        MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
     }
-    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
     const int top = static_cast<int>(client.top - region.top);
     const int bottom = static_cast<int>(region.bottom - client.bottom);
     const int height = static_cast<int>(region.bottom - region.top);
@@ -274,6 +280,7 @@ std::vector<uint32_t> ScrollingCaptureEngine::GetCompositePixels() const {
     // The steps still waiting for the bars, stitched as Finish would stitch them now.
     scroll::ScrollComposite preview = m_composite;
     scroll::SliceLayout layout = CurrentLayout();
+    std::tie(layout.headerHeight, layout.footerHeight) = SettledBars();
     const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
         ApplyStep(preview, layout, step, previous);
@@ -1037,18 +1044,7 @@ void ScrollingCaptureEngine::SettleLayout() {
     if (m_headerFooterDetected) {
         return;
     }
-    // A bar whose height the pairs never agreed on, though each found one (the blank rows above a
-    // status bar counted by some pairs and not others): the rows every pair found fixed.
-    if (!m_headerConfirmed) {
-        m_headerHeight = m_headerSeen.count >= 2 ? m_headerSeen.least : 0;
-    }
-    if (!m_footerConfirmed) {
-        m_footerHeight = m_footerSeen.count >= 2 ? m_footerSeen.least : 0;
-    }
-    if (m_headerHeight + m_footerHeight > m_frameHeight - kMinScrollingRows) {
-        m_headerHeight = 0;
-        m_footerHeight = 0;
-    }
+    std::tie(m_headerHeight, m_footerHeight) = SettledBars();
     m_headerConfirmed = true;
     m_footerConfirmed = true;
     m_headerFooterDetected = true;
@@ -1070,6 +1066,28 @@ void ScrollingCaptureEngine::SettleLayout() {
     m_deferredSteps.clear();
     m_width = m_composite.Width();
     m_height = m_composite.Height();
+}
+
+std::pair<int, int> ScrollingCaptureEngine::SettledBars() const {
+    if (m_headerFooterDetected) {
+        return {m_headerHeight, m_footerHeight};
+    }
+    // A bar whose height the pairs never agreed on, though each found one (the blank rows above a
+    // status bar counted by some pairs and not others): the rows every pair found fixed.
+    int header = m_headerConfirmed ? m_headerHeight : m_headerSeen.count >= 2 ? m_headerSeen.least : 0;
+    int footer = m_footerConfirmed ? m_footerHeight : m_footerSeen.count >= 2 ? m_footerSeen.least : 0;
+    if (header + footer > m_frameHeight - kMinScrollingRows) {
+        header = 0;
+        footer = 0;
+    }
+    // Rows outside the scrolled control are the window's, confirmed by pairs or not (a bar that
+    // changes at every step, or a capture too short for two pairs to agree).
+    const int top = std::max(header, m_controlTop);
+    const int bottom = std::max(footer, m_controlBottom);
+    if (top + bottom > m_frameHeight - kMinScrollingRows) {
+        return {m_controlTop, m_controlBottom};  // ControlEdges leaves enough rows to scroll
+    }
+    return {top, bottom};
 }
 
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
