@@ -118,11 +118,13 @@ void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
     } else {
         MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
     }
-    const int top = static_cast<int>(client.top - region.top);
-    const int bottom = static_cast<int>(region.bottom - client.bottom);
+    // A client area that reaches past the region's edge leaves no bar at that edge (a region
+    // drawn inside the control); only a control that holds the region's middle and leaves enough
+    // rows to scroll says anything.
+    const int top = std::max(0, static_cast<int>(client.top - region.top));
+    const int bottom = std::max(0, static_cast<int>(region.bottom - client.bottom));
     const int height = static_cast<int>(region.bottom - region.top);
-    // Only a control that holds the region's middle and leaves enough rows to scroll.
-    if (top < 0 || bottom < 0 || height - top - bottom < kMinScrollingRows) {
+    if (top >= height / 2 || bottom >= height / 2 || height - top - bottom < kMinScrollingRows) {
         return;
     }
     m_controlTop = top;
@@ -166,6 +168,10 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_frameHeight = height;
     m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
     ControlEdges(rect);
+    // Rows outside the scrolled control are never compared as the page's, even before the pairs
+    // learn the bars: a font box or a status line redrawn with the caret would spoil every join.
+    m_headerHeight = m_controlTop;
+    m_footerHeight = m_controlBottom;
     bool grabbed = false;
     ReadWitnessAround([&] { return CaptureFrameToBuffer(m_lastFrame); }, grabbed);
     m_witness.reference = m_frameReading;
@@ -1026,7 +1032,7 @@ void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& fram
         }
         if (estimate == seen.last) {
             confirmed = true;
-            height = estimate;
+            height = std::max(height, estimate);  // never less than the rows outside the control
         }
         seen.last = estimate;
         seen.least = seen.count == 0 ? estimate : std::min(seen.least, estimate);

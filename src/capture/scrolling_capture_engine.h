@@ -93,7 +93,7 @@ public:
     bool IsDirectionLocked() const { return m_directionLocked; }
     ScrollDirection GetLockedDirection() const { return m_lockedDirection; }
     int GetScrollbarWidth() const { return m_scrollbarWidth; }
-    // The fixed bars, 0 until confirmed.
+    // The fixed bars: until confirmed, the rows outside the scrolled control (0 when unknown).
     int GetHeaderHeight() const { return m_headerHeight; }
     int GetFooterHeight() const { return m_footerHeight; }
     int GetContentLeft() const { return m_contentLeft; }

@@ -784,14 +784,16 @@ TEST_F(ScrollWitnessEngineTest, AJumpIsKnownByItsSize) {
     }
 }
 
-// A toolbar and a status bar the pairs have not confirmed yet (one step, then the capture ends;
-// the status line drawn anew at every step): the scrolled control's client rectangle says which
-// rows are the window's, and neither bar goes into the middle of the image.
+// A toolbar and a status bar the pairs have not confirmed yet (one step, then the capture ends),
+// each with a box drawn anew at every step (a font box, a status line): the scrolled control's
+// client rectangle says which rows are the window's, so the boxes neither stop the join nor go
+// into the middle of the image.
 TEST_F(ScrollWitnessEngineTest, TheControlsClientAreaKeepsUnconfirmedBarsOutOfTheImage) {
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 3000, 61);
     Show(SyntheticScreen{&doc, 320, 400, 40, 24, 0});
     Show(320, 400, [&](int scroll) {
         std::vector<uint32_t> frame = m_screen.Frame(scroll);
+        PaintRedrawnBox(frame, 14, scroll / 100);
         PaintRedrawnBox(frame, 382, scroll / 100);
         return frame;
     });
