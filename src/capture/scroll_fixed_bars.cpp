@@ -19,15 +19,19 @@ constexpr int kPixelTolerance = 3 * kChannelTolerance;
 // stays put over the page (a floating button) covers only part of a row.
 constexpr int kBarEvidenceDivisor = 4;
 
-// Whether a row of two frames differs in more than 1/`divisor` of its sampled pixels.
-bool RowsDiffer(const uint32_t* a, const uint32_t* b, int x0, int x1, int step, int divisor) {
-    int samples = 0;
+// The sampled pixels in which a row of two frames differs.
+int DifferentSamples(const uint32_t* a, const uint32_t* b, int x0, int x1, int step) {
     int different = 0;
     for (int x = x0; x < x1; x += step) {
         different += PixelDistance(a[x], b[x]) > kPixelTolerance ? 1 : 0;
-        ++samples;
     }
-    return different * divisor > samples;
+    return different;
+}
+
+// Whether a row of two frames differs in more than 1/`divisor` of its sampled pixels.
+bool RowsDiffer(const uint32_t* a, const uint32_t* b, int x0, int x1, int step, int divisor) {
+    const int samples = x1 > x0 ? (x1 - x0 + step - 1) / step : 0;
+    return DifferentSamples(a, b, x0, x1, step) * divisor > samples;
 }
 
 }  // namespace
@@ -60,29 +64,48 @@ FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, in
     auto fixedAtBottom = [&](int y) {
         return y - offset >= 0 && RowsDiffer(row(lower, y), row(upper, y - offset), x0, x1, step, kBarEvidenceDivisor);
     };
+    // A bar's run goes on over rows that were redrawn where they are (a status line's "Ln 12,
+    // Col 1", a font box following the caret): they changed, but less where they are than the
+    // move would have changed them, so they did not travel with the page, however little of the
+    // row the redraw touched. A row of the page that travelled differs from its place in the
+    // frame before far more than from its partner (a pane's scrollbar thumb creeping beside it
+    // aside); a joined move keeps an overlap, so the page's first row at either end always has
+    // its partner on the page and ends the run.
+    const int samples = (x1 - x0 + step - 1) / step;
+    auto redrawn = [&](int y, int partner) {
+        if (partner < 0 || partner >= height) {
+            return false;
+        }
+        const int inPlace = DifferentSamples(row(prev, y), row(cur, y), x0, x1, step);
+        const uint32_t* moved = y < partner ? row(lower, partner) : row(upper, partner);
+        const uint32_t* here = y < partner ? row(upper, y) : row(lower, y);
+        return inPlace * kStaticRowDivisor > samples && DifferentSamples(here, moved, x0, x1, step) > inPlace;
+    };
+    auto redrawnAtTop = [&](int y) { return redrawn(y, y + offset); };
+    auto redrawnAtBottom = [&](int y) { return redrawn(y, y - offset); };
     int run = 0;
-    while (run < limit && still(run)) {
+    while (run < limit && (still(run) || redrawnAtTop(run))) {
         ++run;
     }
     if (run == 0) {
         estimate.header = 0;
     } else {
         for (int y = run - 1; y >= 0; --y) {
-            if (fixedAtTop(y)) {
+            if (fixedAtTop(y) || redrawnAtTop(y)) {
                 estimate.header = y + 1;
                 break;
             }
         }
     }
     run = 0;
-    while (run < limit && still(height - 1 - run)) {
+    while (run < limit && (still(height - 1 - run) || redrawnAtBottom(height - 1 - run))) {
         ++run;
     }
     if (run == 0) {
         estimate.footer = 0;
     } else {
         for (int y = height - run; y < height; ++y) {
-            if (fixedAtBottom(y)) {
+            if (fixedAtBottom(y) || redrawnAtBottom(y)) {
                 estimate.footer = height - y;
                 break;
             }

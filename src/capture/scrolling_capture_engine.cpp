@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "app/scoped_handles.h"
@@ -135,15 +136,22 @@ void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
     m_controlBottom = 0;
     HWND control = m_witness.Window();
     RECT client{};
-    if (!m_framesFromScreen || !control || !IsWindow(control) || !GetClientRect(control, &client)) {
+    if (m_controlClientReader) {
+        if (!m_controlClientReader(control, client)) {
+            return;
+        }
+    } else if (!m_framesFromScreen || !control || !IsWindow(control) || !GetClientRect(control, &client)) {
         return;
+    } else {
+        MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
     }
-    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    const int top = static_cast<int>(client.top - region.top);
-    const int bottom = static_cast<int>(region.bottom - client.bottom);
+    // A client area that reaches past the region's edge leaves no bar at that edge (a region
+    // drawn inside the control); only a control that holds the region's middle and leaves enough
+    // rows to scroll says anything.
+    const int top = std::max(0, static_cast<int>(client.top - region.top));
+    const int bottom = std::max(0, static_cast<int>(region.bottom - client.bottom));
     const int height = static_cast<int>(region.bottom - region.top);
-    // Only a control that holds the region's middle and leaves enough rows to scroll.
-    if (top < 0 || bottom < 0 || height - top - bottom < kMinScrollingRows) {
+    if (top >= height / 2 || bottom >= height / 2 || height - top - bottom < kMinScrollingRows) {
         return;
     }
     m_controlTop = top;
@@ -196,9 +204,11 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
     ControlEdges(rect);
     // The first view, too, is taken once two grabs agree: the target may still be painting
-    // after it came forward.
-    m_headerHeight = 0;
-    m_footerHeight = 0;
+    // after it came forward. Rows outside the scrolled control are never compared as the page's,
+    // even before the pairs learn the bars: a font box or a status line redrawn with the caret
+    // would spoil every join.
+    m_headerHeight = m_controlTop;
+    m_footerHeight = m_controlBottom;
     m_contentLeft = 0;
     m_contentRight = m_frameWidth - 1;
     bool settled = false;
@@ -318,6 +328,7 @@ std::vector<uint32_t> ScrollingCaptureEngine::GetCompositePixels() const {
     // The steps still waiting for the bars, stitched as Finish would stitch them now.
     scroll::ScrollComposite preview = m_composite;
     scroll::SliceLayout layout = CurrentLayout();
+    std::tie(layout.headerHeight, layout.footerHeight) = SettledBars();
     const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
         ApplyStep(preview, layout, step, previous);
@@ -1106,7 +1117,7 @@ void ScrollingCaptureEngine::LearnHeaderFooter(const std::vector<uint32_t>& fram
         }
         if (estimate == seen.last) {
             confirmed = true;
-            height = estimate;
+            height = std::max(height, estimate);  // never less than the rows outside the control
         }
         seen.last = estimate;
         seen.least = seen.count == 0 ? estimate : std::min(seen.least, estimate);
@@ -1124,18 +1135,7 @@ void ScrollingCaptureEngine::SettleLayout() {
     if (m_headerFooterDetected) {
         return;
     }
-    // A bar whose height the pairs never agreed on, though each found one (the blank rows above a
-    // status bar counted by some pairs and not others): the rows every pair found fixed.
-    if (!m_headerConfirmed) {
-        m_headerHeight = m_headerSeen.count >= 2 ? m_headerSeen.least : 0;
-    }
-    if (!m_footerConfirmed) {
-        m_footerHeight = m_footerSeen.count >= 2 ? m_footerSeen.least : 0;
-    }
-    if (m_headerHeight + m_footerHeight > m_frameHeight - kMinScrollingRows) {
-        m_headerHeight = 0;
-        m_footerHeight = 0;
-    }
+    std::tie(m_headerHeight, m_footerHeight) = SettledBars();
     m_headerConfirmed = true;
     m_footerConfirmed = true;
     m_headerFooterDetected = true;
@@ -1157,6 +1157,28 @@ void ScrollingCaptureEngine::SettleLayout() {
     m_deferredSteps.clear();
     m_width = m_composite.Width();
     m_height = m_composite.Height();
+}
+
+std::pair<int, int> ScrollingCaptureEngine::SettledBars() const {
+    if (m_headerFooterDetected) {
+        return {m_headerHeight, m_footerHeight};
+    }
+    // A bar whose height the pairs never agreed on, though each found one (the blank rows above a
+    // status bar counted by some pairs and not others): the rows every pair found fixed.
+    int header = m_headerConfirmed ? m_headerHeight : m_headerSeen.count >= 2 ? m_headerSeen.least : 0;
+    int footer = m_footerConfirmed ? m_footerHeight : m_footerSeen.count >= 2 ? m_footerSeen.least : 0;
+    if (header + footer > m_frameHeight - kMinScrollingRows) {
+        header = 0;
+        footer = 0;
+    }
+    // Rows outside the scrolled control are the window's, confirmed by pairs or not (a bar that
+    // changes at every step, or a capture too short for two pairs to agree).
+    const int top = std::max(header, m_controlTop);
+    const int bottom = std::max(footer, m_controlBottom);
+    if (top + bottom > m_frameHeight - kMinScrollingRows) {
+        return {m_controlTop, m_controlBottom};  // ControlEdges leaves enough rows to scroll
+    }
+    return {top, bottom};
 }
 
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,

@@ -98,7 +98,7 @@ public:
     bool IsDirectionLocked() const { return m_directionLocked; }
     ScrollDirection GetLockedDirection() const { return m_lockedDirection; }
     int GetScrollbarWidth() const { return m_scrollbarWidth; }
-    // The fixed bars, 0 until confirmed.
+    // The fixed bars: until confirmed, the rows outside the scrolled control (0 when unknown).
     int GetHeaderHeight() const { return m_headerHeight; }
     int GetFooterHeight() const { return m_footerHeight; }
     int GetContentLeft() const { return m_contentLeft; }
@@ -115,6 +115,13 @@ public:
     // `window` (tests: with system calls of their own) when set before Start.
     ScrollPositionWitness& Witness() { return m_witness; }
     void SetWitnessWindow(HWND window) { m_witnessWindow = window; }
+    // The scrolled control's client rectangle on the screen: what lies in the region above or
+    // below it belongs to the window (its toolbar, ruler, status bar), never to the page. By
+    // default read from the witness's control (GetClientRect, MapWindowPoints) when frames come
+    // from the screen; tests give a rectangle of their own. False when nothing is known. Set
+    // before Start.
+    using ControlClientReader = std::function<bool(HWND control, RECT& clientOnScreen)>;
+    void SetControlClientReader(ControlClientReader reader) { m_controlClientReader = std::move(reader); }
 
 private:
     // Every move of a row or more is stitched: smooth scrolling and touchpads end in moves of one
@@ -236,6 +243,9 @@ private:
     void CommitStep(Step step);
     // Takes the bars not confirmed yet to be absent and adds the steps kept so far.
     void SettleLayout();
+    // The header and footer heights SettleLayout settles on now: what the pairs confirmed (or
+    // found fixed in every pair), never less than the rows outside the scrolled control.
+    std::pair<int, int> SettledBars() const;
     bool LayoutSettled() const { return m_headerFooterDetected; }
     scroll::SliceLayout CurrentLayout() const;
     // `previous` is the frame stitched before the step's (null when it is not kept).
@@ -353,6 +363,7 @@ private:
     PaintWait m_paintWait;
     bool m_framesFromScreen = true;
     HWND m_witnessWindow = nullptr;
+    ControlClientReader m_controlClientReader;
     ScrollPositionWitness m_witness;
     WitnessReading m_frameReading;
 };

@@ -14,6 +14,7 @@
 namespace tesselora::capture {
 namespace {
 
+using testing_support::CutRows;
 using testing_support::DocumentKind;
 using testing_support::FirstDifferentRow;
 using testing_support::Grey;
@@ -28,6 +29,18 @@ std::vector<uint32_t> Opaque(std::vector<uint32_t> pixels) {
         p |= 0xFF000000u;
     }
     return pixels;
+}
+
+// A bar's box that is drawn anew at each key press (a status line's "Ln 12, Col 1", a font box
+// following the caret): rows top .. top + 11, columns 200 .. 299 of a frame 320 wide, their ink
+// chosen by `press`.
+void PaintRedrawnBox(std::vector<uint32_t>& frame, int top, int press) {
+    for (int y = top; y < top + 12; ++y) {
+        for (int x = 200; x < 300; ++x) {
+            const bool ink = (MixBits(static_cast<uint32_t>(press), static_cast<uint32_t>(x / 3 + y * 7)) & 3) == 0;
+            frame[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)] = ink ? Rgb(20, 20, 20) : Rgb(200, 215, 235);
+        }
+    }
 }
 
 // An engine fed from a frame function of the scroll position; the screen rectangle starts at
@@ -633,6 +646,46 @@ TEST_F(ScrollEngineTest, AMoveThatKeepsTenRowsOfTheLastViewIsJoined) {
     }
 }
 
+// The Down arrow through a page under a status line that reads the caret's place ("Ln 12, Col 1"):
+// the line changes at every press, also at the presses that only moved the caret, so its rows
+// never stay put from one pair to the next. They changed where they are and did not travel with
+// the page: they are the bar's, and none of them may go into the image between the lines.
+TEST_F(ScrollEngineTest, AStatusLineThatChangesAtEachPressStaysOutOfTheImage) {
+    constexpr int kLine = 16;
+    constexpr int kFooter = 24;
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 59);
+    const SyntheticScreen screen{&doc, 320, 360, 0, kFooter, 0};
+    Show(screen);
+    int press = 0;
+    Show(320, 360, [&](int scroll) {
+        std::vector<uint32_t> frame = m_screen.Frame(scroll);
+        PaintRedrawnBox(frame, 360 - kFooter + 6, press);
+        return frame;
+    });
+    ASSERT_TRUE(StartAt(0));
+    // The first presses move the caret down the view; from then on each press scrolls a line.
+    int scroll = 0;
+    for (press = 1; press <= 3; ++press) {
+        EXPECT_FALSE(ScrollTo(scroll, 0).stitched) << press;
+    }
+    for (; press <= 30; ++press) {
+        scroll += kLine;
+        const StitchResult step = ScrollTo(scroll, 0);
+        ASSERT_TRUE(step.stitched) << press;
+        EXPECT_EQ(step.offset, kLine) << press;
+    }
+    EXPECT_EQ(m_engine.GetFooterHeight(), kFooter);
+    // Every row above the last view's status line is the page's, in order (the status line at the
+    // bottom is the last frame's).
+    const int rows = scroll + m_screen.ViewHeight();
+    std::vector<uint32_t> image = m_engine.GetCompositePixels();
+    ASSERT_EQ(image.size(), static_cast<size_t>(rows + kFooter) * 320);
+    image.resize(static_cast<size_t>(rows) * 320);
+    std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, rows));
+    expected.resize(static_cast<size_t>(rows) * 320);
+    EXPECT_EQ(FirstDifferentRow(image, expected, 320), -1);
+}
+
 // --- the second witness: the control's own position ------------------------------------------
 
 // The scrolled control as Windows answers for it across processes: GetScrollInfo gives its
@@ -728,6 +781,45 @@ TEST_F(ScrollWitnessEngineTest, AJumpIsKnownByItsSize) {
             EXPECT_FALSE(paged.stitched && !paged.jumped) << "the pixels alone cannot join four rows";
         }
         m_engine.Cancel();
+    }
+}
+
+// A toolbar and a status bar the pairs have not confirmed yet (one step, then the capture ends),
+// each with a box drawn anew at every step (a font box, a status line): the scrolled control's
+// client rectangle says which rows are the window's, so the boxes neither stop the join nor go
+// into the middle of the image.
+TEST_F(ScrollWitnessEngineTest, TheControlsClientAreaKeepsUnconfirmedBarsOutOfTheImage) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 3000, 61);
+    Show(SyntheticScreen{&doc, 320, 400, 40, 24, 0});
+    Show(320, 400, [&](int scroll) {
+        std::vector<uint32_t> frame = m_screen.Frame(scroll);
+        PaintRedrawnBox(frame, 14, scroll / 100);
+        PaintRedrawnBox(frame, 382, scroll / 100);
+        return frame;
+    });
+    Witness(false, 16);
+    for (const int steps : {1, 2}) {
+        SCOPED_TRACE(steps);
+        m_engine.SetControlClientReader([](HWND, RECT& client) {
+            client = RECT{0, 40, 320, 376};
+            return true;
+        });
+        ASSERT_TRUE(StartAt(0));
+        for (int i = 1; i <= steps; ++i) {
+            ASSERT_EQ(ScrollTo(100 * i, -WHEEL_DELTA).offset, 100) << i;
+        }
+        // Between a toolbar at the top and a status bar at the bottom, the page's rows alone.
+        const int rows = 100 * steps + m_screen.ViewHeight();
+        const std::vector<uint32_t> image = m_engine.GetCompositePixels();
+        ASSERT_EQ(image.size(), static_cast<size_t>(40 + rows + 24) * 320);
+        const std::vector<uint32_t> page(image.begin() + 40 * 320, image.end() - 24 * 320);
+        const std::vector<uint32_t> expected = Opaque(CutRows(doc, 0, rows));
+        EXPECT_EQ(FirstDifferentRow(page, expected, 320), -1);
+        const core::UniqueBitmap bitmap(m_engine.Finish());
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(m_engine.GetHeaderHeight(), 40);
+        EXPECT_EQ(m_engine.GetFooterHeight(), 24);
+        EXPECT_EQ(m_engine.GetHeight(), 400 + 100 * steps);
     }
 }
 

@@ -381,6 +381,57 @@ TEST(ScrollHeaderFooter, ALoneChangedRowDoesNotEndTheHeaderOrFooter) {
     EXPECT_EQ(footer, 24);
 }
 
+// One pair of frames of a window whose bars have a box redrawn between the frames (Notepad's
+// status line "Ln 12, Col 1", WordPad's font box), or none, and a page that moved 16 rows
+// either way, with a pane's scrollbar thumb creeping beside it or not.
+TEST(ScrollFixedBars, RowsRedrawnInPlaceBelongToTheBarRowsThatTravelledDoNot) {
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, 320, 2000, 17);
+    struct Case {
+        const char* name;
+        int header;
+        int footer;
+        bool redrawHeaderBox;
+        bool redrawFooterBox;
+        bool creepingThumb;  // a few columns at the right change with the move by their own measure
+        int expectedHeader;
+        int expectedFooter;
+    };
+    for (const bool down : {true, false}) {
+        for (const Case& c : {Case{"a status line redrawn at each press", 0, 22, false, true, false, 0, 22},
+                              Case{"a font box and a status line redrawn", 40, 22, true, true, false, 40, 22},
+                              Case{"still bars", 40, 22, false, false, false, 40, 22},
+                              Case{"a thumb creeping beside the page, no bars", 0, 0, false, false, true, 0, 0}}) {
+            SCOPED_TRACE(std::string(c.name) + (down ? ", down" : ", up"));
+            const SyntheticScreen screen{&doc, 320, 300, c.header, c.footer, 0};
+            std::vector<uint32_t> before = screen.Frame(400);
+            std::vector<uint32_t> after = screen.Frame(down ? 416 : 384);
+            // The redrawn text covers a tenth of the row, too little for a bar drawn across it.
+            if (c.redrawHeaderBox) {
+                FillRect(before, 320, 120, 152, 12, 26, Rgb(0, 0, 0));
+                FillRect(after, 320, 120, 140, 12, 26, Rgb(0, 0, 0));
+            }
+            if (c.redrawFooterBox) {
+                FillRect(before, 320, 250, 282, 300 - 16, 300 - 6, Rgb(0, 0, 0));
+                FillRect(after, 320, 250, 270, 300 - 16, 300 - 6, Rgb(0, 0, 0));
+            }
+            if (c.creepingThumb) {
+                FillRect(before, 320, 300, 320, 0, 300, Grey(232));
+                FillRect(after, 320, 300, 320, 0, 300, Grey(232));
+                FillRect(before, 320, 302, 318, 120, 200, Grey(160));
+                FillRect(after, 320, 302, 318, down ? 123 : 117, down ? 203 : 197, Grey(160));
+                // The thumb's ends at the frame's edges: rows where only the thumb changes.
+                FillRect(before, 320, 302, 318, 0, 3, Grey(160));
+                FillRect(after, 320, 302, 318, 3, 6, Grey(160));
+                FillRect(before, 320, 302, 318, 294, 297, Grey(160));
+                FillRect(after, 320, 302, 318, 297, 300, Grey(160));
+            }
+            const FixedBarEstimate seen = EstimateFixedBars(before.data(), after.data(), 320, 300, 16, down);
+            EXPECT_EQ(seen.header, c.expectedHeader);
+            EXPECT_EQ(seen.footer, c.expectedFooter);
+        }
+    }
+}
+
 // --- content bounds ----------------------------------------------------------------------------
 
 TEST(ScrollBoundsSearch, BoxesTheChangedColumnsAndSnapsToTheEdges) {
