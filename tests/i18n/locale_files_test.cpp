@@ -25,7 +25,7 @@ const std::vector<std::string> PROGRAM_KEYS = {
     "capture.mode.region", "capture.mode.window",
     "capture.mode.fullscreen", "capture.delay.none", "capture.delay_3s", "capture.delay_5s", "capture.delay_10s",
     "scrolling.select_app_hint", "capture.remembered_hint", "capture.confirm_hint", "capture.default_app",
-    "capture.default_window", "capture.window_hint", "scrolling.title", "scrolling.status_format",
+    "capture.default_window", "capture.window_hint", "scrolling.title", "scrolling.status_format", "scrolling.gaps_format",
     "scrolling.finish_btn", "scrolling.end_reached", "scrolling.step_missed", "scrolling.rows_skipped",
     "profile.default.1", "profile.default.2", "profile.default.3",
     "profile.default.4", "profile.default.5", "editor.tools.arrow", "editor.tools.double_arrow", "editor.tools.line",
@@ -111,14 +111,18 @@ TEST(ShippedLocaleFilesTest, TranslationsAreNotCopiesOfEnglish) {
 }
 
 TEST(ShippedLocaleFilesTest, ScrollingStatusHoldsExactlyTheThreeNumbersInEveryLanguage) {
-    for (const auto& code : Codes()) {
-        const StringTable table = LoadLocaleTable(ShippedFolder(), code);
-        const auto line = FillThreeNumbers(table.at("scrolling.status_format"), 1111, 22222, 333);
-        ASSERT_TRUE(line.has_value()) << WstringToUtf8(code);
-        const size_t width = line->find(L"1111");
-        const size_t height = line->find(L"22222");
-        const size_t steps = line->find(L"333");
-        EXPECT_TRUE(width < height && height < steps && steps != std::wstring::npos) << WstringToUtf8(*line);
+    // The size line and the missing-rows line each fill three numbers in their order.
+    for (const char* key : {"scrolling.status_format", "scrolling.gaps_format"}) {
+        for (const auto& code : Codes()) {
+            const StringTable table = LoadLocaleTable(ShippedFolder(), code);
+            const auto line = FillThreeNumbers(table.at(key), 1111, 22222, 333);
+            ASSERT_TRUE(line.has_value()) << key << " " << WstringToUtf8(code);
+            const size_t first = line->find(L"1111");
+            const size_t second = line->find(L"22222");
+            const size_t third = line->find(L"333");
+            EXPECT_TRUE(first < second && second < third && third != std::wstring::npos)
+                << key << " " << WstringToUtf8(*line);
+        }
     }
 }
 
