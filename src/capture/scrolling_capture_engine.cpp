@@ -240,7 +240,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_contentRight = m_frameWidth - 1;
     m_contentBoundsDetected = false;
     m_rowsPerNotch = 0;
-    m_missing.clear();
+    m_missing.Clear();
     m_unjoinedFrame.clear();
     m_wheelSinceReference = 0;
     DropPending();
@@ -287,7 +287,7 @@ void ScrollingCaptureEngine::Cancel() {
     m_footerSeen = BarEstimates{};
     m_layoutPairs = 0;
     m_contentBoundsDetected = false;
-    m_missing.clear();
+    m_missing.Clear();
     m_unjoinedFrame.clear();
     m_unjoinedFrame.shrink_to_fit();
 }
@@ -597,10 +597,12 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     }
     if (result.stitched) {
         m_unjoinedFrame.clear();
-    } else if (settled) {
+    } else {
         // The last view that was not joined, unless it shows what the reference does but for a
         // few rows in place (a console's blinking cursor): should the capture end on it, what it
-        // shows may be missing from the image.
+        // shows may be missing from the image. A view still being painted counts too: the page
+        // is elsewhere, and a capture that ends while its grabs never agree has not taken what
+        // it shows.
         const std::vector<uint32_t>& shown = !frame.empty() ? frame : m_pendingFrame;
         const std::vector<uint32_t>& reference = Reference();
         const auto [x0, x1] = ExactColumns();
@@ -612,7 +614,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
             m_unjoinedFrame.clear();
         }
     }
-    result.missingStretches = static_cast<int32_t>(m_missing.size());
+    result.missingStretches = static_cast<int32_t>(m_missing.Places().size());
     GiveBackFrameBuffer(frame);  // a frame not taken (one taken has moved on)
     // The grab before the last agrees with the frame the step looked at: kept, without a copy, as
     // what the screen showed.
@@ -947,11 +949,7 @@ void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
                     : m_wheelSinceReference != 0
                         ? m_wheelSinceReference > 0
                         : ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units) && units < 0;
-    if (up) {
-        m_missing.insert(m_missing.begin(), std::max(0, header - 1));
-    } else {
-        m_missing.push_back(std::max(0, m_height - footer - 1));
-    }
+    m_missing.NoteEnd(up, m_height, header, footer);
 }
 
 bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {
@@ -1208,6 +1206,7 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
     const int before = m_height;
     const ScrollDirection direction = step.direction;
     const bool jump = step.jump;
+    const int rows = step.rows;
     if (LayoutSettled()) {
         ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
@@ -1221,18 +1220,9 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
         m_deferredSteps.push_back(std::move(step));
         GiveBackFrameBuffer(m_lastFrame);
     }
-    const int added = m_height - before;
-    if (direction == ScrollDirection::Up) {
-        // Rows go in under the header: every place noted so far moves down with them.
-        for (int& row : m_missing) {
-            row += added;
-        }
-    }
-    if (jump) {
-        // The rows the page went through lie between the frame's content and what came before.
-        m_missing.push_back(direction == ScrollDirection::Up ? std::max(0, m_headerHeight + added - 1)
-                                                             : std::max(0, before - m_footerHeight - 1));
-        std::sort(m_missing.begin(), m_missing.end());
+    if (IsVertical(direction)) {
+        m_missing.NoteStep(scroll::LedgerStep{direction == ScrollDirection::Up, jump, before, m_height, rows,
+                                              m_headerHeight, m_footerHeight});
     }
 }
 

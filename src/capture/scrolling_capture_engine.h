@@ -8,6 +8,7 @@
 
 #include "capture/scroll_composite.h"
 #include "capture/scroll_frame_analysis.h"
+#include "capture/scroll_missing_ledger.h"
 #include "capture/scroll_position_witness.h"
 
 namespace tesselora::capture {
@@ -85,7 +86,7 @@ public:
     // missing rows belong, top to bottom. A frame taken whole after a jump leaves the rows the
     // page went through out; a capture that ends while frames match nothing leaves out what
     // they showed. Kept after Finish until the next Start.
-    const std::vector<int>& GetMissingStretches() const { return m_missing; }
+    const std::vector<int>& GetMissingStretches() const { return m_missing.Places(); }
     // The grabs the last step took: two when the first pair agrees.
     int GetGrabsLastStep() const { return m_grabsLastStep; }
     // The window being scrolled closed, moved or changed size since Start: the region no longer
@@ -205,7 +206,6 @@ private:
     void ControlEdges(const RECT& region);
     // Rows at the top and at the bottom of `frame` equal to the reference's.
     std::pair<int, int> StillRows(const std::vector<uint32_t>& frame) const;
-    void NoteMissingAt(ScrollDirection direction, int rowsAdded);
     void CropFrameHorizontally(std::vector<uint32_t>& frame, int width, int x0, int x1, int height);
     void CropCompositeHorizontally(int x0, int x1);
 
@@ -324,7 +324,7 @@ private:
 
     // The reference frame's sampled columns, kept from the step that grabbed it, the new frame's,
     // and the pending frame's; they swap as frames change roles, so their buffers are reused.
-    std::vector<int> m_missing;
+    scroll::MissingStretchLedger m_missing;
     // The last settled frame, when it showed another view than the reference and was not joined:
     // what it shows may be missing from the image (see NoteUnjoinedAtEnd).
     std::vector<uint32_t> m_unjoinedFrame;
