@@ -41,7 +41,7 @@ source "$root/scripts/judge-env.sh"
 own_screen() {
   own_screen_start "$1" "$2"
   if [[ -n ${4:-} ]]; then
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$4" /f >/dev/null
+    wine_reg_add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$4"
   fi
   timeout 1500 "$root/scripts/wine-exec.sh" "$build_dir/$1-bin/tesselora_e2e_tests.exe" --gtest_filter="$3"
 }

@@ -9,6 +9,21 @@
 _wine_env_xvfb_pids=()
 _wine_env_own_servers=()
 
+# `wine_reg_add ARGS...`: `wine reg add ARGS /f`, tried again when Wine fails to start the tool
+# (a start can fail now and then, more often on a loaded machine and in a prefix just made): a
+# value the programs depend on is never silently missing, and one lost start does not end the run.
+wine_reg_add() {
+  local attempt
+  for attempt in 1 2 3 4; do
+    if wine reg add "$@" /f >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep "$attempt"
+  done
+  echo "Could not set the registry value: reg add $*" >&2
+  return 1
+}
+
 wine_env_start() {
   local prefix=$1 force_virtual=${2:-0}
   export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
@@ -40,25 +55,25 @@ wine_env_start() {
   fi
   # A program that crashes prints Wine's backtrace and ends, rather than waiting on a crash dialog
   # that nobody on the virtual display will answer (a test would sit until its time-out).
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine_reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
   # The families the program asks DirectWrite and GDI for, mapped to installed fonts. Wine's own
   # menus and controls draw with Tahoma: it gets a font that holds every European letter (the
   # language lists show "Čeština"), linked to a font that holds Japanese and Chinese for the rest.
   local face
   for face in Tahoma 'DejaVu Sans'; do
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-      /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1
+    wine_reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+      /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP'
   done
   # Wine draws the glyphs of title-bar buttons, scrollbar arrows and menu checks from Marlett,
   # which this build of Wine ships (fonts-wine) but does not find by itself: without it they show
   # as letters ("0 1 r").
   if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Marlett (TrueType)' /t REG_SZ \
-      /d 'Z:\usr\share\wine\fonts\marlett.ttf' /f >/dev/null 2>&1
+    wine_reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v 'Marlett (TrueType)' /t REG_SZ \
+      /d 'Z:\usr\share\wine\fonts\marlett.ttf'
   fi
   local family replacement
   while IFS='=' read -r family replacement; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /t REG_SZ /d "$replacement" /f >/dev/null 2>&1
+    wine_reg_add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /t REG_SZ /d "$replacement"
   done <<'FONTS'
 Segoe UI=DejaVu Sans
 Segoe UI Semibold=DejaVu Sans
@@ -92,7 +107,7 @@ wine_env_unmanaged() {
     if [[ $managed == 1 ]]; then
       wine reg delete "$key" /v Managed /f >/dev/null 2>&1 || true
     else
-      wine reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+      wine_reg_add "$key" /v Managed /t REG_SZ /d N
     fi
   done
 }

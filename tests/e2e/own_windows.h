@@ -106,12 +106,21 @@ inline void TypeText(const std::wstring& text) {
     PumpMessagesFor(100ms);
 }
 
-// A file of the application-data folder as JSON; null when missing or unreadable.
+// A file of the application-data folder as JSON; null when missing or unreadable. The program
+// replaces its files whole while the tests read them, and under Wine a read at that moment can
+// find no file or be refused: such a read is tried again for a moment before it counts.
 inline nlohmann::json ReadAppDataJson(const wchar_t* name) {
     const std::filesystem::path path = AppDataFolder() / name;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return nullptr;
-    return nlohmann::json::parse(stream, nullptr, false);
+    nlohmann::json value;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::ifstream stream(path, std::ios::binary);
+        if (stream) {
+            value = nlohmann::json::parse(stream, nullptr, false);
+            if (!value.is_discarded()) return value;
+        }
+        Sleep(50);
+    }
+    return value.is_discarded() ? value : nlohmann::json(nullptr);
 }
 
 // One setting of config.json, or null.
