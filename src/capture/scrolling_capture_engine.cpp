@@ -346,6 +346,7 @@ void ScrollingCaptureEngine::DropPending() {
     m_pendingPacked.Clear();
     m_pendingAgainst = false;
     m_pendingWheel = 0;
+    m_pendingReading = WitnessReading{};
 }
 
 bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled) {
@@ -682,6 +683,12 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         const bool continues =
             match.move == scroll::VerticalMove::Moved &&
             JoinIsSure(m_pendingFrame, frame, way, match.offset, false);
+        if (continues) {
+            // A move the pixels placed beyond doubt, though away from the image: it teaches the
+            // witness its rows per unit as well as a joined step would, so that a page whose
+            // first steps are all look-alike places gets a witness to join by.
+            LearnWitnessRows(way, match.offset, &m_pendingReading);
+        }
         if (match.move == scroll::VerticalMove::Moved && !(continues && JumpShowsOnlyNewRows(m_pendingFrame))) {
             // The two frames do not tell where the page went, or the first shows rows the image
             // holds: the newer one waits instead.
@@ -732,6 +739,7 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
 
 void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint) {
     m_pendingWheel += hint;
+    m_pendingReading = m_frameReading;
     GiveBackFrameBuffer(m_pendingFrame);
     m_pendingFrame = std::move(frame);
     std::swap(m_pendingPacked, m_nextPacked);
@@ -806,19 +814,17 @@ bool ScrollingCaptureEngine::ImageHoldsRowsOf(const std::vector<uint32_t>& frame
     const auto [x0, x1] = ExactColumns();
     const int first = m_headerHeight;
     const int last = m_frameHeight - m_footerHeight;
-    // The middle half of the content columns: rows stitched before the content was found to reach
-    // wider have their margins filled, and must still be found.
-    const int quarter = (x1 - x0) / 4;
+    const auto [left, right] = scroll::ColumnsToFindFrameRows(frame.data(), m_frameWidth, first, last, x0, x1);
     const int run = runRows > 0 ? runRows : scroll::kNarrowOverlapRows;
     if (m_deferredSteps.empty()) {
         return scroll::ImageHoldsFrameRows([this](int y) { return m_composite.Row(y); }, m_composite.Height(),
-                                           frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
+                                           frame.data(), m_frameWidth, first, last, left, right, run);
     }
     const std::vector<uint32_t> image = GetCompositePixels();
     const int rows = m_frameWidth > 0 ? static_cast<int>(image.size() / static_cast<size_t>(m_frameWidth)) : 0;
     return scroll::ImageHoldsFrameRows(
         [&](int y) { return image.data() + static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth); }, rows,
-        frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
+        frame.data(), m_frameWidth, first, last, left, right, run);
 }
 
 void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
@@ -1273,9 +1279,10 @@ bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, 
     return true;
 }
 
-void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows) {
+void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows, const WitnessReading* from) {
     int32_t units = 0;
-    if (IsVertical(direction) && ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+    if (IsVertical(direction) &&
+        ScrollPositionWitness::UnitsMoved(from ? *from : m_witness.reference, m_frameReading, units)) {
         m_witness.scale = LearnRowsPerUnit(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, units);
     }
 }
