@@ -683,10 +683,11 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         const bool continues =
             match.move == scroll::VerticalMove::Moved &&
             JoinIsSure(m_pendingFrame, frame, way, match.offset, false);
-        if (continues) {
-            // A move the pixels placed beyond doubt, though away from the image: it teaches the
-            // witness its rows per unit as well as a joined step would, so that a page whose
-            // first steps are all look-alike places gets a witness to join by.
+        if (continues && m_stepCount == 1) {
+            // Nothing joined yet, and a move the pixels placed beyond doubt, though away from the
+            // image: it teaches the witness its rows per unit, so that a page whose first steps
+            // are all look-alike places gets a witness to join by. Once a step has joined, only
+            // joined steps teach it (a fast wheel's frames that continue each other may be torn).
             LearnWitnessRows(way, match.offset, &m_pendingReading);
         }
         if (match.move == scroll::VerticalMove::Moved && !(continues && JumpShowsOnlyNewRows(m_pendingFrame))) {
