@@ -346,7 +346,6 @@ void ScrollingCaptureEngine::DropPending() {
     m_pendingPacked.Clear();
     m_pendingAgainst = false;
     m_pendingWheel = 0;
-    m_pendingReading = WitnessReading{};
 }
 
 bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, bool& settled) {
@@ -683,13 +682,6 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         const bool continues =
             match.move == scroll::VerticalMove::Moved &&
             JoinIsSure(m_pendingFrame, frame, way, match.offset, false);
-        if (continues && m_stepCount == 1) {
-            // Nothing joined yet, and a move the pixels placed beyond doubt, though away from the
-            // image: it teaches the witness its rows per unit, so that a page whose first steps
-            // are all look-alike places gets a witness to join by. Once a step has joined, only
-            // joined steps teach it (a fast wheel's frames that continue each other may be torn).
-            LearnWitnessRows(way, match.offset, &m_pendingReading);
-        }
         if (match.move == scroll::VerticalMove::Moved && !(continues && JumpShowsOnlyNewRows(m_pendingFrame))) {
             // The two frames do not tell where the page went, or the first shows rows the image
             // holds: the newer one waits instead.
@@ -740,7 +732,6 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
 
 void ScrollingCaptureEngine::KeepPending(std::vector<uint32_t>& frame, int hint) {
     m_pendingWheel += hint;
-    m_pendingReading = m_frameReading;
     GiveBackFrameBuffer(m_pendingFrame);
     m_pendingFrame = std::move(frame);
     std::swap(m_pendingPacked, m_nextPacked);
@@ -1280,10 +1271,9 @@ bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, 
     return true;
 }
 
-void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows, const WitnessReading* from) {
+void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows) {
     int32_t units = 0;
-    if (IsVertical(direction) &&
-        ScrollPositionWitness::UnitsMoved(from ? *from : m_witness.reference, m_frameReading, units)) {
+    if (IsVertical(direction) && ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
         m_witness.scale = LearnRowsPerUnit(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, units);
     }
 }

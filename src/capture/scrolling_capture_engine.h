@@ -241,8 +241,7 @@ private:
     // What the witness says of a move from the reference to the frame just grabbed, learning
     // nothing: Confirms once it knows the rows of a unit and the move is its size.
     enum class WitnessSays { Nothing, Confirms, Contradicts };
-    // `from`: the reading of the frame the move was found from (the reference's by default).
-    void LearnWitnessRows(ScrollDirection direction, int rows, const WitnessReading* from = nullptr);
+    void LearnWitnessRows(ScrollDirection direction, int rows);
     WitnessSays WitnessOn(ScrollDirection direction, int rows) const;
     int WitnessJumpRows(ScrollDirection direction) const;
 
@@ -294,7 +293,6 @@ private:
     std::vector<uint32_t> m_pendingFrame;
     bool m_pendingAgainst = false;
     int m_pendingWheel = 0;
-    WitnessReading m_pendingReading;  // the witness's reading at the pending frame's grab
     // The most rows one wheel notch has moved the page in this capture; 0 until a step shows it.
     double m_rowsPerNotch = 0;
 

@@ -717,31 +717,6 @@ TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) 
     }
 }
 
-// A page of blocks alike but for a heading, from its first row: rows repeat every 96 but for 8
-// rows of a heading every 480, and the views the wheel brings after the first overlap it where
-// no heading shows. No move from the first view can be placed by its pixels, so no step joins to
-// teach the control's rows per unit; but two frames in a row that both show the next heading
-// place their move beyond doubt, and teach it as well. The control then sizes the moves, and
-// the page is joined whole.
-TEST_F(ScrollWitnessEngineTest, FramesThatContinueEachOtherTeachTheControlsRowsPerUnit) {
-    constexpr int kPeriod = 96;
-    constexpr int kBlock = 480;
-    constexpr int kHeading = 8;
-    ShowPatterns([](int y) { return y % kBlock < kHeading ? y + 100000 : y % kPeriod; });
-    Witness(true, 8);
-    ASSERT_TRUE(StartAt(0));
-    int scroll = 0;
-    for (int step = 0; step < 16; ++step) {
-        scroll += 40;
-        ScrollTo(scroll, -WHEEL_DELTA);
-    }
-    EXPECT_TRUE(m_engine.GetMissingStretches().empty());
-    EXPECT_EQ(m_engine.GetHeight(), scroll + 360);
-    // The page's columns, less a right edge taken for a scrollbar.
-    const int width = m_engine.GetWidth();
-    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), width), width), -1);
-}
-
 // A key press that moved the page so far that a few rows of the last view stay, too few for the
 // pixels to join them: the control's move is taken at its size.
 TEST_F(ScrollWitnessEngineTest, AJumpIsKnownByItsSize) {
