@@ -340,6 +340,13 @@ bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, 
 bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, int imageRows, const uint32_t* frame,
                          int width, int first, int last, int x0, int x1, int runRows = kNarrowOverlapRows);
 
+// The columns to look for frame rows first..last-1 in the image over, within the content
+// columns x0..x1-1, as first and one past the last: their middle half (rows stitched before the
+// content was found to reach wider have their margins filled), or, where no row shows anything
+// there (short lines at the left of a wide window), the span of the columns where rows show
+// something. Empty when no row shows anything.
+std::pair<int, int> ColumnsToFindFrameRows(const uint32_t* frame, int width, int first, int last, int x0, int x1);
+
 // Width (4-32) of a scrollbar at the right edge of one frame, or 0.
 int DetectStaticScrollbarWidth(const uint32_t* frame, int width, int height);
 

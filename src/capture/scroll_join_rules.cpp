@@ -197,6 +197,34 @@ bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, 
     return false;
 }
 
+std::pair<int, int> ColumnsToFindFrameRows(const uint32_t* frame, int width, int first, int last, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    const int quarter = (x1 - x0) / 4;
+    int left = x1;
+    int right = x0;
+    bool middleShows = false;
+    for (int y = first; y < last && !middleShows; ++y) {
+        const uint32_t* row = RowOf(frame, width, y);
+        middleShows = !PlainRow(row, x0 + quarter, x1 - quarter);
+        if (middleShows || PlainRow(row, x0, x1)) {
+            continue;
+        }
+        // What the row shows lies between the first and the last pixel unlike its left edge.
+        const uint32_t ground = row[x0] & 0xFFFFFFu;
+        int from = x0;
+        while (from < x1 && (row[from] & 0xFFFFFFu) == ground) ++from;
+        int to = x1;
+        while (to > from && (row[to - 1] & 0xFFFFFFu) == ground) --to;
+        left = std::min(left, from);
+        right = std::max(right, to);
+    }
+    if (middleShows) {
+        return {x0 + quarter, x1 - quarter};
+    }
+    return left < right ? std::pair<int, int>{left, right} : std::pair<int, int>{x0, x0};
+}
+
 bool ImageHoldsFrameRows(const std::function<const uint32_t*(int)>& imageRow, int imageRows, const uint32_t* frame,
                          int width, int first, int last, int x0, int x1, int runRows) {
     x0 = std::clamp(x0, 0, width);

@@ -906,19 +906,17 @@ bool ScrollingCaptureEngine::ImageHoldsRowsOf(const std::vector<uint32_t>& frame
     const auto [x0, x1] = ExactColumns();
     const int first = m_headerHeight;
     const int last = m_frameHeight - m_footerHeight;
-    // The middle half of the content columns: rows stitched before the content was found to reach
-    // wider have their margins filled, and must still be found.
-    const int quarter = (x1 - x0) / 4;
+    const auto [left, right] = scroll::ColumnsToFindFrameRows(frame.data(), m_frameWidth, first, last, x0, x1);
     const int run = runRows > 0 ? runRows : scroll::kNarrowOverlapRows;
     if (m_deferredSteps.empty()) {
         return scroll::ImageHoldsFrameRows([this](int y) { return m_composite.Row(y); }, m_composite.Height(),
-                                           frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
+                                           frame.data(), m_frameWidth, first, last, left, right, run);
     }
     const std::vector<uint32_t> image = GetCompositePixels();
     const int rows = m_frameWidth > 0 ? static_cast<int>(image.size() / static_cast<size_t>(m_frameWidth)) : 0;
     return scroll::ImageHoldsFrameRows(
         [&](int y) { return image.data() + static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth); }, rows,
-        frame.data(), m_frameWidth, first, last, x0 + quarter, x1 - quarter, run);
+        frame.data(), m_frameWidth, first, last, left, right, run);
 }
 
 void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {

@@ -701,6 +701,33 @@ protected:
             },
             [](HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }, [](HWND) { return std::wstring(L"Pane"); });
     }
+    // A page 320 wide whose row y shows pattern `patternOf(y)`, coloured cells three pixels wide:
+    // rows of one pattern are alike, pixel for pixel.
+    void ShowPatterns(std::function<int(int)> patternOf) {
+        m_patternOf = std::move(patternOf);
+        Show(320, 360, [this](int scroll) {
+            std::vector<uint32_t> frame;
+            for (int y = 0; y < 360; ++y) {
+                for (int x = 0; x < 320; ++x) frame.push_back(PatternPixel(x, scroll + y));
+            }
+            return frame;
+        });
+    }
+    // The page's first `rows` rows over its first `width` columns, opaque, as the image holds them.
+    std::vector<uint32_t> PatternRows(int rows, int width) const {
+        std::vector<uint32_t> truth;
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) truth.push_back(PatternPixel(x, y) | 0xFF000000u);
+        }
+        return truth;
+    }
+
+private:
+    uint32_t PatternPixel(int x, int y) const {
+        const uint32_t cell = MixBits(static_cast<uint32_t>(m_patternOf(y)), static_cast<uint32_t>(x / 3));
+        return Rgb(40 + cell % 200, 40 + cell / 7 % 200, 40 + cell / 49 % 200);
+    }
+    std::function<int(int)> m_patternOf;
 };
 
 // A page whose rows from 600 on repeat every 96: there a move of 112 rows looks to the pixels like
@@ -710,25 +737,8 @@ protected:
 TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) {
     constexpr int kPeriod = 96;
     constexpr int kRepeatFrom = 600;
-    const auto pagePixel = [](int x, int y) {
-        const int row = y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod;
-        const uint32_t cell = MixBits(static_cast<uint32_t>(row), static_cast<uint32_t>(x / 3));
-        return Rgb(40 + cell % 200, 40 + cell / 7 % 200, 40 + cell / 49 % 200);
-    };
-    Show(320, 360, [&](int scroll) {
-        std::vector<uint32_t> frame;
-        for (int y = 0; y < 360; ++y) {
-            for (int x = 0; x < 320; ++x) frame.push_back(pagePixel(x, scroll + y));
-        }
-        return frame;
-    });
-    const auto truthRows = [&](int rows) {
-        std::vector<uint32_t> truth;
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < 320; ++x) truth.push_back(pagePixel(x, y) | 0xFF000000u);
-        }
-        return truth;
-    };
+    ShowPatterns([](int y) { return y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod; });
+    const auto truthRows = [&](int rows) { return PatternRows(rows, 320); };
     struct Case {
         const char* name;
         bool witnessAnswers;

@@ -776,6 +776,41 @@ std::vector<uint32_t> TextView(int firstLine, bool alike = false) {
     return frame;
 }
 
+// --- where a frame's rows are looked for in the image --------------------------------------------
+
+TEST(ColumnsToFindFrameRows, TheMiddleHalfOrElseWhereTheRowsShowSomething) {
+    constexpr int kW = 200;
+    constexpr int kH = 40;
+    struct Case {
+        const char* name;
+        int inkLeft;
+        int inkRight;  // one past; inkLeft == inkRight: a blank frame
+        std::pair<int, int> columns;
+    };
+    const Case cases[] = {
+        // Text across the page: the middle half of the columns, as ever.
+        {"text across the page", 10, 190, {50, 150}},
+        // Short lines at the left of a wide window: nothing shows in the middle half, so only
+        // where the lines are tells a view the image holds from one it lacks.
+        {"short lines at the left", 6, 40, {6, 40}},
+        {"a column at the right", 170, 196, {170, 196}},
+        {"nothing shown", 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> frame = Filled(kW, kH, Grey(255));
+        if (c.inkLeft < c.inkRight) {
+            for (int y = 5; y < kH; y += 7) {
+                // Marks at both ends of the lines and in their middle.
+                const int middle = (c.inkLeft + c.inkRight) / 2;
+                FillRect(frame, kW, c.inkLeft, c.inkLeft + 2, y, y + 3, Grey(0));
+                FillRect(frame, kW, middle, middle + 2, y, y + 2, Grey(0));
+                FillRect(frame, kW, c.inkRight - 3, c.inkRight, y + 1, y + 2, Grey(40));
+            }
+        }
+        EXPECT_EQ(ColumnsToFindFrameRows(frame.data(), kW, 0, kH, 0, kW), c.columns) << c.name;
+    }
+}
+
 TEST(NarrowOverlapMove, APageThatKeepsOneLineIsFoundEitherWay) {
     const std::vector<uint32_t> top = TextView(0);
     const std::vector<uint32_t> paged = TextView(kViewLines - 1);  // the last line stays on view

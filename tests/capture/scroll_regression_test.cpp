@@ -332,6 +332,30 @@ TEST(ScrollRegression, AFrameShowingRowsTheImageHoldsIsNoJump) {
     EXPECT_EQ(capture.FirstWrongRow(1000, 400 + kHeight), -1);
 }
 
+TEST(ScrollRegression, AFrameOfShortLinesShowingRowsTheImageHoldsIsNoJump) {
+    // Short lines at the left of a wide window, and now and then a rule across it, which makes
+    // every column the page's. The wheel turned five notches down, past the view, but the page
+    // went back to rows the image holds. Nothing of them shows in the middle half of the
+    // columns: looked for only there, the view would seem new and go in whole, repeated.
+    constexpr int kInk = 64;
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 4000, 59, 24, kWidth - kInk);
+    for (int rule = 0; rule < doc.height; rule += 800) {
+        std::fill(doc.pixels.begin() + static_cast<std::ptrdiff_t>(rule) * kWidth,
+                  doc.pixels.begin() + static_cast<std::ptrdiff_t>(rule + 2) * kWidth, Grey(120));
+    }
+    Capture capture(doc);
+    ASSERT_TRUE(capture.Start(1300));
+    for (int scroll = 1400; scroll <= 2300; scroll += 100) {
+        ASSERT_EQ(capture.ScrollTo(scroll, -120).offset, 100) << scroll;
+    }
+    ASSERT_EQ(capture.Engine().GetContentRight() - capture.Engine().GetContentLeft() + 1, kWidth)
+        << "the rule makes every column the page's";
+    const StitchResult back = capture.ScrollTo(1650, -5 * 120);
+    EXPECT_FALSE(back.stitched);
+    EXPECT_FALSE(back.jumped);
+    EXPECT_EQ(capture.FirstWrongRow(1300, 1000 + kHeight), -1);
+}
+
 TEST(ScrollRegression, APaneScrollbarInTheMiddleOfTheWindowDoesNotStopTheJoin) {
     // A window of two panes (a tree beside a list): the left pane scrolls, its scrollbar stands in
     // the middle of the region with arrow buttons whose glyphs stay put and a thumb that creeps by
