@@ -14,6 +14,7 @@ struct Point2F {
 
     Point2F Offset(float dx, float dy) const { return Point2F(x + dx, y + dy); }
     D2D1_POINT_2F ToD2D1() const { return D2D1::Point2F(x, y); }
+    bool operator==(const Point2F&) const = default;
 };
 
 // A rectangle given by its four edges. It is never normalised: whoever builds one from two

@@ -21,17 +21,96 @@ void FreehandAnnotation::AddPoint(Point2F point) {
     }
 }
 
+namespace {
+
+// Each segment as a figure of its own, so that the stroke has no joins to fill (the dots round
+// them); one stroke of the whole geometry paints what one line per segment painted.
+bool BuildSegments(ID2D1Factory* factory, const std::vector<Point2F>& points, ComPtr<ID2D1PathGeometry>& geometry) {
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(factory->CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
+        return false;
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+        sink->BeginFigure(points[i - 1].ToD2D1(), D2D1_FIGURE_BEGIN_HOLLOW);
+        sink->AddLine(points[i].ToD2D1());
+        sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    }
+    return SUCCEEDED(sink->Close());
+}
+
+// A disc of `radius` at every point, all turning the same way, so that where they overlap the
+// winding fill paints them once.
+bool BuildDots(ID2D1Factory* factory, const std::vector<Point2F>& points, float radius,
+               ComPtr<ID2D1PathGeometry>& geometry) {
+    ComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(factory->CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
+        return false;
+    }
+    sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+    // Four cubic quarters: the control points at this fraction of the radius keep the curve
+    // within a 0.03 % of a circle.
+    const float k = 0.5522848f * radius;
+    const float r = radius;
+    for (const Point2F& p : points) {
+        sink->BeginFigure(D2D1::Point2F(p.x + r, p.y), D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(p.x + r, p.y + k), D2D1::Point2F(p.x + k, p.y + r),
+                                            D2D1::Point2F(p.x, p.y + r)));
+        sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(p.x - k, p.y + r), D2D1::Point2F(p.x - r, p.y + k),
+                                            D2D1::Point2F(p.x - r, p.y)));
+        sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(p.x - r, p.y - k), D2D1::Point2F(p.x - k, p.y - r),
+                                            D2D1::Point2F(p.x, p.y - r)));
+        sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(p.x + k, p.y - r), D2D1::Point2F(p.x + r, p.y - k),
+                                            D2D1::Point2F(p.x + r, p.y)));
+        sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    }
+    return SUCCEEDED(sink->Close());
+}
+
+}  // namespace
+
+bool FreehandAnnotation::UpdateStretches(ID2D1Factory* factory) {
+    // Each stretch holds this many segments and shares its last point with the next one.
+    constexpr size_t kStretchSegments = 32;
+    const size_t count = m_points.size() < 2 ? 1 : (m_points.size() - 2) / kStretchSegments + 1;
+    m_stretches.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const auto first = m_points.begin() + static_cast<std::ptrdiff_t>(i * kStretchSegments);
+        const auto last = m_points.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(m_points.size(), (i + 1) * kStretchSegments + 1));
+        Stretch& stretch = m_stretches[i];
+        if (stretch.factory == factory && stretch.strokeWidth == m_strokeWidth && stretch.segments && stretch.dots &&
+            std::equal(first, last, stretch.points.begin(), stretch.points.end())) {
+            continue;
+        }
+        stretch = Stretch{};
+        std::vector<Point2F> points(first, last);
+        if (!BuildSegments(factory, points, stretch.segments) ||
+            !BuildDots(factory, points, m_strokeWidth / 2.0f, stretch.dots)) {
+            m_stretches.clear();
+            return false;
+        }
+        stretch.factory = factory;
+        stretch.points = std::move(points);
+        stretch.strokeWidth = m_strokeWidth;
+    }
+    return true;
+}
+
 void FreehandAnnotation::Render(ID2D1RenderTarget* target, IDWriteFactory*) {
     if (!m_visible || !target || m_points.empty()) {
         return;  // a click leaves one point, drawn as a dot
     }
-    const float radius = m_strokeWidth / 2.0f;
     if (ComPtr<ID2D1SolidColorBrush> brush = CreateBrush(target, MainColor())) {
-        for (size_t i = 1; i < m_points.size(); ++i) {
-            target->DrawLine(m_points[i - 1].ToD2D1(), m_points[i].ToD2D1(), brush.Get(), m_strokeWidth);
-            target->FillEllipse(D2D1::Ellipse(m_points[i].ToD2D1(), radius, radius), brush.Get());
+        ComPtr<ID2D1Factory> factory;
+        target->GetFactory(&factory);
+        if (factory && UpdateStretches(factory.Get())) {
+            for (const Stretch& stretch : m_stretches) {
+                if (stretch.points.size() > 1) {
+                    target->DrawGeometry(stretch.segments.Get(), brush.Get(), m_strokeWidth);
+                }
+                target->FillGeometry(stretch.dots.Get(), brush.Get());
+            }
         }
-        target->FillEllipse(D2D1::Ellipse(m_points[0].ToD2D1(), radius, radius), brush.Get());
     }
     if (m_selected) {
         if (ComPtr<ID2D1SolidColorBrush> accent = CreateBrush(target, ToD2DColor(kSelectionAccentColor))) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <d2d1.h>
+#include <wrl/client.h>
+
 #include <memory>
 #include <vector>
 
@@ -33,8 +36,24 @@ public:
     float GetStrokeWidth() const { return m_strokeWidth; }
 
 private:
+    // A stretch of the stroke as two geometries, made again only when its points, the width or
+    // the factory change. Drawn as a line and a dot per point, a stroke cost two draw calls a
+    // point, each of them dear under a software renderer; a stretch costs two. Stretches keep the
+    // work of making a geometry (whose overlaps are resolved when it is closed) bounded, and a
+    // stroke being drawn remakes only its last stretch.
+    struct Stretch {
+        const ID2D1Factory* factory = nullptr;
+        std::vector<Point2F> points;
+        float strokeWidth = 0.0f;
+        Microsoft::WRL::ComPtr<ID2D1PathGeometry> segments;  // one open figure per segment, stroked
+        Microsoft::WRL::ComPtr<ID2D1PathGeometry> dots;      // a disc at every point, filled
+    };
+    // Brings the stretches up to date; false when a geometry cannot be made.
+    bool UpdateStretches(ID2D1Factory* factory);
+
     std::vector<Point2F> m_points;
     float m_strokeWidth;
+    std::vector<Stretch> m_stretches;
 };
 
 }  // namespace tesselora::editor
