@@ -287,7 +287,8 @@ bool SceneRenderer::ContinueRebuild(ID2D1RenderTarget* target, IDWriteFactory* w
                                     const CacheKey& key) {
     const auto start = std::chrono::steady_clock::now();
     const auto withinBudget = [&] {
-        return m_budget.count() == 0 || std::chrono::steady_clock::now() - start < m_budget;
+        return m_budget.count() == 0 ||
+               (std::chrono::steady_clock::now() - start < m_budget && !(m_waiting && m_waiting()));
     };
     // An edit between two frames of a rebuild is caught by the comparison after it completes;
     // a list that shrank under the cursor starts it again.

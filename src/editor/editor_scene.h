@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -102,6 +103,11 @@ public:
     void Reset();
     // Zero (the default) draws a new view whole within one Draw.
     void SetRebuildBudget(std::chrono::milliseconds budget) { m_budget = budget; }
+    // Asked between the annotations of a slice: once it says something waits to be served (a
+    // key, a click, a capture request), the slice ends early, after at least one annotation.
+    // Direct2D may hold any call of a slice while the device catches up, so a slice that keeps
+    // drawing for its whole budget keeps whatever waits for as long.
+    void SetWaitingCheck(std::function<bool()> waiting) { m_waiting = std::move(waiting); }
     // The last Draw showed a stand-in for the new view; another Draw continues it.
     bool IsRebuilding() const { return m_rebuild.has_value(); }
     // The last Draw reused the kept picture, repainting at most the changed areas (for tests and
@@ -149,6 +155,7 @@ private:
     std::vector<DrawnAnnotation> m_drawn;
     std::optional<Rebuild> m_rebuild;
     std::chrono::milliseconds m_budget{0};
+    std::function<bool()> m_waiting;
     bool m_cacheValid = false;
     bool m_cacheEnabled = true;
     bool m_lastUsedCache = false;

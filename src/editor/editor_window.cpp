@@ -67,6 +67,11 @@ SaveOutcome DecideSaveOutcome(bool saved, bool closeEditorAfter) {
 EditorWindow::EditorWindow() {
     ui::RegisterOwnWindowClass(kEditorWindowClass, &EditorWindow::WindowProc, CS_DBLCLKS);
     m_scene.SetRebuildBudget(kSceneRebuildSlice);
+    // What the thread has to serve before a slice goes on: input, posted requests (the keyboard
+    // hook's capture request among them) and messages sent from other threads. Timers and
+    // paints are left out: they are the slices' own pace.
+    m_scene.SetWaitingCheck(
+        [] { return HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_HOTKEY | QS_SENDMESSAGE)) != 0; });
 
     m_toolbar.SetOnNewCaptureClicked([this] { ShowCaptureMenu(); });
     m_toolbar.SetOnDelayedCaptureClicked([this](int) { ShowDelayMenu(); });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -870,6 +871,54 @@ TEST_F(EditorWindowDesktopTest, NoSliceStartsBeforeTheDeviceHasDoneTheFrameBefor
     deviceDone = true;
     ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 60s));
     EXPECT_GT(m_editor.Scene().SliceCount(), slices);
+    m_editor.SetDrawingDoneForTests(nullptr);
+}
+
+// Whatever waits to be served ends a slice of a new view's picture after its first annotation:
+// Direct2D may hold any call of a slice while the device catches up, so a slice that drew on for
+// its whole budget held a key, or the capture request the keyboard hook posts, for as long.
+TEST_F(EditorWindowDesktopTest, ASliceEndsAfterOneAnnotationOnceSomethingWaitsToBeServed) {
+    m_editor.SetDrawingDoneForTests([] { return true; });
+    ASSERT_NO_FATAL_FAILURE(ZoomInOverSamplesAndARectangle(300));
+    const auto serveAllButPaints = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    };
+    const auto slice = [&] {
+        const size_t slices = m_editor.Scene().SliceCount();
+        UpdateWindow(Hwnd());
+        EXPECT_EQ(m_editor.Scene().SliceCount(), slices + 1) << "no slice was drawn";
+        return m_editor.Scene().LastDrawRenderedCount();
+    };
+    serveAllButPaints();
+    ASSERT_TRUE(m_editor.Scene().IsRebuilding());
+    EXPECT_GT(slice(), 1u) << "with nothing waiting, a slice draws for its budget";
+    struct Case {
+        const char* what;
+        std::function<void()> arrive;
+    };
+    const Case cases[] = {
+        {"a posted message", [&] { PostMessageW(Hwnd(), WM_NULL, 0, 0); }},
+        {"a key", [] {
+             INPUT keys[2]{};
+             keys[0].type = keys[1].type = INPUT_KEYBOARD;
+             keys[0].ki.wVk = keys[1].ki.wVk = VK_SHIFT;
+             keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+             SendInput(2, keys, sizeof(INPUT));
+             for (int wait = 0; wait < 100 && !(HIWORD(GetQueueStatus(QS_KEY)) & QS_KEY); ++wait) {
+                 Sleep(5);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_editor.Scene().IsRebuilding()) << c.what;
+        c.arrive();
+        EXPECT_LE(slice(), 1u) << c.what << " waited behind a whole slice";
+        serveAllButPaints();
+    }
     m_editor.SetDrawingDoneForTests(nullptr);
 }
 
