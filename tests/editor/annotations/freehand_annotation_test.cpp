@@ -117,5 +117,33 @@ TEST_F(FreehandRender, DrawsTheStrokeAndFrameWhenSelected) {
     EXPECT_TRUE(InkInside(click.GetBounds()));
 }
 
+// A long stroke is kept in stretches of segments: it stays whole where they meet, and the kept
+// shape follows every change of the points.
+TEST_F(FreehandRender, ALongStrokeIsWholeAcrossItsStretchesAndFollowsItsPoints) {
+    FreehandAnnotation stroke(Point2F(6, 15), 4);
+    for (int k = 1; k < 75; ++k) {
+        stroke.AddPoint(Point2F(6.0f + 3.0f * static_cast<float>(k), 15));
+    }
+    ASSERT_EQ(stroke.GetPoints().size(), 75u);
+    const auto inkedAlong = [&](int y, int fromX, int toX) {
+        for (int x = fromX; x <= toX; ++x) {
+            if (Alpha(x, y) != 255) {
+                return ::testing::AssertionFailure() << "no ink at " << x << "," << y;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    DrawAnnotation(240, 60, stroke);
+    EXPECT_TRUE(inkedAlong(15, 6, 228));
+    stroke.MoveBy(0, 25);
+    DrawAnnotation(240, 60, stroke);
+    EXPECT_EQ(Alpha(100, 15), 0) << "drawn where the stroke was";
+    EXPECT_TRUE(inkedAlong(40, 6, 228));
+    stroke.AddPoint(Point2F(228, 52));
+    DrawAnnotation(240, 60, stroke);
+    EXPECT_EQ(Alpha(228, 50), 255) << "the point added last is not drawn";
+    EXPECT_TRUE(InkInside(stroke.GetBounds()));
+}
+
 }  // namespace
 }  // namespace tesselora::editor
