@@ -19,6 +19,8 @@
 
 namespace tesselora::capture::scroll {
 
+class RowsAgainstReference;
+
 struct ScrollBounds {
     int32_t left = 0;
     int32_t right = 0;
@@ -145,7 +147,8 @@ public:
     // that changed vote with hashes of all their pixels, and the candidates are counted pixel by
     // pixel. Moved (or Tiny) when a shift explains the change as Match requires; Unchanged when no
     // pixel changed; NoMatch otherwise.
-    VerticalMatches MatchEveryPixel(int minOffset, int maxOffset) const;
+    // Rows `known` has noted equal in place for these frames are not read again.
+    VerticalMatches MatchEveryPixel(int minOffset, int maxOffset, const RowsAgainstReference* known = nullptr) const;
     // Whether the samples of the content rows changed so little that a move could hide between
     // them.
     bool SawLittleChange() const;
@@ -219,7 +222,8 @@ private:
 
 // The pair's answers for both directions, as a step asks them: over the samples, and when they
 // show no move either way after little change, over every pixel.
-VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset);
+VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset,
+                              const RowsAgainstReference* known = nullptr);
 
 // Which way the page went, from the answers of both directions: +1 down, -1 up, 0 when neither
 // moved. When both fit, `preferred` (+1 down, -1 up, 0 none: the locked or the wheel's way) wins
@@ -306,6 +310,51 @@ bool FramesAgree(const uint32_t* a, const uint32_t* b, int width, int height, in
 std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int width, int height, int header,
                                 int footer, int x0, int x1);
 
+// A new frame's rows compared with the reference's once, while a pass reads them anyway (the
+// settle rule's comparison of two grabs), so that the join's checks take the answers instead of
+// reading both frames again: a 4K frame read from memory costs as much as most checks together.
+// Per row, over columns x0..x1-1, 24-bit colour: at the move of `offset` rows the way `down`
+// says (as OverlapMisfit names them; the last step's move, which a steady wheel repeats),
+// whether the overlap's anchor row equals the row the move brought there and whether it is all
+// one colour; with no move expected, whether the frame's row equals the reference's in place.
+class RowsAgainstReference {
+public:
+    // Starts noting `cur` against `prev` (frames `width` x `height`); `offset` 0 notes the rows
+    // in place only. False, and nothing noted, when the frames cannot be compared.
+    bool Begin(const uint32_t* prev, const uint32_t* cur, int width, int height, int x0, int x1, int offset,
+               bool down);
+    // Notes what frame row y shows against the reference (rows in any order).
+    void Note(int y);
+    void Clear();
+
+    // The answers for row y, when noted for these frames and columns (and, for the move's, this
+    // move); otherwise false, and the caller reads the pixels.
+    bool SameInPlace(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y, bool& same) const;
+    bool SameMoved(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int offset, bool down, int y,
+                   bool& same, bool& plainAnchor) const;
+    // Whether row y was noted equal in place over columns that hold x0..x1-1 (so it is equal
+    // there too).
+    bool KnownSameInPlaceWithin(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y) const;
+
+private:
+    static constexpr uint8_t kInPlaceKnown = 1;
+    static constexpr uint8_t kSameInPlace = 2;
+    static constexpr uint8_t kMovedKnown = 4;
+    static constexpr uint8_t kSameMoved = 8;
+    static constexpr uint8_t kPlainAnchor = 16;
+    bool For(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y) const;
+
+    const uint32_t* m_prev = nullptr;
+    const uint32_t* m_cur = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_x0 = 0;
+    int m_x1 = 0;
+    int m_offset = 0;
+    bool m_down = true;
+    std::vector<uint8_t> m_rows;
+};
+
 // How a move of `offset` rows (`down` as in FramePair::Match) explains the overlap it leaves in
 // the changed `band`, pixel for pixel over columns x0..x1-1: the count of pixels that changed
 // where they are and differ from the moved row, or -1 when a row has more than a caret's few of
@@ -317,10 +366,11 @@ std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int w
 // Columns marked in `skip` (one byte a column) are left out. The overlap may end early at a row
 // that does not fit among the band's last `barRows` moved rows: a bar below the page not learned
 // yet (a horizontal scrollbar, a status bar) that changed a little in place; only the rows above
-// it are evidence.
+// it are evidence. Rows `known` has noted for these frames are not read again.
 int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
                   bool down, int x0, int x1, int minShownRows, int* shownRows = nullptr,
-                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0);
+                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0,
+                  const RowsAgainstReference* known = nullptr);
 
 // One byte a column, 1 for a column of x0..x1-1 that changed between the frames within `band` yet
 // shows only a few edges where it changed, in a run no wider than a scrollbar: a pane's scrollbar
