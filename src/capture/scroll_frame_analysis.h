@@ -310,48 +310,34 @@ bool FramesAgree(const uint32_t* a, const uint32_t* b, int width, int height, in
 std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int width, int height, int header,
                                 int footer, int x0, int x1);
 
-// A new frame's rows compared with the reference's once, while a pass reads them anyway (the
-// settle rule's comparison of two grabs), so that the join's checks take the answers instead of
-// reading both frames again: a 4K frame read from memory costs as much as most checks together.
-// Per row, over columns x0..x1-1, 24-bit colour: at the move of `offset` rows the way `down`
-// says (as OverlapMisfit names them; the last step's move, which a steady wheel repeats),
-// whether the overlap's anchor row equals the row the move brought there and whether it is all
-// one colour; with no move expected, whether the frame's row equals the reference's in place.
+// A new frame's rows compared with the reference's in place once, while a pass reads them anyway
+// (the settle rule's comparison of two grabs), so that the checks that ask it again take the
+// answers instead of reading both frames once more: a 4K frame read from memory costs as much as
+// most checks together. Per row, over columns x0..x1-1, 24-bit colour: whether the frame's row
+// equals the reference's at the same place.
 class RowsAgainstReference {
 public:
-    // Starts noting `cur` against `prev` (frames `width` x `height`); `offset` 0 notes the rows
-    // in place only. False, and nothing noted, when the frames cannot be compared.
-    bool Begin(const uint32_t* prev, const uint32_t* cur, int width, int height, int x0, int x1, int offset,
-               bool down);
-    // Notes what frame row y shows against the reference (rows in any order).
+    // Starts noting `cur` against `prev` (frames `width` x `height`). False, and nothing noted,
+    // when the frames cannot be compared.
+    bool Begin(const uint32_t* prev, const uint32_t* cur, int width, int height, int x0, int x1);
+    // Notes frame row y (rows in any order).
     void Note(int y);
     void Clear();
 
-    // The answers for row y, when noted for these frames and columns (and, for the move's, this
-    // move); otherwise false, and the caller reads the pixels.
+    // The answer for row y, when it was noted for these frames and columns; otherwise false, and
+    // the caller reads the pixels.
     bool SameInPlace(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y, bool& same) const;
-    bool SameMoved(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int offset, bool down, int y,
-                   bool& same, bool& plainAnchor) const;
-    // Whether row y was noted equal in place over columns that hold x0..x1-1 (so it is equal
-    // there too).
+    // Whether row y was noted equal over columns that hold x0..x1-1 (so it is equal there too).
     bool KnownSameInPlaceWithin(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y) const;
 
 private:
-    static constexpr uint8_t kInPlaceKnown = 1;
-    static constexpr uint8_t kSameInPlace = 2;
-    static constexpr uint8_t kMovedKnown = 4;
-    static constexpr uint8_t kSameMoved = 8;
-    static constexpr uint8_t kPlainAnchor = 16;
-    bool For(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y) const;
+    enum : uint8_t { kUnknown, kSame, kDifferent };
 
     const uint32_t* m_prev = nullptr;
     const uint32_t* m_cur = nullptr;
     int m_width = 0;
-    int m_height = 0;
     int m_x0 = 0;
     int m_x1 = 0;
-    int m_offset = 0;
-    bool m_down = true;
     std::vector<uint8_t> m_rows;
 };
 
@@ -366,11 +352,10 @@ private:
 // Columns marked in `skip` (one byte a column) are left out. The overlap may end early at a row
 // that does not fit among the band's last `barRows` moved rows: a bar below the page not learned
 // yet (a horizontal scrollbar, a status bar) that changed a little in place; only the rows above
-// it are evidence. Rows `known` has noted for these frames are not read again.
+// it are evidence.
 int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
                   bool down, int x0, int x1, int minShownRows, int* shownRows = nullptr,
-                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0,
-                  const RowsAgainstReference* known = nullptr);
+                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0);
 
 // One byte a column, 1 for a column of x0..x1-1 that changed between the frames within `band` yet
 // shows only a few edges where it changed, in a run no wider than a scrollbar: a pane's scrollbar

@@ -85,23 +85,19 @@ std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int w
     return {top, bottom};
 }
 
-bool RowsAgainstReference::Begin(const uint32_t* prev, const uint32_t* cur, int width, int height, int x0, int x1,
-                                 int offset, bool down) {
+bool RowsAgainstReference::Begin(const uint32_t* prev, const uint32_t* cur, int width, int height, int x0, int x1) {
     Clear();
     x0 = std::clamp(x0, 0, std::max(width, 0));
     x1 = std::clamp(x1, x0, std::max(width, 0));
-    if (!prev || !cur || width <= 0 || height <= 0 || x0 >= x1 || offset < 0 || offset >= height) {
+    if (!prev || !cur || width <= 0 || height <= 0 || x0 >= x1) {
         return false;
     }
     m_prev = prev;
     m_cur = cur;
     m_width = width;
-    m_height = height;
     m_x0 = x0;
     m_x1 = x1;
-    m_offset = offset;
-    m_down = down;
-    m_rows.assign(static_cast<size_t>(height), 0);
+    m_rows.assign(static_cast<size_t>(height), kUnknown);
     return true;
 }
 
@@ -112,44 +108,20 @@ void RowsAgainstReference::Clear() {
 }
 
 void RowsAgainstReference::Note(int y) {
-    if (!m_cur || y < 0 || y >= m_height) {
+    if (!m_cur || y < 0 || y >= static_cast<int>(m_rows.size())) {
         return;
     }
-    const int columns = m_x1 - m_x0;
-    const uint32_t* shown = RowOf(m_cur, m_width, y);
-    if (m_offset <= 0) {
-        const uint32_t* before = RowOf(m_prev, m_width, y);
-        m_rows[static_cast<size_t>(y)] |=
-            kInPlaceKnown | (PixelsEqual(shown + m_x0, before + m_x0, columns) ? kSameInPlace : 0);
-        return;
-    }
-    // At a move, the rows in place are left to the checks: those that ask read a few pixels of
-    // a row before it differs, while noting them here would read the reference twice.
-    // Down, the anchor is this frame's row y and its moved row the reference's y + offset; up,
-    // the anchor is the reference's row y - offset, moved to this frame's row y.
-    const int anchorRow = m_down ? y : y - m_offset;
-    const int movedRow = m_down ? y + m_offset : y;
-    if (anchorRow < 0 || movedRow >= m_height) {
-        return;
-    }
-    const uint32_t* anchor = m_down ? shown : RowOf(m_prev, m_width, anchorRow);
-    const uint32_t* moved = m_down ? RowOf(m_prev, m_width, movedRow) : shown;
-    m_rows[static_cast<size_t>(anchorRow)] |= kMovedKnown |
-                                              (PixelsEqual(anchor + m_x0, moved + m_x0, columns) ? kSameMoved : 0) |
-                                              (PlainRow(anchor, m_x0, m_x1) ? kPlainAnchor : 0);
-}
-
-bool RowsAgainstReference::For(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y) const {
-    return m_cur && prev == m_prev && cur == m_cur && width == m_width && x0 == m_x0 && x1 == m_x1 && y >= 0 &&
-           y < m_height;
+    const bool same = PixelsEqual(RowOf(m_cur, m_width, y) + m_x0, RowOf(m_prev, m_width, y) + m_x0, m_x1 - m_x0);
+    m_rows[static_cast<size_t>(y)] = same ? kSame : kDifferent;
 }
 
 bool RowsAgainstReference::SameInPlace(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y,
                                        bool& same) const {
-    if (!For(prev, cur, width, x0, x1, y) || !(m_rows[static_cast<size_t>(y)] & kInPlaceKnown)) {
+    if (!m_cur || prev != m_prev || cur != m_cur || width != m_width || x0 != m_x0 || x1 != m_x1 || y < 0 ||
+        y >= static_cast<int>(m_rows.size()) || m_rows[static_cast<size_t>(y)] == kUnknown) {
         return false;
     }
-    same = (m_rows[static_cast<size_t>(y)] & kSameInPlace) != 0;
+    same = m_rows[static_cast<size_t>(y)] == kSame;
     return true;
 }
 
@@ -159,20 +131,9 @@ bool RowsAgainstReference::KnownSameInPlaceWithin(const uint32_t* prev, const ui
     return x0 >= m_x0 && x1 <= m_x1 && x0 < x1 && SameInPlace(prev, cur, width, m_x0, m_x1, y, same) && same;
 }
 
-bool RowsAgainstReference::SameMoved(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int offset,
-                                     bool down, int y, bool& same, bool& plainAnchor) const {
-    if (!For(prev, cur, width, x0, x1, y) || offset != m_offset || down != m_down ||
-        !(m_rows[static_cast<size_t>(y)] & kMovedKnown)) {
-        return false;
-    }
-    same = (m_rows[static_cast<size_t>(y)] & kSameMoved) != 0;
-    plainAnchor = (m_rows[static_cast<size_t>(y)] & kPlainAnchor) != 0;
-    return true;
-}
-
 int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
                   bool down, int x0, int x1, int minShownRows, int* shownRows, const std::vector<uint8_t>* skip,
-                  int barRows, const RowsAgainstReference* known) {
+                  int barRows) {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, x0, width);
     const auto [top, bottom] = band;
@@ -194,15 +155,9 @@ int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pai
     int changedRows = 0;
     for (int r = top; r < end; ++r) {
         const uint32_t* a = RowOf(anchor, width, r);
-        bool sameMoved = false;
-        bool plain = false;
-        const bool movedKnown =
-            known && known->SameMoved(prev, cur, width, x0, x1, offset, down, r, sameMoved, plain);
         const int unequal =
-            movedKnown && sameMoved
-                ? 0
-                : UnequalChangedPixels(a, RowOf(moving, width, r), RowOf(moving, width, r + offset), x0, x1,
-                                       kCaretPixels, skip && static_cast<int>(skip->size()) >= x1 ? skip->data() : nullptr);
+            UnequalChangedPixels(a, RowOf(moving, width, r), RowOf(moving, width, r + offset), x0, x1, kCaretPixels,
+                                 skip && static_cast<int>(skip->size()) >= x1 ? skip->data() : nullptr);
         if (unequal > kCaretPixels) {
             // A bar below the page, which did not move with it; only when most of the overlap
             // fits above it, so that a short overlap at a wrong shift is not excused.
@@ -212,13 +167,7 @@ int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pai
             return -1;
         }
         misfit += unequal;
-        if (!(movedKnown ? plain : PlainRow(a, x0, x1))) {
-            bool sameInPlace = false;
-            if (!(known && known->SameInPlace(prev, cur, width, x0, x1, r, sameInPlace))) {
-                sameInPlace = PixelsEqual(a + x0, RowOf(moving, width, r) + x0, x1 - x0);
-            }
-            changedRows += sameInPlace ? 0 : 1;
-        }
+        changedRows += !PlainRow(a, x0, x1) && !PixelsEqual(a + x0, RowOf(moving, width, r) + x0, x1 - x0) ? 1 : 0;
     }
     if (shownRows) {
         *shownRows = changedRows;

@@ -199,7 +199,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
 
     m_frameWidth = width;
     m_frameHeight = height;
-    m_expectedRows = -1;
+    m_expectStill = false;
     m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
     ControlEdges(rect);
     // The first view, too, is taken once two grabs agree: the target may still be painting
@@ -268,7 +268,7 @@ void ScrollingCaptureEngine::EndSession() {
     m_nextPacked.Clear();
     m_pendingPacked.Clear();
     m_rowsAgainst.Clear();
-    m_expectedRows = -1;
+    m_expectStill = false;
     m_composite.Clear();
 }
 
@@ -443,12 +443,13 @@ bool ScrollingCaptureEngine::GrabsAgreePacking(const std::vector<uint32_t>& befo
     // read once more from memory costs about as much as the packing itself.
     const bool packing = m_nextPacked.Begin(grab.data(), m_frameWidth, m_frameHeight,
                                             scroll::VerticalSearchColumns(m_frameWidth, m_contentLeft, m_contentRight));
-    // The same for the join's checks against the reference, at the move expected.
+    // After a step that joined nothing the page is likely still, and then the search over every
+    // pixel and the look for a blinking cursor each compare the whole frame with the reference in
+    // place: their answers are noted here, while the rows are at hand.
     const std::vector<uint32_t>& reference = Reference();
     const auto [x0, x1] = ExactColumns();
-    const bool noting = m_expectedRows >= 0 && reference.size() == grab.size() && reference.data() != grab.data() &&
-                        m_rowsAgainst.Begin(reference.data(), grab.data(), m_frameWidth, m_frameHeight, x0, x1,
-                                            m_expectedRows, m_expectedDown);
+    const bool noting = m_expectStill && reference.size() == grab.size() && reference.data() != grab.data() &&
+                        m_rowsAgainst.Begin(reference.data(), grab.data(), m_frameWidth, m_frameHeight, x0, x1);
     const int top = std::clamp(m_headerHeight, 0, m_frameHeight);
     const int bottom = std::clamp(m_frameHeight - m_footerHeight, top, m_frameHeight);
     const size_t width = static_cast<size_t>(m_frameWidth);
@@ -505,7 +506,7 @@ bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const
     std::vector<uint8_t> bar;
     const auto misfit = [&](int rows, bool way, int minShownRows, int* shownRows) {
         return scroll::OverlapMisfit(prev.data(), cur.data(), m_frameWidth, band, rows, way, x0, x1, minShownRows,
-                                     shownRows, bar.empty() ? nullptr : &bar, kUnlearnedBarRows, &m_rowsAgainst);
+                                     shownRows, bar.empty() ? nullptr : &bar, kUnlearnedBarRows);
     };
     int shown = 0;
     int fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);
@@ -635,12 +636,8 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     } else {
         m_lastSeen.clear();
     }
-    // What the next step's frame is noted against: a steady wheel repeats its move.
     m_rowsAgainst.Clear();
-    m_expectedRows = !result.stitched                                  ? 0
-                     : result.jumped || !IsVertical(result.direction) ? -1
-                                                                      : result.offset;
-    m_expectedDown = result.direction != ScrollDirection::Up;
+    m_expectStill = !result.stitched;
     return result;
 }
 

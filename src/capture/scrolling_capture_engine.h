@@ -353,13 +353,11 @@ private:
         scroll::ScrollBounds bounds;
     };
     PairBounds m_pairBounds;  // see PairScrollBounds; forgotten at each step's learning
-    // The step's settled frame against the reference, noted while its grabs were compared: at
-    // the move the last step joined (a steady wheel repeats it), or in place only after a step
-    // that joined nothing; none after a jump or before the first step. Forgotten when the step
-    // ends or a frame is cut.
+    // The step's settled frame against the reference in place, noted while its grabs were
+    // compared when the step before joined nothing (m_expectStill). Forgotten when the step ends
+    // or a frame is cut.
     scroll::RowsAgainstReference m_rowsAgainst;
-    int m_expectedRows = -1;  // -1 nothing expected, 0 no move, else the rows of the move
-    bool m_expectedDown = true;
+    bool m_expectStill = false;
 
     scroll::PackedFrame m_lastPacked;
     scroll::PackedFrame m_nextPacked;

@@ -24,34 +24,29 @@ using testing_support::SyntheticDocument;
 constexpr int kWidth = 200;
 constexpr int kHeight = 180;
 
-// A pair of frames, the rows a pass noted of the second against the first, and the question the
-// checks then ask: every answer must be the one the pixels give.
+// A view and a later one, the rows a pass noted of the later one against the first, and the
+// look for a blinking cursor asked over the whole width: the answer must be the pixels' own.
 struct NotedCase {
     const char* name;
-    int move;           // rows the page moved down between the frames (negative: up)
-    int notedRows;      // the move the pass noted at (0: rows in place only)
-    bool notedDown;
-    int askedRows;      // the move the join then checks
-    bool askedDown;
-    int notedX0;        // the columns noted; the checks ask over the whole width
+    int move;        // rows the page moved down between the views (negative: up)
+    int changedFrom;  // rows changed in place in the later view, from ..
+    int changedTo;    // .. to (none when equal)
+    int changedX;     // the column they changed in
+    int notedX0;      // the columns noted
     int notedX1;
-    int staleFrom;      // rows from here on still show the view before (a late paint); -1 none
-    bool blankLines;    // rows between the lines one colour, as on a real page
+    bool blankLines;  // rows between the lines one colour, as on a real page
 };
 
 std::ostream& operator<<(std::ostream& out, const NotedCase& c) { return out << c.name; }
 
 const NotedCase NOTED_CASES[] = {
-    {"down at the move noted", 40, 40, true, 40, true, 0, kWidth, -1, false},
-    {"up at the move noted", -40, 40, false, 40, false, 0, kWidth, -1, false},
-    {"down, blank rows between the lines", 36, 36, true, 36, true, 0, kWidth, -1, true},
-    {"up, blank rows between the lines", -36, 36, false, 36, false, 0, kWidth, -1, true},
-    {"a late paint at the bottom", 40, 40, true, 40, true, 0, kWidth, 150, false},
-    {"noted at another move", 40, 30, true, 40, true, 0, kWidth, -1, false},
-    {"noted the other way", 40, 40, false, 40, true, 0, kWidth, -1, false},
-    {"noted over other columns", 40, 40, true, 40, true, 10, kWidth - 10, -1, false},
-    {"noted in place only", 40, 0, true, 40, true, 0, kWidth, -1, false},
-    {"a wrong move asked", 40, 41, true, 41, true, 0, kWidth, -1, false},
+    {"still", 0, 0, 0, 100, 0, kWidth, false},
+    {"still, blank rows between the lines", 0, 0, 0, 100, 0, kWidth, true},
+    {"a cursor blinked", 0, 60, 76, 100, 0, kWidth, false},
+    {"a line changed further than a cursor", 0, 60, 120, 100, 0, kWidth, false},
+    {"moved down", 40, 0, 0, 100, 0, kWidth, false},
+    {"moved up", -40, 0, 0, 100, 0, kWidth, true},
+    {"noted over other columns, a change outside them", 0, 60, 120, 3, 10, kWidth - 10, false},
 };
 
 class RowsNotedAgainstTheReference : public ::testing::TestWithParam<NotedCase> {};
@@ -69,37 +64,31 @@ TEST_P(RowsNotedAgainstTheReference, GiveTheChecksTheAnswersThePixelsGive) {
     const int from = 200;
     const std::vector<uint32_t> prev = CutRows(doc, from, kHeight);
     std::vector<uint32_t> cur = CutRows(doc, from + c.move, kHeight);
-    if (c.staleFrom >= 0) {
-        std::copy(prev.begin() + static_cast<std::ptrdiff_t>(c.staleFrom) * kWidth, prev.end(),
-                  cur.begin() + static_cast<std::ptrdiff_t>(c.staleFrom) * kWidth);
+    for (int y = c.changedFrom; y < c.changedTo; ++y) {
+        cur[static_cast<size_t>(y) * kWidth + static_cast<size_t>(c.changedX)] ^= 0x808080u;
     }
     RowsAgainstReference noted;
-    ASSERT_TRUE(noted.Begin(prev.data(), cur.data(), kWidth, kHeight, c.notedX0, c.notedX1, c.notedRows, c.notedDown));
+    ASSERT_TRUE(noted.Begin(prev.data(), cur.data(), kWidth, kHeight, c.notedX0, c.notedX1));
     for (int y = kHeight - 1; y >= 0; --y) {  // any order
         noted.Note(y);
-    }
-    const std::pair<int, int> band = ChangedBand(prev.data(), cur.data(), kWidth, kHeight, 0, 0, 0, kWidth);
-    for (const int minShown : {2, kNarrowOverlapRows}) {
-        int shownRead = -1;
-        int shownNoted = -1;
-        const int read = OverlapMisfit(prev.data(), cur.data(), kWidth, band, c.askedRows, c.askedDown, 0, kWidth,
-                                       minShown, &shownRead, nullptr, 24);
-        const int fromNotes = OverlapMisfit(prev.data(), cur.data(), kWidth, band, c.askedRows, c.askedDown, 0,
-                                            kWidth, minShown, &shownNoted, nullptr, 24, &noted);
-        EXPECT_EQ(fromNotes, read) << "shown rows at least " << minShown;
-        EXPECT_EQ(shownNoted, shownRead) << "shown rows at least " << minShown;
     }
     for (const int maxRows : {kBlinkRows, kHeight}) {
         EXPECT_EQ(DifferOnlyInPlace(prev.data(), cur.data(), kWidth, 0, kHeight, 0, kWidth, maxRows, &noted),
                   DifferOnlyInPlace(prev.data(), cur.data(), kWidth, 0, kHeight, 0, kWidth, maxRows))
             << "stretch of at most " << maxRows << " rows";
     }
+    // Noted for another frame (a buffer a later grab has), nothing is taken from the notes.
+    const std::vector<uint32_t> other = CutRows(doc, from + 90, kHeight);
+    EXPECT_EQ(DifferOnlyInPlace(prev.data(), other.data(), kWidth, 0, kHeight, 0, kWidth, kBlinkRows, &noted),
+              DifferOnlyInPlace(prev.data(), other.data(), kWidth, 0, kHeight, 0, kWidth, kBlinkRows));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RowsNotedAgainstTheReference, ::testing::ValuesIn(NOTED_CASES),
                          [](const auto& info) {
                              std::string name = info.param.name;
-                             std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
                              return name;
                          });
 
@@ -123,7 +112,7 @@ TEST(RowsNotedInPlace, LeaveTheSearchOverEveryPixelItsAnswers) {
         FramePair pair;
         ASSERT_TRUE(pair.Compare(packedPrev, packedCur, 0, 0));
         RowsAgainstReference noted;
-        ASSERT_TRUE(noted.Begin(prev.data(), copy.data(), kWidth, kHeight, 0, kWidth, 0, true));
+        ASSERT_TRUE(noted.Begin(prev.data(), copy.data(), kWidth, kHeight, 0, kWidth));
         for (int y = 0; y < kHeight; ++y) {
             noted.Note(y);
         }
