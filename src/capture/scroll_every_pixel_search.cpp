@@ -130,7 +130,7 @@ bool FramePair::SawLittleChange() const {
     return m_cur && m_samplesChanged < kLittleChangeRows * m_cur->Columns().count * 3;
 }
 
-VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset) const {
+VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset, const RowsAgainstReference* known) const {
     VerticalMatches matches;
     matches.down.move = VerticalMove::NoMatch;
     matches.up.move = VerticalMove::NoMatch;
@@ -150,7 +150,8 @@ VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset) const {
         const size_t at = static_cast<size_t>(y) * stride;
         const uint32_t* before = prev + at;
         const uint32_t* after = cur + at;
-        if (PixelsEqual(before + x0, after + x0, x1 - x0)) {
+        if ((known && known->KnownSameInPlaceWithin(prev, cur, m_cur->Width(), x0, x1, y)) ||
+            PixelsEqual(before + x0, after + x0, x1 - x0)) {
             continue;
         }
         changedRows.push_back(y);

@@ -4,6 +4,7 @@
 #include "capture/scroll_frame_analysis.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "capture/scroll_pixel_rows.h"
@@ -51,7 +52,6 @@ FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, in
     }
     const int step = x1 - x0 <= 800 ? 2 : 4;
     auto row = [width](const uint32_t* frame, int y) { return frame + static_cast<size_t>(y) * static_cast<size_t>(width); };
-    auto still = [&](int y) { return !RowsDiffer(row(prev, y), row(cur, y), x0, x1, step, kStaticRowDivisor); };
     // A still row is evidence of a bar only when the move does not explain it: the frame that
     // would show its content `offset` rows further on shows something else there. Rows near the
     // top are checked against the rows below them, rows near the bottom against those above, so
@@ -72,40 +72,48 @@ FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, in
     // aside); a joined move keeps an overlap, so the page's first row at either end always has
     // its partner on the page and ends the run.
     const int samples = (x1 - x0 + step - 1) / step;
-    auto redrawn = [&](int y, int partner) {
-        if (partner < 0 || partner >= height) {
-            return false;
+    // The run of still or redrawn rows from the top (`inward` 1) or the bottom (-1), each row's
+    // answer kept for the scan back over it: 1 where it was redrawn. A still row never was: both
+    // answers rest on the same count of samples changed in place.
+    std::vector<uint8_t> redrawnRows;
+    auto runFrom = [&](int edge, int inward) {
+        redrawnRows.clear();
+        for (int run = 0; run < limit; ++run) {
+            const int y = edge + inward * run;
+            const int partner = y + inward * offset;
+            const int inPlace = DifferentSamples(row(prev, y), row(cur, y), x0, x1, step);
+            const bool still = inPlace * kStaticRowDivisor <= samples;
+            bool redrawn = false;
+            if (!still && partner >= 0 && partner < height) {
+                const uint32_t* moved = y < partner ? row(lower, partner) : row(upper, partner);
+                const uint32_t* here = y < partner ? row(upper, y) : row(lower, y);
+                redrawn = DifferentSamples(here, moved, x0, x1, step) > inPlace;
+            }
+            if (!still && !redrawn) {
+                break;
+            }
+            redrawnRows.push_back(redrawn ? 1 : 0);
         }
-        const int inPlace = DifferentSamples(row(prev, y), row(cur, y), x0, x1, step);
-        const uint32_t* moved = y < partner ? row(lower, partner) : row(upper, partner);
-        const uint32_t* here = y < partner ? row(upper, y) : row(lower, y);
-        return inPlace * kStaticRowDivisor > samples && DifferentSamples(here, moved, x0, x1, step) > inPlace;
+        return static_cast<int>(redrawnRows.size());
     };
-    auto redrawnAtTop = [&](int y) { return redrawn(y, y + offset); };
-    auto redrawnAtBottom = [&](int y) { return redrawn(y, y - offset); };
-    int run = 0;
-    while (run < limit && (still(run) || redrawnAtTop(run))) {
-        ++run;
-    }
+    const auto redrawnAt = [&](int run) { return redrawnRows[static_cast<size_t>(run)] != 0; };
+    int run = runFrom(0, 1);
     if (run == 0) {
         estimate.header = 0;
     } else {
         for (int y = run - 1; y >= 0; --y) {
-            if (fixedAtTop(y) || redrawnAtTop(y)) {
+            if (fixedAtTop(y) || redrawnAt(y)) {
                 estimate.header = y + 1;
                 break;
             }
         }
     }
-    run = 0;
-    while (run < limit && (still(height - 1 - run) || redrawnAtBottom(height - 1 - run))) {
-        ++run;
-    }
+    run = runFrom(height - 1, -1);
     if (run == 0) {
         estimate.footer = 0;
     } else {
         for (int y = height - run; y < height; ++y) {
-            if (fixedAtBottom(y) || redrawnAtBottom(y)) {
+            if (fixedAtBottom(y) || redrawnAt(height - 1 - y)) {
                 estimate.footer = height - y;
                 break;
             }

@@ -19,6 +19,8 @@
 
 namespace tesselora::capture::scroll {
 
+class RowsAgainstReference;
+
 struct ScrollBounds {
     int32_t left = 0;
     int32_t right = 0;
@@ -145,7 +147,8 @@ public:
     // that changed vote with hashes of all their pixels, and the candidates are counted pixel by
     // pixel. Moved (or Tiny) when a shift explains the change as Match requires; Unchanged when no
     // pixel changed; NoMatch otherwise.
-    VerticalMatches MatchEveryPixel(int minOffset, int maxOffset) const;
+    // Rows `known` has noted equal in place for these frames are not read again.
+    VerticalMatches MatchEveryPixel(int minOffset, int maxOffset, const RowsAgainstReference* known = nullptr) const;
     // Whether the samples of the content rows changed so little that a move could hide between
     // them.
     bool SawLittleChange() const;
@@ -219,7 +222,8 @@ private:
 
 // The pair's answers for both directions, as a step asks them: over the samples, and when they
 // show no move either way after little change, over every pixel.
-VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset);
+VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset,
+                              const RowsAgainstReference* known = nullptr);
 
 // Which way the page went, from the answers of both directions: +1 down, -1 up, 0 when neither
 // moved. When both fit, `preferred` (+1 down, -1 up, 0 none: the locked or the wheel's way) wins
@@ -305,6 +309,37 @@ bool FramesAgree(const uint32_t* a, const uint32_t* b, int width, int height, in
 // bars not learned yet, or blank, and a move says nothing about them.
 std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int width, int height, int header,
                                 int footer, int x0, int x1);
+
+// A new frame's rows compared with the reference's in place once, while a pass reads them anyway
+// (the settle rule's comparison of two grabs), so that the checks that ask it again take the
+// answers instead of reading both frames once more: a 4K frame read from memory costs as much as
+// most checks together. Per row, over columns x0..x1-1, 24-bit colour: whether the frame's row
+// equals the reference's at the same place.
+class RowsAgainstReference {
+public:
+    // Starts noting `cur` against `prev` (frames `width` x `height`). False, and nothing noted,
+    // when the frames cannot be compared.
+    bool Begin(const uint32_t* prev, const uint32_t* cur, int width, int height, int x0, int x1);
+    // Notes frame row y (rows in any order).
+    void Note(int y);
+    void Clear();
+
+    // The answer for row y, when it was noted for these frames and columns; otherwise false, and
+    // the caller reads the pixels.
+    bool SameInPlace(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y, bool& same) const;
+    // Whether row y was noted equal over columns that hold x0..x1-1 (so it is equal there too).
+    bool KnownSameInPlaceWithin(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y) const;
+
+private:
+    enum : uint8_t { kUnknown, kSame, kDifferent };
+
+    const uint32_t* m_prev = nullptr;
+    const uint32_t* m_cur = nullptr;
+    int m_width = 0;
+    int m_x0 = 0;
+    int m_x1 = 0;
+    std::vector<uint8_t> m_rows;
+};
 
 // How a move of `offset` rows (`down` as in FramePair::Match) explains the overlap it leaves in
 // the changed `band`, pixel for pixel over columns x0..x1-1: the count of pixels that changed

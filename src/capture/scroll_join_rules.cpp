@@ -85,6 +85,52 @@ std::pair<int, int> ChangedBand(const uint32_t* prev, const uint32_t* cur, int w
     return {top, bottom};
 }
 
+bool RowsAgainstReference::Begin(const uint32_t* prev, const uint32_t* cur, int width, int height, int x0, int x1) {
+    Clear();
+    x0 = std::clamp(x0, 0, std::max(width, 0));
+    x1 = std::clamp(x1, x0, std::max(width, 0));
+    if (!prev || !cur || width <= 0 || height <= 0 || x0 >= x1) {
+        return false;
+    }
+    m_prev = prev;
+    m_cur = cur;
+    m_width = width;
+    m_x0 = x0;
+    m_x1 = x1;
+    m_rows.assign(static_cast<size_t>(height), kUnknown);
+    return true;
+}
+
+void RowsAgainstReference::Clear() {
+    m_prev = nullptr;
+    m_cur = nullptr;
+    m_rows.clear();
+}
+
+void RowsAgainstReference::Note(int y) {
+    if (!m_cur || y < 0 || y >= static_cast<int>(m_rows.size())) {
+        return;
+    }
+    const bool same = PixelsEqual(RowOf(m_cur, m_width, y) + m_x0, RowOf(m_prev, m_width, y) + m_x0, m_x1 - m_x0);
+    m_rows[static_cast<size_t>(y)] = same ? kSame : kDifferent;
+}
+
+bool RowsAgainstReference::SameInPlace(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1, int y,
+                                       bool& same) const {
+    if (!m_cur || prev != m_prev || cur != m_cur || width != m_width || x0 != m_x0 || x1 != m_x1 || y < 0 ||
+        y >= static_cast<int>(m_rows.size()) || m_rows[static_cast<size_t>(y)] == kUnknown) {
+        return false;
+    }
+    same = m_rows[static_cast<size_t>(y)] == kSame;
+    return true;
+}
+
+bool RowsAgainstReference::KnownSameInPlaceWithin(const uint32_t* prev, const uint32_t* cur, int width, int x0, int x1,
+                                                  int y) const {
+    bool same = false;
+    return x0 >= m_x0 && x1 <= m_x1 && x0 < x1 && SameInPlace(prev, cur, width, m_x0, m_x1, y, same) && same;
+}
+
 int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
                   bool down, int x0, int x1, int minShownRows, int* shownRows, const std::vector<uint8_t>* skip,
                   int barRows) {

@@ -472,7 +472,7 @@ VerticalMatch FramePair::Match(bool down, int minOffset, int maxOffset, bool exa
     return match;
 }
 
-VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset) {
+VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset, const RowsAgainstReference* known) {
     // An exact fit one way is beaten by nothing but an exact fit the other way, so when either
     // way fits exactly, neither needs its inexact shifts counted to the end: on a page jump that
     // leaves a few rows, the other way's smallest shifts would each read the whole frame.
@@ -482,7 +482,7 @@ VerticalMatches MatchBothWays(FramePair& pair, int minOffset, int maxOffset) {
     }
     matches = {pair.Match(true, minOffset, maxOffset), pair.Match(false, minOffset, maxOffset)};
     if (matches.down.move != VerticalMove::Moved && matches.up.move != VerticalMove::Moved && pair.SawLittleChange()) {
-        const VerticalMatches everyPixel = pair.MatchEveryPixel(minOffset, maxOffset);
+        const VerticalMatches everyPixel = pair.MatchEveryPixel(minOffset, maxOffset, known);
         // Only a move found replaces the samples' answers: a caret's blink seen pixel by pixel is
         // still no move.
         if (everyPixel.down.move == VerticalMove::Moved || everyPixel.up.move == VerticalMove::Moved) {

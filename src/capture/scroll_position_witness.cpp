@@ -87,6 +87,15 @@ bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t wid
     return true;
 }
 
+bool SendAndAwaitAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT& result) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs, &answer)) {
+        return false;
+    }
+    result = static_cast<LRESULT>(answer);
+    return true;
+}
+
 ScrollPositionWitness::ScrollPositionWitness() {
     SetSystemCalls(nullptr, nullptr, nullptr);
 }
@@ -103,13 +112,7 @@ void ScrollPositionWitness::SetSystemCalls(ScrollInfoReader scrollInfo, MessageS
         return GetScrollInfo(window, SB_VERT, &info) != FALSE;
     };
     m_sender = sender ? std::move(sender) : [](HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerTimeoutMs,
-                                 &answer)) {
-            return false;
-        }
-        result = static_cast<LRESULT>(answer);
-        return true;
+        return SendAndAwaitAnswer(window, message, wParam, lParam, kAnswerTimeoutMs, result);
     };
 }
 

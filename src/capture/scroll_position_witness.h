@@ -68,6 +68,12 @@ int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units);
 bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t width, int32_t top, int32_t bottom,
                    int32_t rows, bool down, int32_t left, int32_t right);
 
+// Sends `message` to `window`, which may belong to another process, and waits at most
+// `timeoutMs` for its answer (none from a window that hangs). Nothing sent to this thread
+// meanwhile is handled: the panel's mouse hook runs on it, and a wheel notch it let through
+// while a step reads the control or waits for its paint would move the page under the step.
+bool SendAndAwaitAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT& result);
+
 // The witness of one window: the control under the captured region's centre.
 class ScrollPositionWitness {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "capture/scroll_frame_analysis.h"
 #include "capture/scroll_pixel_rows.h"
 
 namespace tesselora::capture::scroll {
@@ -91,12 +92,16 @@ bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int wid
 }
 
 bool DifferOnlyInPlace(const uint32_t* a, const uint32_t* b, int width, int top, int bottom, int x0, int x1,
-                       int maxRows) {
+                       int maxRows, const RowsAgainstReference* known) {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, x0, width);
     int firstDiffering = -1;
     for (int y = top; y < bottom; ++y) {
-        if (PixelsEqual(RowAt(a, width, y, x0), RowAt(b, width, y, x0), x1 - x0)) {
+        bool same = false;
+        if (!(known && known->SameInPlace(a, b, width, x0, x1, y, same))) {
+            same = PixelsEqual(RowAt(a, width, y, x0), RowAt(b, width, y, x0), x1 - x0);
+        }
+        if (same) {
             continue;
         }
         if (firstDiffering < 0) {

@@ -8,6 +8,8 @@
 
 namespace tesselora::capture::scroll {
 
+class RowsAgainstReference;
+
 // Rows in a row that must equal the view before, at the same place, to count as unpainted: a
 // whole line or list item. A moved list's revealed rows agree with the old ones at the same
 // place only where the items' labels leave them blank or alike (the space between two labels,
@@ -35,8 +37,9 @@ inline constexpr int kBlinkRows = 24;
 
 // Whether two views of one place (rows `top` to `bottom`, columns x0..x1-1) differ only within a
 // stretch of at most `maxRows` rows, where nothing moved: a cursor that blinked, not a view the
-// page moved to. Views equal in every row do too.
+// page moved to. Views equal in every row do too. Rows `known` has noted for `a` as the
+// reference and `b` as the new frame are not read again.
 bool DifferOnlyInPlace(const uint32_t* a, const uint32_t* b, int width, int top, int bottom, int x0, int x1,
-                       int maxRows = kBlinkRows);
+                       int maxRows = kBlinkRows, const RowsAgainstReference* known = nullptr);
 
 }  // namespace tesselora::capture::scroll

@@ -58,16 +58,14 @@ HWND ControlAt(HWND root, POINT point) {
 
 // A move queues a paint that the window handles once its queue is otherwise empty: the first
 // round trip waits for what it is busy with (the wheel), the second for what came next (the
-// paint), so a grab after them finds the view painted. Nothing sent to this thread meanwhile is
-// handled (SMTO_BLOCK): the panel's mouse hook runs here, and a wheel notch it let through
-// between two grabs of one step would move the page under them.
+// paint), so a grab after them finds the view painted.
 void AwaitPaint(HWND window) {
     if (!window || !IsWindow(window)) {
         return;
     }
     for (int trip = 0; trip < 2; ++trip) {
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kPaintRoundTripMs, &answer)) {
+        LRESULT answer = 0;
+        if (!SendAndAwaitAnswer(window, WM_NULL, 0, 0, kPaintRoundTripMs, answer)) {
             return;
         }
     }
@@ -201,6 +199,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
 
     m_frameWidth = width;
     m_frameHeight = height;
+    m_expectStill = false;
     m_witness.Attach(m_witnessWindow ? m_witnessWindow : m_framesFromScreen ? WitnessWindowFor(rect) : nullptr);
     ControlEdges(rect);
     // The first view, too, is taken once two grabs agree: the target may still be painting
@@ -268,6 +267,8 @@ void ScrollingCaptureEngine::EndSession() {
     m_lastPacked.Clear();
     m_nextPacked.Clear();
     m_pendingPacked.Clear();
+    m_rowsAgainst.Clear();
+    m_expectStill = false;
     m_composite.Clear();
 }
 
@@ -408,6 +409,7 @@ bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, b
     ++m_grabsLastStep;
     // A packing left from the step before may be of a buffer this step's grab now has.
     m_nextPacked.Clear();
+    m_rowsAgainst.Clear();
     // The control's position is read before the paint the grabs wait for: the position it has
     // then is the one that paint shows. A move handled by the last grab makes the read after
     // differ, and the frame's reading unknown.
@@ -441,6 +443,13 @@ bool ScrollingCaptureEngine::GrabsAgreePacking(const std::vector<uint32_t>& befo
     // read once more from memory costs about as much as the packing itself.
     const bool packing = m_nextPacked.Begin(grab.data(), m_frameWidth, m_frameHeight,
                                             scroll::VerticalSearchColumns(m_frameWidth, m_contentLeft, m_contentRight));
+    // After a step that joined nothing the page is likely still, and then the search over every
+    // pixel and the look for a blinking cursor each compare the whole frame with the reference in
+    // place: their answers are noted here, while the rows are at hand.
+    const std::vector<uint32_t>& reference = Reference();
+    const auto [x0, x1] = ExactColumns();
+    const bool noting = m_expectStill && reference.size() == grab.size() && reference.data() != grab.data() &&
+                        m_rowsAgainst.Begin(reference.data(), grab.data(), m_frameWidth, m_frameHeight, x0, x1);
     const int top = std::clamp(m_headerHeight, 0, m_frameHeight);
     const int bottom = std::clamp(m_frameHeight - m_footerHeight, top, m_frameHeight);
     const size_t width = static_cast<size_t>(m_frameWidth);
@@ -449,10 +458,14 @@ bool ScrollingCaptureEngine::GrabsAgreePacking(const std::vector<uint32_t>& befo
         if (y >= top && y < bottom &&
             !scroll::FramesAgree(before.data() + at, grab.data() + at, m_frameWidth, 1, 0, 0)) {
             m_nextPacked.Clear();
+            m_rowsAgainst.Clear();
             return false;
         }
         if (packing) {
             m_nextPacked.PackRow(y);
+        }
+        if (noting) {
+            m_rowsAgainst.Note(y);
         }
     }
     if (packing) {
@@ -608,7 +621,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         const auto [x0, x1] = ExactColumns();
         if (shown.size() == reference.size() &&
             !scroll::DifferOnlyInPlace(reference.data(), shown.data(), m_frameWidth, m_headerHeight,
-                                       m_frameHeight - m_footerHeight, x0, x1)) {
+                                       m_frameHeight - m_footerHeight, x0, x1, scroll::kBlinkRows, &m_rowsAgainst)) {
             m_unjoinedFrame = shown;
         } else {
             m_unjoinedFrame.clear();
@@ -623,6 +636,8 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
     } else {
         m_lastSeen.clear();
     }
+    m_rowsAgainst.Clear();
+    m_expectStill = !result.stitched;
     return result;
 }
 
@@ -636,7 +651,7 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     using scroll::VerticalMove;
     // Both directions are asked: a page of look-alike lines can fit a wrong shift one way as well
     // as the true one the other way, and the better fit tells them apart.
-    const auto [down, up] = scroll::MatchBothWays(m_pair, kMinOffset, kNoMaxOffset);
+    const auto [down, up] = scroll::MatchBothWays(m_pair, kMinOffset, kNoMaxOffset, &m_rowsAgainst);
     const bool downMoved = down.move == VerticalMove::Moved;
     const bool upMoved = up.move == VerticalMove::Moved;
     if (!downMoved && !upMoved) {
@@ -1235,6 +1250,7 @@ void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, Scroll
         return;
     }
     m_scrollbarWidth = width;
+    m_rowsAgainst.Clear();  // the frames are cut in place
     const int lastColumn = m_frameWidth - width - 1;
     CropCompositeHorizontally(0, m_width - width - 1);
     if (!m_lastFrame.empty()) {

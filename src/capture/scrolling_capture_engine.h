@@ -353,6 +353,11 @@ private:
         scroll::ScrollBounds bounds;
     };
     PairBounds m_pairBounds;  // see PairScrollBounds; forgotten at each step's learning
+    // The step's settled frame against the reference in place, noted while its grabs were
+    // compared when the step before joined nothing (m_expectStill). Forgotten when the step ends
+    // or a frame is cut.
+    scroll::RowsAgainstReference m_rowsAgainst;
+    bool m_expectStill = false;
 
     scroll::PackedFrame m_lastPacked;
     scroll::PackedFrame m_nextPacked;
