@@ -28,6 +28,34 @@ int DifferentSamples(const uint32_t* a, const uint32_t* b, int x0, int x1, int s
     return different;
 }
 
+// A row of two frames against its partner, the row `offset` away in the other frame that shows
+// what the move would have brought there.
+struct RowAgainstPartner {
+    int changed = 0;  // sampled pixels that changed in place
+    int carried = 0;  // of them, the ones that show what the move brought
+    int unlikePartner = 0;  // sampled pixels unlike the partner's
+    int unlikeFirst = 0;    // the columns where those lie, first to last
+    int unlikeLast = -1;
+};
+
+RowAgainstPartner CompareWithPartner(const uint32_t* prev, const uint32_t* cur, const uint32_t* here,
+                                     const uint32_t* partner, int x0, int x1, int step) {
+    RowAgainstPartner row;
+    for (int x = x0; x < x1; x += step) {
+        const bool unlike = PixelDistance(here[x], partner[x]) > kPixelTolerance;
+        if (unlike) {
+            row.unlikeFirst = row.unlikePartner == 0 ? x : row.unlikeFirst;
+            row.unlikeLast = x;
+            ++row.unlikePartner;
+        }
+        if (PixelDistance(prev[x], cur[x]) > kPixelTolerance) {
+            ++row.changed;
+            row.carried += unlike ? 0 : 1;
+        }
+    }
+    return row;
+}
+
 // Whether a row of two frames differs in more than 1/`divisor` of its sampled pixels.
 bool RowsDiffer(const uint32_t* a, const uint32_t* b, int x0, int x1, int step, int divisor) {
     const int samples = x1 > x0 ? (x1 - x0 + step - 1) / step : 0;
@@ -72,14 +100,19 @@ FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, in
     // aside); a joined move keeps an overlap, so the page's first row at either end always has
     // its partner on the page and ends the run.
     const int samples = (x1 - x0 + step - 1) / step;
+    // Rows of look-alike items (a tree's "job-151", "job-154") change in place only where the
+    // items differ, and differ from their partners only where a pane's scrollbar beside them stays
+    // put (its arrow button): what changed is what the move carried there, and they travelled.
     auto redrawn = [&](int y, int partner) {
         if (partner < 0 || partner >= height) {
             return false;
         }
-        const int inPlace = DifferentSamples(row(prev, y), row(cur, y), x0, x1, step);
         const uint32_t* moved = y < partner ? row(lower, partner) : row(upper, partner);
         const uint32_t* here = y < partner ? row(upper, y) : row(lower, y);
-        return inPlace * kStaticRowDivisor > samples && DifferentSamples(here, moved, x0, x1, step) > inPlace;
+        const RowAgainstPartner seen = CompareWithPartner(row(prev, y), row(cur, y), here, moved, x0, x1, step);
+        const bool travelled =
+            2 * seen.carried >= seen.changed && seen.unlikeLast - seen.unlikeFirst < kWidestBar;
+        return seen.changed * kStaticRowDivisor > samples && seen.unlikePartner > seen.changed && !travelled;
     };
     auto redrawnAtTop = [&](int y) { return redrawn(y, y + offset); };
     auto redrawnAtBottom = [&](int y) { return redrawn(y, y - offset); };
