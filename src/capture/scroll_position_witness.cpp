@@ -19,6 +19,11 @@ constexpr int kMaxTreeWalk = 20000;
 
 bool SameWithinARow(double rows, double expected) { return std::fabs(rows - expected) <= 1.0; }
 
+// One step alone may have been a partial one: the rows of a unit count once two agree.
+bool RowsPerUnitKnown(const WitnessScale& scale) {
+    return scale.state == WitnessScale::State::Linear && scale.agreeing >= 2 && scale.rowsPerUnit != 0;
+}
+
 }  // namespace
 
 WitnessScale LearnRowsPerUnit(WitnessScale scale, int32_t rows, int32_t units) {
@@ -44,8 +49,7 @@ bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units) 
     if ((rows > 0 && units < 0) || (rows < 0 && units > 0)) {
         return true;
     }
-    // One step alone may have been a partial one: the rows of a unit count once two agree.
-    if (scale.state != WitnessScale::State::Linear || scale.agreeing < 2) {
+    if (!RowsPerUnitKnown(scale)) {
         return false;
     }
     if (units == 0) {
@@ -63,10 +67,21 @@ WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
 }
 
 int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units) {
-    if (scale.state != WitnessScale::State::Linear || scale.agreeing < 2) {
+    if (!RowsPerUnitKnown(scale)) {
         return 0;
     }
     return static_cast<int32_t>(std::lround(scale.rowsPerUnit * units));
+}
+
+WitnessReading ReadingAfterMove(const WitnessReading& from, const WitnessScale& scale, int32_t rows) {
+    if (!from.known || !RowsPerUnitKnown(scale)) {
+        return {};
+    }
+    const auto units = static_cast<int32_t>(std::lround(rows / scale.rowsPerUnit));
+    if (!SameWithinARow(rows, scale.rowsPerUnit * units)) {
+        return {};
+    }
+    return {true, from.position + units};
 }
 
 bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t width, int32_t top, int32_t bottom,

@@ -61,6 +61,12 @@ WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted);
 // witness cannot tell.
 int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units);
 
+// The position a frame shows that the pixels joined `rows` (positive down) on from a frame read
+// at `from`, when its own reading is unknown (the control moved on while it was grabbed): known
+// once the rows of a unit are and the move is a whole number of them, so that a step the
+// control's reading missed does not leave every later step without the witness.
+WitnessReading ReadingAfterMove(const WitnessReading& from, const WitnessScale& scale, int32_t rows);
+
 // Whether a move of `rows` the way `down` says, as the witness sized it, fits the pixels: every
 // row both frames show of the page (between `top` and `bottom`, the fixed bars aside, over
 // columns `left` to `right`) the same, 24-bit colour. A move the witness sized still joins only

@@ -1369,7 +1369,10 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     // it again.
     std::swap(m_lastPacked, m_nextPacked);
     m_nextPacked.Clear();
-    m_witness.reference = m_frameReading;
+    m_witness.reference = m_frameReading.known || !IsVertical(direction)
+                              ? m_frameReading
+                              : ReadingAfterMove(m_witness.reference, m_witness.scale,
+                                                 direction == ScrollDirection::Down ? offset : -offset);
     return StitchedResult(direction, offset);
 }
 

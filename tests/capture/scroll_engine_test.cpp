@@ -697,6 +697,10 @@ protected:
         m_engine.Witness().SetSystemCalls(
             [this, answers, rowsPerUnit](HWND, SCROLLINFO& info) {
                 info.nPos = m_scroll / rowsPerUnit;
+                if (m_readsAhead > 0) {
+                    --m_readsAhead;
+                    ++info.nPos;
+                }
                 return answers;
             },
             [](HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }, [](HWND) { return std::wstring(L"Pane"); });
@@ -721,6 +725,10 @@ protected:
         }
         return truth;
     }
+
+    // Reads of the position still to come that find the control a unit further on (it moved on
+    // between two reads of one step).
+    int m_readsAhead = 0;
 
 private:
     uint32_t PatternPixel(int x, int y) const {
@@ -768,6 +776,34 @@ TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) 
         }
         m_engine.Cancel();
     }
+}
+
+// The page of the test above, scrolled by keys (no wheel says how far). The control moves on
+// while one step's frame is grabbed, so that frame has no reading of its own; the last rows
+// before the repeating ones still let the pixels join it beyond doubt. The moves after it, all
+// within the repeating rows, are still placed by the witness.
+TEST_F(ScrollWitnessEngineTest, AStepJoinedWithoutAReadingLeavesTheWitnessToTheStepsAfterIt) {
+    constexpr int kPeriod = 96;
+    constexpr int kRepeatFrom = 600;
+    ShowPatterns([](int y) { return y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod; });
+    Witness(true, 16);
+    ASSERT_TRUE(StartAt(0));
+    for (const int to : {16, 48, 128, 208, 288, 368, 448, 528}) {
+        ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
+    }
+    m_readsAhead = 1;
+    const StitchResult unread = ScrollTo(592, 0);
+    ASSERT_TRUE(unread.stitched);
+    ASSERT_EQ(unread.offset, 64);
+    int scroll = 592;
+    for (const int units : {5, 5, 5, 7}) {
+        scroll += 16 * units;
+        const StitchResult step = ScrollTo(scroll, 0);
+        EXPECT_TRUE(step.stitched) << scroll;
+        EXPECT_EQ(step.offset, 16 * units) << scroll;
+    }
+    EXPECT_EQ(m_engine.GetHeight(), scroll + 360);
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
 }
 
 // A key press that moved the page so far that a few rows of the last view stay, too few for the
