@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <utility>
@@ -16,6 +17,9 @@ namespace {
 constexpr UINT kAnswerTimeoutMs = 40;
 // A tree is counted item by item: a longer walk than this is given up.
 constexpr int kMaxTreeWalk = 20000;
+
+// A frame grabbed while the control went through more units than this is judged by nothing.
+constexpr int64_t kMaxUnitsSpanned = 100000;
 
 bool SameWithinARow(double rows, double expected) { return std::fabs(rows - expected) <= 1.0; }
 
@@ -56,6 +60,20 @@ bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units) 
         return rows != 0;
     }
     return !SameWithinARow(rows, scale.rowsPerUnit * units);
+}
+
+bool WitnessContradictsAll(const WitnessScale& scale, int32_t rows, int32_t unitsFrom, int32_t unitsTo) {
+    const int32_t least = std::min(unitsFrom, unitsTo);
+    const int32_t most = std::max(unitsFrom, unitsTo);
+    if (static_cast<int64_t>(most) - least > kMaxUnitsSpanned) {
+        return false;
+    }
+    for (int32_t units = least; units <= most; ++units) {
+        if (!WitnessContradicts(scale, rows, units)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
@@ -249,6 +267,16 @@ bool ScrollPositionWitness::UnitsMoved(const WitnessReading& from, const Witness
         return false;
     }
     units = to.position - from.position;
+    return true;
+}
+
+bool ScrollPositionWitness::UnitsSpanned(const WitnessReading& from, const WitnessReading& before,
+                                         const WitnessReading& after, int32_t& least, int32_t& most) {
+    if (!from.known || !before.known || !after.known) {
+        return false;
+    }
+    least = std::min(before.position, after.position) - from.position;
+    most = std::max(before.position, after.position) - from.position;
     return true;
 }
 

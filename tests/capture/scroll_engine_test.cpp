@@ -697,9 +697,9 @@ protected:
         m_engine.Witness().SetSystemCalls(
             [this, answers, rowsPerUnit](HWND, SCROLLINFO& info) {
                 info.nPos = m_scroll / rowsPerUnit;
-                if (m_readsAhead > 0) {
-                    --m_readsAhead;
-                    ++info.nPos;
+                if (m_readsBehind > 0) {
+                    --m_readsBehind;
+                    --info.nPos;
                 }
                 return answers;
             },
@@ -726,9 +726,9 @@ protected:
         return truth;
     }
 
-    // Reads of the position still to come that find the control a unit further on (it moved on
-    // between two reads of one step).
-    int m_readsAhead = 0;
+    // Reads of the position still to come that find the control a unit short of where the frame
+    // shows it: it moved on between a step's two reads.
+    int m_readsBehind = 0;
 
 private:
     uint32_t PatternPixel(int x, int y) const {
@@ -791,7 +791,7 @@ TEST_F(ScrollWitnessEngineTest, AStepJoinedWithoutAReadingLeavesTheWitnessToTheS
     for (const int to : {16, 48, 128, 208, 288, 368, 448, 528}) {
         ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
     }
-    m_readsAhead = 1;
+    m_readsBehind = 1;
     const StitchResult unread = ScrollTo(592, 0);
     ASSERT_TRUE(unread.stitched);
     ASSERT_EQ(unread.offset, 64);
@@ -804,6 +804,30 @@ TEST_F(ScrollWitnessEngineTest, AStepJoinedWithoutAReadingLeavesTheWitnessToTheS
     }
     EXPECT_EQ(m_engine.GetHeight(), scroll + 360);
     EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+}
+
+// A page whose rows from 600 on repeat every 480, more than the view: a key moves it by a period
+// and three units more while the control's position is read, so the frame has no reading of its
+// own. The pixels see a clean move of three units; the control, a unit short of 33 before the
+// grabs and at 33 after them, rules out every size but 32 or 33 units. The frame is not joined,
+// and the view it showed is told missing.
+TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlMovedIsJudgedByEveryPositionBetween) {
+    constexpr int kPeriod = 480;
+    constexpr int kRepeatFrom = 600;
+    ShowPatterns([](int y) { return y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod; });
+    Witness(true, 16);
+    ASSERT_TRUE(StartAt(0));
+    for (const int to : {16, 48, 128, 208, 288, 368, 448, 528, 608, 640}) {
+        ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
+    }
+    m_readsBehind = 1;
+    const StitchResult past = ScrollTo(640 + kPeriod + 48, 0);
+    EXPECT_FALSE(past.stitched);
+    EXPECT_EQ(m_engine.GetHeight(), 640 + 360);
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+    const core::UniqueBitmap bitmap(m_engine.Finish());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});
 }
 
 // A key press that moved the page so far that a few rows of the last view stay, too few for the
