@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -717,6 +718,19 @@ protected:
             return frame;
         });
     }
+    // A page whose rows from 600 on repeat every `period`, with a witness that answers in units
+    // of 16 rows: stepped by keys (no wheel says how far) to each of `scrolls`, every step joined.
+    void StepIntoRowsRepeating(int period, std::initializer_list<int> scrolls) {
+        constexpr int kRepeatFrom = 600;
+        ShowPatterns([period](int y) {
+            return y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % period;
+        });
+        Witness(true, 16);
+        ASSERT_TRUE(StartAt(0));
+        for (const int to : scrolls) {
+            ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
+        }
+    }
     // The page's first `rows` rows over its first `width` columns, opaque, as the image holds them.
     std::vector<uint32_t> PatternRows(int rows, int width) const {
         std::vector<uint32_t> truth;
@@ -783,14 +797,7 @@ TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) 
 // before the repeating ones still let the pixels join it beyond doubt. The moves after it, all
 // within the repeating rows, are still placed by the witness.
 TEST_F(ScrollWitnessEngineTest, AStepJoinedWithoutAReadingLeavesTheWitnessToTheStepsAfterIt) {
-    constexpr int kPeriod = 96;
-    constexpr int kRepeatFrom = 600;
-    ShowPatterns([](int y) { return y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod; });
-    Witness(true, 16);
-    ASSERT_TRUE(StartAt(0));
-    for (const int to : {16, 48, 128, 208, 288, 368, 448, 528}) {
-        ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
-    }
+    ASSERT_NO_FATAL_FAILURE(StepIntoRowsRepeating(96, {16, 48, 128, 208, 288, 368, 448, 528}));
     m_readsBehind = 1;
     const StitchResult unread = ScrollTo(592, 0);
     ASSERT_TRUE(unread.stitched);
@@ -813,13 +820,7 @@ TEST_F(ScrollWitnessEngineTest, AStepJoinedWithoutAReadingLeavesTheWitnessToTheS
 // and the view it showed is told missing.
 TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlMovedIsJudgedByEveryPositionBetween) {
     constexpr int kPeriod = 480;
-    constexpr int kRepeatFrom = 600;
-    ShowPatterns([](int y) { return y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % kPeriod; });
-    Witness(true, 16);
-    ASSERT_TRUE(StartAt(0));
-    for (const int to : {16, 48, 128, 208, 288, 368, 448, 528, 608, 640}) {
-        ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
-    }
+    ASSERT_NO_FATAL_FAILURE(StepIntoRowsRepeating(kPeriod, {16, 48, 128, 208, 288, 368, 448, 528, 608, 640}));
     m_readsBehind = 1;
     const StitchResult past = ScrollTo(640 + kPeriod + 48, 0);
     EXPECT_FALSE(past.stitched);

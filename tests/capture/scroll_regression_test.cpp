@@ -419,9 +419,9 @@ TEST(ScrollRegression, APaneScrollbarInTheMiddleOfTheWindowDoesNotStopTheJoin) {
         ASSERT_TRUE(step.stitched) << scroll;
         EXPECT_EQ(step.offset, 48) << scroll;
     }
-    ASSERT_EQ(capture.Engine().GetHeight(), 480 + kHeight);
-    EXPECT_EQ(FirstWrongPaneRow(capture.Engine().GetCompositePixels(), capture.Engine().GetWidth(), 480 + kHeight, doc, 0),
-              -1);
+    ScrollingCaptureEngine& engine = capture.Engine();
+    ASSERT_EQ(engine.GetHeight(), 480 + kHeight);
+    EXPECT_EQ(FirstWrongPaneRow(engine.GetCompositePixels(), engine.GetWidth(), 480 + kHeight, doc, 0), -1);
 }
 
 // A tree of items alike but for their numbers ("job-00151-ab", "job-00724-ab"), 16 rows each.
@@ -433,7 +433,9 @@ SyntheticDocument LookAlikeItems(int items) {
     doc.width = kWidth;
     doc.height = items * kItem;
     doc.pixels.assign(static_cast<size_t>(doc.width) * doc.height, Grey(255));
-    const auto put = [&](int x, int y, uint32_t colour) { doc.pixels[static_cast<size_t>(y) * doc.width + x] = colour; };
+    const auto put = [&](int x, int y, uint32_t colour) {
+        doc.pixels[static_cast<size_t>(y) * doc.width + x] = colour;
+    };
     for (int item = 0; item < items; ++item) {
         const int top = item * kItem;
         for (int y = top; y < top + kItem; y += 2) {
@@ -511,7 +513,8 @@ TEST(ScrollRegression, LookAlikeItemsBesideAPanesScrollbarButtonsAreNoBar) {
         EXPECT_EQ(engine.GetFooterHeight(), kStatus);
         const int rows = 20 * 48 + kView;
         ASSERT_EQ(engine.GetHeight(), rows + kStatus);
-        EXPECT_EQ(FirstWrongPaneRow(engine.GetCompositePixels(), engine.GetWidth(), rows, doc, std::min(from, scroll)), -1);
+        const int first = std::min(from, scroll);
+        EXPECT_EQ(FirstWrongPaneRow(engine.GetCompositePixels(), engine.GetWidth(), rows, doc, first), -1);
     }
 }
 
