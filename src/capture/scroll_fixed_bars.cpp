@@ -29,6 +29,34 @@ int DifferentSamples(const uint32_t* a, const uint32_t* b, int x0, int x1, int s
     return different;
 }
 
+// A row of two frames against its partner, the row `offset` away in the other frame that shows
+// what the move would have brought there.
+struct RowAgainstPartner {
+    int changed = 0;  // sampled pixels that changed in place
+    int carried = 0;  // of them, the ones that show what the move brought
+    int unlikePartner = 0;  // sampled pixels unlike the partner's
+    int unlikeFirst = 0;    // the columns where those lie, first to last
+    int unlikeLast = -1;
+};
+
+RowAgainstPartner CompareWithPartner(const uint32_t* prev, const uint32_t* cur, const uint32_t* here,
+                                     const uint32_t* partner, int x0, int x1, int step) {
+    RowAgainstPartner row;
+    for (int x = x0; x < x1; x += step) {
+        const bool unlike = PixelDistance(here[x], partner[x]) > kPixelTolerance;
+        if (unlike) {
+            row.unlikeFirst = row.unlikePartner == 0 ? x : row.unlikeFirst;
+            row.unlikeLast = x;
+            ++row.unlikePartner;
+        }
+        if (PixelDistance(prev[x], cur[x]) > kPixelTolerance) {
+            ++row.changed;
+            row.carried += unlike ? 0 : 1;
+        }
+    }
+    return row;
+}
+
 // Whether a row of two frames differs in more than 1/`divisor` of its sampled pixels.
 bool RowsDiffer(const uint32_t* a, const uint32_t* b, int x0, int x1, int step, int divisor) {
     const int samples = x1 > x0 ? (x1 - x0 + step - 1) / step : 0;
@@ -72,22 +100,31 @@ FixedBarEstimate EstimateFixedBars(const uint32_t* prev, const uint32_t* cur, in
     // aside); a joined move keeps an overlap, so the page's first row at either end always has
     // its partner on the page and ends the run.
     const int samples = (x1 - x0 + step - 1) / step;
+    // Rows of look-alike items (a tree's "job-151", "job-154") change in place only where the
+    // items differ, and differ from their partners only where a pane's scrollbar beside them stays
+    // put (its arrow button): what changed is what the move carried there, and they travelled.
     // The run of still or redrawn rows from the top (`inward` 1) or the bottom (-1), each row's
-    // answer kept for the scan back over it: 1 where it was redrawn. A still row never was: both
-    // answers rest on the same count of samples changed in place.
+    // answer kept for the scan back over it: 1 where it was redrawn. Both answers rest on the
+    // same count of samples changed in place.
     std::vector<uint8_t> redrawnRows;
     auto runFrom = [&](int edge, int inward) {
         redrawnRows.clear();
         for (int run = 0; run < limit; ++run) {
             const int y = edge + inward * run;
             const int partner = y + inward * offset;
-            const int inPlace = DifferentSamples(row(prev, y), row(cur, y), x0, x1, step);
-            const bool still = inPlace * kStaticRowDivisor <= samples;
+            bool still = false;
             bool redrawn = false;
-            if (!still && partner >= 0 && partner < height) {
+            if (partner >= 0 && partner < height) {
                 const uint32_t* moved = y < partner ? row(lower, partner) : row(upper, partner);
                 const uint32_t* here = y < partner ? row(upper, y) : row(lower, y);
-                redrawn = DifferentSamples(here, moved, x0, x1, step) > inPlace;
+                const RowAgainstPartner seen =
+                    CompareWithPartner(row(prev, y), row(cur, y), here, moved, x0, x1, step);
+                const bool travelled =
+                    2 * seen.carried >= seen.changed && seen.unlikeLast - seen.unlikeFirst < kWidestBar;
+                still = seen.changed * kStaticRowDivisor <= samples;
+                redrawn = !still && seen.unlikePartner > seen.changed && !travelled;
+            } else {
+                still = DifferentSamples(row(prev, y), row(cur, y), x0, x1, step) * kStaticRowDivisor <= samples;
             }
             if (!still && !redrawn) {
                 break;

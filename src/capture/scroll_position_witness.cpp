@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <utility>
@@ -17,7 +18,15 @@ constexpr UINT kAnswerTimeoutMs = 40;
 // A tree is counted item by item: a longer walk than this is given up.
 constexpr int kMaxTreeWalk = 20000;
 
+// A frame grabbed while the control went through more units than this is judged by nothing.
+constexpr int64_t kMaxUnitsSpanned = 100000;
+
 bool SameWithinARow(double rows, double expected) { return std::fabs(rows - expected) <= 1.0; }
+
+// One step alone may have been a partial one: the rows of a unit count once two agree.
+bool RowsPerUnitKnown(const WitnessScale& scale) {
+    return scale.state == WitnessScale::State::Linear && scale.agreeing >= 2 && scale.rowsPerUnit != 0;
+}
 
 }  // namespace
 
@@ -44,14 +53,27 @@ bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units) 
     if ((rows > 0 && units < 0) || (rows < 0 && units > 0)) {
         return true;
     }
-    // One step alone may have been a partial one: the rows of a unit count once two agree.
-    if (scale.state != WitnessScale::State::Linear || scale.agreeing < 2) {
+    if (!RowsPerUnitKnown(scale)) {
         return false;
     }
     if (units == 0) {
         return rows != 0;
     }
     return !SameWithinARow(rows, scale.rowsPerUnit * units);
+}
+
+bool WitnessContradictsAll(const WitnessScale& scale, int32_t rows, int32_t unitsFrom, int32_t unitsTo) {
+    const int32_t least = std::min(unitsFrom, unitsTo);
+    const int32_t most = std::max(unitsFrom, unitsTo);
+    if (static_cast<int64_t>(most) - least > kMaxUnitsSpanned) {
+        return false;
+    }
+    for (int32_t units = least; units <= most; ++units) {
+        if (!WitnessContradicts(scale, rows, units)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
@@ -63,10 +85,21 @@ WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
 }
 
 int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units) {
-    if (scale.state != WitnessScale::State::Linear || scale.agreeing < 2) {
+    if (!RowsPerUnitKnown(scale)) {
         return 0;
     }
     return static_cast<int32_t>(std::lround(scale.rowsPerUnit * units));
+}
+
+WitnessReading ReadingAfterMove(const WitnessReading& from, const WitnessScale& scale, int32_t rows) {
+    if (!from.known || !RowsPerUnitKnown(scale)) {
+        return {};
+    }
+    const auto units = static_cast<int32_t>(std::lround(rows / scale.rowsPerUnit));
+    if (!SameWithinARow(rows, scale.rowsPerUnit * units)) {
+        return {};
+    }
+    return {true, from.position + units};
 }
 
 bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t width, int32_t top, int32_t bottom,
@@ -237,6 +270,16 @@ bool ScrollPositionWitness::UnitsMoved(const WitnessReading& from, const Witness
         return false;
     }
     units = to.position - from.position;
+    return true;
+}
+
+bool ScrollPositionWitness::UnitsSpanned(const WitnessReading& from, const WitnessReading& before,
+                                         const WitnessReading& after, int32_t& least, int32_t& most) {
+    if (!from.known || !before.known || !after.known) {
+        return false;
+    }
+    least = std::min(before.position, after.position) - from.position;
+    most = std::max(before.position, after.position) - from.position;
     return true;
 }
 

@@ -50,6 +50,11 @@ WitnessScale LearnRowsPerUnit(WitnessScale scale, int32_t rows, int32_t units);
 // known, a size that is not `units` units (within a row).
 bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units);
 
+// Whether the witness contradicts a move of `rows` (positive down) for a frame grabbed while the
+// control went from `unitsFrom` to `unitsTo` units past the reference frame's position: the
+// frame shows one of the positions between, and every one of them rules the move out.
+bool WitnessContradictsAll(const WitnessScale& scale, int32_t rows, int32_t unitsFrom, int32_t unitsTo);
+
 // The scale after a move the pixels found was judged: a control that rules out the size of
 // kMaxSizeContradictions moves in a row is taken to count in units of varying size, and
 // witnesses only the way of a move from then on, so a scale learned by chance cannot hold the
@@ -60,6 +65,12 @@ WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted);
 // The rows a jump of `units` moved, positive down, once the rows of a unit are known; 0 when the
 // witness cannot tell.
 int32_t WitnessJumpRows(const WitnessScale& scale, int32_t units);
+
+// The position a frame shows that the pixels joined `rows` (positive down) on from a frame read
+// at `from`, when its own reading is unknown (the control moved on while it was grabbed): known
+// once the rows of a unit are and the move is a whole number of them, so that a step the
+// control's reading missed does not leave every later step without the witness.
+WitnessReading ReadingAfterMove(const WitnessReading& from, const WitnessScale& scale, int32_t rows);
 
 // Whether a move of `rows` the way `down` says, as the witness sized it, fits the pixels: every
 // row both frames show of the page (between `top` and `bottom`, the fixed bars aside, over
@@ -97,6 +108,11 @@ public:
 
     // The step from the reference frame's reading to a new frame's, both known, in units.
     static bool UnitsMoved(const WitnessReading& from, const WitnessReading& to, int32_t& units);
+    // The steps from the reference frame's reading to the positions a frame may show, grabbed
+    // between the reads `before` and `after`: one step when the control stayed, else the steps to
+    // every position between. False when a reading is unknown.
+    static bool UnitsSpanned(const WitnessReading& from, const WitnessReading& before, const WitnessReading& after,
+                             int32_t& least, int32_t& most);
 
     // The learned scale and the reference frame's reading, kept by the engine's steps.
     WitnessScale scale;

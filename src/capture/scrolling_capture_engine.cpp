@@ -416,7 +416,9 @@ bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, b
     const WitnessReading before = m_witness.Read();
     WaitForPaint();
     const auto done = [&](bool grabbed) {
-        m_frameReading = ScrollPositionWitness::Settled(before, m_witness.Read());
+        m_frameReadBefore = before;
+        m_frameReadAfter = m_witness.Read();
+        m_frameReading = ScrollPositionWitness::Settled(before, m_frameReadAfter);
         return grabbed;
     };
     if (!CaptureFrameToBuffer(frame)) {
@@ -1034,6 +1036,8 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchCurrent(ScrollDirection dir
     }
     std::vector<uint32_t> frame = TakeFrameBuffer();
     m_frameReading = WitnessReading{};
+    m_frameReadBefore = WitnessReading{};
+    m_frameReadAfter = WitnessReading{};
     if (!CaptureFrameToBuffer(frame)) {
         GiveBackFrameBuffer(frame);
         return StitchResult{};
@@ -1385,24 +1389,36 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     // it again.
     std::swap(m_lastPacked, m_nextPacked);
     m_nextPacked.Clear();
-    m_witness.reference = m_frameReading;
+    m_witness.reference = m_frameReading.known || !IsVertical(direction)
+                              ? m_frameReading
+                              : ReadingAfterMove(m_witness.reference, m_witness.scale,
+                                                 direction == ScrollDirection::Down ? offset : -offset);
     return StitchedResult(direction, offset);
 }
 
+ScrollingCaptureEngine::FrameUnits ScrollingCaptureEngine::UnitsToFrame() const {
+    FrameUnits units;
+    units.known = ScrollPositionWitness::UnitsSpanned(m_witness.reference, m_frameReadBefore, m_frameReadAfter,
+                                                      units.least, units.most);
+    units.exact = units.known && units.least == units.most;
+    return units;
+}
+
 bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, bool learn) {
-    int32_t units = 0;
-    if (!IsVertical(direction) || !ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+    const FrameUnits units = UnitsToFrame();
+    if (!IsVertical(direction) || !units.known) {
         return true;  // the control says nothing: the pixels alone decide
     }
     const int down = direction == ScrollDirection::Down ? rows : -rows;
-    if (WitnessContradicts(m_witness.scale, down, units)) {
-        const bool wayContradicted = (down > 0 && units < 0) || (down < 0 && units > 0);
+    if (WitnessContradictsAll(m_witness.scale, down, units.least, units.most)) {
+        // A scale that knows nothing of sizes rules out only the way.
+        const bool wayContradicted = WitnessContradictsAll(WitnessScale{}, down, units.least, units.most);
         m_witness.scale = AfterJudgedMove(m_witness.scale, !wayContradicted);
         return false;
     }
     m_witness.scale = AfterJudgedMove(m_witness.scale, false);
-    if (learn) {
-        m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units);
+    if (learn && units.exact) {
+        m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units.least);
     }
     return true;
 }
@@ -1415,15 +1431,16 @@ void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int row
 }
 
 ScrollingCaptureEngine::WitnessSays ScrollingCaptureEngine::WitnessOn(ScrollDirection direction, int rows) const {
-    int32_t units = 0;
-    if (!IsVertical(direction) || !ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units)) {
+    const FrameUnits units = UnitsToFrame();
+    if (!IsVertical(direction) || !units.known) {
         return WitnessSays::Nothing;
     }
-    const int down = direction == ScrollDirection::Down ? rows : -rows;
-    if (WitnessContradicts(m_witness.scale, down, units)) {
+    if (WitnessContradictsAll(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, units.least,
+                              units.most)) {
         return WitnessSays::Contradicts;
     }
-    return capture::WitnessJumpRows(m_witness.scale, units) != 0 ? WitnessSays::Confirms : WitnessSays::Nothing;
+    return units.exact && capture::WitnessJumpRows(m_witness.scale, units.least) != 0 ? WitnessSays::Confirms
+                                                                                      : WitnessSays::Nothing;
 }
 
 int ScrollingCaptureEngine::WitnessJumpRows(ScrollDirection direction) const {

@@ -265,11 +265,21 @@ private:
     // rows a jump past the reference moved, 0 when unknown.
     bool WitnessAllows(ScrollDirection direction, int rows, bool learn);
     // What the witness says of a move from the reference to the frame just grabbed, learning
-    // nothing: Confirms once it knows the rows of a unit and the move is its size.
+    // nothing: Confirms once it knows the rows of a unit and the move is its size; Contradicts
+    // when every position the frame may show rules the move out.
     enum class WitnessSays { Nothing, Confirms, Contradicts };
     void LearnWitnessRows(ScrollDirection direction, int rows);
     WitnessSays WitnessOn(ScrollDirection direction, int rows) const;
     int WitnessJumpRows(ScrollDirection direction) const;
+    // The control's units from the reference to the positions the frame just grabbed may show
+    // (least to most; one when `exact`); nothing `known` when a reading is missing.
+    struct FrameUnits {
+        bool known = false;
+        bool exact = false;
+        int32_t least = 0;
+        int32_t most = 0;
+    };
+    FrameUnits UnitsToFrame() const;
 
     bool m_active = false;
     RECT m_region{};
@@ -371,6 +381,10 @@ private:
     ControlClientReader m_controlClientReader;
     ScrollPositionWitness m_witness;
     WitnessReading m_frameReading;
+    // The control's readings before and after the grabs of the frame just grabbed: where the
+    // control moved on meanwhile, the frame shows a position between them.
+    WitnessReading m_frameReadBefore;
+    WitnessReading m_frameReadAfter;
 };
 
 }  // namespace tesselora::capture

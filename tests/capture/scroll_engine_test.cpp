@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -697,6 +698,10 @@ protected:
         m_engine.Witness().SetSystemCalls(
             [this, answers, rowsPerUnit](HWND, SCROLLINFO& info) {
                 info.nPos = m_scroll / rowsPerUnit;
+                if (m_readsBehind > 0) {
+                    --m_readsBehind;
+                    --info.nPos;
+                }
                 return answers;
             },
             [](HWND, UINT, WPARAM, LPARAM, LRESULT&) { return false; }, [](HWND) { return std::wstring(L"Pane"); });
@@ -713,6 +718,19 @@ protected:
             return frame;
         });
     }
+    // A page whose rows from 600 on repeat every `period`, with a witness that answers in units
+    // of 16 rows: stepped by keys (no wheel says how far) to each of `scrolls`, every step joined.
+    void StepIntoRowsRepeating(int period, std::initializer_list<int> scrolls) {
+        constexpr int kRepeatFrom = 600;
+        ShowPatterns([period](int y) {
+            return y < kRepeatFrom ? y + 100000 : kRepeatFrom + (y - kRepeatFrom) % period;
+        });
+        Witness(true, 16);
+        ASSERT_TRUE(StartAt(0));
+        for (const int to : scrolls) {
+            ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
+        }
+    }
     // The page's first `rows` rows over its first `width` columns, opaque, as the image holds them.
     std::vector<uint32_t> PatternRows(int rows, int width) const {
         std::vector<uint32_t> truth;
@@ -721,6 +739,10 @@ protected:
         }
         return truth;
     }
+
+    // Reads of the position still to come that find the control a unit short of where the frame
+    // shows it: it moved on between a step's two reads.
+    int m_readsBehind = 0;
 
 private:
     uint32_t PatternPixel(int x, int y) const {
@@ -768,6 +790,45 @@ TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) 
         }
         m_engine.Cancel();
     }
+}
+
+// The page of the test above, scrolled by keys (no wheel says how far). The control moves on
+// while one step's frame is grabbed, so that frame has no reading of its own; the last rows
+// before the repeating ones still let the pixels join it beyond doubt. The moves after it, all
+// within the repeating rows, are still placed by the witness.
+TEST_F(ScrollWitnessEngineTest, AStepJoinedWithoutAReadingLeavesTheWitnessToTheStepsAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(StepIntoRowsRepeating(96, {16, 48, 128, 208, 288, 368, 448, 528}));
+    m_readsBehind = 1;
+    const StitchResult unread = ScrollTo(592, 0);
+    ASSERT_TRUE(unread.stitched);
+    ASSERT_EQ(unread.offset, 64);
+    int scroll = 592;
+    for (const int units : {5, 5, 5, 7}) {
+        scroll += 16 * units;
+        const StitchResult step = ScrollTo(scroll, 0);
+        EXPECT_TRUE(step.stitched) << scroll;
+        EXPECT_EQ(step.offset, 16 * units) << scroll;
+    }
+    EXPECT_EQ(m_engine.GetHeight(), scroll + 360);
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+}
+
+// A page whose rows from 600 on repeat every 480, more than the view: a key moves it by a period
+// and three units more while the control's position is read, so the frame has no reading of its
+// own. The pixels see a clean move of three units; the control, a unit short of 33 before the
+// grabs and at 33 after them, rules out every size but 32 or 33 units. The frame is not joined,
+// and the view it showed is told missing.
+TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlMovedIsJudgedByEveryPositionBetween) {
+    constexpr int kPeriod = 480;
+    ASSERT_NO_FATAL_FAILURE(StepIntoRowsRepeating(kPeriod, {16, 48, 128, 208, 288, 368, 448, 528, 608, 640}));
+    m_readsBehind = 1;
+    const StitchResult past = ScrollTo(640 + kPeriod + 48, 0);
+    EXPECT_FALSE(past.stitched);
+    EXPECT_EQ(m_engine.GetHeight(), 640 + 360);
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+    const core::UniqueBitmap bitmap(m_engine.Finish());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});
 }
 
 // A key press that moved the page so far that a few rows of the last view stay, too few for the

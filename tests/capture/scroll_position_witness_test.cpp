@@ -107,6 +107,65 @@ TEST(ScrollPositionWitness, KnowsAJumpBySize) {
     }
 }
 
+// A frame grabbed while the control moved on has no reading of its own; once the pixels joined
+// it, its position is the reference's moved by the rows joined, where the rows make whole units.
+TEST(ScrollPositionWitness, AJoinedFrameWithoutAReadingStandsWhereItsRowsTookIt) {
+    const WitnessScale lines = LearnAll({{51, 3}, {34, 2}});
+    const WitnessReading at71{true, 71};
+    struct Case {
+        const char* name;
+        WitnessReading from;
+        WitnessScale scale;
+        int32_t rows;
+        WitnessReading expected;
+    };
+    const Case cases[] = {
+        {"three lines down", at71, lines, 51, {true, 74}},
+        {"a line up", at71, lines, -17, {true, 70}},
+        {"a row of rounding", at71, lines, 52, {true, 74}},
+        {"half a line: no whole units", at71, lines, 25, {}},
+        {"the reference had no reading", WitnessReading{}, lines, 51, {}},
+        {"one step only", at71, LearnAll({{51, 3}}), 51, {}},
+        {"lines of many heights", at71, LearnAll({{51, 3}, {90, 3}}), 51, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WitnessReading reading = ReadingAfterMove(c.from, c.scale, c.rows);
+        EXPECT_EQ(reading.known, c.expected.known);
+        EXPECT_EQ(reading.position, c.expected.position);
+    }
+}
+
+// A frame grabbed while the control moved shows one of the positions it went through: a move
+// is ruled out only when every one of them rules it out.
+TEST(ScrollPositionWitness, AFrameGrabbedWhileTheControlMovedIsJudgedByEveryPositionBetween) {
+    const WitnessScale lines = LearnAll({{48, 3}, {32, 2}});
+    struct Case {
+        const char* name;
+        WitnessScale scale;
+        int32_t rows;
+        int32_t unitsFrom;
+        int32_t unitsTo;
+        bool contradicted;
+    };
+    const Case cases[] = {
+        {"one of the positions fits", lines, 48, 2, 4, false},
+        {"the first position fits", lines, 32, 2, 4, false},
+        {"a period off, past them all", lines, 48 + 480, 2, 4, true},
+        {"short of them all", lines, 16, 2, 4, true},
+        {"the other way", lines, -48, 2, 4, true},
+        {"read after before read before", lines, 48, 4, 2, false},
+        {"one position", lines, 48, 3, 3, false},
+        {"sizes unknown: only the way", WitnessScale{}, 48 + 480, 2, 4, false},
+        {"sizes unknown, the other way", WitnessScale{}, -48, 2, 4, true},
+        {"sizes unknown, across a standstill", WitnessScale{}, -48, 0, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WitnessContradictsAll(c.scale, c.rows, c.unitsFrom, c.unitsTo), c.contradicted);
+    }
+}
+
 // A scale learned by chance (two steps of lines alike in a document of many line heights) must
 // not hold the capture up: after moves in a row whose size it ruled out, only the way counts.
 TEST(ScrollPositionWitness, GivesUpSizesAfterMovesInARowItRuledOut) {

@@ -22,9 +22,11 @@ namespace {
 using testing_support::DocumentKind;
 using testing_support::FirstDifferentRow;
 using testing_support::Grey;
+using testing_support::MixBits;
 using testing_support::MakeDocument;
 using testing_support::Rgb;
 using testing_support::SyntheticDocument;
+using testing_support::SyntheticScreen;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 360;
@@ -356,56 +358,163 @@ TEST(ScrollRegression, AFrameOfShortLinesShowingRowsTheImageHoldsIsNoJump) {
     EXPECT_EQ(capture.FirstWrongRow(1300, 1000 + kHeight), -1);
 }
 
-TEST(ScrollRegression, APaneScrollbarInTheMiddleOfTheWindowDoesNotStopTheJoin) {
-    // A window of two panes (a tree beside a list): the left pane scrolls, its scrollbar stands in
-    // the middle of the region with arrow buttons whose glyphs stay put and a thumb that creeps by
-    // its own measure, and the right pane stays still. The thumb's few moved pixels are no evidence
-    // against the page's move, or no step past the first view would ever join.
-    constexpr int kPane = 150;
-    constexpr int kBar = 17;
+// A window of two panes (a tree beside a list) over its first `viewRows` rows: the left pane
+// scrolls, its scrollbar stands in the middle of the region with arrow buttons whose glyphs stay
+// put and a thumb that creeps by its own measure, and the right pane stays still.
+constexpr int kPane = 150;
+constexpr int kPaneBar = 17;
+
+void PaintPaneScrollbar(const SyntheticDocument& doc, int scroll, int viewRows, std::vector<uint32_t>& pixels) {
     constexpr int kThumb = 40;
-    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 43);
-    const auto paintBar = [&](int scroll, std::vector<uint32_t>& pixels) {
-        const auto at = [&](int x, int y) -> uint32_t& { return pixels[static_cast<size_t>(y) * kWidth + x]; };
-        const int thumbTop = kBar + scroll * (kHeight - 2 * kBar - kThumb) / (doc.height - kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = kPane; x < kPane + kBar; ++x) {
-                const int dx = x - kPane;
-                const bool upButton = y < kBar;
-                const bool downButton = y >= kHeight - kBar;
-                uint32_t colour = Grey(232);  // the track
-                if (upButton || downButton || (y >= thumbTop && y < thumbTop + kThumb)) {
-                    const int top = upButton ? 0 : downButton ? kHeight - kBar : thumbTop;
-                    const int bottom = upButton ? kBar : downButton ? kHeight : thumbTop + kThumb;
-                    colour = y == top || dx == 0 ? Grey(255) : y == bottom - 1 || dx == kBar - 1 ? Grey(96) : Grey(212);
-                    // The arrow's glyph: a triangle in the button's middle.
-                    const int glyph = upButton ? y - 5 : kHeight - 6 - y;
-                    if ((upButton || downButton) && glyph >= 0 && glyph < 5 && std::abs(dx - kBar / 2) <= glyph) {
-                        colour = Grey(0);
-                    }
+    const auto at = [&](int x, int y) -> uint32_t& { return pixels[static_cast<size_t>(y) * kWidth + x]; };
+    const int thumbTop = kPaneBar + scroll * (viewRows - 2 * kPaneBar - kThumb) / (doc.height - viewRows);
+    for (int y = 0; y < viewRows; ++y) {
+        for (int x = kPane; x < kPane + kPaneBar; ++x) {
+            const int dx = x - kPane;
+            const bool upButton = y < kPaneBar;
+            const bool downButton = y >= viewRows - kPaneBar;
+            uint32_t colour = Grey(232);  // the track
+            if (upButton || downButton || (y >= thumbTop && y < thumbTop + kThumb)) {
+                const int top = upButton ? 0 : downButton ? viewRows - kPaneBar : thumbTop;
+                const int bottom = upButton ? kPaneBar : downButton ? viewRows : thumbTop + kThumb;
+                colour = y == top || dx == 0 ? Grey(255) : y == bottom - 1 || dx == kPaneBar - 1 ? Grey(96) : Grey(212);
+                // The arrow's glyph: a triangle in the button's middle.
+                const int glyph = upButton ? y - 5 : viewRows - 6 - y;
+                if ((upButton || downButton) && glyph >= 0 && glyph < 5 && std::abs(dx - kPaneBar / 2) <= glyph) {
+                    colour = Grey(0);
                 }
-                at(x, y) = colour;
             }
-            for (int x = kPane + kBar; x < kWidth; ++x) {
-                // The other pane, which does not scroll: a line of its own on blank ground.
-                at(x, y) = y < 20 ? doc.At(x, 2500 + y) : Grey(255);
+            at(x, y) = colour;
+        }
+        for (int x = kPane + kPaneBar; x < kWidth; ++x) {
+            // The other pane, which does not scroll: a line of its own on blank ground.
+            at(x, y) = y < 20 ? doc.At(x, 2500 + y) : Grey(255);
+        }
+    }
+}
+
+// The image's columns of the scrolling pane against the document's rows from `first` on.
+int FirstWrongPaneRow(const std::vector<uint32_t>& image, int width, int imageRows, const SyntheticDocument& doc,
+                      int first) {
+    for (int y = 0; y < imageRows; ++y) {
+        for (int x = 0; x < kPane; ++x) {
+            if (image[static_cast<size_t>(y) * width + x] != (doc.At(x, first + y) | 0xFF000000u)) {
+                return y;
             }
         }
-    };
-    Capture capture(doc, paintBar);
+    }
+    return -1;
+}
+
+TEST(ScrollRegression, APaneScrollbarInTheMiddleOfTheWindowDoesNotStopTheJoin) {
+    // The thumb's few moved pixels are no evidence against the page's move, or no step past the
+    // first view would ever join.
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 43);
+    Capture capture(doc, [&](int scroll, std::vector<uint32_t>& pixels) {
+        PaintPaneScrollbar(doc, scroll, kHeight, pixels);
+    });
     ASSERT_TRUE(capture.Start(0));
     for (int scroll = 48; scroll <= 480; scroll += 48) {
         const StitchResult step = capture.ScrollTo(scroll, -120);
         ASSERT_TRUE(step.stitched) << scroll;
         EXPECT_EQ(step.offset, 48) << scroll;
     }
-    const std::vector<uint32_t> image = capture.Engine().GetCompositePixels();
-    const int width = capture.Engine().GetWidth();
-    ASSERT_EQ(capture.Engine().GetHeight(), 480 + kHeight);
-    for (int y = 0; y < 480 + kHeight; ++y) {
-        for (int x = 0; x < kPane; ++x) {
-            ASSERT_EQ(image[static_cast<size_t>(y) * width + x], doc.At(x, y) | 0xFF000000u) << x << ", " << y;
+    ScrollingCaptureEngine& engine = capture.Engine();
+    ASSERT_EQ(engine.GetHeight(), 480 + kHeight);
+    EXPECT_EQ(FirstWrongPaneRow(engine.GetCompositePixels(), engine.GetWidth(), 480 + kHeight, doc, 0), -1);
+}
+
+// A tree of items alike but for their numbers ("job-00151-ab", "job-00724-ab"), 16 rows each.
+SyntheticDocument LookAlikeItems(int items) {
+    constexpr int kItem = 16;
+    // Digits three cells wide and five high, a bit a cell, drawn two pixels a cell.
+    constexpr uint16_t kDigits[10] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+    SyntheticDocument doc;
+    doc.width = kWidth;
+    doc.height = items * kItem;
+    doc.pixels.assign(static_cast<size_t>(doc.width) * doc.height, Grey(255));
+    const auto put = [&](int x, int y, uint32_t colour) {
+        doc.pixels[static_cast<size_t>(y) * doc.width + x] = colour;
+    };
+    for (int item = 0; item < items; ++item) {
+        const int top = item * kItem;
+        for (int y = top; y < top + kItem; y += 2) {
+            put(8, y, Grey(128));  // the dotted line down the tree
         }
+        for (int x = 10; x < 20; x += 2) {
+            put(x, top + 8, Grey(128));
+        }
+        for (int y = top + 2; y < top + 14; ++y) {
+            for (int x = 22; x < 38; ++x) {
+                const bool border = y == top + 2 || y == top + 13 || x == 22 || x == 37;
+                put(x, y, border ? Rgb(0, 128, 128) : Grey(192));  // the folder
+            }
+        }
+        const auto glyph = [&](int left, uint16_t bits) {
+            for (int cell = 0; cell < 15; ++cell) {
+                if ((bits >> (14 - cell)) & 1u) {
+                    for (int y = 0; y < 2; ++y) {
+                        for (int x = 0; x < 2; ++x) put(left + cell % 3 * 2 + x, top + 3 + cell / 3 * 2 + y, Grey(0));
+                    }
+                }
+            }
+        };
+        // "job-" and "-ab" as fixed glyphs, the number's five digits between them.
+        for (int letter = 0; letter < 4; ++letter) {
+            glyph(42 + letter * 8, static_cast<uint16_t>(0x5D75 + letter * 0x1111));
+        }
+        // Numbers in no order: a sequence's digits recur at shifts of ten items, which the pixels
+        // of a real font tell apart and these blocks would not.
+        for (int digit = 0; digit < 5; ++digit) {
+            glyph(74 + digit * 8, kDigits[MixBits(static_cast<uint32_t>(item), static_cast<uint32_t>(digit)) % 10]);
+        }
+        for (int letter = 0; letter < 3; ++letter) {
+            glyph(114 + letter * 8, static_cast<uint16_t>(0x2AB5 + letter * 0x0321));
+        }
+    }
+    return doc;
+}
+
+TEST(ScrollRegression, LookAlikeItemsBesideAPanesScrollbarButtonsAreNoBar) {
+    // The tree pane above a status bar, moved three items a step. The rows beside the scrollbar's
+    // arrow buttons change in place only where the items' numbers differ, while the buttons stay
+    // put: they are still the page's rows, not the bars', or the image ends a button's height
+    // short and repeats the first view's rows there.
+    constexpr int kStatus = 24;
+    constexpr int kView = kHeight - kStatus;
+    const SyntheticDocument doc = LookAlikeItems(300);
+    const auto window = [&](int scroll, std::vector<uint32_t>& pixels) {
+        PaintPaneScrollbar(doc, scroll, kView, pixels);
+        for (int y = kView; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                pixels[static_cast<size_t>(y) * kWidth + x] = SyntheticScreen::FooterPixel(x, y - kView);
+            }
+        }
+    };
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "down" : "up");
+        Capture capture(doc, window);
+        // The tree's client area ends above the status bar, as the window says.
+        capture.Engine().SetControlClientReader([](HWND, RECT& client) {
+            client = RECT{0, 0, kWidth, kView};
+            return true;
+        });
+        const int from = down ? 0 : 1200;
+        int scroll = from;
+        ASSERT_TRUE(capture.Start(scroll));
+        for (int step = 0; step < 20; ++step) {
+            scroll += down ? 48 : -48;
+            const StitchResult result = capture.ScrollTo(scroll, down ? -120 : 120);
+            ASSERT_TRUE(result.stitched) << scroll;
+            ASSERT_EQ(result.offset, 48) << scroll;
+        }
+        ScrollingCaptureEngine& engine = capture.Engine();
+        EXPECT_EQ(engine.GetHeaderHeight(), 0);
+        EXPECT_EQ(engine.GetFooterHeight(), kStatus);
+        const int rows = 20 * 48 + kView;
+        ASSERT_EQ(engine.GetHeight(), rows + kStatus);
+        const int first = std::min(from, scroll);
+        EXPECT_EQ(FirstWrongPaneRow(engine.GetCompositePixels(), engine.GetWidth(), rows, doc, first), -1);
     }
 }
 
