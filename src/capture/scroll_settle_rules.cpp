@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "capture/scroll_pixel_rows.h"
 
@@ -13,7 +14,94 @@ const uint32_t* RowAt(const uint32_t* frame, int width, int y, int x0) {
     return frame + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
 }
 
+// A hash of a row's colours over `columns` pixels (alpha is not read): rows of equal hashes are
+// compared pixel for pixel before anything is decided on them.
+uint64_t RowColourHash(const uint32_t* row, int columns) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int x = 0; x < columns; ++x) {
+        hash = (hash ^ (row[x] & 0xFFFFFFu)) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int bottom, int x0, int x1) {
+    std::vector<uint64_t> hashes(static_cast<size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y) {
+        hashes[static_cast<size_t>(y - top)] = RowColourHash(RowAt(frame, width, y, x0), x1 - x0);
+    }
+    return hashes;
+}
+
+// Whether a view's rows (their hashes, top to bottom) hold kCarriedRunRows rows in a row,
+// kCarriedShownRows of them showing something, equal to the rows `shift` further in: a page that
+// repeats itself at that distance.
+bool RepeatsAt(const std::vector<uint64_t>& hashes, int shift, bool down) {
+    const int rows = static_cast<int>(hashes.size());
+    const auto hashAt = [&](int i) { return hashes[static_cast<size_t>(i)]; };
+    int run = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int source = down ? i - shift : i + shift;
+        run = source >= 0 && source < rows && hashAt(i) == hashAt(source) ? run + 1 : 0;
+        if (run < kCarriedRunRows) {
+            continue;
+        }
+        int shown = 0;
+        for (int k = i + 1 - kCarriedRunRows; k <= i; ++k) {
+            shown += k > 0 && hashAt(k) != hashAt(k - 1) ? 1 : 0;
+        }
+        if (shown >= kCarriedShownRows) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                              bool down, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    const int view = bottom - top;
+    const int revealed = std::min(rows, view);
+    if (!before || !after || revealed < kCarriedRunRows || x1 - x0 < 2) {
+        return false;
+    }
+    const int columns = x1 - x0;
+    const std::vector<uint64_t> hashes = RowHashes(after, width, top, bottom, x0, x1);
+    const auto hashAt = [&](int y) { return hashes[static_cast<size_t>(y - top)]; };
+    // From the view's far edge inwards: each move the control made before it painted carried the
+    // strip it had not painted yet along, so that strip repeats the rows one move further in.
+    const int edge = down ? bottom - 1 : top;
+    const auto inwards = [&](int y, int by) { return down ? y - by : y + by; };
+    std::vector<uint64_t> beforeHashes;
+    for (int shift = kStaleRunRows; shift < rows && shift + kCarriedRunRows <= view; ++shift) {
+        int run = 0;
+        int shown = 0;
+        for (; run < revealed && run + shift < view; ++run) {
+            const int y = inwards(edge, run);
+            const int source = inwards(y, shift);
+            if (hashAt(y) != hashAt(source) ||
+                !PixelsEqual(RowAt(after, width, y, x0), RowAt(after, width, source, x0), columns)) {
+                break;
+            }
+            // A row that differs from its neighbour further in shows something.
+            shown += run + 1 < view && hashAt(y) != hashAt(inwards(y, 1)) ? 1 : 0;
+        }
+        if (run < kCarriedRunRows || shown < kCarriedShownRows) {
+            continue;
+        }
+        // A page that repeats itself at that distance (a table of look-alike rows) shows it in the
+        // view before as well.
+        if (beforeHashes.empty()) {
+            beforeHashes = RowHashes(before, width, top, bottom, x0, x1);
+        }
+        if (!RepeatsAt(beforeHashes, shift, down)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                           bool down, int x0, int x1, const uint32_t* lastSeen) {
@@ -21,6 +109,9 @@ bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int wid
     x1 = std::clamp(x1, x0, width);
     if (!before || !after || rows <= 0 || top >= bottom || x1 - x0 < 2) {
         return false;
+    }
+    if (RevealedRowsRepeatWithin(before, after, width, top, bottom, rows, down, x0, x1)) {
+        return true;
     }
     const int columns = x1 - x0;
     const int revealed = std::min(rows, bottom - top);

@@ -132,13 +132,83 @@ TEST(RevealedRowsOfTheViewGrabbedLast, AreStaleToo) {
     const std::vector<uint32_t> joined = CutRows(doc, 180, kHeight);
     const std::vector<uint32_t> grabbed = CutRows(doc, 234, kHeight);
     const std::vector<uint32_t> now = Unpainted(doc, 288, 234, 246, 300);
-    EXPECT_FALSE(scroll::RevealedRowsAreStale(joined.data(), now.data(), kWidth, 0, kHeight, 108, true, 0, kWidth));
+    // The rows it still shows are those just above them, one move further in: stale by
+    // themselves too.
+    EXPECT_TRUE(scroll::RevealedRowsAreStale(joined.data(), now.data(), kWidth, 0, kHeight, 108, true, 0, kWidth));
     EXPECT_TRUE(scroll::RevealedRowsAreStale(joined.data(), now.data(), kWidth, 0, kHeight, 108, true, 0, kWidth,
                                              grabbed.data()));
     const std::vector<uint32_t> painted = CutRows(doc, 288, kHeight);
     EXPECT_FALSE(scroll::RevealedRowsAreStale(joined.data(), painted.data(), kWidth, 0, kHeight, 108, true, 0,
                                               kWidth, grabbed.data()));
 }
+
+// A control that moved again before it painted: each later move carried the strip it had not
+// painted yet along by its own rows, so the view's far edge repeats the rows one move further in.
+struct CarriedCase {
+    const char* name;
+    int painted;  // rows the page moved before the control's last paint
+    int notch;    // rows of each later move
+    int notches;  // later moves not painted
+    bool down;
+};
+
+void PrintTo(const CarriedCase& c, std::ostream* os) { *os << c.name; }
+
+class RevealedRowsLeftBehindByALaterMove : public ::testing::TestWithParam<CarriedCase> {
+protected:
+    static constexpr int kBase = 300;
+    // The view after the moves, painted as far as the control's last paint reached.
+    static std::vector<uint32_t> Torn(const SyntheticDocument& doc, const CarriedCase& c) {
+        const int sign = c.down ? 1 : -1;
+        const int scroll = kBase + sign * (c.painted + c.notches * c.notch);
+        std::vector<uint32_t> frame = CutRows(doc, scroll, kHeight);
+        const std::vector<uint32_t> painted = CutRows(doc, kBase + sign * c.painted, kHeight);
+        const int carried = c.notches * c.notch;
+        for (int k = 0; k < carried; ++k) {
+            // The painted view's last (first) notch of rows, again and again.
+            const int y = c.down ? kHeight - carried + k : k;
+            const int from = c.down ? kHeight - c.notch + k % c.notch : k % c.notch;
+            std::copy(painted.begin() + static_cast<std::ptrdiff_t>(from) * kWidth,
+                      painted.begin() + static_cast<std::ptrdiff_t>(from + 1) * kWidth,
+                      frame.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
+        }
+        return frame;
+    }
+    static int Rows(const CarriedCase& c) { return c.painted + c.notches * c.notch; }
+};
+
+TEST_P(RevealedRowsLeftBehindByALaterMove, AreStaleWhereverTheLaterMoveTookThem) {
+    const CarriedCase& c = GetParam();
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 1200, 17);
+    const std::vector<uint32_t> before = CutRows(doc, kBase, kHeight);
+    const std::vector<uint32_t> torn = Torn(doc, c);
+    EXPECT_TRUE(scroll::RevealedRowsAreStale(before.data(), torn.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
+                                             kWidth));
+    // Once painted, the same move is the page's.
+    const std::vector<uint32_t> painted = CutRows(doc, kBase + (c.down ? Rows(c) : -Rows(c)), kHeight);
+    EXPECT_FALSE(scroll::RevealedRowsAreStale(before.data(), painted.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
+                                              kWidth));
+}
+
+// A page that repeats itself at the notch's distance shows the repeat in the view before too: its
+// revealed rows are the page's.
+TEST_P(RevealedRowsLeftBehindByALaterMove, AreThePagesWhereThePageRepeatsItself) {
+    const CarriedCase& c = GetParam();
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Repetitive, kWidth, 1200, 17, 24, 32, c.notch);
+    const std::vector<uint32_t> before = CutRows(doc, kBase, kHeight);
+    const std::vector<uint32_t> moved = CutRows(doc, kBase + (c.down ? Rows(c) : -Rows(c)), kHeight);
+    EXPECT_FALSE(scroll::RevealedRowsAreStale(before.data(), moved.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
+                                              kWidth));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RevealedRowsLeftBehindByALaterMove,
+    ::testing::Values(CarriedCase{"OneNotchOfTwoLinesDown", 36, 24, 1, true},
+                      CarriedCase{"TwoNotchesOfThreeLinesDown", 50, 42, 2, true},
+                      CarriedCase{"TwoNotchesAfterFourPaintedDown", 204, 51, 2, true},
+                      CarriedCase{"OneNotchOfTwoLinesUp", 36, 24, 1, false},
+                      CarriedCase{"TwoNotchesOfThreeLinesUp", 60, 42, 2, false}),
+    [](const ::testing::TestParamInfo<CarriedCase>& info) { return std::string(info.param.name); });
 
 TEST(ViewsDifferOnlyInPlace, ACursorIsButAChangedLineOrAMoveIsNot) {
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 900, 13);
