@@ -70,15 +70,22 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
     const int columns = x1 - x0;
     const std::vector<uint64_t> hashes = RowHashes(after, width, top, bottom, x0, x1);
     const auto hashAt = [&](int y) { return hashes[static_cast<size_t>(y - top)]; };
+    const auto inView = [&](int y) { return y >= top && y < bottom; };
     // From the view's far edge inwards: each move the control made before it painted carried the
     // strip it had not painted yet along, so that strip repeats the rows one move further in.
-    const int edge = down ? bottom - 1 : top;
     const auto inwards = [&](int y, int by) { return down ? y - by : y + by; };
+    // A blank strip at the edge, below the control's last whole line, stays as it is: the control
+    // moves whole lines only.
+    int edge = down ? bottom - 1 : top;
+    for (int blank = 0; blank < kCarriedRunRows && inView(inwards(edge, 1)) && RowIsOneColour(RowAt(after, width, edge, 0), x0, x1); ++blank) {
+        edge = inwards(edge, 1);
+    }
+    const int reach = revealed - std::abs(edge - (down ? bottom - 1 : top));
     std::vector<uint64_t> beforeHashes;
     for (int shift = kStaleRunRows; shift < rows && shift + kCarriedRunRows <= view; ++shift) {
         int run = 0;
         int shown = 0;
-        for (; run < revealed && run + shift < view; ++run) {
+        for (; run < reach && inView(inwards(edge, run + shift)); ++run) {
             const int y = inwards(edge, run);
             const int source = inwards(y, shift);
             if (hashAt(y) != hashAt(source) ||
@@ -86,7 +93,7 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
                 break;
             }
             // A row that differs from its neighbour further in shows something.
-            shown += run + 1 < view && hashAt(y) != hashAt(inwards(y, 1)) ? 1 : 0;
+            shown += inView(inwards(y, 1)) && hashAt(y) != hashAt(inwards(y, 1)) ? 1 : 0;
         }
         if (run < kCarriedRunRows || shown < kCarriedShownRows) {
             continue;

@@ -150,6 +150,7 @@ struct CarriedCase {
     int notch;    // rows of each later move
     int notches;  // later moves not painted
     bool down;
+    int strip = 0;  // blank rows at the far edge, below the control's last whole line
 };
 
 void PrintTo(const CarriedCase& c, std::ostream* os) { *os << c.name; }
@@ -166,12 +167,20 @@ protected:
         const int carried = c.notches * c.notch;
         for (int k = 0; k < carried; ++k) {
             // The painted view's last (first) notch of rows, again and again.
-            const int y = c.down ? kHeight - carried + k : k;
-            const int from = c.down ? kHeight - c.notch + k % c.notch : k % c.notch;
+            const int edge = c.down ? kHeight - c.strip : c.strip;  // of the control's whole lines
+            const int y = c.down ? edge - carried + k : edge + k;
+            const int from = c.down ? edge - c.notch + k % c.notch : edge + k % c.notch;
             std::copy(painted.begin() + static_cast<std::ptrdiff_t>(from) * kWidth,
                       painted.begin() + static_cast<std::ptrdiff_t>(from + 1) * kWidth,
                       frame.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
         }
+        return Stripped(std::move(frame), c);
+    }
+    // A control shows blank rows at its far edge in every view, which no move carries.
+    static std::vector<uint32_t> Stripped(std::vector<uint32_t> frame, const CarriedCase& c) {
+        const int from = c.down ? kHeight - c.strip : 0;
+        std::fill(frame.begin() + static_cast<std::ptrdiff_t>(from) * kWidth,
+                  frame.begin() + static_cast<std::ptrdiff_t>(from + c.strip) * kWidth, Grey(255));
         return frame;
     }
     static int Rows(const CarriedCase& c) { return c.painted + c.notches * c.notch; }
@@ -180,12 +189,12 @@ protected:
 TEST_P(RevealedRowsLeftBehindByALaterMove, AreStaleWhereverTheLaterMoveTookThem) {
     const CarriedCase& c = GetParam();
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 1200, 17);
-    const std::vector<uint32_t> before = CutRows(doc, kBase, kHeight);
+    const std::vector<uint32_t> before = Stripped(CutRows(doc, kBase, kHeight), c);
     const std::vector<uint32_t> torn = Torn(doc, c);
     EXPECT_TRUE(scroll::RevealedRowsAreStale(before.data(), torn.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
                                              kWidth));
     // Once painted, the same move is the page's.
-    const std::vector<uint32_t> painted = CutRows(doc, kBase + (c.down ? Rows(c) : -Rows(c)), kHeight);
+    const std::vector<uint32_t> painted = Stripped(CutRows(doc, kBase + (c.down ? Rows(c) : -Rows(c)), kHeight), c);
     EXPECT_FALSE(scroll::RevealedRowsAreStale(before.data(), painted.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
                                               kWidth));
 }
@@ -207,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CarriedCase{"TwoNotchesOfThreeLinesDown", 50, 42, 2, true},
                       CarriedCase{"TwoNotchesAfterFourPaintedDown", 204, 51, 2, true},
                       CarriedCase{"OneNotchOfTwoLinesUp", 36, 24, 1, false},
-                      CarriedCase{"TwoNotchesOfThreeLinesUp", 60, 42, 2, false}),
+                      CarriedCase{"TwoNotchesOfThreeLinesUp", 60, 42, 2, false},
+                      CarriedCase{"OneNotchAboveABlankStripDown", 200, 51, 1, true, 10},
+                      CarriedCase{"TwoNotchesBelowABlankStripUp", 60, 42, 2, false, 6}),
     [](const ::testing::TestParamInfo<CarriedCase>& info) { return std::string(info.param.name); });
 
 TEST(ViewsDifferOnlyInPlace, ACursorIsButAChangedLineOrAMoveIsNot) {
