@@ -67,6 +67,28 @@ std::vector<uint32_t> Unpainted(const SyntheticDocument& doc, int scroll, int be
     return frame;
 }
 
+// The view at `scroll` of a control that painted last at `painted` and then moved `notches` more
+// times by `notch` rows before it painted again: each move carried the strip not painted yet
+// along, so the painted view's last (first, moving up) notch of rows shows again and again
+// where the later moves' rows belong. `strip` blank rows at the far edge, below the control's
+// last whole line, are never moved.
+std::vector<uint32_t> Carried(const SyntheticDocument& doc, int painted, int notch, int notches, bool down,
+                              int strip = 0) {
+    const int scroll = painted + (down ? 1 : -1) * notch * notches;
+    std::vector<uint32_t> frame = CutRows(doc, scroll, kHeight);
+    const std::vector<uint32_t> shown = CutRows(doc, painted, kHeight);
+    const int carried = notches * notch;
+    const int edge = down ? kHeight - strip : strip;
+    for (int k = 0; k < carried; ++k) {
+        const int y = down ? edge - carried + k : edge + k;
+        const int from = down ? edge - notch + k % notch : edge + k % notch;
+        std::copy(shown.begin() + static_cast<std::ptrdiff_t>(from) * kWidth,
+                  shown.begin() + static_cast<std::ptrdiff_t>(from + 1) * kWidth,
+                  frame.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
+    }
+    return frame;
+}
+
 // --- the rule on plain frames ---------------------------------------------------------------
 
 struct RevealedCase {
@@ -160,21 +182,8 @@ protected:
     static constexpr int kBase = 300;
     // The view after the moves, painted as far as the control's last paint reached.
     static std::vector<uint32_t> Torn(const SyntheticDocument& doc, const CarriedCase& c) {
-        const int sign = c.down ? 1 : -1;
-        const int scroll = kBase + sign * (c.painted + c.notches * c.notch);
-        std::vector<uint32_t> frame = CutRows(doc, scroll, kHeight);
-        const std::vector<uint32_t> painted = CutRows(doc, kBase + sign * c.painted, kHeight);
-        const int carried = c.notches * c.notch;
-        for (int k = 0; k < carried; ++k) {
-            // The painted view's last (first) notch of rows, again and again.
-            const int edge = c.down ? kHeight - c.strip : c.strip;  // of the control's whole lines
-            const int y = c.down ? edge - carried + k : edge + k;
-            const int from = c.down ? edge - c.notch + k % c.notch : edge + k % c.notch;
-            std::copy(painted.begin() + static_cast<std::ptrdiff_t>(from) * kWidth,
-                      painted.begin() + static_cast<std::ptrdiff_t>(from + 1) * kWidth,
-                      frame.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
-        }
-        return Stripped(std::move(frame), c);
+        const int painted = kBase + (c.down ? c.painted : -c.painted);
+        return Stripped(Carried(doc, painted, c.notch, c.notches, c.down, c.strip), c);
     }
     // A control shows blank rows at its far edge in every view, which no move carries.
     static std::vector<uint32_t> Stripped(std::vector<uint32_t> frame, const CarriedCase& c) {
@@ -256,6 +265,11 @@ protected:
         m_engine.SetTargetActivation([](HWND) {});
         m_engine.SetFrameSource([this](const RECT&, std::vector<uint32_t>& pixels) {
             ++m_grabs;
+            if (m_tornGrabs > 0) {
+                --m_tornGrabs;
+                pixels = m_torn;
+                return true;
+            }
             if (m_unpaintedGrabs > 0) {
                 --m_unpaintedGrabs;
             } else {
@@ -301,6 +315,9 @@ protected:
     int m_scroll = 0;
     std::vector<uint32_t> m_screen = CutRows(m_doc, 0, kHeight);  // what the screen shows
     int m_unpaintedGrabs = 0;
+    // The first grabs show this view instead (see Carried).
+    std::vector<uint32_t> m_torn;
+    int m_tornGrabs = 0;
     int m_cursorRows = 0;
     int m_grabs = 0;
 };
@@ -345,6 +362,45 @@ INSTANTIATE_TEST_SUITE_P(
                       LatePaintCase{"ThreeItemsUpLastTwoNotPainted", 2000, -54, 36, 3},
                       LatePaintCase{"PaintedOnlyAfterThreeRegrabs", 0, 72, 36, 6}),
     [](const ::testing::TestParamInfo<LatePaintCase>& info) { return std::string(info.param.name); });
+
+// Notepad at a fast wheel: the control moves twice more before it paints the first move's rows,
+// and a step's first grabs agree on that view. Joined, it would repeat the rows above where the
+// next ones belong; the step grabs again until the view is painted.
+TEST_F(SettleEngineTest, AViewCarriedAlongByMovesBeforeItsPaintIsTakenOncePainted) {
+    constexpr int kNotch = 48;
+    constexpr int kSteps = 8;
+    m_doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 23);
+    m_screen = CutRows(m_doc, 0, kHeight);
+    ASSERT_TRUE(m_engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr));
+    for (int step = 1; step <= kSteps; ++step) {
+        m_scroll = step * 4 * kNotch;
+        m_torn = Carried(m_doc, m_scroll - 2 * kNotch, kNotch, 2, true);
+        m_tornGrabs = 3;
+        EXPECT_TRUE(m_engine.CaptureAndStitchAuto(-4 * WHEEL_DELTA).stitched) << "step " << step;
+    }
+    const int bottom = kSteps * 4 * kNotch + kHeight;
+    EXPECT_EQ(m_engine.GetHeight(), bottom);
+    EXPECT_EQ(FirstWrongRow(0, bottom), -1);
+    EXPECT_TRUE(m_engine.GetMissingStretches().empty());
+}
+
+// A step whose wheel count lagged the page (a notch's message came in after the move) shows more
+// rows per notch than the wheel moves. Learned, it would make a frame that matches nothing (a
+// window over the page) look like a jump past the view after a few notches.
+TEST_F(SettleEngineTest, RowsPerNotchThatOnlyALaggingStepShowedAreNotLearned) {
+    m_doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 29);
+    m_screen = CutRows(m_doc, 0, kHeight);
+    ASSERT_TRUE(m_engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr));
+    for (const int scroll : {40, 80, 160}) {  // a notch each, the last counted late
+        m_scroll = scroll;
+        ASSERT_TRUE(m_engine.CaptureAndStitchAuto(-WHEEL_DELTA).stitched);
+    }
+    m_screen = CutRows(MakeDocument(DocumentKind::Noise, kWidth, kHeight, 31), 0, kHeight);
+    m_unpaintedGrabs = 100;
+    EXPECT_FALSE(m_engine.CaptureAndStitchAuto(-4 * WHEEL_DELTA).stitched);
+    EXPECT_EQ(m_engine.GetHeight(), 160 + kHeight);
+    EXPECT_EQ(FirstWrongRow(0, 160 + kHeight), -1);
+}
 
 // The engine waits for the window's paint before a step's grabs, so a view it grabs right after
 // the wait is painted.
