@@ -14,11 +14,13 @@ const uint32_t* RowAt(const uint32_t* frame, int width, int y, int x0) {
     return frame + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
 }
 
-// A hash of a row's colours over `columns` pixels (alpha is not read): rows of equal hashes are
-// compared pixel for pixel before anything is decided on them.
-uint64_t RowColourHash(const uint32_t* row, int columns) {
+// A hash of a row's colours over every kHashStep-th of `columns` pixels (alpha is not read): rows
+// of equal hashes may be equal, rows of different hashes are not.
+constexpr int kHashStep = 4;
+
+uint64_t SampledColourHash(const uint32_t* row, int columns) {
     uint64_t hash = 0xCBF29CE484222325ull;
-    for (int x = 0; x < columns; ++x) {
+    for (int x = 0; x < columns; x += kHashStep) {
         hash = (hash ^ (row[x] & 0xFFFFFFu)) * 0x100000001B3ull;
     }
     return hash;
@@ -27,7 +29,7 @@ uint64_t RowColourHash(const uint32_t* row, int columns) {
 std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int bottom, int x0, int x1) {
     std::vector<uint64_t> hashes(static_cast<size_t>(bottom - top));
     for (int y = top; y < bottom; ++y) {
-        hashes[static_cast<size_t>(y - top)] = RowColourHash(RowAt(frame, width, y, x0), x1 - x0);
+        hashes[static_cast<size_t>(y - top)] = SampledColourHash(RowAt(frame, width, y, x0), x1 - x0);
     }
     return hashes;
 }
@@ -68,8 +70,11 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
         return false;
     }
     const int columns = x1 - x0;
-    const std::vector<uint64_t> hashes = RowHashes(after, width, top, bottom, x0, x1);
-    const auto hashAt = [&](int y) { return hashes[static_cast<size_t>(y - top)]; };
+    // Rows are compared pixel for pixel, which stops at the first block that differs: most rows
+    // differ from most others within their first words.
+    const auto same = [&](int a, int b) {
+        return PixelsEqual(RowAt(after, width, a, x0), RowAt(after, width, b, x0), columns);
+    };
     const auto inView = [&](int y) { return y >= top && y < bottom; };
     // From the view's far edge inwards: each move the control made before it painted carried the
     // strip it had not painted yet along, so that strip repeats the rows one move further in.
@@ -77,23 +82,33 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
     // A blank strip at the edge, below the control's last whole line, stays as it is: the control
     // moves whole lines only.
     int edge = down ? bottom - 1 : top;
-    for (int blank = 0; blank < kCarriedRunRows && inView(inwards(edge, 1)) && RowIsOneColour(RowAt(after, width, edge, 0), x0, x1); ++blank) {
+    for (int blank = 0; blank < kCarriedRunRows && inView(inwards(edge, 1)) &&
+                        RowIsOneColour(RowAt(after, width, edge, 0), x0, x1);
+         ++blank) {
         edge = inwards(edge, 1);
     }
     const int reach = revealed - std::abs(edge - (down ? bottom - 1 : top));
+    // Whether the row `run` rows in from the edge differs from its neighbour further in (shows
+    // something): worked out once, when first asked.
+    std::vector<int8_t> showing(static_cast<size_t>(std::max(reach, 0)), -1);
+    const auto shows = [&](int run) {
+        int8_t& known = showing[static_cast<size_t>(run)];
+        if (known < 0) {
+            const int y = inwards(edge, run);
+            known = inView(inwards(y, 1)) && !same(y, inwards(y, 1)) ? 1 : 0;
+        }
+        return known == 1;
+    };
     std::vector<uint64_t> beforeHashes;
     for (int shift = kStaleRunRows; shift < rows && shift + kCarriedRunRows <= view; ++shift) {
         int run = 0;
         int shown = 0;
         for (; run < reach && inView(inwards(edge, run + shift)); ++run) {
             const int y = inwards(edge, run);
-            const int source = inwards(y, shift);
-            if (hashAt(y) != hashAt(source) ||
-                !PixelsEqual(RowAt(after, width, y, x0), RowAt(after, width, source, x0), columns)) {
+            if (!same(y, inwards(y, shift))) {
                 break;
             }
-            // A row that differs from its neighbour further in shows something.
-            shown += inView(inwards(y, 1)) && hashAt(y) != hashAt(inwards(y, 1)) ? 1 : 0;
+            shown += shows(run) ? 1 : 0;
         }
         if (run < kCarriedRunRows || shown < kCarriedShownRows) {
             continue;
