@@ -39,10 +39,9 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
 // joined last (`before`), whose rows the move also shows `rows` rows further in; or the view
 // grabbed last (`lastSeen`, where the page moved since), where `before` showed otherwise and
 // the same rows show again further in by less than the move; or rows a later move carried along
-// unpainted (RevealedRowsRepeatWithin). Such a frame has not been painted
-// yet, however many grabs agree on it, and joining it would repeat old rows as new ones. A bar
-// that stays put is no such rows: the move does not take it anywhere, and it is the same in
-// every view.
+// unpainted (RevealedRowsRepeatWithin). Such a frame has not been painted yet, however many grabs
+// agree on it, and joining it would repeat old rows as new ones. A bar that stays put is no such
+// rows: the move does not take it anywhere, and it is the same in every view.
 bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                           bool down, int x0, int x1, const uint32_t* lastSeen = nullptr);
 
