@@ -15,13 +15,11 @@ const uint32_t* RowAt(const uint32_t* frame, int width, int y, int x0) {
     return frame + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
 }
 
-// A hash of a row's colours over every kHashStep-th of `columns` pixels (alpha is not read): rows
-// of equal hashes may be equal, rows of different hashes are not.
-constexpr int kHashStep = 4;
-
-uint64_t SampledColourHash(const uint32_t* row, int columns) {
+// A hash of a row's colours over every pixel (alpha is not read): lines of look-alike text differ
+// in a few columns of a digit, which a sample of the columns may miss.
+uint64_t ColourHash(const uint32_t* row, int columns) {
     uint64_t hash = 0xCBF29CE484222325ull;
-    for (int x = 0; x < columns; x += kHashStep) {
+    for (int x = 0; x < columns; ++x) {
         hash = (hash ^ (row[x] & 0xFFFFFFu)) * 0x100000001B3ull;
     }
     return hash;
@@ -30,7 +28,7 @@ uint64_t SampledColourHash(const uint32_t* row, int columns) {
 std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int bottom, int x0, int x1) {
     std::vector<uint64_t> hashes(static_cast<size_t>(bottom - top));
     for (int y = top; y < bottom; ++y) {
-        hashes[static_cast<size_t>(y - top)] = SampledColourHash(RowAt(frame, width, y, x0), x1 - x0);
+        hashes[static_cast<size_t>(y - top)] = ColourHash(RowAt(frame, width, y, x0), x1 - x0);
     }
     return hashes;
 }
