@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <vector>
 
 #include "capture/scroll_frame_analysis.h"
 #include "capture/scroll_pixel_rows.h"
@@ -14,7 +16,114 @@ const uint32_t* RowAt(const uint32_t* frame, int width, int y, int x0) {
     return frame + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
 }
 
+// A hash of a row's colours over every pixel (alpha is not read): lines of look-alike text differ
+// in a few columns of a digit, which a sample of the columns may miss.
+uint64_t ColourHash(const uint32_t* row, int columns) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int x = 0; x < columns; ++x) {
+        hash = (hash ^ (row[x] & 0xFFFFFFu)) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int bottom, int x0, int x1) {
+    std::vector<uint64_t> hashes(static_cast<size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y) {
+        hashes[static_cast<size_t>(y - top)] = ColourHash(RowAt(frame, width, y, x0), x1 - x0);
+    }
+    return hashes;
+}
+
+// Whether a view's rows (their hashes, top to bottom) hold kCarriedRunRows rows in a row,
+// kCarriedShownRows of them showing something, equal to the rows `shift` further in: a page that
+// repeats itself at that distance.
+bool RepeatsAt(const std::vector<uint64_t>& hashes, int shift, bool down) {
+    const int rows = static_cast<int>(hashes.size());
+    const auto hashAt = [&](int i) { return hashes[static_cast<size_t>(i)]; };
+    int run = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int source = down ? i - shift : i + shift;
+        run = source >= 0 && source < rows && hashAt(i) == hashAt(source) ? run + 1 : 0;
+        if (run < kCarriedRunRows) {
+            continue;
+        }
+        int shown = 0;
+        for (int k = i + 1 - kCarriedRunRows; k <= i; ++k) {
+            shown += k > 0 && hashAt(k) != hashAt(k - 1) ? 1 : 0;
+        }
+        if (shown >= kCarriedShownRows) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                              bool down, int x0, int x1) {
+    x0 = std::clamp(x0, 0, width);
+    x1 = std::clamp(x1, x0, width);
+    const int view = bottom - top;
+    const int revealed = std::min(rows, view);
+    if (!before || !after || revealed < kCarriedRunRows || x1 - x0 < 2) {
+        return false;
+    }
+    const int columns = x1 - x0;
+    // Rows are compared pixel for pixel, which stops at the first block that differs: most rows
+    // differ from most others within their first words.
+    const auto same = [&](int a, int b) {
+        return PixelsEqual(RowAt(after, width, a, x0), RowAt(after, width, b, x0), columns);
+    };
+    const auto inView = [&](int y) { return y >= top && y < bottom; };
+    // From the view's far edge inwards: each move the control made before it painted carried the
+    // strip it had not painted yet along, so that strip repeats the rows one move further in.
+    const auto inwards = [&](int y, int by) { return down ? y - by : y + by; };
+    // A blank strip at the edge, below the control's last whole line, stays as it is: the control
+    // moves whole lines only.
+    int edge = down ? bottom - 1 : top;
+    for (int blank = 0; blank < kCarriedRunRows && inView(inwards(edge, 1)) &&
+                        RowIsOneColour(RowAt(after, width, edge, 0), x0, x1);
+         ++blank) {
+        edge = inwards(edge, 1);
+    }
+    const int reach = revealed - std::abs(edge - (down ? bottom - 1 : top));
+    // Whether the row `run` rows in from the edge differs from its neighbour further in (shows
+    // something): worked out once, when first asked.
+    std::vector<int8_t> showing(static_cast<size_t>(std::max(reach, 0)), -1);
+    const auto shows = [&](int run) {
+        int8_t& known = showing[static_cast<size_t>(run)];
+        if (known < 0) {
+            const int y = inwards(edge, run);
+            known = inView(inwards(y, 1)) && !same(y, inwards(y, 1)) ? 1 : 0;
+        }
+        return known == 1;
+    };
+    std::vector<uint64_t> beforeHashes;
+    for (int shift = kStaleRunRows; shift < rows && shift + kCarriedRunRows <= view; ++shift) {
+        int run = 0;
+        int shown = 0;
+        for (; run < reach && inView(inwards(edge, run + shift)); ++run) {
+            const int y = inwards(edge, run);
+            if (!same(y, inwards(y, shift))) {
+                break;
+            }
+            shown += shows(run) ? 1 : 0;
+        }
+        if (run < kCarriedRunRows || shown < kCarriedShownRows) {
+            continue;
+        }
+        // A page that repeats itself at that distance (a table of look-alike rows) shows it in the
+        // view before as well.
+        if (beforeHashes.empty()) {
+            beforeHashes = RowHashes(before, width, top, bottom, x0, x1);
+        }
+        if (!RepeatsAt(beforeHashes, shift, down)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                           bool down, int x0, int x1, const uint32_t* lastSeen) {
@@ -22,6 +131,9 @@ bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int wid
     x1 = std::clamp(x1, x0, width);
     if (!before || !after || rows <= 0 || top >= bottom || x1 - x0 < 2) {
         return false;
+    }
+    if (RevealedRowsRepeatWithin(before, after, width, top, bottom, rows, down, x0, x1)) {
+        return true;
     }
     const int columns = x1 - x0;
     const int revealed = std::min(rows, bottom - top);

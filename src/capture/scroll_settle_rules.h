@@ -19,16 +19,31 @@ inline constexpr int kStaleRunRows = 12;
 // whatever the borders beside them show.
 inline constexpr int kStaleShownRows = 4;
 
+// Rows in a row, from the view's far edge in, that repeat the rows one move further in to count as
+// carried along unpainted: more than a line, so that two look-alike lines do not.
+inline constexpr int kCarriedRunRows = 24;
+// ... of which this many differ from their neighbour.
+inline constexpr int kCarriedShownRows = 8;
+
+// After a move of `rows` rows the way `down` says, between rows `top` and `bottom` over columns
+// x0..x1-1: whether the revealed rows, from the view's far edge in (kCarriedRunRows of them,
+// kCarriedShownRows showing something), repeat the rows `shift` rows further in, for a shift
+// under the move, where the view before (`before`) shows no such repeat. A control that moved
+// again before it painted carries the strip it had not painted yet along by the later move's
+// rows: the frame shows the rows of the first move again where later ones belong.
+bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                              bool down, int x0, int x1);
+
 // After a move of `rows` rows (`down`: the page went down, so the move revealed the view's
 // bottom rows; otherwise its top rows), between rows `top` and `bottom` (the fixed bars aside)
 // over columns x0..x1-1: whether kStaleRunRows revealed rows in a row, kStaleShownRows of them
 // showing something, still show what a view before showed at the same place. Either the view
 // joined last (`before`), whose rows the move also shows `rows` rows further in; or the view
 // grabbed last (`lastSeen`, where the page moved since), where `before` showed otherwise and
-// the same rows show again further in by less than the move. Such a frame has not been painted
-// yet, however many grabs agree on it, and joining it would repeat old rows as new ones. A bar
-// that stays put is no such rows: the move does not take it anywhere, and it is the same in
-// every view.
+// the same rows show again further in by less than the move; or rows a later move carried along
+// unpainted (RevealedRowsRepeatWithin). Such a frame has not been painted yet, however many grabs
+// agree on it, and joining it would repeat old rows as new ones. A bar that stays put is no such
+// rows: the move does not take it anywhere, and it is the same in every view.
 bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                           bool down, int x0, int x1, const uint32_t* lastSeen = nullptr);
 

@@ -239,6 +239,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_contentRight = m_frameWidth - 1;
     m_contentBoundsDetected = false;
     m_rowsPerNotch = 0;
+    m_notchSizes.clear();
     m_missing.Clear();
     m_unjoinedFrame.clear();
     m_wheelSinceReference = 0;
@@ -586,6 +587,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
         // caller are taken as they are after the last grab; the screen's never.
         for (int regrab = 0;; ++regrab) {
             m_refuseStaleRows = regrab < kStaleRegrabs || m_framesFromScreen;
+            m_regrabbed = regrab > 0;
             m_staleRefused = false;
             result = StitchSettledFrame(frame, hint);
             if (!m_staleRefused || regrab == kStaleRegrabs) {
@@ -601,6 +603,7 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
             }
         }
         m_refuseStaleRows = false;
+        m_regrabbed = false;
     }
     if (!settled || m_staleRefused) {
         // A view still being painted: the next step grabs it again.
@@ -729,9 +732,13 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     m_lockedDirection = direction;
     DropPending();
     if (!sincePending) {
-        // Only a move the pixels placed beyond doubt teaches the witness its rows per unit.
+        // Only a move the pixels placed beyond doubt teaches the witness its rows per unit, and
+        // the wheel its rows per notch: by every notch turned since the reference, unless the
+        // frame was grabbed again after the step's wheel was counted (the page went on meanwhile).
         LearnWitnessRows(direction, rows);
-        LearnWheelRows(hint, direction, rows);
+        if (!m_regrabbed) {
+            LearnWheelRows(m_wheelSinceReference, direction, rows);
+        }
     }
     return LearnAndStitch(frame, direction, rows);
 }
@@ -975,12 +982,29 @@ bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) 
     return rows >= scroll::ScrollComposite::ContentRows(CurrentLayout());
 }
 
-void ScrollingCaptureEngine::LearnWheelRows(int hint, ScrollDirection direction, int rows) {
-    // Only a step the wheel alone explains: its rows per notch, the largest seen (a grab in the
-    // middle of a smooth scroll shows only part of the move).
-    if (WheelPointsTo(hint, direction) && rows > 0) {
-        m_rowsPerNotch = std::max(m_rowsPerNotch, static_cast<double>(rows) * WHEEL_DELTA / std::abs(hint));
+void ScrollingCaptureEngine::LearnWheelRows(int wheel, ScrollDirection direction, int rows) {
+    if (!WheelPointsTo(wheel, direction) || rows <= 0) {
+        return;
     }
+    // A notch whose message reached the capture after the page had moved makes one step's rows
+    // per notch too large, and a grab in the middle of a smooth scroll one too small: the size
+    // most steps agree on (within a row) is the wheel's. On a tie the smaller: taken too large,
+    // it would make a frame that matches nothing look like a jump past the view.
+    const double rowsPerNotch = static_cast<double>(rows) * WHEEL_DELTA / std::abs(wheel);
+    const auto same = std::find_if(m_notchSizes.begin(), m_notchSizes.end(),
+                                   [&](const NotchSize& seen) { return std::abs(seen.rows - rowsPerNotch) <= 1.0; });
+    if (same != m_notchSizes.end()) {
+        ++same->steps;
+    } else {
+        m_notchSizes.push_back(NotchSize{rowsPerNotch, 1});
+    }
+    const NotchSize* best = nullptr;
+    for (const NotchSize& seen : m_notchSizes) {
+        if (!best || seen.steps > best->steps || (seen.steps == best->steps && seen.rows < best->rows)) {
+            best = &seen;
+        }
+    }
+    m_rowsPerNotch = best ? best->rows : 0;
 }
 
 StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction) {

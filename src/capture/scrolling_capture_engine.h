@@ -225,7 +225,8 @@ private:
     // The frame that missed waits, with the wheel turned since the reference.
     void KeepPending(std::vector<uint32_t>& frame, int hint);
     bool WheelPassedTheView(int wheel, ScrollDirection way) const;
-    void LearnWheelRows(int hint, ScrollDirection direction, int rows);
+    // A joined move of `rows` after `wheel` turned since the reference (see m_notchSizes).
+    void LearnWheelRows(int wheel, ScrollDirection direction, int rows);
     StitchResult StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction);
     // Learns what does not scroll, stitches the frame in `direction` and makes it the reference.
     StitchResult LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
@@ -329,8 +330,14 @@ private:
     std::vector<uint32_t> m_pendingFrame;
     bool m_pendingAgainst = false;
     int m_pendingWheel = 0;
-    // The most rows one wheel notch has moved the page in this capture; 0 until a step shows it.
+    // The rows one wheel notch moves the page in this capture; 0 until a step shows it.
     double m_rowsPerNotch = 0;
+    // The rows per notch the joined steps showed, and how many showed each.
+    struct NotchSize {
+        double rows = 0;
+        int steps = 0;
+    };
+    std::vector<NotchSize> m_notchSizes;
 
     // The reference frame's sampled columns, kept from the step that grabbed it, the new frame's,
     // and the pending frame's; they swap as frames change roles, so their buffers are reused.
@@ -347,6 +354,9 @@ private:
     // (m_staleRefused says one was met); fed frames are trusted after the last grab.
     bool m_refuseStaleRows = false;
     bool m_staleRefused = false;
+    // The frame being decided was grabbed again after a refusal: the wheel may have turned since
+    // the step counted it.
+    bool m_regrabbed = false;
     // The wheel turned since the reference was grabbed (as the hints summed it).
     int m_wheelSinceReference = 0;
     OffsetWitness m_offsetWitness;

@@ -67,6 +67,28 @@ std::vector<uint32_t> Unpainted(const SyntheticDocument& doc, int scroll, int be
     return frame;
 }
 
+// The view at `scroll` of a control that painted last at `painted` and then moved `notches` more
+// times by `notch` rows before it painted again: each move carried the strip not painted yet
+// along, so the painted view's last (first, moving up) notch of rows shows again and again
+// where the later moves' rows belong. `strip` blank rows at the far edge, below the control's
+// last whole line, are never moved.
+std::vector<uint32_t> Carried(const SyntheticDocument& doc, int painted, int notch, int notches, bool down,
+                              int strip = 0) {
+    const int scroll = painted + (down ? 1 : -1) * notch * notches;
+    std::vector<uint32_t> frame = CutRows(doc, scroll, kHeight);
+    const std::vector<uint32_t> shown = CutRows(doc, painted, kHeight);
+    const int carried = notches * notch;
+    const int edge = down ? kHeight - strip : strip;
+    for (int k = 0; k < carried; ++k) {
+        const int y = down ? edge - carried + k : edge + k;
+        const int from = down ? edge - notch + k % notch : edge + k % notch;
+        std::copy(shown.begin() + static_cast<std::ptrdiff_t>(from) * kWidth,
+                  shown.begin() + static_cast<std::ptrdiff_t>(from + 1) * kWidth,
+                  frame.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
+    }
+    return frame;
+}
+
 // --- the rule on plain frames ---------------------------------------------------------------
 
 struct RevealedCase {
@@ -132,13 +154,81 @@ TEST(RevealedRowsOfTheViewGrabbedLast, AreStaleToo) {
     const std::vector<uint32_t> joined = CutRows(doc, 180, kHeight);
     const std::vector<uint32_t> grabbed = CutRows(doc, 234, kHeight);
     const std::vector<uint32_t> now = Unpainted(doc, 288, 234, 246, 300);
-    EXPECT_FALSE(scroll::RevealedRowsAreStale(joined.data(), now.data(), kWidth, 0, kHeight, 108, true, 0, kWidth));
+    // The rows it still shows are those just above them, one move further in: stale by
+    // themselves too.
+    EXPECT_TRUE(scroll::RevealedRowsAreStale(joined.data(), now.data(), kWidth, 0, kHeight, 108, true, 0, kWidth));
     EXPECT_TRUE(scroll::RevealedRowsAreStale(joined.data(), now.data(), kWidth, 0, kHeight, 108, true, 0, kWidth,
                                              grabbed.data()));
     const std::vector<uint32_t> painted = CutRows(doc, 288, kHeight);
     EXPECT_FALSE(scroll::RevealedRowsAreStale(joined.data(), painted.data(), kWidth, 0, kHeight, 108, true, 0,
                                               kWidth, grabbed.data()));
 }
+
+// A control that moved again before it painted: each later move carried the strip it had not
+// painted yet along by its own rows, so the view's far edge repeats the rows one move further in.
+struct CarriedCase {
+    const char* name;
+    int painted;  // rows the page moved before the control's last paint
+    int notch;    // rows of each later move
+    int notches;  // later moves not painted
+    bool down;
+    int strip = 0;  // blank rows at the far edge, below the control's last whole line
+};
+
+void PrintTo(const CarriedCase& c, std::ostream* os) { *os << c.name; }
+
+class RevealedRowsLeftBehindByALaterMove : public ::testing::TestWithParam<CarriedCase> {
+protected:
+    static constexpr int kBase = 300;
+    // The view after the moves, painted as far as the control's last paint reached.
+    static std::vector<uint32_t> Torn(const SyntheticDocument& doc, const CarriedCase& c) {
+        const int painted = kBase + (c.down ? c.painted : -c.painted);
+        return Stripped(Carried(doc, painted, c.notch, c.notches, c.down, c.strip), c);
+    }
+    // A control shows blank rows at its far edge in every view, which no move carries.
+    static std::vector<uint32_t> Stripped(std::vector<uint32_t> frame, const CarriedCase& c) {
+        const int from = c.down ? kHeight - c.strip : 0;
+        std::fill(frame.begin() + static_cast<std::ptrdiff_t>(from) * kWidth,
+                  frame.begin() + static_cast<std::ptrdiff_t>(from + c.strip) * kWidth, Grey(255));
+        return frame;
+    }
+    static int Rows(const CarriedCase& c) { return c.painted + c.notches * c.notch; }
+};
+
+TEST_P(RevealedRowsLeftBehindByALaterMove, AreStaleWhereverTheLaterMoveTookThem) {
+    const CarriedCase& c = GetParam();
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 1200, 17);
+    const std::vector<uint32_t> before = Stripped(CutRows(doc, kBase, kHeight), c);
+    const std::vector<uint32_t> torn = Torn(doc, c);
+    EXPECT_TRUE(scroll::RevealedRowsAreStale(before.data(), torn.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
+                                             kWidth));
+    // Once painted, the same move is the page's.
+    const std::vector<uint32_t> painted = Stripped(CutRows(doc, kBase + (c.down ? Rows(c) : -Rows(c)), kHeight), c);
+    EXPECT_FALSE(scroll::RevealedRowsAreStale(before.data(), painted.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
+                                              kWidth));
+}
+
+// A page that repeats itself at the notch's distance shows the repeat in the view before too: its
+// revealed rows are the page's.
+TEST_P(RevealedRowsLeftBehindByALaterMove, AreThePagesWhereThePageRepeatsItself) {
+    const CarriedCase& c = GetParam();
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Repetitive, kWidth, 1200, 17, 24, 32, c.notch);
+    const std::vector<uint32_t> before = CutRows(doc, kBase, kHeight);
+    const std::vector<uint32_t> moved = CutRows(doc, kBase + (c.down ? Rows(c) : -Rows(c)), kHeight);
+    EXPECT_FALSE(scroll::RevealedRowsAreStale(before.data(), moved.data(), kWidth, 0, kHeight, Rows(c), c.down, 0,
+                                              kWidth));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, RevealedRowsLeftBehindByALaterMove,
+    ::testing::Values(CarriedCase{"OneNotchOfTwoLinesDown", 36, 24, 1, true},
+                      CarriedCase{"TwoNotchesOfThreeLinesDown", 50, 42, 2, true},
+                      CarriedCase{"TwoNotchesAfterFourPaintedDown", 204, 51, 2, true},
+                      CarriedCase{"OneNotchOfTwoLinesUp", 36, 24, 1, false},
+                      CarriedCase{"TwoNotchesOfThreeLinesUp", 60, 42, 2, false},
+                      CarriedCase{"OneNotchAboveABlankStripDown", 200, 51, 1, true, 10},
+                      CarriedCase{"TwoNotchesBelowABlankStripUp", 60, 42, 2, false, 6}),
+    [](const ::testing::TestParamInfo<CarriedCase>& info) { return std::string(info.param.name); });
 
 TEST(ViewsDifferOnlyInPlace, ACursorIsButAChangedLineOrAMoveIsNot) {
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 900, 13);
@@ -175,6 +265,11 @@ protected:
         m_engine.SetTargetActivation([](HWND) {});
         m_engine.SetFrameSource([this](const RECT&, std::vector<uint32_t>& pixels) {
             ++m_grabs;
+            if (m_tornGrabs > 0) {
+                --m_tornGrabs;
+                pixels = m_torn;
+                return true;
+            }
             if (m_unpaintedGrabs > 0) {
                 --m_unpaintedGrabs;
             } else {
@@ -220,6 +315,9 @@ protected:
     int m_scroll = 0;
     std::vector<uint32_t> m_screen = CutRows(m_doc, 0, kHeight);  // what the screen shows
     int m_unpaintedGrabs = 0;
+    // The first grabs show this view instead (see Carried).
+    std::vector<uint32_t> m_torn;
+    int m_tornGrabs = 0;
     int m_cursorRows = 0;
     int m_grabs = 0;
 };
@@ -264,6 +362,45 @@ INSTANTIATE_TEST_SUITE_P(
                       LatePaintCase{"ThreeItemsUpLastTwoNotPainted", 2000, -54, 36, 3},
                       LatePaintCase{"PaintedOnlyAfterThreeRegrabs", 0, 72, 36, 6}),
     [](const ::testing::TestParamInfo<LatePaintCase>& info) { return std::string(info.param.name); });
+
+// Notepad at a fast wheel: the control moves twice more before it paints the first move's rows,
+// and a step's first grabs agree on that view. Joined, it would repeat the rows above where the
+// next ones belong; the step grabs again until the view is painted.
+TEST_F(SettleEngineTest, AViewCarriedAlongByMovesBeforeItsPaintIsTakenOncePainted) {
+    constexpr int kNotch = 48;
+    constexpr int kSteps = 8;
+    m_doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 23);
+    m_screen = CutRows(m_doc, 0, kHeight);
+    ASSERT_TRUE(m_engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr));
+    for (int step = 1; step <= kSteps; ++step) {
+        m_scroll = step * 4 * kNotch;
+        m_torn = Carried(m_doc, m_scroll - 2 * kNotch, kNotch, 2, true);
+        m_tornGrabs = 3;
+        EXPECT_TRUE(m_engine.CaptureAndStitchAuto(-4 * WHEEL_DELTA).stitched) << "step " << step;
+    }
+    const int bottom = kSteps * 4 * kNotch + kHeight;
+    EXPECT_EQ(m_engine.GetHeight(), bottom);
+    EXPECT_EQ(FirstWrongRow(0, bottom), -1);
+    EXPECT_TRUE(m_engine.GetMissingStretches().empty());
+}
+
+// A step whose wheel count lagged the page (a notch's message came in after the move) shows more
+// rows per notch than the wheel moves. Learned, it would make a frame that matches nothing (a
+// window over the page) look like a jump past the view after a few notches.
+TEST_F(SettleEngineTest, RowsPerNotchThatOnlyALaggingStepShowedAreNotLearned) {
+    m_doc = MakeDocument(DocumentKind::Text, kWidth, 3000, 29);
+    m_screen = CutRows(m_doc, 0, kHeight);
+    ASSERT_TRUE(m_engine.Start(RECT{0, 0, kWidth, kHeight}, nullptr));
+    for (const int scroll : {40, 80, 160}) {  // a notch each, the last counted late
+        m_scroll = scroll;
+        ASSERT_TRUE(m_engine.CaptureAndStitchAuto(-WHEEL_DELTA).stitched);
+    }
+    m_screen = CutRows(MakeDocument(DocumentKind::Noise, kWidth, kHeight, 31), 0, kHeight);
+    m_unpaintedGrabs = 100;
+    EXPECT_FALSE(m_engine.CaptureAndStitchAuto(-4 * WHEEL_DELTA).stitched);
+    EXPECT_EQ(m_engine.GetHeight(), 160 + kHeight);
+    EXPECT_EQ(FirstWrongRow(0, 160 + kHeight), -1);
+}
 
 // The engine waits for the window's paint before a step's grabs, so a view it grabs right after
 // the wait is painted.
