@@ -639,11 +639,21 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     const auto [down, up] = scroll::MatchBothWays(m_pair, kMinOffset, kNoMaxOffset);
     const bool downMoved = down.move == VerticalMove::Moved;
     const bool upMoved = up.move == VerticalMove::Moved;
+    // The rows the control says it moved down, where it says so and the capture may go that way.
+    const int told = !m_directionLocked || m_lockedDirection == ScrollDirection::Down
+                         ? std::max(0, WitnessJumpRows(ScrollDirection::Down))
+                         : 0;
     if (!downMoved && !upMoved) {
         if (down.move == VerticalMove::NoMatch && up.move == VerticalMove::NoMatch) {
             // A move that kept only a line or so of the last view (Page Down).
             if (const int narrow = TakeNarrowMove(frame, hint)) {
                 return LearnAndStitch(frame, m_lockedDirection, narrow);
+            }
+            if (told > 0) {
+                StitchResult result = StitchToldMove(frame, told);
+                if (result.stitched) {
+                    return result;
+                }
             }
             if (down.partial || up.partial) {
                 // Much of the page is where a move puts it and the rest stays: something over it
@@ -668,6 +678,11 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     const int fallback = m_lastDirection == ScrollDirection::Up ? -1 : 1;
     ScrollDirection direction =
         scroll::ChooseVerticalMove(down, up, preferred, fallback) > 0 ? ScrollDirection::Down : ScrollDirection::Up;
+    if (told > 0 && WitnessOn(direction, (direction == ScrollDirection::Down ? down : up).offset) ==
+                        WitnessSays::Contradicts) {
+        // A look-alike fit either way: the control says where the page went.
+        return StitchToldMove(frame, told);
+    }
     if (m_directionLocked && direction != m_lockedDirection) {
         // The page went back against the locked direction: nothing is appended, the reference stays.
         DropPending();
@@ -1025,11 +1040,12 @@ StitchResult ScrollingCaptureEngine::StitchToldMove(std::vector<uint32_t>& frame
         // The whole view moved on: its first row follows the last the reference showed of the
         // page. Of the blank rows both show at the bottom, those the move passed over were the
         // page's (a line's own blank rows); the rest are the control's. The frame must show
-        // another page than the reference, and none the image holds.
+        // another page than the reference (not one grabbed before the control painted it); on
+        // a page of look-alike lines its rows may well recur in the image, which the control's
+        // word outweighs.
         const int pageEnd = m_headerHeight + rows;
         if (scroll::FramesAgree(reference.data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight,
-                                m_frameHeight - pageEnd) ||
-            (ImageComparable() && ImageHoldsRowsOf(frame))) {
+                                m_frameHeight - pageEnd)) {
             return NoMovementResult();
         }
         DropPending();
@@ -1064,6 +1080,11 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
     step.jump = true;
     step.continues = continues;
     step.stillBottom = std::max(stillBottom, 0);
+    if (continues) {
+        // The control moved its whole view on: every column of it is the page's, also where the
+        // new rows look like the old ones at the same place (a log's lines that end alike).
+        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
+    }
     // A blank strip that stayed above the status bar (a control's unused rows below its last
     // whole line) is not the page's; rows that stayed and show something, or a line's worth of
     // blank rows, may be. (A caller that knows them says so.)
