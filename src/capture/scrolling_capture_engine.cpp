@@ -730,16 +730,15 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     m_lockedDirection = direction;
     DropPending();
     // A move the control confirms leaves out the rows it keeps blank below its last whole line,
-    // which show no row of the page.
-    const int strip = direction == ScrollDirection::Down && WitnessOn(direction, rows) == WitnessSays::Confirms
-                          ? BlankStripAboveFooter(frame)
-                          : 0;
+    // which show no row of the page, and keeps every column of it.
+    const bool controlMoved = WitnessOn(direction, rows) == WitnessSays::Confirms;
+    const int strip = direction == ScrollDirection::Down && controlMoved ? BlankStripAboveFooter(frame) : 0;
     if (!sincePending) {
         // Only a move the pixels placed beyond doubt teaches the witness its rows per unit.
         LearnWitnessRows(direction, rows);
         LearnWheelRows(hint, direction, rows);
     }
-    return LearnAndStitch(frame, direction, rows, strip > 0 ? m_footerHeight + strip : 0);
+    return LearnAndStitch(frame, direction, rows, strip > 0 ? m_footerHeight + strip : 0, controlMoved);
 }
 
 int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, int hint) {
@@ -1032,23 +1031,25 @@ StitchResult ScrollingCaptureEngine::StitchToldMove(std::vector<uint32_t>& frame
     }
     const int strip = BlankStripAboveFooter(frame);
     const int page = scroll::ScrollComposite::ContentRows(CurrentLayout()) - strip;
-    if (rows > page + strip) {
-        // Past the view: the rows between were never on the screen.
-        return JumpShowsOnlyNewRows(frame) ? StitchJump(frame, ScrollDirection::Down) : NoMovementResult();
-    }
     if (rows >= page) {
-        // The whole view moved on: its first row follows the last the reference showed of the
-        // page. Of the blank rows both show at the bottom, those the move passed over were the
-        // page's (a line's own blank rows); the rest are the control's. The frame must show
-        // another page than the reference (not one grabbed before the control painted it); on
-        // a page of look-alike lines its rows may well recur in the image, which the control's
-        // word outweighs.
-        const int pageEnd = m_headerHeight + rows;
+        // The whole view moved on. The frame must show another page than the reference (not one
+        // grabbed before the control painted it).
+        const int pageEnd = m_headerHeight + std::min(rows, page + strip);
         if (scroll::FramesAgree(reference.data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight,
                                 m_frameHeight - pageEnd)) {
             return NoMovementResult();
         }
         DropPending();
+        if (rows > page + strip) {
+            // Past the view: the rows between were never on the screen. The bars are the
+            // control's edges and its blank strip, never rows that merely look alike in both
+            // views (a log's lines at the same places).
+            return StitchJump(frame, ScrollDirection::Down, m_footerHeight + strip);
+        }
+        // Its first row follows the last the reference showed of the page. Of the blank rows
+        // both show at the bottom, those the move passed over were the page's (a line's own
+        // blank rows); the rest are the control's. On a page of look-alike lines its rows may
+        // well recur in the image, which the control's word outweighs.
         return StitchJump(frame, ScrollDirection::Down, m_frameHeight - pageEnd, true);
     }
     // Part of the view stayed: every row both frames show of the page agrees at that size (but
@@ -1064,7 +1065,7 @@ StitchResult ScrollingCaptureEngine::StitchToldMove(std::vector<uint32_t>& frame
     DropPending();
     m_directionLocked = true;
     m_lockedDirection = ScrollDirection::Down;
-    return LearnAndStitch(frame, ScrollDirection::Down, rows, strip > 0 ? m_footerHeight + strip : 0);
+    return LearnAndStitch(frame, ScrollDirection::Down, rows, strip > 0 ? m_footerHeight + strip : 0, true);
 }
 
 StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction,
@@ -1448,7 +1449,7 @@ bool ScrollingCaptureEngine::RefusesStaleRows(const std::vector<uint32_t>& frame
 }
 
 StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction,
-                                                    int offset, int stillBottom) {
+                                                    int offset, int stillBottom, bool controlMoved) {
     if (RefusesStaleRows(frame, direction, offset)) {
         return NoMovementResult();
     }
@@ -1463,7 +1464,9 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     step.direction = direction;
     step.rows = offset;
     step.stillBottom = stillBottom;
-    if (IsVertical(direction)) {
+    if (controlMoved) {
+        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
+    } else if (IsVertical(direction)) {
         // Before the content columns are known every column may turn out to be a margin: the
         // step may be stitched only once they are.
         step.marginsMoving = scroll::MarginColumnsMovingWithPage(

@@ -240,8 +240,10 @@ private:
     // reference to `frame`: a control's unused rows below its last whole line.
     int BlankStripAboveFooter(const std::vector<uint32_t>& frame) const;
     // Learns what does not scroll, stitches the frame in `direction` and makes it the reference.
+    // `stillBottom`: see Step; `controlMoved`: the scrolled control told the move, so every
+    // column of it moved with the page.
     StitchResult LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction, int offset,
-                                int stillBottom = 0);
+                                int stillBottom = 0, bool controlMoved = false);
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);

@@ -756,7 +756,9 @@ protected:
 TEST_F(EditPageEngineTest, PageDownFollowsTheViewWhereTheControlSaysItMovedExactlyAView) {
     ASSERT_TRUE(StartAt(0));
     const int maxScroll = (200 - kLines) * kLine;
-    int scroll = 0;
+    // With the caret at the start, the first press moves one line: a pair the pixels join.
+    ASSERT_EQ(ScrollTo(kLine, 0).offset, kLine);
+    int scroll = kLine;
     while (scroll < maxScroll) {
         scroll = std::min(maxScroll, scroll + kLines * kLine);
         const StitchResult step = ScrollTo(scroll, 0);
