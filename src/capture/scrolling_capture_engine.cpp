@@ -1315,6 +1315,8 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
     const ScrollDirection direction = step.direction;
     const bool jump = step.jump && !step.continues;
     const int rows = step.rows;
+    // The rows at the bottom that are not the page's in this step: the seam lies above them.
+    const int footer = std::max(m_footerHeight, step.stillBottom);
     if (LayoutSettled()) {
         ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
@@ -1330,7 +1332,7 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
     }
     if (IsVertical(direction)) {
         m_missing.NoteStep(scroll::LedgerStep{direction == ScrollDirection::Up, jump, before, m_height, rows,
-                                              m_headerHeight, m_footerHeight});
+                                              m_headerHeight, footer});
     }
 }
 
