@@ -57,13 +57,14 @@ wine_env_start() {
   # that nobody on the virtual display will answer (a test would sit until its time-out).
   wine_reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
   # The families the program asks DirectWrite and GDI for, mapped to installed fonts. Wine's own
-  # menus and controls draw with Tahoma: it gets a font that holds every European letter (the
-  # language lists show "Čeština"), linked to a font that holds Japanese and Chinese for the rest.
-  local face
-  for face in Tahoma 'DejaVu Sans'; do
-    wine_reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-      /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP'
-  done
+  # menus and controls draw with Tahoma: it is replaced by a font that holds every European letter
+  # (the language lists show "Čeština"), linked to a font that holds Japanese and Chinese for the
+  # rest. The link is the replacement's, not Tahoma's own: Wine writes Tahoma's links anew whenever
+  # a process starts with another code page than the last (the program runs in UTF-8), so a link
+  # of Tahoma's held only until the program's first start, and the programs started before it
+  # (the first Notepad of a fresh prefix) drew their lines with the linked font's taller metrics.
+  wine_reg_add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v 'DejaVu Sans' \
+    /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP'
   # Wine draws the glyphs of title-bar buttons, scrollbar arrows and menu checks from Marlett,
   # which this build of Wine ships (fonts-wine) but does not find by itself: without it they show
   # as letters ("0 1 r").

@@ -77,6 +77,9 @@ bool WitnessContradictsAll(const WitnessScale& scale, int32_t rows, int32_t unit
 }
 
 WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
+    if (scale.told) {
+        return scale;
+    }
     scale.contradicted = sizeContradicted ? scale.contradicted + 1 : 0;
     if (scale.contradicted >= kMaxSizeContradictions) {
         return IrregularScale();
@@ -100,6 +103,15 @@ WitnessReading ReadingAfterMove(const WitnessReading& from, const WitnessScale& 
         return {};
     }
     return {true, from.position + units};
+}
+
+bool EditRowsAtTop(int32_t line, int32_t lineTop, int32_t nextTop, int32_t& rows) {
+    const int32_t lineHeight = nextTop - lineTop;
+    if (line < 0 || lineHeight <= 0) {
+        return false;
+    }
+    rows = line * lineHeight - lineTop;
+    return true;
 }
 
 bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t width, int32_t top, int32_t bottom,
@@ -164,6 +176,12 @@ bool ScrollPositionWitness::Send(UINT message, WPARAM wParam, LPARAM lParam, LRE
 }
 
 ScrollPositionWitness::Kind ScrollPositionWitness::KindOf(HWND window) {
+    // An edit control tells the rows it scrolled exactly, where its scroll bar (on Windows) tells
+    // only lines, whose height a capture would have to learn from clean steps first.
+    int32_t rows = 0;
+    if (_wcsicmp(m_className(window).c_str(), L"Edit") == 0 && EditTopRow(rows)) {
+        return Kind::EditRows;
+    }
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_POS | SIF_RANGE | SIF_PAGE;
@@ -193,6 +211,9 @@ WitnessReading ScrollPositionWitness::Read() {
         if (m_kind == Kind::EditLines && _wcsnicmp(m_className(m_window).c_str(), L"RichEdit", 8) == 0) {
             scale = IrregularScale();  // its lines differ in height with their fonts
         }
+        if (m_kind == Kind::EditRows) {
+            scale = RowScale();
+        }
     }
     WitnessReading reading;
     LRESULT answer = 0;
@@ -203,6 +224,13 @@ WitnessReading ScrollPositionWitness::Read() {
         info.fMask = SIF_POS;
         if (m_scrollInfo(m_window, info)) {
             reading = WitnessReading{true, info.nPos};
+        }
+        break;
+    }
+    case Kind::EditRows: {
+        int32_t rows = 0;
+        if (EditTopRow(rows)) {
+            reading = WitnessReading{true, rows};
         }
         break;
     }
@@ -226,6 +254,31 @@ WitnessReading ScrollPositionWitness::Read() {
     case Kind::None: break;
     }
     return reading;
+}
+
+bool ScrollPositionWitness::EditTopRow(int32_t& rows) {
+    LRESULT first = 0;
+    if (!Send(EM_GETFIRSTVISIBLELINE, 0, 0, first) || first < 0) {
+        return false;
+    }
+    // The client row of a line's first character; the last line is measured from the one above.
+    const auto lineTop = [&](LRESULT line, int32_t& top) {
+        LRESULT index = 0;
+        LRESULT at = 0;
+        if (!Send(EM_LINEINDEX, static_cast<WPARAM>(line), 0, index) || index < 0 ||
+            !Send(EM_POSFROMCHAR, static_cast<WPARAM>(index), 0, at) || at == -1) {
+            return false;
+        }
+        top = static_cast<int16_t>(HIWORD(static_cast<DWORD>(at)));
+        return true;
+    };
+    int32_t top = 0;
+    int32_t next = 0;
+    if (lineTop(first, top) && lineTop(first + 1, next)) {
+        return EditRowsAtTop(static_cast<int32_t>(first), top, next, rows);
+    }
+    return first > 0 && lineTop(first - 1, top) && lineTop(first, next) &&
+           EditRowsAtTop(static_cast<int32_t>(first - 1), top, next, rows);
 }
 
 bool ScrollPositionWitness::TreeFirstVisibleIndex(int32_t& index) {

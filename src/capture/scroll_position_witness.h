@@ -28,6 +28,9 @@ struct WitnessScale {
     double rowsPerUnit = 0;  // while Linear
     int32_t agreeing = 0;    // clean steps that said so
     int32_t contradicted = 0;  // moves in a row whose size it ruled out
+    // Told by the control itself (its rows), not learned: no run of look-alike moves the pixels
+    // propose makes it give up.
+    bool told = false;
 };
 
 // A scale the control's own units are known to break (a rich edit control's lines of many
@@ -85,6 +88,23 @@ bool OverlapAgrees(const uint32_t* reference, const uint32_t* frame, int32_t wid
 // while a step reads the control or waits for its paint would move the page under the step.
 bool SendAndAwaitAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT& result);
 
+// The scale of a control that tells its position in rows itself (an edit control, read from
+// where it shows its first visible line): a unit is a row, known from the first step.
+inline WitnessScale RowScale() {
+    WitnessScale scale;
+    scale.state = WitnessScale::State::Linear;
+    scale.rowsPerUnit = 1;
+    scale.agreeing = 2;
+    scale.told = true;
+    return scale;
+}
+
+// An edit control's position in rows, from plain numbers it answers across processes: its first
+// visible line `line`, the client row `lineTop` it shows that line's first character at, and the
+// client row `nextTop` of the next line's (all its lines are as tall). False when they tell no
+// line height.
+bool EditRowsAtTop(int32_t line, int32_t lineTop, int32_t nextTop, int32_t& rows);
+
 // The witness of one window: the control under the captured region's centre.
 class ScrollPositionWitness {
 public:
@@ -119,10 +139,12 @@ public:
     WitnessReading reference;
 
 private:
-    enum class Kind { None, ScrollBar, EditLines, ListTop, TreeItems };
+    enum class Kind { None, ScrollBar, EditRows, EditLines, ListTop, TreeItems };
     Kind KindOf(HWND window);
     bool Send(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const;
     bool TreeFirstVisibleIndex(int32_t& index);
+    // An edit control's position in rows (EditRowsAtTop), from the messages that answer it.
+    bool EditTopRow(int32_t& rows);
 
     HWND m_window = nullptr;
     Kind m_kind = Kind::None;

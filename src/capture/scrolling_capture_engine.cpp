@@ -659,11 +659,21 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     const auto [down, up] = scroll::MatchBothWays(m_pair, kMinOffset, kNoMaxOffset, &m_rowsAgainst);
     const bool downMoved = down.move == VerticalMove::Moved;
     const bool upMoved = up.move == VerticalMove::Moved;
+    // The rows the control says it moved down, where it says so and the capture may go that way.
+    const int told = !m_directionLocked || m_lockedDirection == ScrollDirection::Down
+                         ? std::max(0, WitnessJumpRows(ScrollDirection::Down))
+                         : 0;
     if (!downMoved && !upMoved) {
         if (down.move == VerticalMove::NoMatch && up.move == VerticalMove::NoMatch) {
             // A move that kept only a line or so of the last view (Page Down).
             if (const int narrow = TakeNarrowMove(frame, hint)) {
                 return LearnAndStitch(frame, m_lockedDirection, narrow);
+            }
+            if (told > 0) {
+                StitchResult result = StitchToldMove(frame, told);
+                if (result.stitched) {
+                    return result;
+                }
             }
             if (down.partial || up.partial) {
                 // Much of the page is where a move puts it and the rest stays: something over it
@@ -688,6 +698,11 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     const int fallback = m_lastDirection == ScrollDirection::Up ? -1 : 1;
     ScrollDirection direction =
         scroll::ChooseVerticalMove(down, up, preferred, fallback) > 0 ? ScrollDirection::Down : ScrollDirection::Up;
+    if (told > 0 && WitnessOn(direction, (direction == ScrollDirection::Down ? down : up).offset) ==
+                        WitnessSays::Contradicts) {
+        // A look-alike fit either way: the control says where the page went.
+        return StitchToldMove(frame, told);
+    }
     if (m_directionLocked && direction != m_lockedDirection) {
         // The page went back against the locked direction: nothing is appended, the reference stays.
         DropPending();
@@ -701,6 +716,9 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
         // until a frame the pixels and the control agree on.
         const int known = WitnessJumpRows(ScrollDirection::Down);  // positive down
         const ScrollDirection knownWay = known < 0 ? ScrollDirection::Up : ScrollDirection::Down;
+        if (known > 0 && (!m_directionLocked || m_lockedDirection == ScrollDirection::Down)) {
+            return StitchToldMove(frame, known);
+        }
         // Every row both frames show must agree at that size: a fit that only holds once blank
         // rows are trimmed (the page's end, where the control moved less than its units say) is
         // no move.
@@ -731,6 +749,10 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
     m_directionLocked = true;
     m_lockedDirection = direction;
     DropPending();
+    // A move the control confirms leaves out the rows it keeps blank below its last whole line,
+    // which show no row of the page, and keeps every column of it.
+    const bool controlMoved = WitnessOn(direction, rows) == WitnessSays::Confirms;
+    const int strip = direction == ScrollDirection::Down && controlMoved ? BlankStripAboveFooter(frame) : 0;
     if (!sincePending) {
         // Only a move the pixels placed beyond doubt teaches the witness its rows per unit, and
         // the wheel its rows per notch: by every notch turned since the reference, unless the
@@ -740,7 +762,7 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
             LearnWheelRows(m_wheelSinceReference, direction, rows);
         }
     }
-    return LearnAndStitch(frame, direction, rows);
+    return LearnAndStitch(frame, direction, rows, strip > 0 ? m_footerHeight + strip : 0, controlMoved);
 }
 
 int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, int hint) {
@@ -783,6 +805,8 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
         way = m_lockedDirection;
     } else if (hint != 0) {
         way = hint < 0 ? ScrollDirection::Down : ScrollDirection::Up;
+    } else if (const int told = WitnessJumpRows(ScrollDirection::Down); told != 0) {
+        way = told > 0 ? ScrollDirection::Down : ScrollDirection::Up;  // a key moved it: the control says
     } else {
         KeepPending(frame, hint);
         return NoMovementResult();
@@ -831,7 +855,12 @@ StitchResult ScrollingCaptureEngine::Recover(std::vector<uint32_t>& frame, int h
                        : NoMovementResult();
         }
     }
-    if (const int known = WitnessJumpRows(way); known > 0) {
+    if (const int known = WitnessJumpRows(way); known > 0 && way == ScrollDirection::Down) {
+        StitchResult told = StitchToldMove(frame, known);
+        if (told.stitched) {
+            return told;
+        }
+    } else if (known > 0) {
         // The control says how far it went: a move that kept part of the view is stitched at that
         // size, one past the view is a jump (never one that shows rows the image holds).
         if (known >= scroll::ScrollComposite::ContentRows(CurrentLayout())) {
@@ -1007,7 +1036,81 @@ void ScrollingCaptureEngine::LearnWheelRows(int wheel, ScrollDirection direction
     m_rowsPerNotch = best ? best->rows : 0;
 }
 
-StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction) {
+int ScrollingCaptureEngine::BlankStripAboveFooter(const std::vector<uint32_t>& frame) const {
+    const std::vector<uint32_t>& reference = Reference();
+    if (frame.size() != reference.size() || m_frameWidth <= 0) {
+        return 0;
+    }
+    const auto [x0, x1] = ExactColumns();
+    const int end = m_frameHeight - m_footerHeight;
+    const int most = (end - m_headerHeight) / 2;
+    // Blank but for a border's and a caret's few columns at the control's edge.
+    constexpr int kEdgePixels = 8;
+    const auto blank = [&](const uint32_t* row) {
+        const uint32_t paper = row[(x0 + x1) / 2] & 0xFFFFFFu;
+        int others = 0;
+        for (int x = x0; x < x1 && others <= kEdgePixels; ++x) {
+            others += (row[x] & 0xFFFFFFu) != paper ? 1 : 0;
+        }
+        return others <= kEdgePixels;
+    };
+    int strip = 0;
+    for (; strip < most; ++strip) {
+        const size_t at = static_cast<size_t>(end - 1 - strip) * static_cast<size_t>(m_frameWidth);
+        if (!blank(frame.data() + at) ||
+            !scroll::FramesAgree(reference.data() + at, frame.data() + at, m_frameWidth, 1, 0, 0)) {
+            break;
+        }
+    }
+    return strip;
+}
+
+StitchResult ScrollingCaptureEngine::StitchToldMove(std::vector<uint32_t>& frame, int rows) {
+    const std::vector<uint32_t>& reference = Reference();
+    if (frame.size() != reference.size() || rows <= 0) {
+        return NoMovementResult();
+    }
+    const int strip = BlankStripAboveFooter(frame);
+    const int page = scroll::ScrollComposite::ContentRows(CurrentLayout()) - strip;
+    if (rows >= page) {
+        // The whole view moved on. The frame must show another page than the reference (not one
+        // grabbed before the control painted it).
+        const int pageEnd = m_headerHeight + std::min(rows, page + strip);
+        if (scroll::FramesAgree(reference.data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight,
+                                m_frameHeight - pageEnd)) {
+            return NoMovementResult();
+        }
+        DropPending();
+        if (rows > page + strip) {
+            // Past the view: the rows between were never on the screen. The bars are the
+            // control's edges and its blank strip, never rows that merely look alike in both
+            // views (a log's lines at the same places).
+            return StitchJump(frame, ScrollDirection::Down, m_footerHeight + strip);
+        }
+        // Its first row follows the last the reference showed of the page. Of the blank rows
+        // both show at the bottom, those the move passed over were the page's (a line's own
+        // blank rows); the rest are the control's. On a page of look-alike lines its rows may
+        // well recur in the image, which the control's word outweighs.
+        return StitchJump(frame, ScrollDirection::Down, m_frameHeight - pageEnd, true);
+    }
+    // Part of the view stayed: every row both frames show of the page agrees at that size (but
+    // for a caret's few pixels: the caret moves with the key).
+    const int overlapEnd = m_frameHeight - m_footerHeight - strip - rows;
+    for (int y = m_headerHeight; y < overlapEnd; ++y) {
+        const size_t now = static_cast<size_t>(y) * static_cast<size_t>(m_frameWidth);
+        const size_t was = static_cast<size_t>(y + rows) * static_cast<size_t>(m_frameWidth);
+        if (!scroll::FramesAgree(reference.data() + was, frame.data() + now, m_frameWidth, 1, 0, 0)) {
+            return NoMovementResult();
+        }
+    }
+    DropPending();
+    m_directionLocked = true;
+    m_lockedDirection = ScrollDirection::Down;
+    return LearnAndStitch(frame, ScrollDirection::Down, rows, strip > 0 ? m_footerHeight + strip : 0, true);
+}
+
+StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction,
+                                                int stillBottom, bool continues) {
     // The frame shares no row with the reference within reach: everything it shows is new, and
     // the rows between were never on the screen.
     const bool fromPending = &frame == &m_pendingFrame;
@@ -1017,12 +1120,19 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
     Step step;
     step.direction = direction;
     step.jump = true;
+    step.continues = continues;
+    step.stillBottom = std::max(stillBottom, 0);
+    if (continues) {
+        // The control moved its whole view on: every column of it is the page's, also where the
+        // new rows look like the old ones at the same place (a log's lines that end alike).
+        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
+    }
     // A blank strip that stayed above the status bar (a control's unused rows below its last
     // whole line) is not the page's; rows that stayed and show something, or a line's worth of
-    // blank rows, may be.
-    const int stillBottom = StillRows(frame).second;
+    // blank rows, may be. (A caller that knows them says so.)
+    stillBottom = stillBottom >= 0 ? -1 : StillRows(frame).second;
     const int strip = stillBottom - m_footerHeight;
-    if (strip > scroll::kNarrowOverlapRows && LayoutSettled()) {
+    if (stillBottom >= 0 && strip > scroll::kNarrowOverlapRows && LayoutSettled()) {
         const size_t first = static_cast<size_t>(m_frameHeight - stillBottom) * static_cast<size_t>(m_frameWidth);
         const size_t end = static_cast<size_t>(m_frameHeight - m_footerHeight) * static_cast<size_t>(m_frameWidth);
         const auto [x0, x1] = ExactColumns();
@@ -1050,7 +1160,7 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
         DropPending();
     }
     StitchResult result = StitchedResult(direction, rows);
-    result.jumped = true;
+    result.jumped = !continues;
     return result;
 }
 
@@ -1223,7 +1333,7 @@ std::pair<int, int> ScrollingCaptureEngine::SettledBars() const {
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
                                        const Step& step, const std::vector<uint32_t>* previous) {
     scroll::SliceLayout layout = sharedLayout;
-    if (step.jump && layout.headerHeight + layout.footerHeight < layout.frameHeight) {
+    if (step.stillBottom > 0 && layout.headerHeight + layout.footerHeight < layout.frameHeight) {
         layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
     }
     layout.marginsMovingWithPage = step.marginsMoving.empty() ? nullptr : &step.marginsMoving;
@@ -1246,8 +1356,10 @@ bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const
 void ScrollingCaptureEngine::CommitStep(Step step) {
     const int before = m_height;
     const ScrollDirection direction = step.direction;
-    const bool jump = step.jump;
+    const bool jump = step.jump && !step.continues;
     const int rows = step.rows;
+    // The rows at the bottom that are not the page's in this step: the seam lies above them.
+    const int footer = std::max(m_footerHeight, step.stillBottom);
     if (LayoutSettled()) {
         ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
@@ -1263,7 +1375,7 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
     }
     if (IsVertical(direction)) {
         m_missing.NoteStep(scroll::LedgerStep{direction == ScrollDirection::Up, jump, before, m_height, rows,
-                                              m_headerHeight, m_footerHeight});
+                                              m_headerHeight, footer});
     }
 }
 
@@ -1383,7 +1495,7 @@ bool ScrollingCaptureEngine::RefusesStaleRows(const std::vector<uint32_t>& frame
 }
 
 StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction,
-                                                    int offset) {
+                                                    int offset, int stillBottom, bool controlMoved) {
     if (RefusesStaleRows(frame, direction, offset)) {
         return NoMovementResult();
     }
@@ -1397,7 +1509,10 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     Step step;
     step.direction = direction;
     step.rows = offset;
-    if (IsVertical(direction)) {
+    step.stillBottom = stillBottom;
+    if (controlMoved) {
+        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
+    } else if (IsVertical(direction)) {
         // Before the content columns are known every column may turn out to be a margin: the
         // step may be stitched only once they are.
         step.marginsMoving = scroll::MarginColumnsMovingWithPage(

@@ -159,9 +159,11 @@ private:
         // The margin columns that moved with the page from the frame before (see
         // MarginColumnsMovingWithPage); empty when nothing is known.
         std::vector<uint8_t> marginsMoving;
-        // A jump: rows at the bottom that stayed as they were (the footer, and a blank strip a
-        // control leaves above its status bar), which are not the page's new rows.
+        // Rows at the bottom that stayed as they were (the footer, and a blank strip a control
+        // leaves above its status bar), which are not the page's new rows.
         int stillBottom = 0;
+        // A jump of exactly the view: the frame's rows follow the image's, nothing between.
+        bool continues = false;
     };
 
     bool CaptureFrameToBuffer(std::vector<uint32_t>& frame);
@@ -227,9 +229,22 @@ private:
     bool WheelPassedTheView(int wheel, ScrollDirection way) const;
     // A joined move of `rows` after `wheel` turned since the reference (see m_notchSizes).
     void LearnWheelRows(int wheel, ScrollDirection direction, int rows);
-    StitchResult StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction);
+    // `stillBottom` -1: worked out from the rows that stayed; `continues`: see Step.
+    StitchResult StitchJump(std::vector<uint32_t>& frame, ScrollDirection direction, int stillBottom = -1,
+                            bool continues = false);
+    // A move down whose size the control told: past the view a jump, exactly the view a
+    // continuation, less a join wherever the rows both frames show agree; the rows a control
+    // leaves blank below its last whole line count to none of them. Not stitched when the
+    // pixels do not bear it out.
+    StitchResult StitchToldMove(std::vector<uint32_t>& frame, int rows);
+    // Rows right above the footer that show one colour and stayed as they were from the
+    // reference to `frame`: a control's unused rows below its last whole line.
+    int BlankStripAboveFooter(const std::vector<uint32_t>& frame) const;
     // Learns what does not scroll, stitches the frame in `direction` and makes it the reference.
-    StitchResult LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
+    // `stillBottom`: see Step; `controlMoved`: the scrolled control told the move, so every
+    // column of it moved with the page.
+    StitchResult LearnAndStitch(std::vector<uint32_t>& frame, ScrollDirection direction, int offset,
+                                int stillBottom = 0, bool controlMoved = false);
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);

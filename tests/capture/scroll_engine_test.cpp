@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
@@ -685,6 +686,103 @@ TEST_F(ScrollEngineTest, AStatusLineThatChangesAtEachPressStaysOutOfTheImage) {
     std::vector<uint32_t> expected = Opaque(m_screen.Expected(0, rows));
     expected.resize(static_cast<size_t>(rows) * 320);
     EXPECT_EQ(FirstDifferentRow(image, expected, 320), -1);
+}
+
+// An edit control as Notepad shows it: lines of 14 rows under a menu bar, a blank strip below its
+// last whole line, and a status line that tells the caret's line. Its position is read as plain
+// numbers: the first visible line, a line's first character, and the client row it shows one at.
+class EditPageEngineTest : public ScrollEngineTest {
+protected:
+    static constexpr int kLine = 14;
+    static constexpr int kMenu = 40;
+    static constexpr int kStatus = 24;
+    static constexpr int kLines = 43;  // whole lines in view
+    static constexpr int kStrip = 9;
+    static constexpr int kHeight = kMenu + kLines * kLine + kStrip + kStatus;
+
+    void SetUp() override {
+        ScrollEngineTest::SetUp();
+        m_doc = MakeDocument(DocumentKind::Text, 320, 200 * kLine, 71);
+        m_screen = SyntheticScreen{&m_doc, 320, kHeight, kMenu, kStatus, 0};
+        Show(320, kHeight, [this](int scroll) {
+            std::vector<uint32_t> frame = m_screen.Frame(scroll);
+            for (int y = kMenu + kLines * kLine; y < kHeight - kStatus; ++y) {
+                std::fill(frame.begin() + static_cast<ptrdiff_t>(y) * 320,
+                          frame.begin() + static_cast<ptrdiff_t>(y + 1) * 320, Grey(255));
+            }
+            PaintRedrawnBox(frame, kHeight - kStatus + 6, scroll / kLine);
+            return frame;
+        });
+        m_engine.SetWitnessWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(0x5150)));
+        m_engine.Witness().SetSystemCalls(
+            [](HWND, SCROLLINFO&) { return false; },
+            [this](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+                const int first = m_scroll / kLine;
+                switch (message) {
+                case EM_GETFIRSTVISIBLELINE: result = first; return true;
+                case EM_LINEINDEX: result = static_cast<int>(wParam) < 200 ? static_cast<LRESULT>(wParam) * 60 : -1; return true;
+                case EM_POSFROMCHAR:
+                    result = static_cast<LRESULT>(MAKELONG(0, static_cast<WORD>((static_cast<int>(wParam) / 60 - first) * kLine)));
+                    return true;
+                }
+                return false;
+            },
+            [](HWND) { return std::wstring(L"Edit"); });
+        m_engine.SetControlClientReader([](HWND, RECT& client) {
+            client = RECT{0, kMenu, 320, kHeight - kStatus};
+            return true;
+        });
+    }
+
+    // The image's page rows (between the menu bar and the status line and its blank strip) against
+    // the document's first `rows`.
+    int FirstWrongPageRow(int rows) const {
+        const std::vector<uint32_t> image = m_engine.GetCompositePixels();
+        const int imageRows = static_cast<int>(image.size() / 320);
+        if (imageRows < kMenu + rows) {
+            return imageRows;
+        }
+        const std::vector<uint32_t> page(image.begin() + kMenu * 320, image.begin() + static_cast<ptrdiff_t>(kMenu + rows) * 320);
+        return FirstDifferentRow(page, Opaque(CutRows(m_doc, 0, rows)), 320);
+    }
+
+    SyntheticDocument m_doc;
+};
+
+// Page Down from the document's top: each press moves every whole line of the view on, so no
+// row of the last view stays for the pixels to join. The control's own position says each move
+// is exactly the view's whole lines: the pages follow one another, nothing is missing, and the
+// blank strip below the last whole line never enters the page. The last press, at the end of
+// the document, moves less and keeps rows both frames show.
+TEST_F(EditPageEngineTest, PageDownFollowsTheViewWhereTheControlSaysItMovedExactlyAView) {
+    ASSERT_TRUE(StartAt(0));
+    const int maxScroll = (200 - kLines) * kLine;
+    // With the caret at the start, the first press moves one line: a pair the pixels join.
+    ASSERT_EQ(ScrollTo(kLine, 0).offset, kLine);
+    int scroll = kLine;
+    while (scroll < maxScroll) {
+        scroll = std::min(maxScroll, scroll + kLines * kLine);
+        const StitchResult step = ScrollTo(scroll, 0);
+        ASSERT_TRUE(step.stitched) << scroll;
+        EXPECT_FALSE(step.jumped) << scroll;
+    }
+    EXPECT_TRUE(m_engine.GetMissingStretches().empty());
+    EXPECT_EQ(FirstWrongPageRow(200 * kLine), -1);
+    const core::UniqueBitmap bitmap(m_engine.Finish());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(m_engine.GetHeight(), kMenu + 200 * kLine + kStrip + kStatus);
+    EXPECT_TRUE(m_engine.GetMissingStretches().empty());
+}
+
+// Ctrl+End from the top: the control moved past the view, and the rows between are missing and
+// told, after the first view's page.
+TEST_F(EditPageEngineTest, AJumpPastTheViewIsToldMissing) {
+    ASSERT_TRUE(StartAt(0));
+    const StitchResult step = ScrollTo((200 - kLines) * kLine, 0);
+    ASSERT_TRUE(step.stitched);
+    EXPECT_TRUE(step.jumped);
+    ASSERT_EQ(m_engine.GetMissingStretches().size(), 1u);
+    EXPECT_EQ(FirstWrongPageRow(kLines * kLine), -1);
 }
 
 // --- the second witness: the control's own position ------------------------------------------

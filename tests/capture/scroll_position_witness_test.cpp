@@ -239,6 +239,9 @@ struct FakeControl {
     int treeItems = 0;  // items 1..treeItems, all visible when scrolled to
     int treeFirstVisible = 1;
     int messages = 0;
+    // An edit control of 200 lines this many rows tall, each 60 characters, that tells where it
+    // shows a character (0: it does not).
+    int lineRows = 0;
 
     void Serve(ScrollPositionWitness& witness) {
         witness.SetSystemCalls(
@@ -251,6 +254,12 @@ struct FakeControl {
                 ++messages;
                 switch (message) {
                 case EM_GETFIRSTVISIBLELINE: result = firstVisibleLine; return true;
+                case EM_LINEINDEX:
+                    result = static_cast<int>(wParam) < 200 ? static_cast<LRESULT>(wParam) * 60 : -1;
+                    return lineRows > 0;
+                case EM_POSFROMCHAR:
+                    result = MAKELONG(0, static_cast<WORD>((static_cast<int>(wParam) / 60 - firstVisibleLine) * lineRows));
+                    return lineRows > 0;
                 case LVM_GETTOPINDEX: result = topIndex; return true;
                 case TVM_GETNEXTITEM:
                     switch (wParam) {
@@ -311,6 +320,37 @@ TEST(ScrollPositionWitness, ReadsTheStandardControlsWhereTheScrollBarSaysNothing
         EXPECT_EQ(reading.position, c.position);
         // A rich edit control's lines differ in height: its line count witnesses the way only.
         EXPECT_EQ(witness.scale.state == State::Irregular, c.control.className == L"RichEdit20W");
+    }
+}
+
+// An edit control tells the rows it scrolled from its first line: where it shows that line's first
+// character and the next one's. Its moves are then known to the row from the first step, a jump
+// of a whole view (Page Down) as much as a notch.
+TEST(ScrollPositionWitness, ReadsAnEditControlsPositionInRows) {
+    struct Case {
+        const char* name;
+        int lineRows;
+        int firstVisibleLine;
+        int position;
+        bool inRows;
+    };
+    const Case cases[] = {
+        {"lines of 14 rows, line 44 first", 14, 44, 616, true},
+        {"the top", 17, 0, 0, true},
+        {"the last line, measured from the one above", 14, 199, 199 * 14, true},
+        {"a control that does not say where it shows a character", 0, 44, 44, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeControl control{false, 0, L"Edit", c.firstVisibleLine};
+        control.lineRows = c.lineRows;
+        ScrollPositionWitness witness;
+        control.Serve(witness);
+        witness.Attach(SomeWindow());
+        const WitnessReading reading = witness.Read();
+        ASSERT_TRUE(reading.known);
+        EXPECT_EQ(reading.position, c.position);
+        EXPECT_EQ(WitnessJumpRows(witness.scale, 602), c.inRows ? 602 : 0);
     }
 }
 

@@ -89,9 +89,6 @@ struct JudgeCase {
     std::chrono::milliseconds interval;  // between two notches or key presses
     int windowWidth = kWindowWidth;
     int windowHeight = kWindowHeight;
-    // False where the pixels cannot tell the truth: the user must then be told of every step
-    // that was not taken.
-    bool toldFromPixels = true;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<JudgeCase>& info) { return info.param.name; }
@@ -243,20 +240,7 @@ TEST_P(ScrollingJudge, TheCaptureIsTheDocumentShownWhole) {
     const RowJudgement judgement = JudgeControlRows(
         c.name, notepad.Edit(), region, image, size, (c.lines - firstVisible) * lineHeight, truth, clientWidth,
         c.lines * lineHeight, true, {{caretX - 2, caretX + 3}}, ", the last view at line " + std::to_string(firstVisible));
-    if (c.toldFromPixels) {
-        EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
-    } else {
-        EXPECT_GE(LogLinesContaining("frames are not taken until one joins it again"), 1u)
-            << "a step not taken passed in silence";
-        // Rows may be missing, and told; none may be repeated or be anything but the document's
-        // (a strip of scrollbar and status bar).
-        EXPECT_EQ(judgement.repeated, 0) << judgement.Describe();
-        EXPECT_EQ(judgement.differing, 0) << judgement.Describe();
-        EXPECT_GE(LogLinesContaining("of the page is missing, after image row") +
-                      LogLinesContaining("of the page are missing, after image rows"),
-                  1u)
-            << "the end of the capture does not tell what is missing";
-    }
+    EXPECT_TRUE(judgement.Exact()) << judgement.Describe();
     EXPECT_FALSE(m_app->HasExited());
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -273,12 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"ShortProseTallWindow", ProseLine, 60, Scroller::Wheel, 300ms, kWindowWidth, 742},
                       JudgeCase{"WideDownArrow", LongLine, 150, Scroller::DownArrow, 150ms, 1500},
                       // Wine's Notepad pages by every whole line in view: all that stays of the last
-                      // view is the blank top of a line cut by the window's edge.
-                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500, kWindowHeight, false},
+                      // view is the blank top of a line cut by the window's edge, and the edit
+                      // control's own position tells each move to the row.
+                      JudgeCase{"WidePageDown", LongLine, 150, Scroller::PageDown, 400ms, 1500},
                       // The caret from the start of a 400-line log: the first press only moves the
                       // caret to the view's last line, each later one pages by the whole view.
-                      JudgeCase{"LogPageDownFromStart", SharedPrefixLogLine, 400, Scroller::PageDown, 700ms,
-                                kWindowWidth, kWindowHeight, false}),
+                      JudgeCase{"LogPageDownFromStart", SharedPrefixLogLine, 400, Scroller::PageDown, 700ms}),
     CaseName);
 
 // An RTF document of `sections` sections: a heading, paragraphs in two typefaces and three
