@@ -1129,11 +1129,11 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
     }
     // A blank strip that stayed above the status bar (a control's unused rows below its last
     // whole line) is not the page's; rows that stayed and show something, or a line's worth of
-    // blank rows, may be. (A caller that knows them says so.)
-    stillBottom = stillBottom >= 0 ? -1 : StillRows(frame).second;
-    const int strip = stillBottom - m_footerHeight;
-    if (stillBottom >= 0 && strip > scroll::kNarrowOverlapRows && LayoutSettled()) {
-        const size_t first = static_cast<size_t>(m_frameHeight - stillBottom) * static_cast<size_t>(m_frameWidth);
+    // blank rows, may be. A caller that knows the strip has said so.
+    const int seenBottom = stillBottom < 0 ? StillRows(frame).second : 0;
+    const int strip = seenBottom - m_footerHeight;
+    if (strip > scroll::kNarrowOverlapRows && LayoutSettled()) {
+        const size_t first = static_cast<size_t>(m_frameHeight - seenBottom) * static_cast<size_t>(m_frameWidth);
         const size_t end = static_cast<size_t>(m_frameHeight - m_footerHeight) * static_cast<size_t>(m_frameWidth);
         const auto [x0, x1] = ExactColumns();
         bool plain = true;
@@ -1141,7 +1141,7 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
             const int x = static_cast<int>(i % static_cast<size_t>(m_frameWidth));
             plain = x < x0 || x >= x1 || ((frame[i] ^ frame[first + static_cast<size_t>(x0)]) & 0xFFFFFFu) == 0;
         }
-        step.stillBottom = plain ? stillBottom : 0;
+        step.stillBottom = plain ? seenBottom : 0;
     }
     scroll::SliceLayout layout = CurrentLayout();
     layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
