@@ -352,10 +352,13 @@ void DragMouse(POINT from, POINT to, int steps) {
     PumpMessagesFor(50ms);
     SendLeftButton(true);
     PumpMessagesFor(50ms);
-    for (int i = 1; i <= steps; ++i) {
+    for (int i = 1; i < steps; ++i) {
         MoveMouseTo(POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
         PumpMessagesFor(20ms);
     }
+    // The release is read where the pointer is then: under Wine a move still on its way from the
+    // display can put it back at an earlier step (a 400 x 300 drag once ended as 50 x 37).
+    MovePointerAndSettle(to);
     PumpMessagesFor(50ms);
     SendLeftButton(false);
 }
