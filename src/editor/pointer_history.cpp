@@ -17,7 +17,9 @@ int SignedDisplayCoordinate(int value) { return value > 32767 ? value - 65536 : 
 
 std::vector<TimedPoint> MissedMoves(const std::vector<TimedPoint>& newestFirst,
                                     const std::optional<TimedPoint>& lastHandled) {
-    if (!lastHandled || newestFirst.size() < 2) {
+    // A release at the place and time of the move handled last misses nothing: within one
+    // millisecond the time stamps cannot tell the moves before it from the merged ones.
+    if (!lastHandled || newestFirst.size() < 2 || newestFirst.front() == *lastHandled) {
         return {};
     }
     std::vector<TimedPoint> missed;

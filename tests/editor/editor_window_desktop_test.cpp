@@ -182,7 +182,8 @@ TEST_F(EditorWindowDesktopTest, ADragCutShortByHideLeavesNoGhostInTheNextWindow)
 }
 
 // Real pointer input sent faster than a frame: the moves wait in the queue while the window is
-// busy and the system merges them into the last. The stroke still passes through every corner.
+// busy and the system merges them into the last. The stroke still passes through every corner,
+// once.
 TEST_F(EditorWindowDesktopTest, AZigzagSentFasterThanAFrameKeepsEveryCorner) {
     ChooseTool(ui::ToolType::Freehand);
     SetForegroundWindow(Hwnd());
@@ -223,6 +224,8 @@ TEST_F(EditorWindowDesktopTest, AZigzagSentFasterThanAFrameKeepsEveryCorner) {
         EXPECT_TRUE(passes) << "the stroke misses the corner at " << corner.x << ", " << corner.y << " ("
                             << stroke->GetPoints().size() << " points)";
     }
+    // The release came in the same millisecond as the moves: it must not take them again.
+    EXPECT_EQ(stroke->GetPoints().size(), corners.size()) << "the stroke goes back over the zigzag";
 }
 
 // Two saves in a row while the worker is held before its first encode: the editor takes input

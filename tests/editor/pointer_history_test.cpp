@@ -32,6 +32,12 @@ TEST(PointerHistoryTest, MissedMovesAreThoseBetweenTheLastHandledAndTheCurrentOl
          {{40, 0, 130}, {20, 0, 110}, {0, 0, 90}},
          TimedPoint{0, 0, 95},
          {{20, 0, 110}}},
+        // The release comes where and when the move handled last did: its batch's moves were
+        // taken with that move.
+        {"the release at the last handled move",
+         {{40, 0, 100}, {30, 10, 100}, {20, 0, 100}, {10, 10, 100}, {0, 0, 100}},
+         TimedPoint{40, 0, 100},
+         {}},
         {"no last handled move", {{40, 0, 130}, {20, 0, 110}}, std::nullopt, {}},
         {"the current move alone", {{40, 0, 130}}, TimedPoint{0, 0, 90}, {}},
         {"empty history", {}, TimedPoint{0, 0, 90}, {}},
