@@ -38,10 +38,16 @@ bool BuildSegments(ID2D1Factory* factory, const std::vector<Point2F>& points, Co
     return SUCCEEDED(sink->Close());
 }
 
-// A disc of `radius` at every point, all turning the same way, so that where they overlap the
-// winding fill paints them once.
-bool BuildDots(ID2D1Factory* factory, const std::vector<Point2F>& points, float radius,
+// A disc of `radius` at every place the stroke passes, all turning the same way, so that where
+// they overlap the winding fill paints them once. A stroke that comes back to a place it passed
+// gets one disc there: Wine's Direct2D takes minutes to close a path of many identical curves.
+bool BuildDots(ID2D1Factory* factory, std::vector<Point2F> points, float radius,
                ComPtr<ID2D1PathGeometry>& geometry) {
+    const auto before = [](Point2F a, Point2F b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    std::sort(points.begin(), points.end(), before);
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](Point2F a, Point2F b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
     ComPtr<ID2D1GeometrySink> sink;
     if (FAILED(factory->CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
         return false;

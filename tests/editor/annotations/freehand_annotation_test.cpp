@@ -145,5 +145,24 @@ TEST_F(FreehandRender, ALongStrokeIsWholeAcrossItsStretchesAndFollowsItsPoints) 
     EXPECT_TRUE(InkInside(stroke.GetBounds()));
 }
 
+// A scribble that goes back and forth over the same places, as a hand does at full size where
+// the pointer moves by whole pixels: each place is inked, and drawing it ends (Wine's Direct2D
+// took minutes over a stroke that came back to its points a few times).
+TEST_F(FreehandRender, AStrokeThatGoesBackOverItsOwnPointsIsDrawn) {
+    FreehandAnnotation stroke(Point2F(10, 20), 4);
+    for (int pass = 0; pass < 8; ++pass) {
+        for (int k = 1; k <= 20; ++k) {
+            const int step = pass % 2 == 0 ? k : 20 - k;
+            stroke.AddPoint(Point2F(10.0f + 10.0f * static_cast<float>(step), step % 2 == 0 ? 20.0f : 40.0f));
+        }
+    }
+    ASSERT_EQ(stroke.GetPoints().size(), 161u);
+    DrawAnnotation(240, 60, stroke);
+    for (int k = 0; k <= 20; ++k) {
+        EXPECT_EQ(Alpha(10 + 10 * k, k % 2 == 0 ? 20 : 40), 255) << "no ink at corner " << k;
+    }
+    EXPECT_TRUE(InkInside(stroke.GetBounds()));
+}
+
 }  // namespace
 }  // namespace tesselora::editor
