@@ -59,22 +59,6 @@ void CountChangedRow(const uint32_t* before, const uint32_t* after, const uint32
     }
 }
 
-// A hash of a row's colours, two pixels at a time.
-uint64_t HashRow(const uint32_t* row, int x0, int x1) {
-    uint64_t hash = 1469598103934665603ull;
-    int x = x0;
-    for (; x + 2 <= x1; x += 2) {
-        uint64_t pair = 0;
-        std::memcpy(&pair, row + x, sizeof(pair));
-        hash = (hash ^ (pair & 0x00FFFFFF00FFFFFFull)) * 1099511628211ull;
-        hash ^= hash >> 29;
-    }
-    if (x < x1) {
-        hash = (hash ^ (row[x] & 0xFFFFFFu)) * 1099511628211ull;
-    }
-    return hash;
-}
-
 }  // namespace
 
 FramePair::ShiftCount FramePair::CountEveryPixel(bool down, int shift, const std::vector<int>& changedRows,
@@ -187,8 +171,8 @@ VerticalMatches FramePair::MatchEveryPixel(int minOffset, int maxOffset, const R
     std::vector<uint64_t> curHash(static_cast<size_t>(m_contentRows));
     for (int y = m_contentTop; y < m_contentTop + m_contentRows; ++y) {
         const size_t i = static_cast<size_t>(y - m_contentTop);
-        prevHash[i] = HashRow(prev + static_cast<size_t>(y) * stride, spanLeft, spanRight);
-        curHash[i] = HashRow(cur + static_cast<size_t>(y) * stride, spanLeft, spanRight);
+        prevHash[i] = HashRowColours(prev + static_cast<size_t>(y) * stride, spanLeft, spanRight);
+        curHash[i] = HashRowColours(cur + static_cast<size_t>(y) * stride, spanLeft, spanRight);
         prevRows.emplace_back(prevHash[i], y);
         curRows.emplace_back(curHash[i], y);
     }

@@ -104,6 +104,23 @@ inline uint64_t HashRow(const uint8_t* row, int bytes) {
     return hash;
 }
 
+// A hash of the colours of a row's pixels x0..x1 (alpha is not read), two pixels at a time:
+// every column counts, as lines of look-alike text differ in a few columns of a digit.
+inline uint64_t HashRowColours(const uint32_t* row, int x0, int x1) {
+    uint64_t hash = 1469598103934665603ull;
+    int x = x0;
+    for (; x + 2 <= x1; x += 2) {
+        uint64_t pair = 0;
+        std::memcpy(&pair, row + x, sizeof(pair));
+        hash = (hash ^ (pair & 0x00FFFFFF00FFFFFFull)) * 1099511628211ull;
+        hash ^= hash >> 29;
+    }
+    if (x < x1) {
+        hash = (hash ^ (row[x] & 0xFFFFFFu)) * 1099511628211ull;
+    }
+    return hash;
+}
+
 inline bool Differ(uint8_t a, uint8_t b) { return (a > b ? a - b : b - a) > kChannelTolerance; }
 
 #ifdef TESSELORA_SCROLL_SSE2

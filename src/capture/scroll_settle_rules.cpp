@@ -16,20 +16,10 @@ const uint32_t* RowAt(const uint32_t* frame, int width, int y, int x0) {
     return frame + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
 }
 
-// A hash of a row's colours over every pixel (alpha is not read): lines of look-alike text differ
-// in a few columns of a digit, which a sample of the columns may miss.
-uint64_t ColourHash(const uint32_t* row, int columns) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (int x = 0; x < columns; ++x) {
-        hash = (hash ^ (row[x] & 0xFFFFFFu)) * 0x100000001B3ull;
-    }
-    return hash;
-}
-
 std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int bottom, int x0, int x1) {
     std::vector<uint64_t> hashes(static_cast<size_t>(bottom - top));
     for (int y = top; y < bottom; ++y) {
-        hashes[static_cast<size_t>(y - top)] = ColourHash(RowAt(frame, width, y, x0), x1 - x0);
+        hashes[static_cast<size_t>(y - top)] = HashRowColours(RowAt(frame, width, y, 0), x0, x1);
     }
     return hashes;
 }
