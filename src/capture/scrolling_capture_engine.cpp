@@ -628,6 +628,8 @@ StitchResult ScrollingCaptureEngine::CaptureAndStitchAuto(int hint) {
             !scroll::DifferOnlyInPlace(reference.data(), shown.data(), m_frameWidth, m_headerHeight,
                                        m_frameHeight - m_footerHeight, x0, x1, scroll::kBlinkRows, &m_rowsAgainst)) {
             m_unjoinedFrame = shown;
+            m_unjoinedReadBefore = m_frameReadBefore;
+            m_unjoinedReadAfter = m_frameReadAfter;
         } else {
             m_unjoinedFrame.clear();
         }
@@ -981,8 +983,11 @@ void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
     // Back over rows the image holds: every row of the view is in the image, in a row (a few rows
     // alike prove nothing on a page of look-alike lines, and a view moved by a row or two still
     // shows rows the image lacks).
+    // On a page that repeats itself the image may hold every row of a view it never took: where
+    // the control says the view lies past the image's edge, the pixels are not asked.
     const int view = m_frameHeight - m_headerHeight - m_footerHeight;
-    if (shown.size() == Reference().size() && ImageComparable() && ImageHoldsRowsOf(shown, view)) {
+    if (shown.size() == Reference().size() && ImageComparable() && !WitnessPlacesUnjoinedPastTheEdge() &&
+        ImageHoldsRowsOf(shown, view)) {
         return;
     }
     // The capture ends on a view the image does not hold: what it shows is missing, beyond the
@@ -1001,6 +1006,23 @@ void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
                         ? m_wheelSinceReference > 0
                         : ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReading, units) && units < 0;
     m_missing.NoteEnd(up, m_height, header, footer);
+}
+
+bool ScrollingCaptureEngine::WitnessPlacesUnjoinedPastTheEdge() const {
+    int32_t least = 0;
+    int32_t most = 0;
+    if (!ScrollPositionWitness::UnitsSpanned(m_witness.reference, m_unjoinedReadBefore, m_unjoinedReadAfter, least,
+                                             most)) {
+        return false;
+    }
+    if (!m_directionLocked) {
+        // The image is one view: any move shows rows it lacks.
+        return least > 0 || most < 0;
+    }
+    if (!IsVertical(m_lockedDirection)) {
+        return false;  // the control's position is read up and down only
+    }
+    return m_lockedDirection == ScrollDirection::Up ? most < 0 : least > 0;
 }
 
 bool ScrollingCaptureEngine::WheelPassedTheView(int wheel, ScrollDirection way) const {

@@ -204,6 +204,9 @@ private:
     bool ImageHoldsRowsOf(const std::vector<uint32_t>& frame, int runRows = 0) const;
     // At the end: the last view not joined, unless the image holds its rows, is missing and told.
     void NoteUnjoinedAtEnd();
+    // Whether the control says the unjoined view lies past the image's growing edge: every
+    // position it may show is beyond the reference's, the way the capture grows.
+    bool WitnessPlacesUnjoinedPastTheEdge() const;
     // Learns m_controlTop and m_controlBottom from the witness's control.
     void ControlEdges(const RECT& region);
     // Rows at the top and at the bottom of `frame` equal to the reference's.
@@ -358,8 +361,11 @@ private:
     // and the pending frame's; they swap as frames change roles, so their buffers are reused.
     scroll::MissingStretchLedger m_missing;
     // The last settled frame, when it showed another view than the reference and was not joined:
-    // what it shows may be missing from the image (see NoteUnjoinedAtEnd).
+    // what it shows may be missing from the image (see NoteUnjoinedAtEnd). With the control's
+    // readings before and after its grabs.
     std::vector<uint32_t> m_unjoinedFrame;
+    WitnessReading m_unjoinedReadBefore;
+    WitnessReading m_unjoinedReadAfter;
     // Rows of the region above and below the scrolled control's client area (its window's bars),
     // 0 when unknown.
     int m_controlTop = 0;

@@ -929,6 +929,22 @@ TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlMovedIsJudgedByEvery
     EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});
 }
 
+// The same with a period of 96 rows: the image now holds every row the view shows, at
+// look-alike places. The control says the view lies past the image's end, so the capture still
+// ends with that view told missing.
+TEST_F(ScrollWitnessEngineTest, AViewPastTheImagesEndIsToldMissingWhereTheImageHoldsItsLookAlikeRows) {
+    constexpr int kPeriod = 96;
+    ASSERT_NO_FATAL_FAILURE(
+        StepIntoRowsRepeating(kPeriod, {16, 48, 128, 208, 288, 368, 448, 528, 608, 688, 768}));
+    m_readsBehind = 1;
+    const StitchResult past = ScrollTo(768 + 5 * kPeriod + 48, 0);
+    EXPECT_FALSE(past.stitched);
+    EXPECT_EQ(m_engine.GetHeight(), 768 + 360);
+    const core::UniqueBitmap bitmap(m_engine.Finish());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{768 + 360 - 1});
+}
+
 // A key press that moved the page so far that a few rows of the last view stay, too few for the
 // pixels to join them: the control's move is taken at its size.
 TEST_F(ScrollWitnessEngineTest, AJumpIsKnownByItsSize) {
