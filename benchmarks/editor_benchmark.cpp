@@ -9,9 +9,11 @@
 // The input part also times F1 to the settings window on the screen, and Print Screen to the
 // request acted on and to the selection overlay shown, each sent while a zoom step's picture is
 // drawn; the whole program runs in this process for them.
-// Build and run with: bash scripts/benchmark.sh editor_benchmark [input [COUNT...]]
+// Build and run with: bash scripts/benchmark.sh editor_benchmark [input [COUNT...] | sharp]
 // ("input" runs the last part alone, at the annotation counts given or at 0, 300 and 1,000;
-// BENCH_SCREEN=3840x2160x24 puts it on a 4K screen).
+// "sharp" times a new view's sharp picture of 1,000 annotations on a window of the screen's
+// size, by annotation kind: the draw calls, EndDraw, and the device's work after them where the
+// device can be waited for; BENCH_SCREEN=3840x2160x24 puts either on a 4K screen).
 #include <windows.h>
 #include <d2d1.h>
 #include <d2d1_1.h>
@@ -623,8 +625,8 @@ SharpCost DrawSharp(ID2D1RenderTarget* target, IDWriteFactory* dwrite, const edi
 void TimeSharpPicture(ID2D1Factory* factory, IDWriteFactory* dwrite) {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    std::printf("a sharp picture of 1000 annotations on a %dx%d window, capture %dx%d at 100%% (ms)\n", width, height,
-                kCaptureWidth, kCaptureHeight);
+    std::printf("where a sharp picture of 1000 annotations goes, on a %dx%d window, capture %dx%d (ms)\n", width,
+                height, kCaptureWidth, kCaptureHeight);
     BareWindow window;
     if (!window.Open(factory, RECT{0, 0, width, height})) {
         std::printf("  the window did not open\n");
@@ -640,25 +642,25 @@ void TimeSharpPicture(ID2D1Factory* factory, IDWriteFactory* dwrite) {
                                  "highlight", "measure", "freehand", "star", "diamond"};
     const auto row = [](const char* what, const SharpCost& c) {
         std::printf("  %-10s draw calls %8.1f | EndDraw %7.1f | device after %8.1f%s | total %8.1f\n", what, c.calls,
-                    c.endDraw, c.device, c.waited ? "" : " (no wait)", c.calls + c.endDraw + c.device);
+                    c.endDraw, c.device, c.waited ? "" : " (cannot wait)", c.calls + c.endDraw + c.device);
     };
-    // At 100 % and at a zoom step above it (the whole capture no longer in view).
-    for (const float zoom : {1.15f}) {
-    view.zoom = zoom;
-    std::printf(" at %.0f %%\n", zoom * 100.0f);
-    for (int run = 0; run < 2; ++run) {
+    // At 100 % and at a key's zoom step from about the fit (the sharp picture the input part
+    // times). The second drawing of a list shows what an annotation keeps between pictures.
+    for (const float zoom : {1.0f, 1.15f}) {
+        view.zoom = zoom;
+        std::printf(" at %.0f %%\n", zoom * 100.0f);
         row("all", DrawSharp(window.target.Get(), dwrite, view, all));
-    }
-    for (int kind = 0; kind < 12; ++kind) {
-        editor::AnnotationList some;
-        for (int i = kind; i < 1000; i += 12) {
-            some.push_back(testing_support::MakeSampleAnnotation(i, kCaptureWidth, kCaptureHeight));
+        row("  again", DrawSharp(window.target.Get(), dwrite, view, all));
+        for (int kind = 0; kind < 12; ++kind) {
+            editor::AnnotationList some;
+            for (int i = kind; i < 1000; i += 12) {
+                some.push_back(testing_support::MakeSampleAnnotation(i, kCaptureWidth, kCaptureHeight));
+            }
+            row(KINDS[kind], DrawSharp(window.target.Get(), dwrite, view, some));
+            row("  again", DrawSharp(window.target.Get(), dwrite, view, some));
         }
-        row(KINDS[kind], DrawSharp(window.target.Get(), dwrite, view, some));
-        row("  again", DrawSharp(window.target.Get(), dwrite, view, some));
     }
-    }
-    // The picture to the window and its present.
+    // A window-sized frame presented.
     const auto start = Clock::now();
     window.target->BeginDraw();
     window.target->Clear(editor::kCanvasColor);
@@ -667,7 +669,7 @@ void TimeSharpPicture(ID2D1Factory* factory, IDWriteFactory* dwrite) {
     const auto waitStart = Clock::now();
     const bool waited = WaitForDevice(window.target.Get());
     std::printf("  present: EndDraw %7.1f | device after %7.1f%s\n", present, MillisecondsSince(waitStart),
-                waited ? "" : " (no wait)");
+                waited ? "" : " (cannot wait)");
     DestroyWindow(window.hwnd);
 }
 
