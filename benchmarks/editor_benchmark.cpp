@@ -9,11 +9,14 @@
 // The input part also times F1 to the settings window on the screen, and Print Screen to the
 // request acted on and to the selection overlay shown, each sent while a zoom step's picture is
 // drawn; the whole program runs in this process for them.
-// Build and run with: bash scripts/benchmark.sh editor_benchmark [input [COUNT...]]
+// Build and run with: bash scripts/benchmark.sh editor_benchmark [input [COUNT...] | sharp]
 // ("input" runs the last part alone, at the annotation counts given or at 0, 300 and 1,000;
-// BENCH_SCREEN=3840x2160x24 puts it on a 4K screen).
+// "sharp" times a new view's sharp picture of 1,000 annotations on a window of the screen's
+// size, by annotation kind: the draw calls, EndDraw, and the device's work after them where the
+// device can be waited for; BENCH_SCREEN=3840x2160x24 puts either on a 4K screen).
 #include <windows.h>
 #include <d2d1.h>
+#include <d2d1_1.h>
 #include <objbase.h>
 #include <wincodec.h>
 #include <wrl/client.h>
@@ -556,11 +559,126 @@ void TimeInputToScreen(ID2D1Factory* factory, const std::vector<int>& counts) {
     app.Shutdown();
 }
 
+
+// ---- where a sharp picture's time goes ----------------------------------------------------------
+
+// Waits until the device behind `target` has done all the drawing handed to it: a pixel of the
+// target copied into a bitmap the processor reads, and read. False when the target offers no way.
+bool WaitForDevice(ID2D1RenderTarget* target) {
+    ComPtr<ID2D1DeviceContext> context;
+    ComPtr<ID2D1Bitmap1> probe;
+    const D2D1_BITMAP_PROPERTIES1 properties = D2D1::BitmapProperties1(
+        D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+        D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    if (FAILED(target->QueryInterface(IID_PPV_ARGS(&context))) ||
+        FAILED(context->CreateBitmap(D2D1::SizeU(1, 1), nullptr, 0, properties, &probe))) {
+        return false;
+    }
+    const D2D1_POINT_2U at = D2D1::Point2U(0, 0);
+    const D2D1_RECT_U pixel = D2D1::RectU(0, 0, 1, 1);
+    if (FAILED(probe->CopyFromRenderTarget(&at, target, &pixel))) {
+        return false;
+    }
+    D2D1_MAPPED_RECT mapped{};
+    if (FAILED(probe->Map(D2D1_MAP_OPTIONS_READ, &mapped))) {
+        return false;
+    }
+    probe->Unmap();
+    return true;
+}
+
+struct SharpCost {
+    double calls = 0, endDraw = 0, device = 0;
+    bool waited = false;
+};
+
+// `list` drawn whole into a window-sized picture compatible with `target` at `view`, as a slice
+// draws it: the draw calls, EndDraw, then the device until it is done.
+SharpCost DrawSharp(ID2D1RenderTarget* target, IDWriteFactory* dwrite, const editor::ViewTransform& view,
+                    const editor::AnnotationList& list) {
+    SharpCost cost;
+    ComPtr<ID2D1BitmapRenderTarget> picture;
+    if (FAILED(target->CreateCompatibleRenderTarget(&picture))) {
+        return cost;
+    }
+    picture->BeginDraw();
+    picture->Clear(editor::kCanvasColor);
+    picture->EndDraw();
+    WaitForDevice(picture.Get());
+    auto start = Clock::now();
+    picture->BeginDraw();
+    picture->SetTransform(editor::ImageTransform(view));
+    for (const auto& annotation : list) {
+        annotation->Render(picture.Get(), dwrite);
+    }
+    picture->SetTransform(D2D1::Matrix3x2F::Identity());
+    cost.calls = MillisecondsSince(start);
+    start = Clock::now();
+    picture->EndDraw();
+    cost.endDraw = MillisecondsSince(start);
+    start = Clock::now();
+    cost.waited = WaitForDevice(picture.Get());
+    cost.device = MillisecondsSince(start);
+    return cost;
+}
+
+void TimeSharpPicture(ID2D1Factory* factory, IDWriteFactory* dwrite) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    std::printf("where a sharp picture of 1000 annotations goes, on a %dx%d window, capture %dx%d (ms)\n", width,
+                height, kCaptureWidth, kCaptureHeight);
+    BareWindow window;
+    if (!window.Open(factory, RECT{0, 0, width, height})) {
+        std::printf("  the window did not open\n");
+        return;
+    }
+    editor::ViewTransform view;
+    view.viewWidth = static_cast<float>(width);
+    view.viewHeight = static_cast<float>(height);
+    view.imageWidth = kCaptureWidth;
+    view.imageHeight = kCaptureHeight;
+    const editor::AnnotationList all = testing_support::MakeSampleAnnotations(1000, kCaptureWidth, kCaptureHeight);
+    const char* const KINDS[] = {"arrow", "rectangle", "ellipse", "text", "callout", "step", "blur",
+                                 "highlight", "measure", "freehand", "star", "diamond"};
+    const auto row = [](const char* what, const SharpCost& c) {
+        std::printf("  %-10s draw calls %8.1f | EndDraw %7.1f | device after %8.1f%s | total %8.1f\n", what, c.calls,
+                    c.endDraw, c.device, c.waited ? "" : " (cannot wait)", c.calls + c.endDraw + c.device);
+    };
+    // At 100 % and at a key's zoom step from about the fit (the sharp picture the input part
+    // times). The second drawing of a list shows what an annotation keeps between pictures.
+    for (const float zoom : {1.0f, 1.15f}) {
+        view.zoom = zoom;
+        std::printf(" at %.0f %%\n", zoom * 100.0f);
+        row("all", DrawSharp(window.target.Get(), dwrite, view, all));
+        row("  again", DrawSharp(window.target.Get(), dwrite, view, all));
+        for (int kind = 0; kind < 12; ++kind) {
+            editor::AnnotationList some;
+            for (int i = kind; i < 1000; i += 12) {
+                some.push_back(testing_support::MakeSampleAnnotation(i, kCaptureWidth, kCaptureHeight));
+            }
+            row(KINDS[kind], DrawSharp(window.target.Get(), dwrite, view, some));
+            row("  again", DrawSharp(window.target.Get(), dwrite, view, some));
+        }
+    }
+    // A window-sized frame presented.
+    const auto start = Clock::now();
+    window.target->BeginDraw();
+    window.target->Clear(editor::kCanvasColor);
+    window.target->EndDraw();
+    const double present = MillisecondsSince(start);
+    const auto waitStart = Clock::now();
+    const bool waited = WaitForDevice(window.target.Get());
+    std::printf("  present: EndDraw %7.1f | device after %7.1f%s\n", present, MillisecondsSince(waitStart),
+                waited ? "" : " (cannot wait)");
+    DestroyWindow(window.hwnd);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const bool inputOnly = argc > 1 && std::wstring(argv[1]) == L"input";
+    const bool sharpOnly = argc > 1 && std::wstring(argv[1]) == L"sharp";
     Bench bench;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&bench.wic))) ||
         FAILED(core::CreateD2DFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, bench.d2d)) ||
@@ -582,6 +700,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (counts.empty()) {
         counts = {0, 300, 1000};
+    }
+    if (sharpOnly) {
+        TimeSharpPicture(bench.d2d.Get(), bench.dwrite.Get());
+        CoUninitialize();
+        return 0;
     }
     if (inputOnly) {
         TimeInputToScreen(bench.d2d.Get(), counts);

@@ -384,7 +384,7 @@ void SceneRenderer::DrawStandIn(ID2D1RenderTarget* target, IDWriteFactory* write
         target->Clear(kCanvasColor);
         ++m_wholePictures;
         ComPtr<ID2D1Bitmap> partial;
-        if (m_rebuild && SUCCEEDED(m_rebuild->picture->GetBitmap(&partial)) && partial) {
+        if (m_rebuild && m_rebuild->picture && SUCCEEDED(m_rebuild->picture->GetBitmap(&partial)) && partial) {
             DrawWhole(target, partial.Get(), D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
             ++m_wholePictures;
         }
@@ -532,7 +532,9 @@ void SceneRenderer::Draw(ID2D1RenderTarget* target, IDWriteFactory* writeFactory
             }
             m_lastUsedCache = haveCache;
         }
-        if (!haveCache) {
+        if (!haveCache && m_workedApart && m_rebuild && m_rebuild->key == key) {
+            standIn = true;
+        } else if (!haveCache) {
             m_lastRenderedCount = 0;
             haveCache = ContinueRebuild(target, writeFactory, frame, key);
             standIn = !haveCache && m_rebuild.has_value();

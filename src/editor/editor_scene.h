@@ -108,6 +108,10 @@ public:
     // Direct2D may hold any call of a slice while the device catches up, so a slice that keeps
     // drawing for its whole budget keeps whatever waits for as long.
     void SetWaitingCheck(std::function<bool()> waiting) { m_waiting = std::move(waiting); }
+    // The caller works on a new view's picture through Continue alone: Draw then shows the
+    // stand-in and draws nothing of the new picture, so the frame that answers a key or a click
+    // is presented at once rather than after another slice's work.
+    void SetPictureWorkedApart(bool apart) { m_workedApart = apart; }
     // The last Draw showed a stand-in for the new view; another Draw continues it.
     bool IsRebuilding() const { return m_rebuild.has_value(); }
     // The last Draw reused the kept picture, repainting at most the changed areas (for tests and
@@ -158,6 +162,7 @@ private:
     std::function<bool()> m_waiting;
     bool m_cacheValid = false;
     bool m_cacheEnabled = true;
+    bool m_workedApart = false;
     bool m_lastUsedCache = false;
     size_t m_lastRenderedCount = 0;
     size_t m_drawCount = 0;

@@ -67,6 +67,7 @@ SaveOutcome DecideSaveOutcome(bool saved, bool closeEditorAfter) {
 EditorWindow::EditorWindow() {
     ui::RegisterOwnWindowClass(kEditorWindowClass, &EditorWindow::WindowProc, CS_DBLCLKS);
     m_scene.SetRebuildBudget(kSceneRebuildSlice);
+    m_scene.SetPictureWorkedApart(true);  // the paints that owe no frame work on it (OnPaint)
     // What the thread has to serve before a slice goes on: input, posted requests (the keyboard
     // hook's capture request among them) and messages sent from other threads. Timers and
     // paints are left out: they are the slices' own pace.

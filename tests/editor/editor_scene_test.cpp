@@ -72,6 +72,8 @@ public:
     }
 
     const CaptureTiles* Capture() const { return &m_capture; }
+    ID2D1RenderTarget* Target() const { return m_target.Get(); }
+    IDWriteFactory* WriteFactory() const { return m_dwrite.Get(); }
 
 private:
     ComPtr<IWICImagingFactory> m_wic;
@@ -300,6 +302,33 @@ TEST_F(EditorSceneTest, ANewViewDrawnOverSeveralFramesEndsAsAFullRepaint) {
     drawn = m_target.Draw(sliced, m_frame);
     EXPECT_TRUE(sliced.LastDrawUsedCache());
     EXPECT_EQ(CountDifferences(drawn, FullRepaint()), 0u);
+}
+
+// With the new view's picture worked on apart (the window's slices), a frame only stands in for it:
+// however many frames a burst of input asks for, none of them draws any of the new picture, so
+// each is presented at once. The slices alone bring it whole, and it is the full repaint.
+TEST_F(EditorSceneTest, WorkedApartAFrameDuringANewViewDrawsNoneOfItsPicture) {
+    SceneRenderer sliced;
+    sliced.SetRebuildBudget(std::chrono::seconds(10));
+    sliced.SetPictureWorkedApart(true);
+    m_target.Draw(sliced, m_frame);
+    for (int slice = 0; slice < 5 && sliced.IsRebuilding(); ++slice) {
+        m_target.Draw(sliced, m_frame);
+        sliced.Continue(m_target.Target(), m_target.WriteFactory(), m_frame);
+    }
+    ASSERT_FALSE(sliced.IsRebuilding());
+    m_frame.view.zoom = 0.84f;
+    for (int frame = 0; frame < 3; ++frame) {
+        m_target.Draw(sliced, m_frame);
+        EXPECT_TRUE(sliced.IsRebuilding()) << "frame " << frame;
+        EXPECT_EQ(sliced.LastDrawRenderedCount(), 0u) << "frame " << frame;
+    }
+    const size_t slices = sliced.SliceCount();
+    while (sliced.IsRebuilding() && sliced.SliceCount() < slices + 5) {
+        sliced.Continue(m_target.Target(), m_target.WriteFactory(), m_frame);
+    }
+    ASSERT_FALSE(sliced.IsRebuilding());
+    EXPECT_EQ(CountDifferences(m_target.Draw(sliced, m_frame), FullRepaint()), 0u);
 }
 
 // An edit made while a new view's picture is still coming shows in the very next frame, drawn

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "app/scoped_handles.h"
 #include "editor/editor_export.h"
 #include "editor/annotations/freehand_annotation.h"
+#include "editor/annotations/rectangle_annotation.h"
 #include "editor/editor_window.h"
 #include "editor/save_worker.h"
 #include "test_support/annotation_samples.h"
@@ -28,6 +30,7 @@
 #include "test_support/offscreen_target.h"
 #include "test_support/test_files.h"
 #include "test_support/test_window.h"
+#include "ui/window_support.h"
 
 namespace tesselora::editor {
 namespace {
@@ -143,12 +146,17 @@ protected:
     // `count` sample annotations with a rectangle drawn on top of them (the one an undo takes
     // away), the window in front with its picture whole, then a zoom step whose picture is drawn
     // over several slices.
-    void ZoomInOverSamplesAndARectangle(int count) {
+    // `more` adds to the samples before the rectangle is drawn.
+    void ZoomInOverSamplesAndARectangle(int count, const std::function<void(AnnotationList&)>& more = {}) {
         m_editor.Controller().Annotations() =
             testing_support::MakeSampleAnnotations(count, kCaptureWidth, kCaptureHeight);
+        if (more) {
+            more(m_editor.Controller().Annotations());
+        }
+        const size_t before = List().size();
         ChooseTool(ui::ToolType::Rectangle);
         Drag(Dip(300, 200), Dip(420, 300));
-        ASSERT_EQ(List().size(), static_cast<size_t>(count) + 1);
+        ASSERT_EQ(List().size(), before + 1);
         SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(Hwnd());
         ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return Settled(); }, 120s));
@@ -1000,6 +1008,151 @@ TEST_F(EditorWindowDesktopTest, AKeySentWhileANewViewIsDrawnIsServedBeforeThePic
     }
     ASSERT_EQ(List().size(), 1000u) << "the undo was never served";
     EXPECT_TRUE(rebuildingWhenServed) << "the undo waited for the whole picture";
+}
+
+// A rectangle that calls `onRender` each time it is drawn: it marks a place in the order of a new
+// view's picture.
+class MarkedRectangle : public RectangleAnnotation {
+public:
+    MarkedRectangle(const Rect2F& box, std::function<void()> onRender)
+        : RectangleAnnotation(box, 0.0f, false), m_onRender(std::move(onRender)) {}
+    void Render(ID2D1RenderTarget* target, IDWriteFactory* dwriteFactory) override {
+        m_onRender();
+        RectangleAnnotation::Render(target, dwriteFactory);
+    }
+
+private:
+    std::function<void()> m_onRender;
+};
+
+// A key, a click and the keyboard hook's capture request (posted from its thread), each arriving in
+// the middle of a slice of a new view's picture at 1,000 annotations: the slice ends after the
+// annotation it is drawing, the arrival is acted on before any other slice starts, and the
+// change it makes is presented before that slice too. Whatever else has looked at the queue
+// meanwhile (here the wait for the input to reach it) must not hide it.
+TEST_F(EditorWindowDesktopTest, InputArrivingInASliceIsActedOnAndShownBeforeTheNextSlice) {
+    // Where a new capture request is taken, as the program's own window takes the hook's.
+    static std::atomic<int> s_requests{0};
+    ui::RegisterOwnWindowClass(L"TesseloraTestCaptureRequests", [](HWND hwnd, UINT message, WPARAM wParam,
+                                                                    LPARAM lParam) -> LRESULT {
+        if (message == WM_APP) {
+            ++s_requests;
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    });
+    const HWND requests = CreateWindowExW(0, L"TesseloraTestCaptureRequests", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                          nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(requests);
+    const auto waitQueued = [](UINT kind) {
+        for (int wait = 0; wait < 200 && !(HIWORD(GetQueueStatus(kind)) & kind); ++wait) {
+            Sleep(5);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrive;  // called inside the slice
+        std::function<bool()> actedOn;
+        bool changesTheFrame;
+    };
+    const Case cases[] = {
+        {"Ctrl+Z", [&] {
+             std::vector<INPUT> undo = CtrlKeyInputs('Z');
+             SendInput(static_cast<UINT>(undo.size()), undo.data(), sizeof(INPUT));
+             waitQueued(QS_KEY);
+         },
+         [&] { return List().size() == 1002u; }, true},
+        {"a click on a tool", [&] {
+             INPUT press = testing_support::LeftButtonInput(true);
+             INPUT release = testing_support::LeftButtonInput(false);
+             SendInput(1, &press, sizeof(INPUT));
+             SendInput(1, &release, sizeof(INPUT));
+             waitQueued(QS_MOUSEBUTTON);
+         },
+         [&] { return m_editor.GetToolbar().GetActiveTool() == ui::ToolType::Text; }, true},
+        {"a capture request", [&] {
+             std::thread hook([&] { PostMessageW(requests, WM_APP, 0, 0); });
+             hook.join();
+             waitQueued(QS_POSTMESSAGE);
+         },
+         [&] { return s_requests.load() > 0; }, false},
+    };
+    // What the two marked rectangles saw: the first brings the arrival, the second tells when the
+    // picture goes on.
+    struct Marks {
+        const Case* current = nullptr;
+        bool arrived = false;
+        size_t arrivalSlice = 0;
+        bool wentOn = false;
+        size_t nextSlice = 0;
+        size_t nextFrames = 0;
+    } marks;
+    const SceneRenderer& scene = m_editor.Scene();
+    // The pointer over the tool the click chooses.
+    POINT tool{static_cast<LONG>(SlotCentre(ui::ToolType::Text).x), static_cast<LONG>(SlotCentre(ui::ToolType::Text).y)};
+    ClientToScreen(Hwnd(), &tool);
+    INPUT move = testing_support::AbsoluteMoveInput(tool);
+    SendInput(1, &move, sizeof(INPUT));
+    // In the middle of the stack, clear of the rectangle the undo takes away.
+    ASSERT_NO_FATAL_FAILURE(ZoomInOverSamplesAndARectangle(1000, [&](AnnotationList& list) {
+        list.insert(list.begin() + 500, std::make_unique<MarkedRectangle>(Rect2F(200, 100, 230, 120), [&] {
+                        if (marks.current && !marks.arrived && scene.IsRebuilding()) {
+                            marks.arrived = true;
+                            marks.arrivalSlice = scene.SliceCount();
+                            marks.current->arrive();
+                        }
+                    }));
+        list.insert(list.begin() + 501, std::make_unique<MarkedRectangle>(Rect2F(200, 100, 230, 120), [&] {
+                        if (marks.arrived && !marks.wentOn && scene.IsRebuilding()) {
+                            marks.wentOn = true;
+                            marks.nextSlice = scene.SliceCount();
+                            marks.nextFrames = scene.DrawCount();
+                        }
+                    }));
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != cases) {
+            // Another new view, its picture drawn from the start.
+            SetCtrlHeld(true);
+            Key(VK_OEM_PLUS);
+            SetCtrlHeld(false);
+            UpdateWindow(Hwnd());
+        }
+        ASSERT_TRUE(scene.IsRebuilding());
+        marks = Marks{&c};
+        bool acted = false;
+        size_t actedSlice = 0;
+        size_t actedFrames = 0;
+        // One message at a time, noting when the arrival was acted on.
+        for (const auto end = std::chrono::steady_clock::now() + 60s;
+             !marks.wentOn && scene.IsRebuilding() && std::chrono::steady_clock::now() < end;) {
+            MSG msg;
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                Sleep(1);
+                continue;
+            }
+            const size_t slicesBefore = scene.SliceCount();
+            const size_t framesBefore = scene.DrawCount();
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            if (marks.arrived && !acted && c.actedOn()) {
+                acted = true;
+                actedSlice = slicesBefore;
+                actedFrames = framesBefore;
+            }
+        }
+        ASSERT_TRUE(marks.arrived) << "the marked rectangle was never drawn in a slice";
+        ASSERT_TRUE(acted) << "never acted on";
+        ASSERT_TRUE(marks.wentOn) << "the picture did not go on";
+        EXPECT_EQ(actedSlice, marks.arrivalSlice) << "a slice started before it was acted on";
+        EXPECT_EQ(marks.nextSlice, marks.arrivalSlice + 1) << "more of the picture was drawn before the next slice (in the slice it arrived in, or in the frame that answered it)";
+        if (c.changesTheFrame) {
+            EXPECT_GT(marks.nextFrames, actedFrames) << "the change was not presented before the next slice";
+        }
+    }
+    marks.current = nullptr;
+    DestroyWindow(requests);
 }
 
 // Ctrl+plus and a click sent together: the window takes both before it paints, so the screen
