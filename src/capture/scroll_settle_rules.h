@@ -34,6 +34,14 @@ inline constexpr int kCarriedShownRows = 8;
 bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                               bool down, int x0, int x1);
 
+// RevealedRowsRepeatWithin where the scrolled control says it moved `later` rows while the frame
+// was grabbed: the strip that later move revealed, from the view's far edge in (past a blank
+// strip), repeats the rows `later` further in over all its rows, kStaleShownRows of them showing
+// something, where the view before shows no such repeat. The later move may be a single line,
+// fewer rows than two look-alike lines make: the control's word says where to look.
+bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                           bool down, int x0, int x1, int later);
+
 // After a move of `rows` rows (`down`: the page went down, so the move revealed the view's
 // bottom rows; otherwise its top rows), between rows `top` and `bottom` (the fixed bars aside)
 // over columns x0..x1-1: whether kStaleRunRows revealed rows in a row, kStaleShownRows of them
