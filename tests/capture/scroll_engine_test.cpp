@@ -759,9 +759,10 @@ protected:
 };
 
 // The Down arrow held: each step the control moves three lines, and now and then it moves one more
-// while the step waits for its paint, so that the step's grabs agree on a view whose last line is
-// still the one above it. The control's position, read before and after the grabs, says it moved
-// a line meanwhile: that frame is grabbed again once painted, and the image is the page's rows.
+// before it paints, so that the step's grabs agree on a view whose last line is still the one
+// above it: while the step waits for its paint (the control's position, read before and after the
+// grabs, says it moved a line meanwhile), or before the step's first reading (nothing says so but
+// the pixels). That frame is grabbed again once painted, and the image is the page's rows.
 TEST_F(EditPageEngineTest, AViewCaughtAfterALineMovedAndBeforeItsPaintIsTakenOncePainted) {
     bool moveOnWhilePainting = false;
     m_engine.SetPaintWait([&](HWND) {
@@ -776,6 +777,9 @@ TEST_F(EditPageEngineTest, AViewCaughtAfterALineMovedAndBeforeItsPaintIsTakenOnc
     for (int step = 1; step <= 12; ++step) {
         scroll += 3 * kLine;
         moveOnWhilePainting = step % 4 == 2;
+        if (step % 4 == 0) {
+            m_unpaintedLastLine = 2;
+        }
         const StitchResult result = ScrollTo(moveOnWhilePainting ? scroll - kLine : scroll, 0);
         EXPECT_TRUE(result.stitched) << "step " << step;
         ASSERT_EQ(FirstWrongPageRow(scroll + kLines * kLine), -1) << "step " << step;

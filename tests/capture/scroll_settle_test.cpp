@@ -230,11 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CarriedCase{"TwoNotchesBelowABlankStripUp", 60, 42, 2, false, 6}),
     [](const ::testing::TestParamInfo<CarriedCase>& info) { return std::string(info.param.name); });
 
-// A control that moved a single line more while its frame was grabbed, and said so: that line's
-// strip repeating the line above is too few rows for the rule above, but at the distance the
-// control moved it is the strip carried along unpainted. A page whose lines repeat at that
-// distance shows it in the view before, and its revealed rows are the page's.
-TEST(RevealedRowsCarriedByTheMoveTheControlTold, AreStaleThoughOnlyALineWhereThePageDoesNotRepeat) {
+// A control that moved a single line more before it painted: that line's strip repeating the line
+// above is too few rows for the rule above, but at the distance the control said it moved, or at
+// a line's rows that divide the move, it is the strip carried along unpainted. A page whose lines
+// repeat at that distance shows it in the view before, and its revealed rows are the page's.
+TEST(RevealedRowsCarriedAlongByOneLine, AreStaleWhereThePageDoesNotRepeat) {
     constexpr int kLine = 14;
     constexpr int kRows = 4 * kLine;  // three lines painted, then one more moved
     struct Case {
@@ -260,14 +260,22 @@ TEST(RevealedRowsCarriedByTheMoveTheControlTold, AreStaleThoughOnlyALineWhereThe
         const std::vector<uint32_t> torn = stripped(Carried(doc, 400 + sign * 3 * kLine, kLine, 1, c.down, c.strip));
         EXPECT_FALSE(scroll::RevealedRowsRepeatWithin(view.data(), torn.data(), kWidth, 0, kHeight, kRows, c.down, 0,
                                                       kWidth));
+        // Where the control said it moved a line, and where nothing said so.
         EXPECT_TRUE(carried(kRows, kLine)(view, torn));
-        // Not where the control moved otherwise, nor once painted.
+        EXPECT_TRUE(carried(kRows, 0)(view, torn));
+        // Not where the control moved otherwise, nor where no whole line makes the move, nor once
+        // painted.
         EXPECT_FALSE(carried(kRows, 2 * kLine)(view, torn));
-        EXPECT_FALSE(carried(kRows, kLine)(view, stripped(CutRows(doc, 400 + sign * kRows, kHeight))));
+        EXPECT_FALSE(carried(kRows + 1, 0)(view, torn));
+        const std::vector<uint32_t> painted = stripped(CutRows(doc, 400 + sign * kRows, kHeight));
+        EXPECT_FALSE(carried(kRows, kLine)(view, painted));
+        EXPECT_FALSE(carried(kRows, 0)(view, painted));
         // A page whose lines repeat at that distance.
         const SyntheticDocument repeating = MakeDocument(DocumentKind::Repetitive, kWidth, 1200, 37, 24, 32, kLine);
-        EXPECT_FALSE(carried(kRows, kLine)(stripped(CutRows(repeating, 400, kHeight)),
-                                           stripped(CutRows(repeating, 400 + sign * kRows, kHeight))));
+        for (const int later : {kLine, 0}) {
+            EXPECT_FALSE(carried(kRows, later)(stripped(CutRows(repeating, 400, kHeight)),
+                                               stripped(CutRows(repeating, 400 + sign * kRows, kHeight))));
+        }
     }
 }
 
