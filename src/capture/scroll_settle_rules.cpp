@@ -162,7 +162,7 @@ bool RevealedRowsRepeatAt(const uint32_t* before, const uint32_t* after, int wid
 bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                               bool down, int x0, int x1) {
     return RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, kStaleRunRows, rows - 1,
-                                CarriedRun{kCarriedRunRows, kCarriedShownRows, kCaretPixels});
+                                CarriedRun{});
 }
 
 bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,

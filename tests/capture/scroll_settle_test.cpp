@@ -271,14 +271,6 @@ TEST(RevealedRowsCarriedAlongByOneLine, AreStaleWhereThePageDoesNotRepeat) {
         }
         EXPECT_TRUE(carried(kRows, kLine)(view, caret));
         EXPECT_TRUE(carried(kRows, 0)(view, caret));
-        // Three lines moved and not painted, the caret drawn on the last of them since.
-        std::vector<uint32_t> three = stripped(Carried(doc, 400 + sign * kLine, kLine, 3, c.down, c.strip));
-        const int edge = c.down ? kHeight - c.strip - kLine : 0;
-        for (int y = edge + 2; y < edge + kLine - 2; ++y) {
-            three[static_cast<size_t>(y) * kWidth + 40] ^= 0xFFFFFFu;
-        }
-        EXPECT_TRUE(scroll::RevealedRowsRepeatWithin(view.data(), three.data(), kWidth, 0, kHeight, kRows, c.down, 0,
-                                                     kWidth));
         // Where the control moved two lines while the frame was grabbed and painted all but the
         // last, too; not where no whole line makes the move, nor once painted.
         EXPECT_TRUE(carried(kRows, 2 * kLine)(view, torn));
