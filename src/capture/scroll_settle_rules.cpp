@@ -204,21 +204,10 @@ bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int wid
     // Rows of the new view `shift` rows further in, where the move took the page's rows.
     const auto further = [&](int y, int shift) { return down ? y - shift : y + shift; };
     const auto inView = [&](int y) { return y >= top && y < bottom; };
-    // Whether a row shows the same as another but for a caret's few pixels: the caret is drawn on
-    // its new line after the move, where the row that stayed unpainted shows none.
-    const auto alikeButCaret = [&](int ya, int yb) {
-        const uint32_t* a = RowAt(after, width, ya, x0);
-        const uint32_t* b = RowAt(after, width, yb, x0);
-        int unequal = 0;
-        for (int x = 0; x < columns && unequal <= kCaretPixels; ++x) {
-            unequal += ((a[x] ^ b[x]) & 0xFFFFFFu) != 0 ? 1 : 0;
-        }
-        return unequal <= kCaretPixels;
-    };
     // The view joined last still shows at the same place, and the move shows the same row again
     // where it took it: a bar that stays put does not move so.
     const auto staleSinceJoined = [&](int y) {
-        return inView(further(y, rows)) && equal(after, y, before, y) && alikeButCaret(further(y, rows), y);
+        return inView(further(y, rows)) && equal(after, y, before, y) && equal(after, further(y, rows), after, y);
     };
     // The view grabbed last still shows at the same place, where the view joined last showed
     // something else in some row (so no bar).

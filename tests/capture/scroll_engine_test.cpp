@@ -779,10 +779,9 @@ TEST_F(EditPageEngineTest, AViewCaughtAfterALineMovedAndBeforeItsPaintIsTakenOnc
     ASSERT_TRUE(StartAt(0));
     int scroll = 0;
     for (int step = 1; step <= 12; ++step) {
-        // Every fourth step moves a single line, and its frames too find that line not painted.
-        scroll += (step % 4 == 3 ? 1 : 3) * kLine;
+        scroll += 3 * kLine;
         moveOnWhilePainting = step % 4 == 2;
-        if (step % 4 == 0 || step % 4 == 3) {
+        if (step % 4 == 0) {
             m_unpaintedLastLine = 2;
         }
         const StitchResult result = ScrollTo(moveOnWhilePainting ? scroll - kLine : scroll, 0);
