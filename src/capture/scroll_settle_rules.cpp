@@ -167,15 +167,15 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
 
 bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                            bool down, int x0, int x1, int later) {
-    // The control said it moved by `later` rows: a repeat at exactly that distance over the whole
-    // strip that move revealed is no chance, though the strip be a single line.
-    if (later > 0 && RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, later, later,
-                                          CarriedRun{later, kStaleShownRows, kCaretPixels})) {
-        return true;
+    if (later > 0) {
+        // The control said it moved by `later` rows: a repeat at exactly that distance over the
+        // whole strip that move revealed is no chance, though the strip be a single line.
+        return RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, later, later,
+                                    CarriedRun{later, kStaleShownRows, kCaretPixels});
     }
-    // The control may have moved before the first reading too, or painted all but its last line
-    // since: a text control moves whole lines, so a line's rows divide the move, and a single line
-    // left unpainted repeats the one further in over all its rows.
+    // Else the later move may have been made before the first reading: a text control moves whole
+    // lines, so a line's rows divide the move, and a single line left unpainted repeats the one
+    // further in over all its rows.
     for (int line = kCarriedMinLineRows; line < kCarriedRunRows; ++line) {
         if (rows % line == 0 && RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, line, line,
                                                      CarriedRun{line, kStaleShownRows, kCaretPixels})) {

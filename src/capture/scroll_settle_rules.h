@@ -41,8 +41,8 @@ inline constexpr int kCarriedMinLineRows = 2 * kStaleShownRows;
 // the view's far edge in (past a blank strip), repeats the rows that move's distance further in
 // over all its rows, kStaleShownRows of them showing something, where the view before shows no
 // such repeat. The distance is `later` rows where the scrolled control says it moved so while the
-// frame was grabbed (0 where nothing said so); and any line's rows, from kCarriedMinLineRows up to
-// kCarriedRunRows, that divide the move: a text control moves whole lines. The caret, drawn on its new line since,
+// frame was grabbed; else (0) any line's rows, from kCarriedMinLineRows up to kCarriedRunRows,
+// that divide the move: a text control moves whole lines. The caret, drawn on its new line since,
 // may differ within kCaretPixels columns. A page with two like lines there is refused too, until
 // they are no longer the newest rows: the pixels cannot tell it from a line not painted yet.
 bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,

@@ -271,9 +271,9 @@ TEST(RevealedRowsCarriedAlongByOneLine, AreStaleWhereThePageDoesNotRepeat) {
         }
         EXPECT_TRUE(carried(kRows, kLine)(view, caret));
         EXPECT_TRUE(carried(kRows, 0)(view, caret));
-        // Where the control moved two lines while the frame was grabbed and painted all but the
-        // last, too; not where no whole line makes the move, nor once painted.
-        EXPECT_TRUE(carried(kRows, 2 * kLine)(view, torn));
+        // Not where the control moved otherwise, nor where no whole line makes the move, nor once
+        // painted.
+        EXPECT_FALSE(carried(kRows, 2 * kLine)(view, torn));
         EXPECT_FALSE(carried(kRows + 1, 0)(view, torn));
         const std::vector<uint32_t> painted = stripped(CutRows(doc, 400 + sign * kRows, kHeight));
         EXPECT_FALSE(carried(kRows, kLine)(view, painted));
