@@ -39,9 +39,6 @@ std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int b
 struct CarriedRun {
     int rows = kCarriedRunRows;
     int shown = kCarriedShownRows;
-    // Columns in one band where the strip may differ from the rows it repeats: the caret, drawn
-    // again on its new line after the move carried the strip along.
-    int caretColumns = 0;
 };
 
 // Whether a view's rows (their hashes, top to bottom) hold `run.rows` rows in a row, `run.shown`
@@ -109,35 +106,12 @@ bool RevealedRowsRepeatAt(const uint32_t* before, const uint32_t* after, int wid
         return known == 1;
     };
     std::vector<uint64_t> beforeHashes;
-    // Whether rows `a` and `b` are alike but for the caret: every pixel that differs lies within
-    // one band of run.caretColumns columns, the same band for every row of the strip.
-    int caretBand = -1;
-    const auto alike = [&](int a, int b) {
-        if (same(a, b)) {
-            return true;
-        }
-        const uint32_t* rowA = RowAt(after, width, a, 0);
-        const uint32_t* rowB = RowAt(after, width, b, 0);
-        for (int x = x0; x < x1; ++x) {
-            if (((rowA[x] ^ rowB[x]) & 0xFFFFFFu) == 0) {
-                continue;
-            }
-            if (caretBand < 0) {
-                caretBand = x;
-            }
-            if (x < caretBand || x >= caretBand + run.caretColumns) {
-                return false;
-            }
-        }
-        return true;
-    };
     for (int shift = std::max(shiftFrom, 1); shift <= shiftTo && shift < rows && shift + run.rows <= view; ++shift) {
         int repeated = 0;
         int shown = 0;
-        caretBand = -1;
         for (; repeated < reach && inView(inwards(edge, repeated + shift)); ++repeated) {
             const int y = inwards(edge, repeated);
-            if (!(run.caretColumns > 0 ? alike(y, inwards(y, shift)) : same(y, inwards(y, shift)))) {
+            if (!same(y, inwards(y, shift))) {
                 break;
             }
             shown += shows(repeated) ? 1 : 0;
@@ -171,14 +145,14 @@ bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int wi
         // The control said it moved by `later` rows: a repeat at exactly that distance over the
         // whole strip that move revealed is no chance, though the strip be a single line.
         return RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, later, later,
-                                    CarriedRun{later, kStaleShownRows, kCaretPixels});
+                                    CarriedRun{later, kStaleShownRows});
     }
     // Else the later move may have been made before the first reading: a text control moves whole
     // lines, so a line's rows divide the move, and a single line left unpainted repeats the one
     // further in over all its rows.
     for (int line = kCarriedMinLineRows; line < kCarriedRunRows; ++line) {
         if (rows % line == 0 && RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, line, line,
-                                                     CarriedRun{line, kStaleShownRows, kCaretPixels})) {
+                                                     CarriedRun{line, kStaleShownRows})) {
             return true;
         }
     }

@@ -42,9 +42,9 @@ inline constexpr int kCarriedMinLineRows = 2 * kStaleShownRows;
 // over all its rows, kStaleShownRows of them showing something, where the view before shows no
 // such repeat. The distance is `later` rows where the scrolled control says it moved so while the
 // frame was grabbed; else (0) any line's rows, from kCarriedMinLineRows up to kCarriedRunRows,
-// that divide the move: a text control moves whole lines. The caret, drawn on its new line since,
-// may differ within kCaretPixels columns. A page with two like lines there is refused too, until
-// they are no longer the newest rows: the pixels cannot tell it from a line not painted yet.
+// that divide the move: a text control moves whole lines. A page with two like lines there is
+// refused too, until they are no longer the newest rows: the pixels cannot tell it from a line not
+// painted yet.
 bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                            bool down, int x0, int x1, int later);
 

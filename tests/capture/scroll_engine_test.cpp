@@ -713,14 +713,10 @@ protected:
             PaintRedrawnBox(frame, kHeight - kStatus + 6, scroll / kLine);
             if (m_unpaintedLastLine > 0) {
                 // Moved on by a line and not painted since: the last whole line still shows the
-                // pixels the move carried there, the line above it, which the caret is drawn on.
+                // pixels the move carried there, the line above it.
                 --m_unpaintedLastLine;
                 const ptrdiff_t last = kMenu + (kLines - 1) * kLine;
                 std::copy(frame.begin() + (last - kLine) * 320, frame.begin() + last * 320, frame.begin() + last * 320);
-                for (ptrdiff_t y = last - kLine + 1; y < last - 1; ++y) {
-                    frame[static_cast<size_t>(y * 320 + 30)] = 0x000000u;
-                    frame[static_cast<size_t>(y * 320 + 31)] = 0x000000u;
-                }
             }
             return frame;
         });

@@ -260,17 +260,9 @@ TEST(RevealedRowsCarriedAlongByOneLine, AreStaleWhereThePageDoesNotRepeat) {
         const std::vector<uint32_t> torn = stripped(Carried(doc, 400 + sign * 3 * kLine, kLine, 1, c.down, c.strip));
         EXPECT_FALSE(scroll::RevealedRowsRepeatWithin(view.data(), torn.data(), kWidth, 0, kHeight, kRows, c.down, 0,
                                                       kWidth));
-        // Where the control said it moved a line, and where nothing said so; with the caret drawn
-        // on the line above since, too.
+        // Where the control said it moved a line, and where nothing said so.
         EXPECT_TRUE(carried(kRows, kLine)(view, torn));
         EXPECT_TRUE(carried(kRows, 0)(view, torn));
-        std::vector<uint32_t> caret = torn;
-        const int above = c.down ? kHeight - c.strip - 2 * kLine : kLine;
-        for (int y = above + 2; y < above + kLine - 2; ++y) {
-            caret[static_cast<size_t>(y) * kWidth + 40] ^= 0xFFFFFFu;
-        }
-        EXPECT_TRUE(carried(kRows, kLine)(view, caret));
-        EXPECT_TRUE(carried(kRows, 0)(view, caret));
         // Not where the control moved otherwise, nor where no whole line makes the move, nor once
         // painted.
         EXPECT_FALSE(carried(kRows, 2 * kLine)(view, torn));
