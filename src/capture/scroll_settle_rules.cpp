@@ -24,39 +24,45 @@ std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int b
     return hashes;
 }
 
-// Whether a view's rows (their hashes, top to bottom) hold kCarriedRunRows rows in a row,
-// kCarriedShownRows of them showing something, equal to the rows `shift` further in: a page that
-// repeats itself at that distance.
-bool RepeatsAt(const std::vector<uint64_t>& hashes, int shift, bool down) {
+// How many rows in a row must repeat, and how many of them show something, for a strip to count
+// as carried along.
+struct CarriedRun {
+    int rows = kCarriedRunRows;
+    int shown = kCarriedShownRows;
+};
+
+// Whether a view's rows (their hashes, top to bottom) hold `run.rows` rows in a row, `run.shown`
+// of them showing something, equal to the rows `shift` further in: a page that repeats itself at
+// that distance.
+bool RepeatsAt(const std::vector<uint64_t>& hashes, int shift, bool down, CarriedRun run) {
     const int rows = static_cast<int>(hashes.size());
     const auto hashAt = [&](int i) { return hashes[static_cast<size_t>(i)]; };
-    int run = 0;
+    int same = 0;
     for (int i = 0; i < rows; ++i) {
         const int source = down ? i - shift : i + shift;
-        run = source >= 0 && source < rows && hashAt(i) == hashAt(source) ? run + 1 : 0;
-        if (run < kCarriedRunRows) {
+        same = source >= 0 && source < rows && hashAt(i) == hashAt(source) ? same + 1 : 0;
+        if (same < run.rows) {
             continue;
         }
         int shown = 0;
-        for (int k = i + 1 - kCarriedRunRows; k <= i; ++k) {
+        for (int k = i + 1 - run.rows; k <= i; ++k) {
             shown += k > 0 && hashAt(k) != hashAt(k - 1) ? 1 : 0;
         }
-        if (shown >= kCarriedShownRows) {
+        if (shown >= run.shown) {
             return true;
         }
     }
     return false;
 }
 
-}  // namespace
-
-bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
-                              bool down, int x0, int x1) {
+// RevealedRowsRepeatWithin for the shifts `shiftFrom` to `shiftTo` and a run `run` long.
+bool RevealedRowsRepeatAt(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                          bool down, int x0, int x1, int shiftFrom, int shiftTo, CarriedRun run) {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, x0, width);
     const int view = bottom - top;
     const int revealed = std::min(rows, view);
-    if (!before || !after || revealed < kCarriedRunRows || x1 - x0 < 2) {
+    if (!before || !after || run.rows < 1 || revealed < run.rows || x1 - x0 < 2) {
         return false;
     }
     const int columns = x1 - x0;
@@ -90,17 +96,17 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
         return known == 1;
     };
     std::vector<uint64_t> beforeHashes;
-    for (int shift = kStaleRunRows; shift < rows && shift + kCarriedRunRows <= view; ++shift) {
-        int run = 0;
+    for (int shift = std::max(shiftFrom, 1); shift <= shiftTo && shift < rows && shift + run.rows <= view; ++shift) {
+        int repeated = 0;
         int shown = 0;
-        for (; run < reach && inView(inwards(edge, run + shift)); ++run) {
-            const int y = inwards(edge, run);
+        for (; repeated < reach && inView(inwards(edge, repeated + shift)); ++repeated) {
+            const int y = inwards(edge, repeated);
             if (!same(y, inwards(y, shift))) {
                 break;
             }
-            shown += shows(run) ? 1 : 0;
+            shown += shows(repeated) ? 1 : 0;
         }
-        if (run < kCarriedRunRows || shown < kCarriedShownRows) {
+        if (repeated < run.rows || shown < run.shown) {
             continue;
         }
         // A page that repeats itself at that distance (a table of look-alike rows) shows it in the
@@ -108,7 +114,35 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
         if (beforeHashes.empty()) {
             beforeHashes = RowHashes(before, width, top, bottom, x0, x1);
         }
-        if (!RepeatsAt(beforeHashes, shift, down)) {
+        if (!RepeatsAt(beforeHashes, shift, down, run)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                              bool down, int x0, int x1) {
+    return RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, kStaleRunRows, rows - 1,
+                                CarriedRun{});
+}
+
+bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
+                           bool down, int x0, int x1, int later) {
+    if (later > 0) {
+        // The control said it moved by `later` rows: a repeat at exactly that distance over the
+        // whole strip that move revealed is no chance, though the strip be a single line.
+        return RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, later, later,
+                                    CarriedRun{later, kStaleShownRows});
+    }
+    // Else the later move may have been made before the first reading: a text control moves whole
+    // lines, so a line's rows divide the move, and a single line left unpainted repeats the one
+    // further in over all its rows.
+    for (int line = kCarriedMinLineRows; line < kCarriedRunRows; ++line) {
+        if (rows % line == 0 && RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, line, line,
+                                                     CarriedRun{line, kStaleShownRows})) {
             return true;
         }
     }

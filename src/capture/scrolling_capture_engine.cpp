@@ -1506,9 +1506,19 @@ bool ScrollingCaptureEngine::RefusesStaleRows(const std::vector<uint32_t>& frame
     const bool seen = m_lastSeen.size() == frame.size() &&
                       !scroll::FramesAgree(m_lastSeen.data(), frame.data(), m_frameWidth, m_frameHeight, top,
                                            m_frameHeight - bottom);
-    if (frame.size() != reference.size() ||
-        !scroll::RevealedRowsAreStale(reference.data(), frame.data(), m_frameWidth, top, bottom, rows,
-                                      direction == ScrollDirection::Down, x0, x1,
+    if (frame.size() != reference.size()) {
+        return false;
+    }
+    const bool down = direction == ScrollDirection::Down;
+    // The control moved on between the readings around the grabs: the grabs may have caught it
+    // after that move and before its paint, however few rows the move revealed.
+    const int later = m_frameReadBefore.known && m_frameReadAfter.known
+                          ? std::abs(capture::WitnessJumpRows(m_witness.scale,
+                                                              m_frameReadAfter.position - m_frameReadBefore.position))
+                          : 0;
+    if (!scroll::RevealedRowsCarriedBy(reference.data(), frame.data(), m_frameWidth, top, bottom, rows, down, x0, x1,
+                                       later) &&
+        !scroll::RevealedRowsAreStale(reference.data(), frame.data(), m_frameWidth, top, bottom, rows, down, x0, x1,
                                       seen ? m_lastSeen.data() : nullptr)) {
         return false;
     }

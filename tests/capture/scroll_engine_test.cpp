@@ -711,6 +711,13 @@ protected:
                           frame.begin() + static_cast<ptrdiff_t>(y + 1) * 320, Grey(255));
             }
             PaintRedrawnBox(frame, kHeight - kStatus + 6, scroll / kLine);
+            if (m_unpaintedLastLine > 0) {
+                // Moved on by a line and not painted since: the last whole line still shows the
+                // pixels the move carried there, the line above it.
+                --m_unpaintedLastLine;
+                const ptrdiff_t last = kMenu + (kLines - 1) * kLine;
+                std::copy(frame.begin() + (last - kLine) * 320, frame.begin() + last * 320, frame.begin() + last * 320);
+            }
             return frame;
         });
         m_engine.SetWitnessWindow(reinterpret_cast<HWND>(static_cast<intptr_t>(0x5150)));
@@ -747,7 +754,38 @@ protected:
     }
 
     SyntheticDocument m_doc;
+    // Grabs still to come that find the control moved on by a line it has not painted yet.
+    int m_unpaintedLastLine = 0;
 };
+
+// The Down arrow held: each step the control moves three lines, and now and then it moves one more
+// before it paints, so that the step's grabs agree on a view whose last line is still the one
+// above it: while the step waits for its paint (the control's position, read before and after the
+// grabs, says it moved a line meanwhile), or before the step's first reading (nothing says so but
+// the pixels). That frame is grabbed again once painted, and the image is the page's rows.
+TEST_F(EditPageEngineTest, AViewCaughtAfterALineMovedAndBeforeItsPaintIsTakenOncePainted) {
+    bool moveOnWhilePainting = false;
+    m_engine.SetPaintWait([&](HWND) {
+        if (moveOnWhilePainting) {
+            moveOnWhilePainting = false;
+            m_scroll += kLine;
+            m_unpaintedLastLine = 2;
+        }
+    });
+    ASSERT_TRUE(StartAt(0));
+    int scroll = 0;
+    for (int step = 1; step <= 12; ++step) {
+        scroll += 3 * kLine;
+        moveOnWhilePainting = step % 4 == 2;
+        if (step % 4 == 0) {
+            m_unpaintedLastLine = 2;
+        }
+        const StitchResult result = ScrollTo(moveOnWhilePainting ? scroll - kLine : scroll, 0);
+        EXPECT_TRUE(result.stitched) << "step " << step;
+        ASSERT_EQ(FirstWrongPageRow(scroll + kLines * kLine), -1) << "step " << step;
+    }
+    EXPECT_TRUE(m_engine.GetMissingStretches().empty());
+}
 
 // Page Down from the document's top: each press moves every whole line of the view on, so no
 // row of the last view stays for the pixels to join. The control's own position says each move

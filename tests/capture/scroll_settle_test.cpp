@@ -230,6 +230,55 @@ INSTANTIATE_TEST_SUITE_P(
                       CarriedCase{"TwoNotchesBelowABlankStripUp", 60, 42, 2, false, 6}),
     [](const ::testing::TestParamInfo<CarriedCase>& info) { return std::string(info.param.name); });
 
+// A control that moved a single line more before it painted: that line's strip repeating the line
+// above is too few rows for the rule above, but at the distance the control said it moved, or at
+// a line's rows that divide the move, it is the strip carried along unpainted. A page whose lines
+// repeat at that distance shows it in the view before, and its revealed rows are the page's.
+TEST(RevealedRowsCarriedAlongByOneLine, AreStaleWhereThePageDoesNotRepeat) {
+    constexpr int kLine = 14;
+    constexpr int kRows = 4 * kLine;  // three lines painted, then one more moved
+    struct Case {
+        const char* name;
+        bool down;
+        int strip;  // blank rows at the bottom, below the control's last whole line
+    };
+    for (const Case c : {Case{"down", true, 0}, Case{"down above a blank strip", true, 7}, Case{"up", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        const auto stripped = [&](std::vector<uint32_t> frame) {
+            std::fill(frame.end() - static_cast<std::ptrdiff_t>(c.strip) * kWidth, frame.end(), Grey(255));
+            return frame;
+        };
+        const auto carried = [&](int rows, int later) {
+            return [&, rows, later](const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+                return scroll::RevealedRowsCarriedBy(before.data(), after.data(), kWidth, 0, kHeight, rows, c.down, 0,
+                                                     kWidth, later);
+            };
+        };
+        const int sign = c.down ? 1 : -1;
+        const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 1200, 37);
+        const std::vector<uint32_t> view = stripped(CutRows(doc, 400, kHeight));
+        const std::vector<uint32_t> torn = stripped(Carried(doc, 400 + sign * 3 * kLine, kLine, 1, c.down, c.strip));
+        EXPECT_FALSE(scroll::RevealedRowsRepeatWithin(view.data(), torn.data(), kWidth, 0, kHeight, kRows, c.down, 0,
+                                                      kWidth));
+        // Where the control said it moved a line, and where nothing said so.
+        EXPECT_TRUE(carried(kRows, kLine)(view, torn));
+        EXPECT_TRUE(carried(kRows, 0)(view, torn));
+        // Not where the control moved otherwise, nor where no whole line makes the move, nor once
+        // painted.
+        EXPECT_FALSE(carried(kRows, 2 * kLine)(view, torn));
+        EXPECT_FALSE(carried(kRows + 1, 0)(view, torn));
+        const std::vector<uint32_t> painted = stripped(CutRows(doc, 400 + sign * kRows, kHeight));
+        EXPECT_FALSE(carried(kRows, kLine)(view, painted));
+        EXPECT_FALSE(carried(kRows, 0)(view, painted));
+        // A page whose lines repeat at that distance.
+        const SyntheticDocument repeating = MakeDocument(DocumentKind::Repetitive, kWidth, 1200, 37, 24, 32, kLine);
+        for (const int later : {kLine, 0}) {
+            EXPECT_FALSE(carried(kRows, later)(stripped(CutRows(repeating, 400, kHeight)),
+                                               stripped(CutRows(repeating, 400 + sign * kRows, kHeight))));
+        }
+    }
+}
+
 TEST(ViewsDifferOnlyInPlace, ACursorIsButAChangedLineOrAMoveIsNot) {
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 900, 13);
     const std::vector<uint32_t> view = CutRows(doc, 200, kHeight);
