@@ -733,6 +733,13 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
         direction = knownWay;
         rows = std::abs(known);
     }
+    if (MovePastWhatPixelsWeigh(direction, rows)) {
+        // The control went on while the frame was grabbed, maybe a period of look-alike rows past
+        // the place the pixels found: the frame is grabbed again once the control holds still, and
+        // its reading says where the page went.
+        m_staleRefused = true;
+        return NoMovementResult();
+    }
     if (!JoinIsSure(Reference(), frame, direction, rows, true)) {
         // The best fit needs an allowance, or another fits as well: a look-alike place, which
         // is never joined. What the frame shows waits, as a frame that matched nothing does.
@@ -1560,6 +1567,13 @@ bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, 
         m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units.least);
     }
     return true;
+}
+
+bool ScrollingCaptureEngine::MovePastWhatPixelsWeigh(ScrollDirection direction, int rows) const {
+    const FrameUnits units = UnitsToFrame();
+    return IsVertical(direction) && units.known && !units.exact &&
+           WitnessSpanOutreachesPixels(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, units.least,
+                                       units.most, scroll::ScrollComposite::ContentRows(CurrentLayout()));
 }
 
 void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows) {

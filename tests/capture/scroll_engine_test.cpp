@@ -798,7 +798,7 @@ protected:
                 info.nPos = m_scroll / rowsPerUnit;
                 if (m_readsBehind > 0) {
                     --m_readsBehind;
-                    --info.nPos;
+                    info.nPos -= m_unitsBehind;
                 }
                 return answers;
             },
@@ -838,9 +838,10 @@ protected:
         return truth;
     }
 
-    // Reads of the position still to come that find the control a unit short of where the frame
-    // shows it: it moved on between a step's two reads.
+    // Reads of the position still to come that find the control `m_unitsBehind` units short of
+    // where the frame shows it: it moved on between a step's two reads.
     int m_readsBehind = 0;
+    int m_unitsBehind = 1;
 
 private:
     uint32_t PatternPixel(int x, int y) const {
@@ -924,6 +925,35 @@ TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlMovedIsJudgedByEvery
     EXPECT_FALSE(past.stitched);
     EXPECT_EQ(m_engine.GetHeight(), 640 + 360);
     EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+    const core::UniqueBitmap bitmap(m_engine.Finish());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});
+}
+
+// The same page, the control read three units past the reference before the grabs and a period
+// further after them: the frame, which shows the page a period and three units on, fits the
+// pixels three units on as well, and the witness allows every place between. The pixels cannot
+// tell the two apart, so the frame is grabbed again; read once the control holds still, it is a
+// jump past the view, told missing, and the image holds only rows of the page, in order.
+TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlWentAPeriodOnIsNotJoinedAtTheLookAlikePlace) {
+    constexpr int kPeriod = 480;
+    ASSERT_NO_FATAL_FAILURE(StepIntoRowsRepeating(kPeriod, {16, 48, 128, 208, 288, 368, 448, 528, 608, 640}));
+    m_readsBehind = 1;
+    m_unitsBehind = kPeriod / 16;
+    const int scroll = 640 + kPeriod + 48;
+    const StitchResult past = ScrollTo(scroll, 0);
+    EXPECT_FALSE(past.stitched && !past.jumped) << past.offset;
+    const std::vector<uint32_t> image = m_engine.GetCompositePixels();
+    ASSERT_GE(image.size(), static_cast<size_t>(640 + 360) * 320);
+    const std::vector<uint32_t> before(image.begin(), image.begin() + (640 + 360) * 320);
+    EXPECT_EQ(FirstDifferentRow(before, PatternRows(640 + 360, 320), 320), -1);
+    if (past.jumped) {
+        // The view after the jump: the page's rows from where the control went.
+        const std::vector<uint32_t> after(image.begin() + (640 + 360) * 320, image.end());
+        const std::vector<uint32_t> truth = PatternRows(scroll + 360, 320);
+        ASSERT_EQ(after.size(), static_cast<size_t>(360) * 320);
+        EXPECT_EQ(FirstDifferentRow(after, std::vector<uint32_t>(truth.begin() + scroll * 320, truth.end()), 320), -1);
+    }
     const core::UniqueBitmap bitmap(m_engine.Finish());
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});

@@ -166,6 +166,38 @@ TEST(ScrollPositionWitness, AFrameGrabbedWhileTheControlMovedIsJudgedByEveryPosi
     }
 }
 
+// A frame grabbed while the control moved on, with the pixels' move among the places it went
+// through: on a page whose rows repeat with a period longer than the view, a place a period
+// further fits the pixels as well, and they have weighed only the places whose overlap they
+// compared or whose period the views show. 16 rows a unit, 360 rows in view.
+TEST(ScrollPositionWitness, AFrameGrabbedWhileTheControlWentFarOnLeavesAMoveTheViewsCannotWeighAGuess) {
+    const WitnessScale units16 = LearnAll({{48, 3}, {32, 2}});
+    struct Case {
+        const char* name;
+        WitnessScale scale;
+        int32_t rows;
+        int32_t unitsFrom;
+        int32_t unitsTo;
+        bool guess;
+    };
+    const Case cases[] = {
+        {"read once: the reading decides", units16, 48, 3, 3, false},
+        {"a unit on: the views show a period that short", units16, 48, 3, 4, false},
+        {"a period of 480 on", units16, 48, 3, 33, true},
+        {"read after before read before", units16, 48, 33, 3, true},
+        {"scrolling up", units16, -48, -3, -33, true},
+        {"a long move, a notch on: within the move's own length", units16, 224, 14, 21, false},
+        {"a long move, more than its length on", units16, 224, 14, 29, true},
+        {"a short move, on to where the overlap is still compared", units16, 16, 1, 11, false},
+        {"a short move, on past the view", units16, 16, 1, 23, true},
+        {"sizes unknown: nothing to weigh by", WitnessScale{}, 48, 3, 33, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WitnessSpanOutreachesPixels(c.scale, c.rows, c.unitsFrom, c.unitsTo, 360), c.guess);
+    }
+}
+
 // A scale learned by chance (two steps of lines alike in a document of many line heights) must
 // not hold the capture up: after moves in a row whose size it ruled out, only the way counts.
 TEST(ScrollPositionWitness, GivesUpSizesAfterMovesInARowItRuledOut) {
