@@ -89,6 +89,10 @@ bool WitnessSpanOutreachesPixels(const WitnessScale& scale, int32_t rows, int32_
     return furthest - moved > weighed + 1.0;
 }
 
+bool MoveLeavesFirstReading(const WitnessScale& scale, int32_t rows, int32_t unitsBefore) {
+    return rows != 0 && RowsPerUnitKnown(scale) && !SameWithinARow(rows, unitsBefore * scale.rowsPerUnit);
+}
+
 WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
     if (scale.told) {
         return scale;

@@ -300,6 +300,10 @@ private:
     // cannot weigh against their move of `rows` the way `direction` (the control went on while
     // it was grabbed, maybe a period further than the move).
     bool MovePastWhatPixelsWeigh(ScrollDirection direction, int rows) const;
+    // Whether that move, for a frame grabbed while the control moved on (or read only before the
+    // grabs), lands elsewhere than where the control was read before them: not the place whose
+    // paint the grabs waited for.
+    bool MoveLeavesThePaintAwaited(ScrollDirection direction, int rows) const;
 
     bool m_active = false;
     RECT m_region{};

@@ -813,6 +813,10 @@ protected:
             for (int y = 0; y < 360; ++y) {
                 for (int x = 0; x < 320; ++x) frame.push_back(PatternPixel(x, scroll + y));
             }
+            if (m_unpaintedGrabs > 0) {
+                --m_unpaintedGrabs;
+                std::fill(frame.end() - m_unpaintedRows * 320, frame.end(), Grey(255));
+            }
             return frame;
         });
     }
@@ -842,6 +846,9 @@ protected:
     // where the frame shows it: it moved on between a step's two reads.
     int m_readsBehind = 0;
     int m_unitsBehind = 1;
+    // Grabs still to come that find the control's last `m_unpaintedRows` rows not painted yet.
+    int m_unpaintedGrabs = 0;
+    int m_unpaintedRows = 0;
 
 private:
     uint32_t PatternPixel(int x, int y) const {
@@ -957,6 +964,29 @@ TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlWentAPeriodOnIsNotJo
     const core::UniqueBitmap bitmap(m_engine.Finish());
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});
+}
+
+// The control read five units past the reference before the grabs and ten after them: it moved
+// on after the paint the grabs waited for, and the two grabs that agree show its new place with
+// the rows that move revealed still blank. The frame is grabbed again; once painted, it is
+// joined, and the image holds only rows of the page.
+TEST_F(ScrollWitnessEngineTest, AMoveMadeAfterThePaintAwaitedIsJoinedOnlyOncePainted) {
+    ShowPatterns([](int y) { return y + 100000; });
+    Witness(true, 16);
+    ASSERT_TRUE(StartAt(0));
+    for (const int to : {16, 48, 128}) {
+        ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
+    }
+    m_readsBehind = 1;
+    m_unitsBehind = 5;
+    m_unpaintedGrabs = 2;
+    m_unpaintedRows = 160;
+    const StitchResult step = ScrollTo(128 + 160, 0);
+    EXPECT_FALSE(step.stitched && step.offset != 160) << step.offset;
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+    ASSERT_TRUE(ScrollTo(128 + 160 + 48, 0).stitched);
+    EXPECT_EQ(m_engine.GetHeight(), 128 + 160 + 48 + 360);
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
 }
 
 // A key press that moved the page so far that a few rows of the last view stay, too few for the

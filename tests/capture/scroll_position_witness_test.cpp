@@ -198,6 +198,35 @@ TEST(ScrollPositionWitness, AFrameGrabbedWhileTheControlWentFarOnLeavesAMoveTheV
     }
 }
 
+// A frame grabbed while the control moved on shows, once painted, where the control was read
+// before the grabs (within a row); a move elsewhere is a look-alike place short of it or a move
+// whose paint was not awaited past it. 16 rows a unit.
+TEST(ScrollPositionWitness, AMoveElsewhereThanTheFirstReadingLeavesIt) {
+    const WitnessScale units16 = LearnAll({{48, 3}, {32, 2}});
+    struct Case {
+        const char* name;
+        WitnessScale scale;
+        int32_t rows;
+        int32_t unitsBefore;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"where it was read", units16, 80, 5, false},
+        {"within a row of it", units16, 81, 5, false},
+        {"a unit short of it", units16, 64, 5, true},
+        {"a unit past it", units16, 96, 5, true},
+        {"past it, scrolling up", units16, -96, -5, true},
+        {"where it was read, scrolling up", units16, -80, -5, false},
+        {"read before it moved at all", units16, 16, 0, true},
+        {"the other way", units16, -80, 5, true},
+        {"sizes unknown", WitnessScale{}, 96, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MoveLeavesFirstReading(c.scale, c.rows, c.unitsBefore), c.leaves);
+    }
+}
+
 // A scale learned by chance (two steps of lines alike in a document of many line heights) must
 // not hold the capture up: after moves in a row whose size it ruled out, only the way counts.
 TEST(ScrollPositionWitness, GivesUpSizesAfterMovesInARowItRuledOut) {
