@@ -89,12 +89,8 @@ bool WitnessSpanOutreachesPixels(const WitnessScale& scale, int32_t rows, int32_
     return furthest - moved > weighed + 1.0;
 }
 
-bool MoveFallsShortOfFirstReading(const WitnessScale& scale, int32_t rows, int32_t unitsBefore) {
-    if (rows == 0 || !RowsPerUnitKnown(scale)) {
-        return false;
-    }
-    const double way = rows > 0 ? 1.0 : -1.0;
-    return std::abs(rows) < way * unitsBefore * scale.rowsPerUnit - 1.0;
+bool MoveLeavesFirstReading(const WitnessScale& scale, int32_t rows, int32_t unitsBefore) {
+    return rows != 0 && RowsPerUnitKnown(scale) && !SameWithinARow(rows, unitsBefore * scale.rowsPerUnit);
 }
 
 WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {

@@ -68,11 +68,12 @@ bool WitnessContradictsAll(const WitnessScale& scale, int32_t rows, int32_t unit
 bool WitnessSpanOutreachesPixels(const WitnessScale& scale, int32_t rows, int32_t unitsFrom, int32_t unitsTo,
                                  int32_t viewRows);
 
-// Whether a move of `rows` (positive down) falls short of where the control was read before a
-// step's grabs, `unitsBefore` units from the reference, once the rows of a unit are known (by
-// more than a row). The grabs show that place or one further on: a move short of it is a
-// look-alike place, also where no reading after the grabs says how far the control went.
-bool MoveFallsShortOfFirstReading(const WitnessScale& scale, int32_t rows, int32_t unitsBefore);
+// Whether a move of `rows` (positive down) lands elsewhere than where the control was read before
+// a step's grabs, `unitsBefore` units from the reference, once the rows of a unit are known
+// (within a row). A frame grabbed while the control moved on shows that place once the paint the
+// grabs waited for is done: short of it, the pixels found a look-alike place; past it, a move
+// made after that paint, whose own paint may not have reached every row yet.
+bool MoveLeavesFirstReading(const WitnessScale& scale, int32_t rows, int32_t unitsBefore);
 
 // The scale after a move the pixels found was judged: a control that rules out the size of
 // kMaxSizeContradictions moves in a row is taken to count in units of varying size, and

@@ -733,11 +733,12 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
         direction = knownWay;
         rows = std::abs(known);
     }
-    if (MovePastWhatPixelsWeigh(direction, rows) || MoveShortOfFirstReading(direction, rows)) {
+    if (MovePastWhatPixelsWeigh(direction, rows) || MoveLeavesThePaintAwaited(direction, rows)) {
         // The control went on while the frame was grabbed: maybe a period of look-alike rows past
-        // the place the pixels found, or the pixels found a place short of where it was read
-        // before the grabs. The frame is grabbed again once the control holds still, and its
-        // reading says where the page went.
+        // the place the pixels found, or the pixels found another place than the one whose paint
+        // the grabs waited for (a look-alike one, or one whose revealed rows may not be painted
+        // yet). The frame is grabbed again once the control holds still, and its reading says
+        // where the page went.
         m_staleRefused = true;
         return NoMovementResult();
     }
@@ -794,7 +795,7 @@ int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, i
         // A narrow overlap of look-alike rows (a table's rows) may fit at other shifts as well,
         // and one the control may not show (it moved on while the frame was grabbed) is no move.
         if (rows > 0 && (!JoinIsSure(Reference(), frame, way, rows, true) || MovePastWhatPixelsWeigh(way, rows) ||
-                         MoveShortOfFirstReading(way, rows))) {
+                         MoveLeavesThePaintAwaited(way, rows))) {
             return 0;
         }
         if (rows > 0 && WitnessAllows(way, rows, true)) {
@@ -1579,11 +1580,11 @@ bool ScrollingCaptureEngine::MovePastWhatPixelsWeigh(ScrollDirection direction, 
                                        units.most, scroll::ScrollComposite::ContentRows(CurrentLayout()));
 }
 
-bool ScrollingCaptureEngine::MoveShortOfFirstReading(ScrollDirection direction, int rows) const {
+bool ScrollingCaptureEngine::MoveLeavesThePaintAwaited(ScrollDirection direction, int rows) const {
     int32_t before = 0;
     return IsVertical(direction) && !UnitsToFrame().exact &&
            ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReadBefore, before) &&
-           MoveFallsShortOfFirstReading(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, before);
+           MoveLeavesFirstReading(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, before);
 }
 
 void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows) {

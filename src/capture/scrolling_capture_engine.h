@@ -301,8 +301,9 @@ private:
     // it was grabbed, maybe a period further than the move).
     bool MovePastWhatPixelsWeigh(ScrollDirection direction, int rows) const;
     // Whether that move, for a frame grabbed while the control moved on (or read only before the
-    // grabs), falls short of where the control was read before them.
-    bool MoveShortOfFirstReading(ScrollDirection direction, int rows) const;
+    // grabs), lands elsewhere than where the control was read before them: not the place whose
+    // paint the grabs waited for.
+    bool MoveLeavesThePaintAwaited(ScrollDirection direction, int rows) const;
 
     bool m_active = false;
     RECT m_region{};
