@@ -76,6 +76,23 @@ bool WitnessContradictsAll(const WitnessScale& scale, int32_t rows, int32_t unit
     return true;
 }
 
+bool WitnessSpanOutreachesPixels(const WitnessScale& scale, int32_t rows, int32_t unitsFrom, int32_t unitsTo,
+                                 int32_t viewRows) {
+    if (unitsFrom == unitsTo || rows == 0 || !RowsPerUnitKnown(scale)) {
+        return false;
+    }
+    // Every place is measured the move's way: the furthest one the control went through.
+    const double way = rows > 0 ? 1.0 : -1.0;
+    const double furthest = std::max(way * unitsFrom, way * unitsTo) * scale.rowsPerUnit;
+    const double moved = std::abs(rows);
+    const double weighed = std::max(moved, (viewRows - moved) / 2.0);
+    return furthest - moved > weighed + 1.0;
+}
+
+bool MoveLeavesFirstReading(const WitnessScale& scale, int32_t rows, int32_t unitsBefore) {
+    return rows != 0 && RowsPerUnitKnown(scale) && !SameWithinARow(rows, unitsBefore * scale.rowsPerUnit);
+}
+
 WitnessScale AfterJudgedMove(WitnessScale scale, bool sizeContradicted) {
     if (scale.told) {
         return scale;

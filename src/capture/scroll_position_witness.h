@@ -58,6 +58,23 @@ bool WitnessContradicts(const WitnessScale& scale, int32_t rows, int32_t units);
 // frame shows one of the positions between, and every one of them rules the move out.
 bool WitnessContradictsAll(const WitnessScale& scale, int32_t rows, int32_t unitsFrom, int32_t unitsTo);
 
+// Whether a frame grabbed while the control went from `unitsFrom` to `unitsTo` units past the
+// reference may show a place the two views cannot weigh against the move of `rows` (positive
+// down) the pixels found, `viewRows` rows of the page in view. A page whose rows repeat with a
+// period fits a move a period off as well as the true one; the pixels rule that out only for a
+// period the views show (the overlap recurring within a view: up to the move itself) or a place
+// whose overlap they compare (one that keeps at least half the rows the move does). A place
+// further on, once the rows of a unit are known, leaves the move a guess.
+bool WitnessSpanOutreachesPixels(const WitnessScale& scale, int32_t rows, int32_t unitsFrom, int32_t unitsTo,
+                                 int32_t viewRows);
+
+// Whether a move of `rows` (positive down) lands elsewhere than where the control was read before
+// a step's grabs, `unitsBefore` units from the reference, once the rows of a unit are known
+// (within a row). A frame grabbed while the control moved on shows that place once the paint the
+// grabs waited for is done: short of it, the pixels found a look-alike place; past it, a move
+// made after that paint, whose own paint may not have reached every row yet.
+bool MoveLeavesFirstReading(const WitnessScale& scale, int32_t rows, int32_t unitsBefore);
+
 // The scale after a move the pixels found was judged: a control that rules out the size of
 // kMaxSizeContradictions moves in a row is taken to count in units of varying size, and
 // witnesses only the way of a move from then on, so a scale learned by chance cannot hold the

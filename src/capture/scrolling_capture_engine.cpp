@@ -735,6 +735,15 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
         direction = knownWay;
         rows = std::abs(known);
     }
+    if (MovePastWhatPixelsWeigh(direction, rows) || MoveLeavesThePaintAwaited(direction, rows)) {
+        // The control went on while the frame was grabbed: maybe a period of look-alike rows past
+        // the place the pixels found, or the pixels found another place than the one whose paint
+        // the grabs waited for (a look-alike one, or one whose revealed rows may not be painted
+        // yet). The frame is grabbed again once the control holds still, and its reading says
+        // where the page went.
+        m_staleRefused = true;
+        return NoMovementResult();
+    }
     if (!JoinIsSure(Reference(), frame, direction, rows, true)) {
         // The best fit needs an allowance, or another fits as well: a look-alike place, which
         // is never joined. What the frame shows waits, as a frame that matched nothing does.
@@ -785,8 +794,10 @@ int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, i
             Reference().data(), frame.data(), m_frameWidth, m_frameHeight, m_headerHeight, m_footerHeight,
             m_contentBoundsDetected ? m_contentLeft : 0, m_contentBoundsDetected ? m_contentRight : -1,
             way == ScrollDirection::Down);
-        // A narrow overlap of look-alike rows (a table's rows) may fit at other shifts as well.
-        if (rows > 0 && !JoinIsSure(Reference(), frame, way, rows, true)) {
+        // A narrow overlap of look-alike rows (a table's rows) may fit at other shifts as well,
+        // and one the control may not show (it moved on while the frame was grabbed) is no move.
+        if (rows > 0 && (!JoinIsSure(Reference(), frame, way, rows, true) || MovePastWhatPixelsWeigh(way, rows) ||
+                         MoveLeavesThePaintAwaited(way, rows))) {
             return 0;
         }
         if (rows > 0 && WitnessAllows(way, rows, true)) {
@@ -1592,6 +1603,20 @@ bool ScrollingCaptureEngine::WitnessAllows(ScrollDirection direction, int rows, 
         m_witness.scale = LearnRowsPerUnit(m_witness.scale, down, units.least);
     }
     return true;
+}
+
+bool ScrollingCaptureEngine::MovePastWhatPixelsWeigh(ScrollDirection direction, int rows) const {
+    const FrameUnits units = UnitsToFrame();
+    return IsVertical(direction) && units.known && !units.exact &&
+           WitnessSpanOutreachesPixels(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, units.least,
+                                       units.most, scroll::ScrollComposite::ContentRows(CurrentLayout()));
+}
+
+bool ScrollingCaptureEngine::MoveLeavesThePaintAwaited(ScrollDirection direction, int rows) const {
+    int32_t before = 0;
+    return IsVertical(direction) && !UnitsToFrame().exact &&
+           ScrollPositionWitness::UnitsMoved(m_witness.reference, m_frameReadBefore, before) &&
+           MoveLeavesFirstReading(m_witness.scale, direction == ScrollDirection::Down ? rows : -rows, before);
 }
 
 void ScrollingCaptureEngine::LearnWitnessRows(ScrollDirection direction, int rows) {

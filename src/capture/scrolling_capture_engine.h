@@ -299,6 +299,14 @@ private:
         int32_t most = 0;
     };
     FrameUnits UnitsToFrame() const;
+    // Whether the frame just grabbed may show, for all the witness can say, a place the pixels
+    // cannot weigh against their move of `rows` the way `direction` (the control went on while
+    // it was grabbed, maybe a period further than the move).
+    bool MovePastWhatPixelsWeigh(ScrollDirection direction, int rows) const;
+    // Whether that move, for a frame grabbed while the control moved on (or read only before the
+    // grabs), lands elsewhere than where the control was read before them: not the place whose
+    // paint the grabs waited for.
+    bool MoveLeavesThePaintAwaited(ScrollDirection direction, int rows) const;
 
     bool m_active = false;
     RECT m_region{};
@@ -372,7 +380,8 @@ private:
     int m_controlBottom = 0;
     int m_grabsLastStep = 0;
     // While a step may grab again, a move that reveals rows not painted yet is not joined
-    // (m_staleRefused says one was met); fed frames are trusted after the last grab.
+    // (m_staleRefused says one was met, or a move the witness leaves a guess); fed frames are
+    // trusted after the last grab, but for such a guess.
     bool m_refuseStaleRows = false;
     bool m_staleRefused = false;
     // The frame being decided was grabbed again after a refusal: the wheel may have turned since

@@ -836,7 +836,7 @@ protected:
                 info.nPos = m_scroll / rowsPerUnit;
                 if (m_readsBehind > 0) {
                     --m_readsBehind;
-                    --info.nPos;
+                    info.nPos -= m_unitsBehind;
                 }
                 return answers;
             },
@@ -850,6 +850,10 @@ protected:
             std::vector<uint32_t> frame;
             for (int y = 0; y < 360; ++y) {
                 for (int x = 0; x < 320; ++x) frame.push_back(PatternPixel(x, scroll + y));
+            }
+            if (m_unpaintedGrabs > 0) {
+                --m_unpaintedGrabs;
+                std::fill(frame.end() - m_unpaintedRows * 320, frame.end(), Grey(255));
             }
             return frame;
         });
@@ -876,9 +880,13 @@ protected:
         return truth;
     }
 
-    // Reads of the position still to come that find the control a unit short of where the frame
-    // shows it: it moved on between a step's two reads.
+    // Reads of the position still to come that find the control `m_unitsBehind` units short of
+    // where the frame shows it: it moved on between a step's two reads.
     int m_readsBehind = 0;
+    int m_unitsBehind = 1;
+    // Grabs still to come that find the control's last `m_unpaintedRows` rows not painted yet.
+    int m_unpaintedGrabs = 0;
+    int m_unpaintedRows = 0;
 
 private:
     uint32_t PatternPixel(int x, int y) const {
@@ -967,9 +975,61 @@ TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlMovedIsJudgedByEvery
     EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});
 }
 
-// The same with a period of 96 rows: the image now holds every row the view shows, at
-// look-alike places. The control says the view lies past the image's end, so the capture still
-// ends with that view told missing.
+// The same page, the control read three units past the reference before the grabs and a period
+// further after them: the frame, which shows the page a period and three units on, fits the
+// pixels three units on as well, and the witness allows every place between. The pixels cannot
+// tell the two apart, so the frame is grabbed again; read once the control holds still, it is a
+// jump past the view, told missing, and the image holds only rows of the page, in order.
+TEST_F(ScrollWitnessEngineTest, AFrameGrabbedWhileTheControlWentAPeriodOnIsNotJoinedAtTheLookAlikePlace) {
+    constexpr int kPeriod = 480;
+    ASSERT_NO_FATAL_FAILURE(StepIntoRowsRepeating(kPeriod, {16, 48, 128, 208, 288, 368, 448, 528, 608, 640}));
+    m_readsBehind = 1;
+    m_unitsBehind = kPeriod / 16;
+    const int scroll = 640 + kPeriod + 48;
+    const StitchResult past = ScrollTo(scroll, 0);
+    EXPECT_FALSE(past.stitched && !past.jumped) << past.offset;
+    const std::vector<uint32_t> image = m_engine.GetCompositePixels();
+    ASSERT_GE(image.size(), static_cast<size_t>(640 + 360) * 320);
+    const std::vector<uint32_t> before(image.begin(), image.begin() + (640 + 360) * 320);
+    EXPECT_EQ(FirstDifferentRow(before, PatternRows(640 + 360, 320), 320), -1);
+    if (past.jumped) {
+        // The view after the jump: the page's rows from where the control went.
+        const std::vector<uint32_t> after(image.begin() + (640 + 360) * 320, image.end());
+        const std::vector<uint32_t> truth = PatternRows(scroll + 360, 320);
+        ASSERT_EQ(after.size(), static_cast<size_t>(360) * 320);
+        EXPECT_EQ(FirstDifferentRow(after, std::vector<uint32_t>(truth.begin() + scroll * 320, truth.end()), 320), -1);
+    }
+    const core::UniqueBitmap bitmap(m_engine.Finish());
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(m_engine.GetMissingStretches(), std::vector<int>{640 + 360 - 1});
+}
+
+// The control read five units past the reference before the grabs and ten after them: it moved
+// on after the paint the grabs waited for, and the two grabs that agree show its new place with
+// the rows that move revealed still blank. The frame is grabbed again; once painted, it is
+// joined, and the image holds only rows of the page.
+TEST_F(ScrollWitnessEngineTest, AMoveMadeAfterThePaintAwaitedIsJoinedOnlyOncePainted) {
+    ShowPatterns([](int y) { return y + 100000; });
+    Witness(true, 16);
+    ASSERT_TRUE(StartAt(0));
+    for (const int to : {16, 48, 128}) {
+        ASSERT_TRUE(ScrollTo(to, 0).stitched) << to;
+    }
+    m_readsBehind = 1;
+    m_unitsBehind = 5;
+    m_unpaintedGrabs = 2;
+    m_unpaintedRows = 160;
+    const StitchResult step = ScrollTo(128 + 160, 0);
+    EXPECT_FALSE(step.stitched && step.offset != 160) << step.offset;
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+    ASSERT_TRUE(ScrollTo(128 + 160 + 48, 0).stitched);
+    EXPECT_EQ(m_engine.GetHeight(), 128 + 160 + 48 + 360);
+    EXPECT_EQ(FirstDifferentRow(m_engine.GetCompositePixels(), PatternRows(m_engine.GetHeight(), 320), 320), -1);
+}
+
+// A page whose rows from 600 on repeat every 96: the image holds every row a view there shows,
+// at look-alike places. A frame the control places five periods and three units past the image's
+// end is not joined, and the capture ends with that view told missing.
 TEST_F(ScrollWitnessEngineTest, AViewPastTheImagesEndIsToldMissingWhereTheImageHoldsItsLookAlikeRows) {
     constexpr int kPeriod = 96;
     ASSERT_NO_FATAL_FAILURE(

@@ -137,7 +137,13 @@ TEST(ScrollPositionWitness, AJoinedFrameWithoutAReadingStandsWhereItsRowsTookIt)
 }
 
 // A frame grabbed while the control moved shows one of the positions it went through: a move
-// is ruled out only when every one of them rules it out.
+// is ruled out only when every one of them rules it out. One the pixels found among them is still
+// a guess when a place the control went through lies further on than the views can weigh: on a
+// page whose rows repeat with a period longer than the view, a place a period further fits the
+// pixels as well, and they have weighed only the places whose overlap they compared or whose
+// period the views show (360 rows in view here). And once painted, the frame shows where the
+// control was read first (within a row): a move elsewhere is a look-alike place short of it or a
+// move past it whose paint the grabs did not wait for.
 TEST(ScrollPositionWitness, AFrameGrabbedWhileTheControlMovedIsJudgedByEveryPositionBetween) {
     const WitnessScale lines = LearnAll({{48, 3}, {32, 2}});
     struct Case {
@@ -147,22 +153,36 @@ TEST(ScrollPositionWitness, AFrameGrabbedWhileTheControlMovedIsJudgedByEveryPosi
         int32_t unitsFrom;
         int32_t unitsTo;
         bool contradicted;
+        bool guess;
+        bool leavesFirst;  // elsewhere than the first reading, unitsFrom
     };
     const Case cases[] = {
-        {"one of the positions fits", lines, 48, 2, 4, false},
-        {"the first position fits", lines, 32, 2, 4, false},
-        {"a period off, past them all", lines, 48 + 480, 2, 4, true},
-        {"short of them all", lines, 16, 2, 4, true},
-        {"the other way", lines, -48, 2, 4, true},
-        {"read after before read before", lines, 48, 4, 2, false},
-        {"one position", lines, 48, 3, 3, false},
-        {"sizes unknown: only the way", WitnessScale{}, 48 + 480, 2, 4, false},
-        {"sizes unknown, the other way", WitnessScale{}, -48, 2, 4, true},
-        {"sizes unknown, across a standstill", WitnessScale{}, -48, 0, 4, false},
+        {"one of the positions fits", lines, 48, 2, 4, false, false, true},
+        {"the first position fits", lines, 32, 2, 4, false, false, false},
+        {"a period off, past them all", lines, 48 + 480, 2, 4, true, false, true},
+        {"short of them all", lines, 16, 2, 4, true, false, true},
+        {"the other way", lines, -48, 2, 4, true, false, true},
+        {"read after before read before", lines, 48, 4, 2, false, false, true},
+        {"one position", lines, 48, 3, 3, false, false, false},
+        {"sizes unknown: only the way", WitnessScale{}, 48 + 480, 2, 4, false, false, false},
+        {"sizes unknown, the other way", WitnessScale{}, -48, 2, 4, true, false, false},
+        {"sizes unknown, across a standstill", WitnessScale{}, -48, 0, 4, false, false, false},
+        {"a period of 480 on from the first", lines, 48, 3, 33, false, true, false},
+        {"a period of 480 on, read after before read before", lines, 48, 33, 3, false, true, true},
+        {"a period of 480 on, scrolling up", lines, -48, -3, -33, false, true, false},
+        {"a long move, a notch on: within the move's own length", lines, 224, 14, 21, false, false, false},
+        {"a long move, more than its length on", lines, 224, 14, 29, false, true, false},
+        {"a short move, on to where the overlap is still compared", lines, 16, 1, 11, false, false, false},
+        {"a short move, on past the view", lines, 16, 1, 23, false, true, false},
+        {"sizes unknown: nothing to weigh a period by", WitnessScale{}, 48, 3, 33, false, false, false},
+        {"within a row of the first reading", lines, 81, 5, 7, false, false, false},
+        {"past the first reading: its paint was not awaited", lines, 96, 5, 7, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WitnessContradictsAll(c.scale, c.rows, c.unitsFrom, c.unitsTo), c.contradicted);
+        EXPECT_EQ(WitnessSpanOutreachesPixels(c.scale, c.rows, c.unitsFrom, c.unitsTo, 360), c.guess);
+        EXPECT_EQ(MoveLeavesFirstReading(c.scale, c.rows, c.unitsFrom), c.leavesFirst);
     }
 }
 
