@@ -993,9 +993,9 @@ void ScrollingCaptureEngine::NoteUnjoinedAtEnd() {
     m_unjoinedFrame.clear();
     // Back over rows the image holds: every row of the view is in the image, in a row (a few rows
     // alike prove nothing on a page of look-alike lines, and a view moved by a row or two still
-    // shows rows the image lacks).
-    // On a page that repeats itself the image may hold every row of a view it never took: where
-    // the control says the view lies past the image's edge, the pixels are not asked.
+    // shows rows the image lacks). A page that repeats itself may show all of a view the image
+    // never took at look-alike places: where the control places the view past the image's edge,
+    // the pixels are not asked.
     const int view = m_frameHeight - m_headerHeight - m_footerHeight;
     if (shown.size() == Reference().size() && ImageComparable() && !WitnessPlacesUnjoinedPastTheEdge() &&
         ImageHoldsRowsOf(shown, view)) {
