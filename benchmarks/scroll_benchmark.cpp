@@ -23,6 +23,7 @@
 
 #include "capture/scroll_composite.h"
 #include "capture/scroll_frame_analysis.h"
+#include "capture/scroll_settle_rules.h"
 #include "capture/scrolling_capture_engine.h"
 #include "test_support/image_support.h"
 #include "test_support/message_pump.h"
@@ -609,6 +610,26 @@ void BenchmarkStepParts(int width, int height, int runs) {
                                              &shown, nullptr, 64);
             }
         }
+    });
+    // Asked of every frame about to be joined: whether its revealed rows repeat the rows a line
+    // further in (a control that moved again before it painted), for every line height that
+    // divides the move, and at the distance a control said it moved.
+    const int top = 60;
+    const int bottom = height - 30;
+    time("revealed rows carried along, moved (every line height)", nothing, [&] {
+        sink = scroll::RevealedRowsCarriedBy(prev.data(), cur.data(), width, top, bottom, 120, true, 0, x1, 0) ? 1 : 0;
+    });
+    time("revealed rows carried along, blank rows between the lines", nothing, [&] {
+        sink = scroll::RevealedRowsCarriedBy(blankPrev.data(), blankCur.data(), width, top, bottom, 120, true, 0, x1,
+                                             0)
+                   ? 1
+                   : 0;
+    });
+    time("revealed rows carried along, the control said 18 rows", nothing, [&] {
+        sink = scroll::RevealedRowsCarriedBy(blankPrev.data(), blankCur.data(), width, top, bottom, 120, true, 0, x1,
+                                             18)
+                   ? 1
+                   : 0;
     });
     time("every rival shift both ways", nothing, [&] {
         for (const bool down : {true, false}) {
