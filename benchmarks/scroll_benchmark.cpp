@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -640,6 +641,27 @@ void BenchmarkStepParts(int width, int height, int runs) {
             }
         }
     });
+    // As a join asks them: which rows are one colour read once for all the shifts.
+    scroll::OneColourRows prevRows;
+    scroll::OneColourRows curRows;
+    for (const auto& [name, before, after] :
+         {std::tuple{"every rival shift both ways, rows read once", &prev, &cur},
+          std::tuple{"every rival shift both ways, blank rows, rows read once", &blankPrev, &blankCur}}) {
+        time(
+            name, [&] {
+                prevRows.Reset(before->data(), width, height, 0, x1);
+                curRows.Reset(after->data(), width, height, 0, x1);
+            },
+            [&] {
+                for (const bool down : {true, false}) {
+                    for (int rows = 1; rows < band.second - band.first; ++rows) {
+                        int shown = 0;
+                        sink = scroll::OverlapMisfit(before->data(), after->data(), width, band, rows, down, 0, x1, 2,
+                                                     &shown, nullptr, 64, &prevRows, &curRows);
+                    }
+                }
+            });
+    }
 }
 
 }  // namespace

@@ -341,6 +341,35 @@ private:
     std::vector<uint8_t> m_rows;
 };
 
+// Which rows of one frame are of one colour over columns x0..x1-1 (24-bit colour), and which
+// colour: each row is read once, when first asked, however many shifts ask about it. Blank rows
+// (the space between lines) are read whole, and every shift a join tries meets them again; two
+// such rows are equal exactly when their colours are, and unequal to any row that is not one
+// colour.
+class OneColourRows {
+public:
+    // Starts over for `frame` (`width` x `height`) and columns x0..x1-1 (clamped to the frame).
+    void Reset(const uint32_t* frame, int width, int height, int x0, int x1);
+    // Whether the answers are for these frame and columns.
+    bool IsFor(const uint32_t* frame, int width, int x0, int x1) const;
+    // Whether row y is one colour (true for fewer than two columns); its colour into `colour`.
+    bool OneColour(int y, uint32_t& colour);
+    bool OneColour(int y) {
+        uint32_t colour = 0;
+        return OneColour(y, colour);
+    }
+
+private:
+    enum : uint8_t { kUnknown, kOneColour, kMixed };
+
+    const uint32_t* m_frame = nullptr;
+    int m_width = 0;
+    int m_x0 = 0;
+    int m_x1 = 0;
+    std::vector<uint8_t> m_state;
+    std::vector<uint32_t> m_colour;
+};
+
 // How a move of `offset` rows (`down` as in FramePair::Match) explains the overlap it leaves in
 // the changed `band`, pixel for pixel over columns x0..x1-1: the count of pixels that changed
 // where they are and differ from the moved row, or -1 when a row has more than a caret's few of
@@ -353,9 +382,12 @@ private:
 // that does not fit among the band's last `barRows` moved rows: a bar below the page not learned
 // yet (a horizontal scrollbar, a status bar) that changed a little in place; only the rows above
 // it are evidence.
+// `prevRows` and `curRows`, when given for the frames and columns, answer which rows are one colour
+// without reading them again: the answer is the same, and every shift of a join shares them.
 int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
                   bool down, int x0, int x1, int minShownRows, int* shownRows = nullptr,
-                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0);
+                  const std::vector<uint8_t>* skip = nullptr, int barRows = 0, OneColourRows* prevRows = nullptr,
+                  OneColourRows* curRows = nullptr);
 
 // One byte a column, 1 for a column of x0..x1-1 that changed between the frames within `band` yet
 // shows only a few edges where it changed, in a run no wider than a scrollbar: a pane's scrollbar

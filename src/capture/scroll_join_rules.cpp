@@ -131,9 +131,33 @@ bool RowsAgainstReference::KnownSameInPlaceWithin(const uint32_t* prev, const ui
     return x0 >= m_x0 && x1 <= m_x1 && x0 < x1 && SameInPlace(prev, cur, width, m_x0, m_x1, y, same) && same;
 }
 
+void OneColourRows::Reset(const uint32_t* frame, int width, int height, int x0, int x1) {
+    m_frame = frame;
+    m_width = std::max(width, 0);
+    m_x0 = std::clamp(x0, 0, m_width);
+    m_x1 = std::clamp(x1, m_x0, m_width);
+    m_state.assign(frame ? static_cast<size_t>(std::max(height, 0)) : 0, kUnknown);
+    m_colour.resize(m_state.size());
+}
+
+bool OneColourRows::IsFor(const uint32_t* frame, int width, int x0, int x1) const {
+    return m_frame && frame == m_frame && width == m_width && x0 == m_x0 && x1 == m_x1;
+}
+
+bool OneColourRows::OneColour(int y, uint32_t& colour) {
+    const size_t at = static_cast<size_t>(y);
+    if (m_state[at] == kUnknown) {
+        const uint32_t* row = RowOf(m_frame, m_width, y);
+        m_state[at] = PlainRow(row, m_x0, m_x1) ? kOneColour : kMixed;
+        m_colour[at] = m_x0 < m_x1 ? row[m_x0] & 0xFFFFFFu : 0;
+    }
+    colour = m_colour[at];
+    return m_state[at] == kOneColour;
+}
+
 int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pair<int, int> band, int offset,
                   bool down, int x0, int x1, int minShownRows, int* shownRows, const std::vector<uint8_t>* skip,
-                  int barRows) {
+                  int barRows, OneColourRows* prevRows, OneColourRows* curRows) {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, x0, width);
     const auto [top, bottom] = band;
@@ -144,20 +168,55 @@ int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pai
     // cur.
     const uint32_t* anchor = down ? cur : prev;
     const uint32_t* moving = down ? prev : cur;
+    OneColourRows* anchorRows = down ? curRows : prevRows;
+    OneColourRows* movingRows = down ? prevRows : curRows;
+    if (anchorRows && !anchorRows->IsFor(anchor, width, x0, x1)) {
+        anchorRows = nullptr;
+    }
+    if (movingRows && !movingRows->IsFor(moving, width, x0, x1)) {
+        movingRows = nullptr;
+    }
+    const auto plain = [&](OneColourRows* rows, const uint32_t* frame, int y) {
+        return rows ? rows->OneColour(y) : PlainRow(RowOf(frame, width, y), x0, x1);
+    };
+    const uint8_t* skipped = skip && static_cast<int>(skip->size()) >= x1 ? skip->data() : nullptr;
+    // A row of one colour equals another such row exactly when their colours agree, and no row
+    // that is not: the blank rows every shift meets are then never read again.
+    const bool known = !skipped && anchorRows && movingRows;
+    const auto unequalChanged = [&](int r) {
+        const uint32_t* a = RowOf(anchor, width, r);
+        const uint32_t* inPlace = RowOf(moving, width, r);
+        const uint32_t* moved = RowOf(moving, width, r + offset);
+        if (!known) {
+            return UnequalChangedPixels(a, inPlace, moved, x0, x1, kCaretPixels, skipped);
+        }
+        uint32_t anchorColour = 0;
+        uint32_t movedColour = 0;
+        const bool anchorPlain = anchorRows->OneColour(r, anchorColour);
+        const bool movedPlain = movingRows->OneColour(r + offset, movedColour);
+        const bool equal = anchorPlain && movedPlain    ? anchorColour == movedColour
+                           : anchorPlain != movedPlain ? false
+                                                       : PixelsEqual(a + x0, moved + x0, x1 - x0);
+        if (equal) {
+            return 0;
+        }
+        uint32_t inPlaceColour = 0;
+        if (anchorPlain && movingRows->OneColour(r, inPlaceColour) && inPlaceColour == anchorColour) {
+            return 0;  // every pixel stayed as it was
+        }
+        return PixelsUnlikeBoth(a, moved, inPlace, x0, x1, kCaretPixels);
+    };
     // A text control leaves a blank strip below its last whole line and draws the line under it
     // only once it has moved up: the moved rows that end the overlap blank may hide what the
     // other frame shows there.
     int end = bottom - offset;
-    while (end > top && PlainRow(RowOf(moving, width, end - 1 + offset), x0, x1)) {
+    while (end > top && plain(movingRows, moving, end - 1 + offset)) {
         --end;
     }
     int misfit = 0;
     int changedRows = 0;
     for (int r = top; r < end; ++r) {
-        const uint32_t* a = RowOf(anchor, width, r);
-        const int unequal =
-            UnequalChangedPixels(a, RowOf(moving, width, r), RowOf(moving, width, r + offset), x0, x1, kCaretPixels,
-                                 skip && static_cast<int>(skip->size()) >= x1 ? skip->data() : nullptr);
+        const int unequal = unequalChanged(r);
         if (unequal > kCaretPixels) {
             // A bar below the page, which did not move with it; only when most of the overlap
             // fits above it, so that a short overlap at a wrong shift is not excused.
@@ -167,7 +226,13 @@ int OverlapMisfit(const uint32_t* prev, const uint32_t* cur, int width, std::pai
             return -1;
         }
         misfit += unequal;
-        changedRows += !PlainRow(a, x0, x1) && !PixelsEqual(a + x0, RowOf(moving, width, r) + x0, x1 - x0) ? 1 : 0;
+        if (!plain(anchorRows, anchor, r)) {
+            const uint32_t* a = RowOf(anchor, width, r);
+            const bool stayed = movingRows && movingRows->OneColour(r)
+                                    ? false
+                                    : PixelsEqual(a + x0, RowOf(moving, width, r) + x0, x1 - x0);
+            changedRows += stayed ? 0 : 1;
+        }
     }
     if (shownRows) {
         *shownRows = changedRows;

@@ -507,9 +507,14 @@ bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const
     // well when a couple of rows that show something agree under it, nothing contradicting.
     constexpr int kRivalRows = 2;
     std::vector<uint8_t> bar;
+    // Every shift below meets the same rows again: which are one colour is read once.
+    scroll::OneColourRows prevRows;
+    scroll::OneColourRows curRows;
+    prevRows.Reset(prev.data(), m_frameWidth, m_frameHeight, x0, x1);
+    curRows.Reset(cur.data(), m_frameWidth, m_frameHeight, x0, x1);
     const auto misfit = [&](int rows, bool way, int minShownRows, int* shownRows) {
         return scroll::OverlapMisfit(prev.data(), cur.data(), m_frameWidth, band, rows, way, x0, x1, minShownRows,
-                                     shownRows, bar.empty() ? nullptr : &bar, kUnlearnedBarRows);
+                                     shownRows, bar.empty() ? nullptr : &bar, kUnlearnedBarRows, &prevRows, &curRows);
     };
     int shown = 0;
     int fit = misfit(offset, down, scroll::kNarrowOverlapRows, &shown);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/scroll_settle_rules.h"
@@ -124,6 +125,111 @@ TEST(RowsNotedInPlace, LeaveTheSearchOverEveryPixelItsAnswers) {
         EXPECT_EQ(fromNotes.up.offset, read.up.offset);
     }
 }
+
+// Two views of a page whose lines leave blank rows between them, one moved against the other,
+// and every shift a join tries both ways: the rows known to be one colour give every shift the
+// misfit and the count of rows shown that reading the pixels gives. The blank rows come in two
+// colours and with stray alpha bytes (colour alone counts), a caret may sit in one, and the
+// columns may be a single one or leave a margin out.
+struct OneColourCase {
+    const char* name;
+    int move;  // rows the page moved down between the views (negative: up)
+    int x0;    // the columns compared
+    int x1;
+    bool secondBlank;  // every other blank stretch of another grey
+    bool caretInBlank;  // a caret's pixel in a blank row of the later view
+    bool skipColumns;   // a pane's scrollbar left out of the comparison
+};
+
+std::ostream& operator<<(std::ostream& out, const OneColourCase& c) { return out << c.name; }
+
+const OneColourCase ONE_COLOUR_CASES[] = {
+    {"moved down", 36, 0, kWidth, false, false, false},
+    {"moved up", -36, 0, kWidth, false, false, false},
+    {"blank rows of two greys", 36, 0, kWidth, true, false, false},
+    {"blank rows of two greys, up", -50, 0, kWidth, true, false, false},
+    {"a caret in a blank row", 36, 0, kWidth, false, true, false},
+    {"a margin left out", 36, 20, kWidth - 20, true, true, false},
+    {"a single column", 36, 70, 71, true, false, false},
+    {"two columns", 36, 70, 72, true, false, false},
+    {"columns left out", 36, 0, kWidth, true, true, true},
+    {"still", 0, 0, kWidth, true, true, false},
+};
+
+class RowsKnownOneColour : public ::testing::TestWithParam<OneColourCase> {};
+
+TEST_P(RowsKnownOneColour, GiveEveryShiftTheMisfitThePixelsGive) {
+    const OneColourCase& c = GetParam();
+    SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 600, 91);
+    for (int y = 0; y < doc.height; ++y) {
+        if (y % 18 < 3 || y % 18 >= 15) {
+            const uint32_t grey = c.secondBlank && (y / 18) % 2 == 1 ? Grey(240) : Grey(255);
+            for (int x = 0; x < kWidth; ++x) {
+                // Grabs leave whatever the read-back put in the alpha byte.
+                doc.pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] =
+                    grey | (static_cast<uint32_t>((x * 7 + y) % 3) << 24);
+            }
+        }
+    }
+    const int from = 200;
+    const std::vector<uint32_t> prev = CutRows(doc, from, kHeight);
+    std::vector<uint32_t> cur = CutRows(doc, from + c.move, kHeight);
+    if (c.caretInBlank) {
+        for (int y = 0; y < kHeight; ++y) {
+            if ((from + c.move + y) % 18 == 1) {
+                cur[static_cast<size_t>(y) * kWidth + 100] = Grey(0);
+                break;
+            }
+        }
+    }
+    std::vector<uint8_t> skip;
+    if (c.skipColumns) {
+        skip.assign(kWidth, 0);
+        std::fill(skip.begin() + 95, skip.begin() + 105, 1);
+    }
+    const std::pair<int, int> band{10, kHeight - 10};
+    OneColourRows prevRows;
+    OneColourRows curRows;
+    prevRows.Reset(prev.data(), kWidth, kHeight, c.x0, c.x1);
+    curRows.Reset(cur.data(), kWidth, kHeight, c.x0, c.x1);
+    // Known for other columns, nothing is taken from them.
+    OneColourRows otherRows;
+    otherRows.Reset(prev.data(), kWidth, kHeight, c.x0 + 1, c.x1);
+    int fits = 0;
+    for (const bool down : {true, false}) {
+        for (int rows = 1; rows < band.second - band.first; ++rows) {
+            for (const int minShown : {2, kNarrowOverlapRows}) {
+                int readShown = -1;
+                int knownShown = -1;
+                int otherShown = -1;
+                const int read = OverlapMisfit(prev.data(), cur.data(), kWidth, band, rows, down, c.x0, c.x1,
+                                               minShown, &readShown, skip.empty() ? nullptr : &skip, 40);
+                const int known = OverlapMisfit(prev.data(), cur.data(), kWidth, band, rows, down, c.x0, c.x1,
+                                                minShown, &knownShown, skip.empty() ? nullptr : &skip, 40, &prevRows,
+                                                &curRows);
+                const int other = OverlapMisfit(prev.data(), cur.data(), kWidth, band, rows, down, c.x0, c.x1,
+                                                minShown, &otherShown, skip.empty() ? nullptr : &skip, 40,
+                                                &otherRows, &curRows);
+                ASSERT_EQ(known, read) << (down ? "down " : "up ") << rows << " rows";
+                ASSERT_EQ(knownShown, readShown) << (down ? "down " : "up ") << rows << " rows";
+                ASSERT_EQ(other, read) << (down ? "down " : "up ") << rows << " rows";
+                ASSERT_EQ(otherShown, readShown) << (down ? "down " : "up ") << rows << " rows";
+                fits += read >= 0 ? 1 : 0;
+            }
+        }
+    }
+    // The table means something only where some shifts fit (a single column shows nothing).
+    if (c.move != 0 && c.x1 - c.x0 > 1) {
+        EXPECT_GT(fits, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowsKnownOneColour, ::testing::ValuesIn(ONE_COLOUR_CASES), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(
+        name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    return name;
+});
 
 }  // namespace
 }  // namespace tesselora::capture::scroll
