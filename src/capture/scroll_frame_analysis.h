@@ -398,7 +398,10 @@ std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_
 // Whether rows from..to-1 of a frame (a couple of them showing something) occur again, equal to
 // the pixel over columns x0..x1-1, at another place within rows top..bottom-1 of it: an overlap
 // made of such rows (a table's look-alike rows) may as well be the other place's.
-bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1);
+// `rows`, when given for the frame and columns, answers which rows are one colour (as in
+// OverlapMisfit).
+bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1,
+                   OneColourRows* rows = nullptr);
 
 // Whether the image (rows 0..imageRows-1 by `imageRow`, `width` wide like the frame) already holds
 // `runRows` or more consecutive rows of frame rows first..last-1, through a row that shows

@@ -283,12 +283,29 @@ std::vector<uint8_t> ColumnsMovingOnTheirOwn(const uint32_t* prev, const uint32_
     return bar;
 }
 
-bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1) {
+bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, int bottom, int x0, int x1,
+                   OneColourRows* rows) {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, x0, width);
+    if (rows && !rows->IsFor(frame, width, x0, x1)) {
+        rows = nullptr;
+    }
+    // Rows of one colour equal each other exactly when their colours do, and no other row.
+    const auto equal = [&](int a, int b) {
+        if (rows) {
+            uint32_t colourA = 0;
+            uint32_t colourB = 0;
+            const bool plainA = rows->OneColour(a, colourA);
+            const bool plainB = rows->OneColour(b, colourB);
+            if (plainA || plainB) {
+                return plainA && plainB && colourA == colourB;
+            }
+        }
+        return PixelsEqual(RowOf(frame, width, a) + x0, RowOf(frame, width, b) + x0, x1 - x0);
+    };
     int shown = 0;
     for (int y = from; y < to; ++y) {
-        shown += PlainRow(RowOf(frame, width, y), x0, x1) ? 0 : 1;
+        shown += (rows ? rows->OneColour(y) : PlainRow(RowOf(frame, width, y), x0, x1)) ? 0 : 1;
     }
     if (shown < kRepeatedRowsShown) {
         return false;
@@ -299,7 +316,7 @@ bool StretchRecurs(const uint32_t* frame, int width, int from, int to, int top, 
         }
         bool same = true;
         for (int y = 0; y < to - from && same; ++y) {
-            same = PixelsEqual(RowOf(frame, width, from + y) + x0, RowOf(frame, width, at + y) + x0, x1 - x0);
+            same = equal(from + y, at + y);
         }
         if (same) {
             return true;

@@ -533,8 +533,9 @@ bool ScrollingCaptureEngine::JoinIsSure(const std::vector<uint32_t>& prev, const
     const int curFrom = down ? band.first : band.second - overlap;
     if (!confirmed &&
         (scroll::StretchRecurs(prev.data(), m_frameWidth, prevFrom, prevFrom + overlap, band.first, band.second, x0,
-                               x1) ||
-         scroll::StretchRecurs(cur.data(), m_frameWidth, curFrom, curFrom + overlap, band.first, band.second, x0, x1))) {
+                               x1, &prevRows) ||
+         scroll::StretchRecurs(cur.data(), m_frameWidth, curFrom, curFrom + overlap, band.first, band.second, x0, x1,
+                               &curRows))) {
         return false;
     }
     // The wheel turned since the reference, at the rows a notch has moved the page so far, or

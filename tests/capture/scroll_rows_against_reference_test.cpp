@@ -171,6 +171,10 @@ TEST_P(RowsKnownOneColour, GiveEveryShiftTheMisfitThePixelsGive) {
             }
         }
     }
+    // Two lines and their blank rows that the page shows again further down, as a table does, but
+    // for one blank row of another grey.
+    std::copy_n(doc.pixels.begin() + 250 * kWidth, 36 * kWidth, doc.pixels.begin() + 300 * kWidth);
+    std::fill_n(doc.pixels.begin() + 301 * kWidth, kWidth, Grey(250));
     const int from = 200;
     const std::vector<uint32_t> prev = CutRows(doc, from, kHeight);
     std::vector<uint32_t> cur = CutRows(doc, from + c.move, kHeight);
@@ -218,9 +222,28 @@ TEST_P(RowsKnownOneColour, GiveEveryShiftTheMisfitThePixelsGive) {
             }
         }
     }
-    // The table means something only where some shifts fit (a single column shows nothing).
-    if (c.move != 0 && c.x1 - c.x0 > 1) {
-        EXPECT_GT(fits, 0);
+    // The look for the overlap elsewhere in either frame, for stretches of a few rows to most of
+    // the view: where the page repeats itself (blank rows, lines of one grey) and where not.
+    int recurring = 0;
+    for (const int length : {2, 5, 12, 60}) {
+        for (int from = band.first; from + length <= band.second; ++from) {
+            using Frame = std::pair<const std::vector<uint32_t>*, OneColourRows*>;
+            for (const auto& [frame, rows] : {Frame{&prev, &prevRows}, Frame{&cur, &curRows}}) {
+                const bool read = StretchRecurs(frame->data(), kWidth, from, from + length, band.first, band.second,
+                                                c.x0, c.x1);
+                ASSERT_EQ(StretchRecurs(frame->data(), kWidth, from, from + length, band.first, band.second, c.x0,
+                                        c.x1, rows),
+                          read)
+                    << length << " rows from " << from;
+                recurring += read ? 1 : 0;
+            }
+        }
+    }
+    // The table means something only where some shifts fit and some stretches recur (a single
+    // column shows nothing).
+    if (c.x1 - c.x0 > 1) {
+        EXPECT_GT(fits, c.move != 0 ? 0 : -1);
+        EXPECT_GT(recurring, 0);
     }
 }
 
