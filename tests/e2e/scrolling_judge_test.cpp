@@ -1042,16 +1042,30 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
         return PixelRows{image.data() + static_cast<size_t>(std::max(0, textTop)) * size.cx + left,
                          static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
     };
+    // Where Notepad said which line each view showed, the image's first and last rows are judged
+    // at those places: on a page whose lines come back alike, the pixels alone may put a view
+    // at a look-alike place and count stretches the program never left out. The edit control
+    // draws whole lines only: a view's rows below its last whole line are blank.
+    const auto knownViews = [&](const PixelRows& rows) {
+        std::vector<testing_support::KnownView> views;
+        if (notepad) {
+            const int painted = viewRows / notepad->LineHeight() * notepad->LineHeight();
+            views.push_back({head, head, viewRows, painted});
+            views.push_back({rows.count - bottomViewRows, head + judgedRows - bottomViewRows, bottomViewRows,
+                             std::min(painted, bottomViewRows)});
+        }
+        return views;
+    };
+    const PixelRows judgedTruth{judged.data(), truth.width, truth.head + judgedRows};
     PixelRows got = imageRows(lastViewEnd(bottomViewRows));
-    RowJudgement judgement = JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
+    RowJudgement judgement = JudgeRows(judgedTruth, got, width, masked, knownViews(got));
     if (!judgement.Exact() && !judgement.gaps.empty() && judgement.gaps.back().imageRow == got.count) {
         for (int rows = viewRows; rows > bottomViewRows; --rows) {
             const PixelRows longer = imageRows(lastViewEnd(rows));
             if (longer.count <= got.count) {
                 break;
             }
-            const RowJudgement endsElsewhere =
-                JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, longer, width, masked);
+            const RowJudgement endsElsewhere = JudgeRows(judgedTruth, longer, width, masked, knownViews(longer));
             if (endsElsewhere.InOrder() && endsElsewhere.gaps.size() == judgement.gaps.size() &&
                 endsElsewhere.gaps.back().imageRow == longer.count) {
                 got = longer;
