@@ -142,10 +142,15 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         return judgement;
     }
     // The known views the image shows where they are said to be: each one's painted rows are the
-    // true rows pixel for pixel, below the one before it in the image and in the truth.
+    // true rows pixel for pixel, below the one before it in the image and in the truth. A view's
+    // blank strip ends where the next view begins (the image may leave the strip out).
     std::vector<KnownView> known;
     for (const KnownView& view : views) {
         const int painted = std::min(view.paintedRows, view.rows);
+        if (!known.empty() && view.imageRow >= known.back().imageRow + known.back().paintedRows &&
+            view.imageRow < known.back().imageRow + known.back().rows) {
+            known.back().rows = view.imageRow - known.back().imageRow;
+        }
         const bool fits = view.imageRow >= 0 && view.truthRow >= 0 && painted > 0 &&
                           view.imageRow + view.rows <= got.count && view.truthRow + painted <= truth.count &&
                           (known.empty() || (view.imageRow >= known.back().imageRow + known.back().rows &&

@@ -210,8 +210,8 @@ std::vector<uint32_t> TwoColumns(const std::vector<uint32_t>& codes) {
 }
 
 // A jump from the first view to the end of a document whose end looks like rows in its middle,
-// and a text control that draws whole lines only: the first view's last two rows are its blank
-// strip where the truth goes on with ink. Where each view's place is known (the control's first
+// and a text control that draws whole lines only: the first view's last rows are its blank
+// strip where the truth goes on with ink (the image keeps two of them). Where each view's place is known (the control's first
 // line), the view is judged there, not at the look-alike rows; a faulty image stays wrong.
 TEST(RowJudgement, AViewWhosePlaceIsKnownIsJudgedThere) {
     std::vector<uint32_t> truth = Range(1, 61);  // rows 0-59
@@ -224,7 +224,7 @@ TEST(RowJudgement, AViewWhosePlaceIsKnownIsJudgedThere) {
         return all;
     };
     const std::vector<uint32_t> strip{kBlank, kBlank};
-    const KnownView first{0, 0, 10, 8};
+    const KnownView first{0, 0, 12, 8};  // the image leaves the last two rows of its strip out
     const KnownView last{10, 50, 10, 10};
     const int top = 100;
     struct Case {
