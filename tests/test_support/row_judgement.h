@@ -87,27 +87,26 @@ struct RowJudgement {
     }
 };
 
+inline bool Masked(int x, const std::vector<ColumnSpan>& masked) {
+    return std::any_of(masked.begin(), masked.end(), [&](const ColumnSpan& span) { return x >= span.begin && x < span.end; });
+}
+
 inline uint64_t HashRow(const uint32_t* row, int width, const std::vector<ColumnSpan>& masked) {
     uint64_t hash = 1469598103934665603ull;
     for (int x = 0; x < width; ++x) {
-        const bool hidden = std::any_of(masked.begin(), masked.end(),
-                                        [&](const ColumnSpan& span) { return x >= span.begin && x < span.end; });
-        hash = (hash ^ (hidden ? 0x1000000u : (row[x] & 0xFFFFFFu))) * 1099511628211ull;
+        hash = (hash ^ (Masked(x, masked) ? 0x1000000u : (row[x] & 0xFFFFFFu))) * 1099511628211ull;
     }
     return hash;
 }
 
 // Whether a row's compared columns are all one colour (masked ones aside): a blank row.
 inline bool PlainRow(const uint32_t* row, int width, const std::vector<ColumnSpan>& masked) {
-    const auto hidden = [&](int x) {
-        return std::any_of(masked.begin(), masked.end(), [&](const ColumnSpan& span) { return x >= span.begin && x < span.end; });
-    };
     int first = 0;
-    while (first < width && hidden(first)) {
+    while (first < width && Masked(first, masked)) {
         ++first;
     }
     for (int x = first + 1; x < width; ++x) {
-        if (!hidden(x) && (row[x] & 0xFFFFFFu) != (row[first] & 0xFFFFFFu)) {
+        if (!Masked(x, masked) && (row[x] & 0xFFFFFFu) != (row[first] & 0xFFFFFFu)) {
             return false;
         }
     }
