@@ -741,6 +741,13 @@ StitchResult ScrollingCaptureEngine::StitchSettledFrame(std::vector<uint32_t>& f
         direction = knownWay;
         rows = std::abs(known);
     }
+    if (AgainstTheWheelsNetTurn(direction)) {
+        // A look-alike place the other way than the wheel went since the reference (a page that
+        // repeats itself further than the view): the frame waits as one that matched nothing.
+        StitchResult result = Recover(frame, hint);
+        result.unmatched = !result.stitched;
+        return result;
+    }
     if (MovePastWhatPixelsWeigh(direction, rows) || MoveLeavesThePaintAwaited(direction, rows)) {
         // The control went on while the frame was grabbed: maybe a period of look-alike rows past
         // the place the pixels found, or the pixels found another place than the one whose paint
@@ -793,7 +800,7 @@ int ScrollingCaptureEngine::TakeNarrowMove(const std::vector<uint32_t>& frame, i
         ways = {ScrollDirection::Down, ScrollDirection::Up};
     }
     for (const ScrollDirection way : ways) {
-        if (!IsVertical(way)) {
+        if (!IsVertical(way) || AgainstTheWheelsNetTurn(way)) {
             continue;
         }
         const int rows = scroll::FindNarrowOverlapMove(
@@ -1643,6 +1650,17 @@ ScrollingCaptureEngine::WitnessSays ScrollingCaptureEngine::WitnessOn(ScrollDire
     }
     return units.exact && capture::WitnessJumpRows(m_witness.scale, units.least) != 0 ? WitnessSays::Confirms
                                                                                       : WitnessSays::Nothing;
+}
+
+bool ScrollingCaptureEngine::AgainstTheWheelsNetTurn(ScrollDirection direction) const {
+    if (m_directionLocked || !IsVertical(direction) || m_wheelSinceReference == 0 ||
+        WheelPointsTo(m_wheelSinceReference, direction)) {
+        return false;
+    }
+    // Notches that moved nothing (the page already at its end) leave the net turn pointing the
+    // other way: the control's own position, where it says the page went this way, outweighs them.
+    const FrameUnits units = UnitsToFrame();
+    return !(units.known && (direction == ScrollDirection::Down ? units.least > 0 : units.most < 0));
 }
 
 int ScrollingCaptureEngine::WitnessJumpRows(ScrollDirection direction) const {

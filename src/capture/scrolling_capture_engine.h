@@ -307,6 +307,11 @@ private:
     // grabs), lands elsewhere than where the control was read before them: not the place whose
     // paint the grabs waited for.
     bool MoveLeavesThePaintAwaited(ScrollDirection direction, int rows) const;
+    // Whether a move the way `direction`, before any move is joined, goes against the way the
+    // wheel turned on the whole since the reference (as the hints summed it), the control not
+    // saying the page went that way. A user who turns the wheel up wants the page up; a target
+    // that bounces back a little goes against the last notch, not against the net turn.
+    bool AgainstTheWheelsNetTurn(ScrollDirection direction) const;
 
     bool m_active = false;
     RECT m_region{};

@@ -936,6 +936,61 @@ TEST_F(ScrollWitnessEngineTest, ALookAlikePlaceTheControlContradictsIsNotTaken) 
     }
 }
 
+// A page whose rows repeat every 400, a period longer than the 360-row view: a jump of 370 rows
+// down shows what a move of 30 up would, and the pixels fit only that. Before any move is
+// joined, one against the way the wheel turned on the whole since the reference is not joined
+// (the frame waits as one that matched nothing); one the wheel's net turn allows is, and where
+// the wheel says nothing the pixels alone decide. The control's own position, where it tells
+// the way, outweighs notches that moved nothing.
+TEST_F(ScrollWitnessEngineTest, AFirstMoveAgainstTheWheelsNetTurnIsNotJoined) {
+    struct Step {
+        int scroll;
+        int hint;
+    };
+    struct Case {
+        const char* name;
+        int period;
+        bool witnessAnswers;
+        std::vector<Step> steps;  // from a start at 800
+        bool stitched;
+        ScrollDirection direction;
+        int offset;
+    };
+    const Case cases[] = {
+        {"the wheel turned down, the pixels fit up", 400, false, {{1170, -5 * WHEEL_DELTA}}, false, ScrollDirection::Up, 0},
+        {"the wheel turned down a step before, the pixels fit up", 400, false, {{800, -WHEEL_DELTA}, {1170, 0}}, false,
+         ScrollDirection::Up, 0},
+        // A period of 720: a jump of 380 down leaves 20 rows that fit a move of 340 up.
+        {"the wheel turned down a step before, a narrow overlap fits up", 720, false,
+         {{800, -5 * WHEEL_DELTA}, {1180, 0}}, false, ScrollDirection::Up, 0},
+        {"the wheel turned up, the pixels fit down", 400, false, {{830, WHEEL_DELTA}}, false, ScrollDirection::Down, 0},
+        {"the wheel turned down, then further up", 400, false, {{800, -WHEEL_DELTA}, {1170, 2 * WHEEL_DELTA}}, true,
+         ScrollDirection::Up, 30},
+        {"the wheel turned up", 400, false, {{1170, WHEEL_DELTA}}, true, ScrollDirection::Up, 30},
+        {"nothing known of the wheel", 400, false, {{1170, 0}}, true, ScrollDirection::Up, 30},
+        {"the wheel turned up, the control moved down with the pixels", 400, true, {{830, WHEEL_DELTA}}, true,
+         ScrollDirection::Down, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPatterns([period = c.period](int y) { return y % period; });
+        Witness(c.witnessAnswers, 16);
+        ASSERT_TRUE(StartAt(800));
+        StitchResult last;
+        for (const Step& step : c.steps) {
+            last = ScrollTo(step.scroll, step.hint);
+        }
+        EXPECT_EQ(last.stitched, c.stitched);
+        if (c.stitched) {
+            EXPECT_EQ(last.direction, c.direction);
+            EXPECT_EQ(last.offset, c.offset);
+        } else {
+            EXPECT_EQ(m_engine.GetHeight(), 360);
+        }
+        m_engine.Cancel();
+    }
+}
+
 // The page of the test above, scrolled by keys (no wheel says how far). The control moves on
 // while one step's frame is grabbed, so that frame has no reading of its own; the last rows
 // before the repeating ones still let the pixels join it beyond doubt. The moves after it, all

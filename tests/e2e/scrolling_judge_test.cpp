@@ -802,6 +802,24 @@ int ViewOffsetInTruth(HWND control, int head, const SweepTruth& truth, const std
     return bestVotes >= 8 ? best : -1;
 }
 
+// How many rows of a view that stands at document row `offset` show the truth's rows there,
+// from its first below the head: the rows a text control painted (it leaves a line its view
+// cuts blank), or the document's rest where the view shows its end.
+int RowsShownAt(HWND control, int head, const SweepTruth& truth, int offset, const std::vector<ColumnSpan>& masked) {
+    RECT client{};
+    GetClientRect(control, &client);
+    const int width = std::min<int>(truth.width, client.right);
+    const std::vector<uint32_t> view = GrabClientRows(control, client.right, client.bottom);
+    int rows = 0;
+    while (head + rows < client.bottom && truth.head + offset + rows < truth.rows &&
+           testing_support::HashRow(view.data() + static_cast<size_t>(head + rows) * client.right, width, masked) ==
+               testing_support::HashRow(
+                   truth.pixels.data() + static_cast<size_t>(truth.head + offset + rows) * truth.width, width, masked)) {
+        ++rows;
+    }
+    return rows;
+}
+
 class ScrollingJudgeSweep : public TallScreenJudge, public ::testing::WithParamInterface<SweepCase> {
 protected:
     static std::filesystem::path DocumentFile(SweepProgram program) {
@@ -948,8 +966,10 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
         }
         return offset;
     };
+    int firstShown = 0;
     if (notepad) {
         firstOffset = byLine(firstOffset, "first");
+        firstShown = RowsShownAt(control, head, truth, firstOffset, masked);
     }
 
     const POINT centre = subject.Centre();
@@ -1000,8 +1020,10 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
     }
     subject.RestFor(500ms);
     int lastOffset = ViewOffsetInTruth(control, head, truth, masked);
+    int lastShown = 0;
     if (notepad && lastOffset >= 0) {
         lastOffset = byLine(lastOffset, "last");
+        lastShown = RowsShownAt(control, head, truth, lastOffset, masked);
     }
     PumpMessagesFor(600ms);
     SendKeyPress(VK_RETURN);
@@ -1042,16 +1064,30 @@ TEST_P(ScrollingJudgeSweep, TheCaptureIsTheDocumentOrItsGapsAreTold) {
         return PixelRows{image.data() + static_cast<size_t>(std::max(0, textTop)) * size.cx + left,
                          static_cast<int>(size.cx), std::max(0, textEnd - textTop)};
     };
+    // Where Notepad said which line each view showed, the image's first and last rows are judged
+    // at those places: on a page whose lines come back alike, the pixels alone may put a view
+    // at a look-alike place and count stretches the program never left out. The edit control
+    // draws whole lines only: a view's rows below its last whole line are blank.
+    const auto knownViews = [&](const PixelRows& rows) {
+        std::vector<testing_support::KnownView> views;
+        if (notepad) {
+            const bool firstOnTop = firstOffset <= lastOffset;
+            views.push_back({head, head, viewRows, firstOnTop ? firstShown : lastShown});
+            views.push_back({rows.count - bottomViewRows, head + judgedRows - bottomViewRows, bottomViewRows,
+                             std::min(firstOnTop ? lastShown : firstShown, bottomViewRows)});
+        }
+        return views;
+    };
+    const PixelRows judgedTruth{judged.data(), truth.width, truth.head + judgedRows};
     PixelRows got = imageRows(lastViewEnd(bottomViewRows));
-    RowJudgement judgement = JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, got, width, masked);
+    RowJudgement judgement = JudgeRows(judgedTruth, got, width, masked, knownViews(got));
     if (!judgement.Exact() && !judgement.gaps.empty() && judgement.gaps.back().imageRow == got.count) {
         for (int rows = viewRows; rows > bottomViewRows; --rows) {
             const PixelRows longer = imageRows(lastViewEnd(rows));
             if (longer.count <= got.count) {
                 break;
             }
-            const RowJudgement endsElsewhere =
-                JudgeRows(PixelRows{judged.data(), truth.width, truth.head + judgedRows}, longer, width, masked);
+            const RowJudgement endsElsewhere = JudgeRows(judgedTruth, longer, width, masked, knownViews(longer));
             if (endsElsewhere.InOrder() && endsElsewhere.gaps.size() == judgement.gaps.size() &&
                 endsElsewhere.gaps.back().imageRow == longer.count) {
                 got = longer;

@@ -43,6 +43,19 @@ struct RowRun {
     int truthRow = -1;
 };
 
+// A view whose place in the document is known from elsewhere than its pixels (a text control's
+// first visible line): image rows `imageRow` on show true rows from `truthRow` on, `rows` of
+// them. A control that draws whole lines only leaves its rows past `paintedRows` blank where
+// the truth goes on with the top of the line it cut. Where the image's rows there are not the
+// true rows pixel for pixel, the image does not show that view at that place, and the view
+// tells nothing.
+struct KnownView {
+    int imageRow = 0;
+    int truthRow = 0;
+    int rows = 0;
+    int paintedRows = 0;
+};
+
 struct RowJudgement {
     int expected = 0;
     int got = 0;
@@ -53,6 +66,7 @@ struct RowJudgement {
     std::vector<RowGap> gaps;  // the missing rows, stretch by stretch, in the image's order
     std::vector<RowRun> repeats;    // the repeated rows, run by run, in the image's order
     std::vector<RowRun> strangers;  // the differing rows, run by run
+    int unpainted = 0;              // rows of a known view's blank strip below its last whole line
 
     bool Exact() const { return firstDifference < 0; }
     // Every row of the image is a true row, in the truth's order, once: only stretches are missing.
@@ -65,23 +79,43 @@ struct RowJudgement {
         } else {
             text << ", first differing row " << firstDifference << ", missing " << missing << ", repeated " << repeated
                  << ", differing " << differing;
+            if (unpainted > 0) {
+                text << ", " << unpainted << " of a view's unpainted strip";
+            }
         }
         return text.str();
     }
 };
 
+inline bool Masked(int x, const std::vector<ColumnSpan>& masked) {
+    return std::any_of(masked.begin(), masked.end(), [&](const ColumnSpan& span) { return x >= span.begin && x < span.end; });
+}
+
 inline uint64_t HashRow(const uint32_t* row, int width, const std::vector<ColumnSpan>& masked) {
     uint64_t hash = 1469598103934665603ull;
     for (int x = 0; x < width; ++x) {
-        const bool hidden = std::any_of(masked.begin(), masked.end(),
-                                        [&](const ColumnSpan& span) { return x >= span.begin && x < span.end; });
-        hash = (hash ^ (hidden ? 0x1000000u : (row[x] & 0xFFFFFFu))) * 1099511628211ull;
+        hash = (hash ^ (Masked(x, masked) ? 0x1000000u : (row[x] & 0xFFFFFFu))) * 1099511628211ull;
     }
     return hash;
 }
 
+// Whether a row's compared columns are all one colour (masked ones aside): a blank row.
+inline bool PlainRow(const uint32_t* row, int width, const std::vector<ColumnSpan>& masked) {
+    int first = 0;
+    while (first < width && Masked(first, masked)) {
+        ++first;
+    }
+    for (int x = first + 1; x < width; ++x) {
+        if (!Masked(x, masked) && (row[x] & 0xFFFFFFu) != (row[first] & 0xFFFFFFu)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `views`: views whose place is known (see KnownView), in the image's order.
 inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int width,
-                              const std::vector<ColumnSpan>& masked = {}) {
+                              const std::vector<ColumnSpan>& masked = {}, const std::vector<KnownView>& views = {}) {
     const auto hashes = [&](const PixelRows& rows) {
         std::vector<uint64_t> out;
         for (int y = 0; y < rows.count; ++y) {
@@ -106,25 +140,53 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
     if (judgement.Exact()) {
         return judgement;
     }
+    // The known views the image shows where they are said to be: each one's painted rows are the
+    // true rows pixel for pixel, below the one before it in the image and in the truth. A view's
+    // blank strip ends where the next view begins (the image may leave the strip out).
+    std::vector<KnownView> known;
+    for (const KnownView& view : views) {
+        const int painted = std::min(view.paintedRows, view.rows);
+        if (!known.empty() && view.imageRow >= known.back().imageRow + known.back().paintedRows &&
+            view.imageRow < known.back().imageRow + known.back().rows) {
+            known.back().rows = view.imageRow - known.back().imageRow;
+        }
+        const bool fits = view.imageRow >= 0 && view.truthRow >= 0 && painted > 0 &&
+                          view.imageRow + view.rows <= got.count && view.truthRow + painted <= truth.count &&
+                          (known.empty() || (view.imageRow >= known.back().imageRow + known.back().rows &&
+                                             view.truthRow >= known.back().truthRow + known.back().paintedRows));
+        bool shown = fits;
+        for (int k = 0; shown && k < painted; ++k) {
+            shown = g[static_cast<size_t>(view.imageRow + k)] == t[static_cast<size_t>(view.truthRow + k)];
+        }
+        if (shown) {
+            known.push_back(KnownView{view.imageRow, view.truthRow, view.rows, painted});
+        }
+    }
     // Walk the image against the truth. A row that is the next true row moves on; one that is a
     // later true row (with the next rows agreeing, so that plain background cannot pass for it)
     // skips what lies between as missing; one that is an earlier true row is repeated. Of the
     // later true rows it may be, the walk takes the one the most rows agree with: look-alike
     // lines agree for a few rows and then part, the document's own continuation to the next seam.
+    // Above a known view the walk stays above its true rows: what lies between is missing.
     constexpr size_t kRun = 6;
     constexpr size_t kLongest = 256;
     std::unordered_map<uint64_t, std::vector<size_t>> where;
     for (size_t y = 0; y < t.size(); ++y) {
         where[t[y]].push_back(y);
     }
+    size_t view = 0;  // the first known view that does not end above the walk's row
+    // The image row where the next known view begins (the image's end past the last), and the
+    // true row it shows (the truth's end).
+    const auto boundary = [&] { return view < known.size() ? static_cast<size_t>(known[view].imageRow) : g.size(); };
+    const auto limit = [&] { return view < known.size() ? static_cast<size_t>(known[view].truthRow) : t.size(); };
     const auto agreeing = [&](size_t gotAt, size_t truthAt) {
         size_t k = 0;
-        while (k < kLongest && gotAt + k < g.size() && truthAt + k < t.size() && g[gotAt + k] == t[truthAt + k]) {
+        while (k < kLongest && gotAt + k < boundary() && truthAt + k < limit() && g[gotAt + k] == t[truthAt + k]) {
             ++k;
         }
-        // Rows that agree up to the image's end agree as far as they can. (Up to the truth's end
-        // they may be a few look-alike rows: the image goes on past them.)
-        return gotAt + k == g.size() ? kLongest : k;
+        // Rows that agree up to the image's end (or a known view) agree as far as they can. (Up
+        // to the truth's end they may be a few look-alike rows: the image goes on past them.)
+        return gotAt + k == boundary() ? kLongest : k;
     };
     // Extends the last run when `y` follows it and is of its kind.
     const auto note = [](std::vector<RowRun>& runs, size_t y, int truthRow) {
@@ -138,9 +200,39 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         }
         runs.push_back(RowRun{static_cast<int>(y), 1, truthRow});
     };
-    size_t next = 0;
+    size_t next = 0;  // the true row the walk expects
+    // The true rows from `next` to `at` missing before image row `y`.
+    const auto skipTo = [&](size_t y, size_t at) {
+        judgement.missing += static_cast<int>(at - next);
+        judgement.gaps.push_back(RowGap{static_cast<int>(y), static_cast<int>(next), static_cast<int>(at - next)});
+    };
     for (size_t y = 0; y < g.size(); ++y) {
-        if (next < t.size() && g[y] == t[next]) {
+        if (view < known.size() && y == static_cast<size_t>(known[view].imageRow)) {
+            const KnownView& at = known[view];
+            if (next < static_cast<size_t>(at.truthRow)) {
+                skipTo(y, static_cast<size_t>(at.truthRow));
+            }
+            next = static_cast<size_t>(at.truthRow + at.paintedRows);
+            y += static_cast<size_t>(at.paintedRows) - 1;
+            ++view;
+            // Below its last whole line the view goes on with the true rows, or is blank down to
+            // its end: the control's strip, where whatever follows it begins.
+            const size_t end = static_cast<size_t>(at.imageRow + at.rows);
+            while (y + 1 < end && next < limit() && g[y + 1] == t[next]) {
+                ++y;
+                ++next;
+            }
+            bool blank = true;
+            for (size_t k = y + 1; blank && k < end; ++k) {
+                blank = PlainRow(got.first + k * static_cast<size_t>(got.stride), width, masked);
+            }
+            if (blank) {
+                judgement.unpainted += static_cast<int>(end - (y + 1));
+                y = end - 1;
+            }
+            continue;
+        }
+        if (next < limit() && g[y] == t[next]) {
             ++next;
             continue;
         }
@@ -150,7 +242,7 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
             size_t best = 0;
             size_t bestRows = kRun - 1;
             for (size_t at : found->second) {
-                if (at > next) {
+                if (at > next && at < limit()) {
                     if (const size_t rows = agreeing(y, at); rows > bestRows) {
                         best = at;
                         bestRows = rows;
@@ -158,17 +250,23 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
                 }
             }
             if (best > next) {
-                judgement.missing += static_cast<int>(best - next);
-                judgement.gaps.push_back(
-                    RowGap{static_cast<int>(y), static_cast<int>(next), static_cast<int>(best - next)});
+                skipTo(y, best);
                 next = best + 1;
                 placed = true;
             }
+            // A row shown again: before the walk's place, or of a known view below it that
+            // shows it in its place.
             if (!placed && found->second.front() < next) {
                 ++judgement.repeated;
                 // The true row it shows again: the latest before the walk's place.
                 const auto before = std::lower_bound(found->second.begin(), found->second.end(), next);
                 note(judgement.repeats, y, static_cast<int>(*(before - 1)));
+                placed = true;
+            }
+            if (!placed && found->second.back() >= limit()) {
+                ++judgement.repeated;
+                note(judgement.repeats, y,
+                     static_cast<int>(*std::lower_bound(found->second.begin(), found->second.end(), limit())));
                 placed = true;
             }
         }
@@ -178,9 +276,7 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         }
     }
     if (next < t.size()) {
-        judgement.missing += static_cast<int>(t.size() - next);
-        judgement.gaps.push_back(
-            RowGap{static_cast<int>(g.size()), static_cast<int>(next), static_cast<int>(t.size() - next)});
+        skipTo(g.size(), t.size());
     }
     return judgement;
 }

@@ -198,6 +198,75 @@ TEST(RowJudgement, AStretchMissingAtTheEndIsToldAnywhereToTheImagesEnd) {
     }
 }
 
+// Rows two columns wide: a row of ink (its code, then black) or, with code kBlank, a blank row.
+constexpr uint32_t kBlank = 0xFFFFFF;
+std::vector<uint32_t> TwoColumns(const std::vector<uint32_t>& codes) {
+    std::vector<uint32_t> pixels;
+    for (const uint32_t code : codes) {
+        pixels.push_back(code);
+        pixels.push_back(code == kBlank ? kBlank : 0);
+    }
+    return pixels;
+}
+
+// A jump from the first view to the end of a document whose end looks like rows in its middle,
+// and a text control that draws whole lines only: the first view's last rows are its blank
+// strip where the truth goes on with ink (the image keeps two of them). Where each view's place is known (the control's first
+// line), the view is judged there, not at the look-alike rows; a faulty image stays wrong.
+TEST(RowJudgement, AViewWhosePlaceIsKnownIsJudgedThere) {
+    std::vector<uint32_t> truth = Range(1, 61);  // rows 0-59
+    truth[28] = truth[29] = kBlank;             // a blank line, then rows 30-37 alike rows 50-57
+    for (int k = 0; k < 8; ++k) truth[50 + k] = truth[30 + k];
+    const auto rows = [&](int from, int to) { return std::vector<uint32_t>(truth.begin() + from, truth.begin() + to); };
+    const auto join = [](std::vector<std::vector<uint32_t>> parts) {
+        std::vector<uint32_t> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::vector<uint32_t> strip{kBlank, kBlank};
+    const KnownView first{0, 0, 12, 8};  // the image leaves the last two rows of its strip out
+    const KnownView last{10, 50, 10, 10};
+    const int top = 100;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> got;
+        std::vector<KnownView> views;
+        ToldGaps told;
+        Verdict verdict;
+        int gaps;
+    };
+    const Case cases[] = {
+        {"the jump, told", join({rows(0, 8), strip, rows(50, 60)}), {first, last}, {1, {top + 9}}, Verdict::InOrderGapsTold, 1},
+        {"the jump, not told", join({rows(0, 8), strip, rows(50, 60)}), {first, last}, {}, Verdict::Wrong, 1},
+        // By its pixels alone the end view lands on the look-alike rows: a second stretch.
+        {"the jump, no place known", join({rows(0, 8), strip, rows(50, 60)}), {}, {1, {top + 9}}, Verdict::Wrong, 2},
+        {"views the image does not show where they are said to be", join({rows(0, 8), strip, rows(50, 60)}),
+         {{0, 0, 10, 9}, {10, 40, 10, 10}}, {1, {top + 9}}, Verdict::Wrong, 2},
+        {"rows of the first view again above the last", join({rows(0, 8), strip, rows(3, 6), rows(50, 60)}),
+         {first, {13, 50, 10, 10}}, {1, {top + 12}}, Verdict::Wrong, 1},
+        {"rows of the last view above it", join({rows(0, 8), strip, rows(58, 60), rows(50, 60)}),
+         {first, {12, 50, 10, 10}}, {1, {top + 11}}, Verdict::Wrong, 1},
+        {"a window's bar above the last view", join({rows(0, 8), strip, {0xABCDEF}, rows(50, 60)}),
+         {first, {11, 50, 10, 10}}, {1, {top + 10}}, Verdict::Wrong, 1},
+        {"a torn row in the strip", join({rows(0, 8), {kBlank, 0x123456}, rows(50, 60)}), {first, last},
+         {1, {top + 9}}, Verdict::Wrong, 1},
+        // A strip left blank where the rows go on untold loses the rows it covers.
+        {"the strip kept, the page going on", join({rows(0, 8), strip, rows(10, 60)}), {first, {10, 10, 50, 50}},
+         {}, Verdict::Wrong, 1},
+        {"the strip kept, the page going on, told", join({rows(0, 8), strip, rows(10, 60)}),
+         {first, {10, 10, 50, 50}}, {1, {top + 9}}, Verdict::InOrderGapsTold, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> truthPixels = TwoColumns(truth);
+        const std::vector<uint32_t> gotPixels = TwoColumns(c.got);
+        const RowJudgement j = JudgeRows(PixelRows{truthPixels.data(), 2, static_cast<int>(truth.size())},
+                                         PixelRows{gotPixels.data(), 2, static_cast<int>(c.got.size())}, 2, {}, c.views);
+        EXPECT_EQ(static_cast<int>(j.gaps.size()), c.gaps) << j.Describe();
+        EXPECT_EQ(JudgeVerdict(j, c.told, top), c.verdict) << j.Describe();
+    }
+}
+
 TEST(RowJudgement, ReadsTheToldGapsFromTheLog) {
     struct Case {
         const char* name;
