@@ -242,6 +242,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_notchSizes.clear();
     m_missing.Clear();
     m_unjoinedFrame.clear();
+    m_marginsSeenMoving.clear();
     m_wheelSinceReference = 0;
     DropPending();
     m_active = true;
@@ -270,6 +271,7 @@ void ScrollingCaptureEngine::EndSession() {
     m_pendingPacked.Clear();
     m_rowsAgainst.Clear();
     m_expectStill = false;
+    m_marginsSeenMoving.clear();
     m_composite.Clear();
 }
 
@@ -1159,6 +1161,11 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
         // The control moved its whole view on: every column of it is the page's, also where the
         // new rows look like the old ones at the same place (a log's lines that end alike).
         step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
+    } else {
+        // The frame shares no row with the one before: only the steps before can say which
+        // margin columns are the page's, where the jump shows them as they were (whole lines
+        // that start alike at the same places).
+        step.marginsMoving = m_marginsSeenMoving;
     }
     // A blank strip that stayed above the status bar (a control's unused rows below its last
     // whole line) is not the page's; rows that stayed and show something, or a line's worth of
@@ -1438,6 +1445,9 @@ void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, Scroll
     if (!m_pendingFrame.empty()) {
         CropFrameHorizontally(m_pendingFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
     }
+    if (m_marginsSeenMoving.size() > static_cast<size_t>(lastColumn + 1)) {
+        m_marginsSeenMoving.resize(static_cast<size_t>(lastColumn + 1));
+    }
     if (!m_unjoinedFrame.empty()) {
         CropFrameHorizontally(m_unjoinedFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
     }
@@ -1465,6 +1475,18 @@ void ScrollingCaptureEngine::LearnContentColumns(const std::vector<uint32_t>& fr
         m_contentLeft = 0;
         m_contentRight = m_frameWidth - 1;
         m_contentBoundsDetected = true;
+    }
+}
+
+void ScrollingCaptureEngine::NoteMarginsMovingWithPage(const std::vector<uint8_t>& moving) {
+    if (moving.size() != static_cast<size_t>(m_frameWidth)) {
+        return;
+    }
+    if (m_marginsSeenMoving.size() != moving.size()) {
+        m_marginsSeenMoving.assign(moving.size(), 0);
+    }
+    for (size_t x = 0; x < moving.size(); ++x) {
+        m_marginsSeenMoving[x] |= moving[x];
     }
 }
 
@@ -1553,15 +1575,18 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     step.direction = direction;
     step.rows = offset;
     step.stillBottom = stillBottom;
-    if (controlMoved) {
-        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
-    } else if (IsVertical(direction)) {
+    if (IsVertical(direction)) {
         // Before the content columns are known every column may turn out to be a margin: the
-        // step may be stitched only once they are.
+        // step may be stitched only once they are. A step the control confirmed is asked too: a
+        // later jump has only these answers to go by.
         step.marginsMoving = scroll::MarginColumnsMovingWithPage(
             Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset, direction == ScrollDirection::Down,
             m_pairHeader, m_pairFooter, m_contentBoundsDetected ? m_contentLeft : 0,
             m_contentBoundsDetected ? m_contentRight : -1);
+        NoteMarginsMovingWithPage(step.marginsMoving);
+    }
+    if (controlMoved) {
+        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
     }
     step.frame = std::move(frame);
     CommitStep(std::move(step));

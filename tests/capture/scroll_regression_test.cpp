@@ -581,6 +581,72 @@ TEST(ScrollRegression, ACaptureEndingOnAViewOfLookAlikeLinesTellsItIsMissing) {
     EXPECT_LE(missing[0], kHeight - 1);
 }
 
+// A log whose lines all start and end alike (a date, a level, a closing phrase) and differ only
+// between: lines 16 rows tall, the same ink in columns 8-111 and 208-287 of every line, the
+// line's own in columns 112-207, blank margins around.
+SyntheticDocument LogOfLinesAlikeAtBothEnds(int lines) {
+    constexpr int kLine = 16;
+    SyntheticDocument doc;
+    doc.width = kWidth;
+    doc.height = lines * kLine;
+    doc.pixels.assign(static_cast<size_t>(doc.width) * static_cast<size_t>(doc.height), Grey(255));
+    for (int y = 0; y < doc.height; ++y) {
+        const int line = y / kLine;
+        const int inLine = y % kLine;
+        if (inLine < 3 || inLine > 12) {
+            continue;
+        }
+        for (int x = 8; x < 288; ++x) {
+            const bool own = x >= 112 && x < 208;
+            const uint32_t glyph = MixBits(own ? static_cast<uint32_t>(line) * 977u + static_cast<uint32_t>(inLine)
+                                               : static_cast<uint32_t>(inLine),
+                                           static_cast<uint32_t>(x));
+            if (glyph % 3 == 0) {
+                doc.pixels[static_cast<size_t>(y) * kWidth + x] = Grey(40 + static_cast<int>(glyph % 50));
+            }
+        }
+    }
+    return doc;
+}
+
+TEST(ScrollRegression, LinesAlikeAtBothEndsKeepTheirEndsInAViewTakenWholeAfterAJump) {
+    // Every move is a whole number of lines, so the columns where all lines agree look the same
+    // before and after it, as a fixed side bar would, and only the lines' own columns count as
+    // the page's. The joined steps showed those columns moving with the page, though; after the
+    // wheel took the page past the view, the view taken whole keeps them too, and no line of it
+    // loses its start or its end.
+    const SyntheticDocument doc = LogOfLinesAlikeAtBothEnds(200);
+    struct Case {
+        const char* name;
+        int start;
+        int way;  // +1 the wheel turned down, -1 up
+    };
+    for (const Case c : {Case{"down", 5, 1}, Case{"up", 2405, -1}}) {
+        SCOPED_TRACE(c.name);
+        Capture capture(doc);
+        ASSERT_TRUE(capture.Start(c.start));
+        int scroll = c.start;
+        for (int notch = 0; notch < 3; ++notch) {
+            scroll += c.way * 48;
+            ASSERT_EQ(capture.ScrollTo(scroll, -c.way * 120).offset, 48) << notch;
+        }
+        ASSERT_TRUE(capture.Engine().AreContentBoundsDetected());
+        ASSERT_GT(capture.Engine().GetContentLeft(), 8) << "the alike columns count as margins";
+        const int before = scroll;
+        scroll += c.way * 480;
+        const StitchResult jump = capture.ScrollTo(scroll, -c.way * 10 * 120);
+        ASSERT_TRUE(jump.jumped);
+        scroll += c.way * 48;
+        ASSERT_EQ(capture.ScrollTo(scroll, -c.way * 120).offset, 48);
+        if (c.way > 0) {
+            EXPECT_EQ(capture.FirstWrongRow(c.start, before - c.start + kHeight, before + 480, 48 + kHeight), -1);
+        } else {
+            EXPECT_EQ(capture.FirstWrongRow(scroll, 48 + kHeight, before, c.start - before + kHeight), -1);
+        }
+        EXPECT_EQ(capture.Engine().GetMissingStretches().size(), 1u);
+    }
+}
+
 TEST(ScrollRegression, AViewMissedScrollingUpBeforeAnyJoinIsToldAboveTheImage) {
     // The wheel turns up from the end of a page, and the first frame already matches nothing (the
     // view went past the last one): the capture ends there. What it showed lies above the image,
