@@ -581,41 +581,13 @@ TEST(ScrollRegression, ACaptureEndingOnAViewOfLookAlikeLinesTellsItIsMissing) {
     EXPECT_LE(missing[0], kHeight - 1);
 }
 
-// A log whose lines all start and end alike (a date, a level, a closing phrase) and differ only
-// between: lines 16 rows tall, the same ink in columns 8-111 and 208-287 of every line, the
-// line's own in columns 112-207, blank margins around.
-SyntheticDocument LogOfLinesAlikeAtBothEnds(int lines) {
-    constexpr int kLine = 16;
-    SyntheticDocument doc;
-    doc.width = kWidth;
-    doc.height = lines * kLine;
-    doc.pixels.assign(static_cast<size_t>(doc.width) * static_cast<size_t>(doc.height), Grey(255));
-    for (int y = 0; y < doc.height; ++y) {
-        const int line = y / kLine;
-        const int inLine = y % kLine;
-        if (inLine < 3 || inLine > 12) {
-            continue;
-        }
-        for (int x = 8; x < 288; ++x) {
-            const bool own = x >= 112 && x < 208;
-            const uint32_t glyph = MixBits(own ? static_cast<uint32_t>(line) * 977u + static_cast<uint32_t>(inLine)
-                                               : static_cast<uint32_t>(inLine),
-                                           static_cast<uint32_t>(x));
-            if (glyph % 3 == 0) {
-                doc.pixels[static_cast<size_t>(y) * kWidth + x] = Grey(40 + static_cast<int>(glyph % 50));
-            }
-        }
-    }
-    return doc;
-}
-
 TEST(ScrollRegression, LinesAlikeAtBothEndsKeepTheirEndsInAViewTakenWholeAfterAJump) {
     // Every move is a whole number of lines, so the columns where all lines agree look the same
     // before and after it, as a fixed side bar would, and only the lines' own columns count as
     // the page's. The joined steps showed those columns moving with the page, though; after the
     // wheel took the page past the view, the view taken whole keeps them too, and no line of it
     // loses its start or its end.
-    const SyntheticDocument doc = LogOfLinesAlikeAtBothEnds(200);
+    const SyntheticDocument doc = testing_support::LogOfLinesAlikeAtBothEnds(kWidth, 200);
     struct Case {
         const char* name;
         int start;
