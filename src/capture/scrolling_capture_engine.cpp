@@ -335,7 +335,7 @@ std::vector<uint32_t> ScrollingCaptureEngine::GetCompositePixels() const {
     std::tie(layout.headerHeight, layout.footerHeight) = SettledBars();
     const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
-        ApplyStep(preview, layout, step, previous);
+        ApplyStep(preview, layout, step, previous, m_marginsSeenMoving);
         previous = &step.frame;
     }
     return preview.OpaquePixels();
@@ -1161,11 +1161,6 @@ StitchResult ScrollingCaptureEngine::StitchJump(std::vector<uint32_t>& frame, Sc
         // The control moved its whole view on: every column of it is the page's, also where the
         // new rows look like the old ones at the same place (a log's lines that end alike).
         step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
-    } else {
-        // The frame shares no row with the one before: only the steps before can say which
-        // margin columns are the page's, where the jump shows them as they were (whole lines
-        // that start alike at the same places).
-        step.marginsMoving = m_marginsSeenMoving;
     }
     // A blank strip that stayed above the status bar (a control's unused rows below its last
     // whole line) is not the page's; rows that stayed and show something, or a line's worth of
@@ -1334,7 +1329,7 @@ void ScrollingCaptureEngine::SettleLayout() {
     const scroll::SliceLayout layout = CurrentLayout();
     const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
-        ApplyStep(m_composite, layout, step, previous);
+        ApplyStep(m_composite, layout, step, previous, m_marginsSeenMoving);
         previous = &step.frame;
     }
     // The last kept frame stays the reference; its buffer moves, so its packing stays valid.
@@ -1371,12 +1366,17 @@ std::pair<int, int> ScrollingCaptureEngine::SettledBars() const {
 }
 
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
-                                       const Step& step, const std::vector<uint32_t>* previous) {
+                                       const Step& step, const std::vector<uint32_t>* previous,
+                                       const std::vector<uint8_t>& marginsSeenMoving) {
     scroll::SliceLayout layout = sharedLayout;
     if (step.stillBottom > 0 && layout.headerHeight + layout.footerHeight < layout.frameHeight) {
         layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
     }
-    layout.marginsMovingWithPage = step.marginsMoving.empty() ? nullptr : &step.marginsMoving;
+    // A view taken whole after a jump shares no row with the frame before: only the joined steps,
+    // those before it and those after it while it waits for the bars, can say which margin
+    // columns are the page's (whole lines that start alike at the same places).
+    const std::vector<uint8_t>& moving = step.jump && !step.continues ? marginsSeenMoving : step.marginsMoving;
+    layout.marginsMovingWithPage = moving.empty() ? nullptr : &moving;
     layout.previousFrame = previous && !previous->empty() ? previous : nullptr;
     switch (step.direction) {
         case ScrollDirection::Down:
@@ -1401,7 +1401,7 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
     // The rows at the bottom that are not the page's in this step: the seam lies above them.
     const int footer = std::max(m_footerHeight, step.stillBottom);
     if (LayoutSettled()) {
-        ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
+        ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame, m_marginsSeenMoving);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();

@@ -855,6 +855,33 @@ TEST_F(EditPageEngineTest, AViewTakenWholeAfterAJumpKeepsTheStartsOfLinesThatAll
     EXPECT_EQ(m_engine.GetMissingStretches().size(), 1u);
 }
 
+// The same log, where the first move the control tells is already past the view: that view goes
+// in whole before any step has shown which columns move with the page, and waits, as every step
+// does, until the fixed bars are known. By then the steps after it have shown the columns where
+// all lines agree moving with the page, and it keeps them too.
+TEST_F(EditPageEngineTest, AViewTakenWholeBeforeAnyStepJoinedKeepsTheStartsOfLinesThatAllStartAlike) {
+    m_doc = testing_support::LogOfLinesAlikeAtBothEnds(320, 200, kLine);
+    ASSERT_TRUE(StartAt(0));
+    const int jumpedTo = 60 * kLine;
+    ASSERT_TRUE(ScrollTo(jumpedTo, -20 * WHEEL_DELTA).jumped);
+    for (int notch = 1; notch <= 4; ++notch) {
+        ASSERT_EQ(ScrollTo(jumpedTo + notch * 3 * kLine, -WHEEL_DELTA).offset, 3 * kLine) << notch;
+    }
+    ASSERT_TRUE(m_engine.AreContentBoundsDetected());
+    ASSERT_GT(m_engine.GetContentLeft(), 8) << "the alike columns count as margins";
+    // From the view after the jump to the last whole line of the last view, above the status line
+    // and the blank rows the bars left.
+    const int view = kLines * kLine;
+    const int rows = view - kLine + 12 * kLine;
+    const std::vector<uint32_t> image = m_engine.GetCompositePixels();
+    const int footer = m_engine.GetFooterHeight();
+    const int pageEnd = m_engine.GetHeight() - footer - std::max(0, kStrip - (footer - kStatus));
+    ASSERT_GE(pageEnd - rows, kMenu + view);
+    const std::vector<uint32_t> after(image.begin() + (pageEnd - rows) * 320, image.begin() + pageEnd * 320);
+    EXPECT_EQ(FirstDifferentRow(after, Opaque(CutRows(m_doc, jumpedTo + kLine, rows)), 320), -1);
+    EXPECT_EQ(m_engine.GetMissingStretches().size(), 1u);
+}
+
 // --- the second witness: the control's own position ------------------------------------------
 
 // The scrolled control as Windows answers for it across processes: GetScrollInfo gives its
