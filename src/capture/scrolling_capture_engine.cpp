@@ -242,6 +242,7 @@ bool ScrollingCaptureEngine::Start(const RECT& rect, HWND target) {
     m_notchSizes.clear();
     m_missing.Clear();
     m_unjoinedFrame.clear();
+    m_marginsSeenMoving.clear();
     m_wheelSinceReference = 0;
     DropPending();
     m_active = true;
@@ -270,6 +271,7 @@ void ScrollingCaptureEngine::EndSession() {
     m_pendingPacked.Clear();
     m_rowsAgainst.Clear();
     m_expectStill = false;
+    m_marginsSeenMoving.clear();
     m_composite.Clear();
 }
 
@@ -333,7 +335,7 @@ std::vector<uint32_t> ScrollingCaptureEngine::GetCompositePixels() const {
     std::tie(layout.headerHeight, layout.footerHeight) = SettledBars();
     const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
-        ApplyStep(preview, layout, step, previous);
+        ApplyStep(preview, layout, step, previous, m_marginsSeenMoving);
         previous = &step.frame;
     }
     return preview.OpaquePixels();
@@ -1340,7 +1342,7 @@ void ScrollingCaptureEngine::SettleLayout() {
     const scroll::SliceLayout layout = CurrentLayout();
     const std::vector<uint32_t>* previous = nullptr;
     for (const Step& step : m_deferredSteps) {
-        ApplyStep(m_composite, layout, step, previous);
+        ApplyStep(m_composite, layout, step, previous, m_marginsSeenMoving);
         previous = &step.frame;
     }
     // The last kept frame stays the reference; its buffer moves, so its packing stays valid.
@@ -1377,12 +1379,17 @@ std::pair<int, int> ScrollingCaptureEngine::SettledBars() const {
 }
 
 bool ScrollingCaptureEngine::ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& sharedLayout,
-                                       const Step& step, const std::vector<uint32_t>* previous) {
+                                       const Step& step, const std::vector<uint32_t>* previous,
+                                       const std::vector<uint8_t>& marginsSeenMoving) {
     scroll::SliceLayout layout = sharedLayout;
     if (step.stillBottom > 0 && layout.headerHeight + layout.footerHeight < layout.frameHeight) {
         layout.footerHeight = std::max(layout.footerHeight, step.stillBottom);
     }
-    layout.marginsMovingWithPage = step.marginsMoving.empty() ? nullptr : &step.marginsMoving;
+    // A view taken whole after a jump shares no row with the frame before: only the joined steps,
+    // those before it and those after it while it waits for the bars, can say which margin
+    // columns are the page's (whole lines that start alike at the same places).
+    const std::vector<uint8_t>& moving = step.jump && !step.continues ? marginsSeenMoving : step.marginsMoving;
+    layout.marginsMovingWithPage = moving.empty() ? nullptr : &moving;
     layout.previousFrame = previous && !previous->empty() ? previous : nullptr;
     switch (step.direction) {
         case ScrollDirection::Down:
@@ -1407,7 +1414,7 @@ void ScrollingCaptureEngine::CommitStep(Step step) {
     // The rows at the bottom that are not the page's in this step: the seam lies above them.
     const int footer = std::max(m_footerHeight, step.stillBottom);
     if (LayoutSettled()) {
-        ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame);
+        ApplyStep(m_composite, CurrentLayout(), step, &m_lastFrame, m_marginsSeenMoving);
         m_composite.Reserve(m_frameHeight, kReserveChunksPerStep);
         m_width = m_composite.Width();
         m_height = m_composite.Height();
@@ -1451,6 +1458,9 @@ void ScrollingCaptureEngine::LearnScrollbar(std::vector<uint32_t>& frame, Scroll
     if (!m_pendingFrame.empty()) {
         CropFrameHorizontally(m_pendingFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
     }
+    if (m_marginsSeenMoving.size() > static_cast<size_t>(lastColumn + 1)) {
+        m_marginsSeenMoving.resize(static_cast<size_t>(lastColumn + 1));
+    }
     if (!m_unjoinedFrame.empty()) {
         CropFrameHorizontally(m_unjoinedFrame, m_frameWidth, 0, lastColumn, m_frameHeight);
     }
@@ -1478,6 +1488,18 @@ void ScrollingCaptureEngine::LearnContentColumns(const std::vector<uint32_t>& fr
         m_contentLeft = 0;
         m_contentRight = m_frameWidth - 1;
         m_contentBoundsDetected = true;
+    }
+}
+
+void ScrollingCaptureEngine::NoteMarginsMovingWithPage(const std::vector<uint8_t>& moving) {
+    if (moving.size() != static_cast<size_t>(m_frameWidth)) {
+        return;
+    }
+    if (m_marginsSeenMoving.size() != moving.size()) {
+        m_marginsSeenMoving.assign(moving.size(), 0);
+    }
+    for (size_t x = 0; x < moving.size(); ++x) {
+        m_marginsSeenMoving[x] |= moving[x];
     }
 }
 
@@ -1566,15 +1588,18 @@ StitchResult ScrollingCaptureEngine::LearnAndStitch(std::vector<uint32_t>& frame
     step.direction = direction;
     step.rows = offset;
     step.stillBottom = stillBottom;
-    if (controlMoved) {
-        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
-    } else if (IsVertical(direction)) {
+    if (IsVertical(direction)) {
         // Before the content columns are known every column may turn out to be a margin: the
-        // step may be stitched only once they are.
+        // step may be stitched only once they are. A step the control confirmed is asked too: a
+        // later jump has only these answers to go by.
         step.marginsMoving = scroll::MarginColumnsMovingWithPage(
             Reference().data(), frame.data(), m_frameWidth, m_frameHeight, offset, direction == ScrollDirection::Down,
             m_pairHeader, m_pairFooter, m_contentBoundsDetected ? m_contentLeft : 0,
             m_contentBoundsDetected ? m_contentRight : -1);
+        NoteMarginsMovingWithPage(step.marginsMoving);
+    }
+    if (controlMoved) {
+        step.marginsMoving.assign(static_cast<size_t>(m_frameWidth), 1);
     }
     step.frame = std::move(frame);
     CommitStep(std::move(step));

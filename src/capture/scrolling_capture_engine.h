@@ -251,6 +251,9 @@ private:
     void LearnHeaderFooter(const std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnScrollbar(std::vector<uint32_t>& frame, ScrollDirection direction, int offset);
     void LearnContentColumns(const std::vector<uint32_t>& frame, ScrollDirection direction);
+    // Adds the margin columns a joined step showed moving with the page (see
+    // MarginColumnsMovingWithPage) to m_marginsSeenMoving.
+    void NoteMarginsMovingWithPage(const std::vector<uint8_t>& moving);
     // What changed between the reference and `frame` (scroll::DetectScrollBounds), worked out once
     // for the pair while neither changes: the bars and the content columns are both learned from
     // it in one step.
@@ -267,9 +270,10 @@ private:
     std::pair<int, int> SettledBars() const;
     bool LayoutSettled() const { return m_headerFooterDetected; }
     scroll::SliceLayout CurrentLayout() const;
-    // `previous` is the frame stitched before the step's (null when it is not kept).
+    // `previous` is the frame stitched before the step's (null when it is not kept);
+    // `marginsSeenMoving`: m_marginsSeenMoving, for a view taken whole after a jump.
     static bool ApplyStep(scroll::ScrollComposite& composite, const scroll::SliceLayout& layout, const Step& step,
-                          const std::vector<uint32_t>* previous);
+                          const std::vector<uint32_t>* previous, const std::vector<uint8_t>& marginsSeenMoving);
     void DropPending();
     // A frame's buffer for the next grab: one given back earlier, or a new one. A 4K frame's
     // fresh memory costs the system more than the grab's copy into it, and giving it back
@@ -334,6 +338,12 @@ private:
     int32_t m_contentLeft = 0;
     int32_t m_contentRight = 0;
     bool m_contentBoundsDetected = false;
+    // For each frame column, 1 once a joined step showed it moving with the page outside the
+    // content columns: the page's own, though the columns look the same after every move (a date
+    // every log line starts with) and so fall outside the columns that changed. A view taken
+    // whole after a jump keeps its pixels there, also one stitched before the step that showed
+    // it, while it waited for the bars. Empty until a step shows one.
+    std::vector<uint8_t> m_marginsSeenMoving;
     std::vector<uint32_t> m_lastFrame;
     scroll::ScrollComposite m_composite;
 

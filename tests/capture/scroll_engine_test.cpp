@@ -823,6 +823,65 @@ TEST_F(EditPageEngineTest, AJumpPastTheViewIsToldMissing) {
     EXPECT_EQ(FirstWrongPageRow(kLines * kLine), -1);
 }
 
+// A log whose lines all start and end alike, scrolled by the wheel three lines a notch, each move
+// told by the control, then past the view at once: the columns where every line agrees look the
+// same before and after any move, as a fixed side bar would, and fall outside the columns that
+// changed. The steps showed them moving with the page, and the view taken whole after the jump
+// keeps them: no line of it loses its start or its end.
+TEST_F(EditPageEngineTest, AViewTakenWholeAfterAJumpKeepsTheStartsOfLinesThatAllStartAlike) {
+    m_doc = testing_support::LogOfLinesAlikeAtBothEnds(320, 200, kLine);
+    ASSERT_TRUE(StartAt(0));
+    for (int notch = 1; notch <= 3; ++notch) {
+        ASSERT_EQ(ScrollTo(notch * 3 * kLine, -WHEEL_DELTA).offset, 3 * kLine) << notch;
+    }
+    ASSERT_TRUE(m_engine.AreContentBoundsDetected());
+    ASSERT_GT(m_engine.GetContentLeft(), 8) << "the alike columns count as margins";
+    const int jumpedTo = 9 * kLine + 60 * kLine;
+    const StitchResult jump = ScrollTo(jumpedTo, -20 * WHEEL_DELTA);
+    ASSERT_TRUE(jump.jumped);
+    // Under the menu bar, the page's rows up to the last whole line of the view before the jump;
+    // then, after the rows the told gap may take (the seam lies among blank rows), the view after
+    // it down to its last whole line, above the status line and the blank rows the bars left.
+    const int view = kLines * kLine;
+    const std::vector<uint32_t> image = m_engine.GetCompositePixels();
+    const int before = 9 * kLine + view;
+    ASSERT_GE(image.size(), static_cast<size_t>(kMenu + before + view) * 320);
+    const std::vector<uint32_t> first(image.begin() + kMenu * 320, image.begin() + (kMenu + before) * 320);
+    EXPECT_EQ(FirstDifferentRow(first, Opaque(CutRows(m_doc, 0, before)), 320), -1);
+    const int footer = m_engine.GetFooterHeight();
+    const int pageEnd = m_engine.GetHeight() - footer - std::max(0, kStrip - (footer - kStatus));
+    const std::vector<uint32_t> last(image.begin() + (pageEnd - view + kLine) * 320, image.begin() + pageEnd * 320);
+    EXPECT_EQ(FirstDifferentRow(last, Opaque(CutRows(m_doc, jumpedTo + kLine, view - kLine)), 320), -1);
+    EXPECT_EQ(m_engine.GetMissingStretches().size(), 1u);
+}
+
+// The same log, where the first move the control tells is already past the view: that view goes
+// in whole before any step has shown which columns move with the page, and waits, as every step
+// does, until the fixed bars are known. By then the steps after it have shown the columns where
+// all lines agree moving with the page, and it keeps them too.
+TEST_F(EditPageEngineTest, AViewTakenWholeBeforeAnyStepJoinedKeepsTheStartsOfLinesThatAllStartAlike) {
+    m_doc = testing_support::LogOfLinesAlikeAtBothEnds(320, 200, kLine);
+    ASSERT_TRUE(StartAt(0));
+    const int jumpedTo = 60 * kLine;
+    ASSERT_TRUE(ScrollTo(jumpedTo, -20 * WHEEL_DELTA).jumped);
+    for (int notch = 1; notch <= 4; ++notch) {
+        ASSERT_EQ(ScrollTo(jumpedTo + notch * 3 * kLine, -WHEEL_DELTA).offset, 3 * kLine) << notch;
+    }
+    ASSERT_TRUE(m_engine.AreContentBoundsDetected());
+    ASSERT_GT(m_engine.GetContentLeft(), 8) << "the alike columns count as margins";
+    // From the view after the jump to the last whole line of the last view, above the status line
+    // and the blank rows the bars left.
+    const int view = kLines * kLine;
+    const int rows = view - kLine + 12 * kLine;
+    const std::vector<uint32_t> image = m_engine.GetCompositePixels();
+    const int footer = m_engine.GetFooterHeight();
+    const int pageEnd = m_engine.GetHeight() - footer - std::max(0, kStrip - (footer - kStatus));
+    ASSERT_GE(pageEnd - rows, kMenu + view);
+    const std::vector<uint32_t> after(image.begin() + (pageEnd - rows) * 320, image.begin() + pageEnd * 320);
+    EXPECT_EQ(FirstDifferentRow(after, Opaque(CutRows(m_doc, jumpedTo + kLine, rows)), 320), -1);
+    EXPECT_EQ(m_engine.GetMissingStretches().size(), 1u);
+}
+
 // --- the second witness: the control's own position ------------------------------------------
 
 // The scrolled control as Windows answers for it across processes: GetScrollInfo gives its

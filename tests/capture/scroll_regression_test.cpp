@@ -581,6 +581,44 @@ TEST(ScrollRegression, ACaptureEndingOnAViewOfLookAlikeLinesTellsItIsMissing) {
     EXPECT_LE(missing[0], kHeight - 1);
 }
 
+TEST(ScrollRegression, LinesAlikeAtBothEndsKeepTheirEndsInAViewTakenWholeAfterAJump) {
+    // Every move is a whole number of lines, so the columns where all lines agree look the same
+    // before and after it, as a fixed side bar would, and only the lines' own columns count as
+    // the page's. The joined steps showed those columns moving with the page, though; after the
+    // wheel took the page past the view, the view taken whole keeps them too, and no line of it
+    // loses its start or its end.
+    const SyntheticDocument doc = testing_support::LogOfLinesAlikeAtBothEnds(kWidth, 200);
+    struct Case {
+        const char* name;
+        int start;
+        int way;  // +1 the wheel turned down, -1 up
+    };
+    for (const Case c : {Case{"down", 5, 1}, Case{"up", 2405, -1}}) {
+        SCOPED_TRACE(c.name);
+        Capture capture(doc);
+        ASSERT_TRUE(capture.Start(c.start));
+        int scroll = c.start;
+        for (int notch = 0; notch < 3; ++notch) {
+            scroll += c.way * 48;
+            ASSERT_EQ(capture.ScrollTo(scroll, -c.way * 120).offset, 48) << notch;
+        }
+        ASSERT_TRUE(capture.Engine().AreContentBoundsDetected());
+        ASSERT_GT(capture.Engine().GetContentLeft(), 8) << "the alike columns count as margins";
+        const int before = scroll;
+        scroll += c.way * 480;
+        const StitchResult jump = capture.ScrollTo(scroll, -c.way * 10 * 120);
+        ASSERT_TRUE(jump.jumped);
+        scroll += c.way * 48;
+        ASSERT_EQ(capture.ScrollTo(scroll, -c.way * 120).offset, 48);
+        if (c.way > 0) {
+            EXPECT_EQ(capture.FirstWrongRow(c.start, before - c.start + kHeight, before + 480, 48 + kHeight), -1);
+        } else {
+            EXPECT_EQ(capture.FirstWrongRow(scroll, 48 + kHeight, before, c.start - before + kHeight), -1);
+        }
+        EXPECT_EQ(capture.Engine().GetMissingStretches().size(), 1u);
+    }
+}
+
 TEST(ScrollRegression, AViewMissedScrollingUpBeforeAnyJoinIsToldAboveTheImage) {
     // The wheel turns up from the end of a page, and the first frame already matches nothing (the
     // view went past the last one): the capture ends there. What it showed lies above the image,

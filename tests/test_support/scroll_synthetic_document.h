@@ -89,6 +89,34 @@ inline SyntheticDocument MakeDocument(DocumentKind kind, int width, int height, 
     return doc;
 }
 
+// A log `width` wide whose lines all start and end alike (a date, a level, a closing phrase) and
+// differ only between: lines `lineRows` tall (at least 14), ink in their rows 3-12, the same in
+// columns 8-111 and 208-287 of every line, the line's own in columns 112-207, blank paper around.
+inline SyntheticDocument LogOfLinesAlikeAtBothEnds(int width, int lines, int lineRows = 16) {
+    SyntheticDocument doc;
+    doc.width = width;
+    doc.height = lines * lineRows;
+    doc.pixels.assign(static_cast<size_t>(doc.width) * static_cast<size_t>(doc.height), Grey(255));
+    for (int y = 0; y < doc.height; ++y) {
+        const int line = y / lineRows;
+        const int inLine = y % lineRows;
+        if (inLine < 3 || inLine > 12) {
+            continue;
+        }
+        for (int x = 8; x < std::min(288, width); ++x) {
+            const bool own = x >= 112 && x < 208;
+            const uint32_t glyph = MixBits(own ? static_cast<uint32_t>(line) * 977u + static_cast<uint32_t>(inLine)
+                                               : static_cast<uint32_t>(inLine),
+                                           static_cast<uint32_t>(x));
+            if (glyph % 3 == 0) {
+                doc.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    Grey(40 + static_cast<int>(glyph % 50));
+            }
+        }
+    }
+    return doc;
+}
+
 // A screen area showing a window onto a document: `header` fixed rows at the top, `footer`
 // fixed rows at the bottom, the document's rows scroll .. scroll + ViewHeight() - 1 between
 // them, and a scrollbar `scrollbar` columns wide at the right whose thumb follows the scroll.
