@@ -71,11 +71,9 @@ bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int wi
 bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                           bool down, int x0, int x1, const uint32_t* lastSeen = nullptr);
 
-// The most round trips a wait for a window's paint makes (see AwaitOwedPaint): enough for a key's
-// down and up before the paint they queued. A window whose paint never validates it, or that is
-// handed new moves all the time (a fast wheel, whose page moves on meanwhile), is not waited for
-// longer.
-inline constexpr int kMaxPaintRoundTrips = 3;
+// The most round trips a wait for a window's paint makes (see AwaitOwedPaint): a window whose
+// paint never validates it, or that is handed new moves all the time, is not waited for longer.
+inline constexpr int kMaxPaintRoundTrips = 8;
 
 // Waits until a window has painted what a move queued for it. `roundTrip` sends it a message
 // and comes back once the window has answered it (false: the window does not answer, and is

@@ -387,8 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintWaitCase{"WheelThenPaint", "wp", true, 2},
                       // A key's down and up (and a character) come before the paint the first queued.
                       PaintWaitCase{"KeyDownUpThenPaint", "kkp", true, 3},
-                      // More than that queued before the paint: the wait ends at its bound.
-                      PaintWaitCase{"KeyDownUpCharThenPaint", "kkcp", false, scroll::kMaxPaintRoundTrips},
+                      PaintWaitCase{"KeyDownUpCharThenPaint", "kkcp", true, 4},
                       PaintWaitCase{"NeverValidated", "kx", false, scroll::kMaxPaintRoundTrips},
                       PaintWaitCase{"HangsBeforeThePaint", "khp", false, 2}),
     [](const ::testing::TestParamInfo<PaintWaitCase>& info) { return std::string(info.param.name); });
