@@ -249,17 +249,6 @@ bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int wid
     return false;
 }
 
-void AwaitOwedPaint(const std::function<bool()>& roundTrip, const std::function<bool()>& paintOwed) {
-    for (int trip = 0; trip < kMaxPaintRoundTrips; ++trip) {
-        // Asked before the trip: a paint begun since has emptied the region, and the trip comes
-        // back only once the window is done with it.
-        const bool owed = trip > 0 && paintOwed();
-        if (!roundTrip() || (trip > 0 && !owed)) {
-            return;
-        }
-    }
-}
-
 bool DifferOnlyInPlace(const uint32_t* a, const uint32_t* b, int width, int top, int bottom, int x0, int x1,
                        int maxRows, const RowsAgainstReference* known) {
     x0 = std::clamp(x0, 0, width);

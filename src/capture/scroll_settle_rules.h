@@ -5,7 +5,6 @@
 // they were before it. Plain data, so the rules are tested without windows.
 
 #include <cstdint>
-#include <functional>
 
 namespace tesselora::capture::scroll {
 
@@ -70,20 +69,6 @@ bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int wi
 // rows: the move does not take it anywhere, and it is the same in every view.
 bool RevealedRowsAreStale(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
                           bool down, int x0, int x1, const uint32_t* lastSeen = nullptr);
-
-// The most round trips a wait for a window's paint makes (see AwaitOwedPaint): a window whose
-// paint never validates it, or that is handed new moves all the time, is not waited for longer.
-inline constexpr int kMaxPaintRoundTrips = 8;
-
-// Waits until a window has painted what a move queued for it. `roundTrip` sends it a message
-// and comes back once the window has answered it (false: the window does not answer, and is
-// not waited for); `paintOwed` says whether part of the window still waits for its paint (its
-// update region is not empty). A window answers messages sent to it before it paints, and
-// paints only once nothing else is queued for it, so a round trip made while a paint is owed
-// may come back before that paint. The first round trip waits for what the window is busy with
-// (the move); the wait ends with a round trip made while nothing is owed, which comes back once
-// a paint begun meanwhile is done.
-void AwaitOwedPaint(const std::function<bool()>& roundTrip, const std::function<bool()>& paintOwed);
 
 // The most rows a blinking text cursor (a console's block) or a caret changes in place.
 inline constexpr int kBlinkRows = 24;

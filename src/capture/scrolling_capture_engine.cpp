@@ -56,19 +56,19 @@ HWND ControlAt(HWND root, POINT point) {
     return window;
 }
 
-// A move queues a paint that the window handles once its queue is otherwise empty: round trips
-// of a message to it follow one another until one is made while no part of it waits for its
-// paint, so a grab after them finds the view painted.
+// A move queues a paint that the window handles once its queue is otherwise empty: the first
+// round trip waits for what it is busy with (the wheel), the second for what came next (the
+// paint), so a grab after them finds the view painted.
 void AwaitPaint(HWND window) {
     if (!window || !IsWindow(window)) {
         return;
     }
-    scroll::AwaitOwedPaint(
-        [window] {
-            LRESULT answer = 0;
-            return SendAndAwaitAnswer(window, WM_NULL, 0, 0, kPaintRoundTripMs, answer);
-        },
-        [window] { return GetUpdateRect(window, nullptr, FALSE) != FALSE; });
+    for (int trip = 0; trip < 2; ++trip) {
+        LRESULT answer = 0;
+        if (!SendAndAwaitAnswer(window, WM_NULL, 0, 0, kPaintRoundTripMs, answer)) {
+            return;
+        }
+    }
 }
 
 // The caret's rectangle, which GetGUIThreadInfo tells for a thread of any process, where `control`

@@ -64,9 +64,8 @@ public:
     void SetFrameSource(FrameSource source);
     void SetTargetActivation(TargetActivation activation);
     // Waits, before a step's grabs, until the scrolled window has handled what a move queued for
-    // it (its paint): by default round trips of a message to it until none is owed
-    // (scroll::AwaitOwedPaint), when frames come from the screen; nothing when they come from a
-    // source of the caller's. Tests replace it.
+    // it (its paint): by default two round trips of a message to it, when frames come from the
+    // screen; nothing when they come from a source of the caller's. Tests replace it.
     using PaintWait = std::function<void(HWND window)>;
     void SetPaintWait(PaintWait wait);
 

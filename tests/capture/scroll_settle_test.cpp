@@ -343,55 +343,6 @@ TEST(ViewsDifferOnlyInPlace, ACursorIsButAChangedLineOrAMoveIsNot) {
     EXPECT_FALSE(scroll::DifferOnlyInPlace(view.data(), moved.data(), kWidth, 0, kHeight, 0, kWidth));
 }
 
-// --- the wait for a window's paint ----------------------------------------------------------
-
-// A window's thread as a round trip of a message finds it: busy with the first of `queue`, then
-// the others one by one, a message sent to it answered between two of them. 'p' is its paint,
-// which takes its update region the moment it begins; 'x' a paint that leaves the region as it
-// was (it never validates), 'h' a message it hangs on (a round trip times out).
-struct PaintWaitCase {
-    const char* name;
-    const char* queue;
-    bool painted;  // every paint queued was done when the wait ended
-    int trips;
-};
-
-void PrintTo(const PaintWaitCase& c, std::ostream* os) { *os << c.name; }
-
-class PaintWait : public ::testing::TestWithParam<PaintWaitCase> {};
-
-TEST_P(PaintWait, EndsOnceTheMovesPaintIsDone) {
-    const PaintWaitCase& c = GetParam();
-    std::string queue = c.queue;
-    int trips = 0;
-    scroll::AwaitOwedPaint(
-        [&] {
-            ++trips;
-            if (!queue.empty() && queue.front() == 'h') {
-                return false;
-            }
-            if (!queue.empty() && queue.front() != 'x') {
-                queue.erase(queue.begin());
-            }
-            return true;
-        },
-        // A paint begun (the first of the queue) has validated the window.
-        [&] { return queue.find_first_of("px", 1) != std::string::npos || (!queue.empty() && queue.front() == 'x'); });
-    EXPECT_EQ(queue.find_first_of("px") == std::string::npos, c.painted) << "left: " << queue;
-    EXPECT_EQ(trips, c.trips);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Windows, PaintWait,
-    ::testing::Values(PaintWaitCase{"Idle", "", true, 2}, PaintWaitCase{"Painting", "p", true, 2},
-                      PaintWaitCase{"WheelThenPaint", "wp", true, 2},
-                      // A key's down and up (and a character) come before the paint the first queued.
-                      PaintWaitCase{"KeyDownUpThenPaint", "kkp", true, 3},
-                      PaintWaitCase{"KeyDownUpCharThenPaint", "kkcp", true, 4},
-                      PaintWaitCase{"NeverValidated", "kx", false, scroll::kMaxPaintRoundTrips},
-                      PaintWaitCase{"HangsBeforeThePaint", "khp", false, 2}),
-    [](const ::testing::TestParamInfo<PaintWaitCase>& info) { return std::string(info.param.name); });
-
 // --- the engine, fed the frames of a control that paints late ---------------------------------
 
 // A control that paints the rows a move reveals only some grabs after the move, or once the
