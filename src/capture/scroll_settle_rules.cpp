@@ -16,10 +16,31 @@ const uint32_t* RowAt(const uint32_t* frame, int width, int y, int x0) {
     return frame + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
 }
 
-std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int bottom, int x0, int x1) {
+// Columns x0..x1-1 but for the caret's: one stretch before it and one after (either may be empty).
+struct ComparedColumns {
+    int x0 = 0;
+    int x1 = 0;
+    int skipFrom = 0;
+    int skipTo = 0;
+
+    ComparedColumns(int from, int to, CaretColumns caret) : x0(from), x1(to), skipFrom(to), skipTo(to) {
+        if (caret.from < caret.to && caret.to > x0 && caret.from < x1) {
+            skipFrom = std::max(caret.from, x0);
+            skipTo = std::min(caret.to, x1);
+        }
+    }
+    bool RowsEqual(const uint32_t* a, const uint32_t* b) const {
+        return PixelsEqual(a + x0, b + x0, skipFrom - x0) && PixelsEqual(a + skipTo, b + skipTo, x1 - skipTo);
+    }
+    uint64_t Hash(const uint32_t* row) const {
+        return HashRowColours(row, x0, skipFrom) * 31u + HashRowColours(row, skipTo, x1);
+    }
+};
+
+std::vector<uint64_t> RowHashes(const uint32_t* frame, int width, int top, int bottom, const ComparedColumns& columns) {
     std::vector<uint64_t> hashes(static_cast<size_t>(bottom - top));
     for (int y = top; y < bottom; ++y) {
-        hashes[static_cast<size_t>(y - top)] = HashRowColours(RowAt(frame, width, y, 0), x0, x1);
+        hashes[static_cast<size_t>(y - top)] = columns.Hash(RowAt(frame, width, y, 0));
     }
     return hashes;
 }
@@ -57,7 +78,8 @@ bool RepeatsAt(const std::vector<uint64_t>& hashes, int shift, bool down, Carrie
 
 // RevealedRowsRepeatWithin for the shifts `shiftFrom` to `shiftTo` and a run `run` long.
 bool RevealedRowsRepeatAt(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
-                          bool down, int x0, int x1, int shiftFrom, int shiftTo, CarriedRun run) {
+                          bool down, int x0, int x1, int shiftFrom, int shiftTo, CarriedRun run,
+                          CaretColumns caret = {}) {
     x0 = std::clamp(x0, 0, width);
     x1 = std::clamp(x1, x0, width);
     const int view = bottom - top;
@@ -65,11 +87,11 @@ bool RevealedRowsRepeatAt(const uint32_t* before, const uint32_t* after, int wid
     if (!before || !after || run.rows < 1 || revealed < run.rows || x1 - x0 < 2) {
         return false;
     }
-    const int columns = x1 - x0;
+    const ComparedColumns columns(x0, x1, caret);
     // Rows are compared pixel for pixel, which stops at the first block that differs: most rows
     // differ from most others within their first words.
     const auto same = [&](int a, int b) {
-        return PixelsEqual(RowAt(after, width, a, x0), RowAt(after, width, b, x0), columns);
+        return columns.RowsEqual(RowAt(after, width, a, 0), RowAt(after, width, b, 0));
     };
     const auto inView = [&](int y) { return y >= top && y < bottom; };
     // From the view's far edge inwards: each move the control made before it painted carried the
@@ -112,7 +134,7 @@ bool RevealedRowsRepeatAt(const uint32_t* before, const uint32_t* after, int wid
         // A page that repeats itself at that distance (a table of look-alike rows) shows it in the
         // view before as well.
         if (beforeHashes.empty()) {
-            beforeHashes = RowHashes(before, width, top, bottom, x0, x1);
+            beforeHashes = RowHashes(before, width, top, bottom, columns);
         }
         if (!RepeatsAt(beforeHashes, shift, down, run)) {
             return true;
@@ -130,19 +152,19 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
 }
 
 bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
-                           bool down, int x0, int x1, int later) {
+                           bool down, int x0, int x1, int later, CaretColumns caret) {
     if (later > 0) {
         // The control said it moved by `later` rows: a repeat at exactly that distance over the
         // whole strip that move revealed is no chance, though the strip be a single line.
         return RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, later, later,
-                                    CarriedRun{later, kStaleShownRows});
+                                    CarriedRun{later, kStaleShownRows}, caret);
     }
     // Else the later move may have been made before the first reading: a text control moves whole
     // lines, so a line's rows divide the move, and a single line left unpainted repeats the one
     // further in over all its rows.
     for (int line = kCarriedMinLineRows; line < kCarriedRunRows; ++line) {
         if (rows % line == 0 && RevealedRowsRepeatAt(before, after, width, top, bottom, rows, down, x0, x1, line, line,
-                                                     CarriedRun{line, kStaleShownRows})) {
+                                                     CarriedRun{line, kStaleShownRows}, caret)) {
             return true;
         }
     }

@@ -37,16 +37,25 @@ bool RevealedRowsRepeatWithin(const uint32_t* before, const uint32_t* after, int
 // The fewest rows a line of text has, for a strip to count as one line carried along.
 inline constexpr int kCarriedMinLineRows = 2 * kStaleShownRows;
 
+// Columns from..to-1 where the scrolled control's caret stands, as the control told it (none when
+// from >= to). A move carries the caret along with its line, and the control draws it there again
+// before it paints the rows the move revealed: the line left unpainted repeats the one above it
+// but for the caret.
+struct CaretColumns {
+    int from = 0;
+    int to = 0;
+};
+
 // RevealedRowsRepeatWithin for a strip as short as one line: the strip a later move revealed, from
 // the view's far edge in (past a blank strip), repeats the rows that move's distance further in
 // over all its rows, kStaleShownRows of them showing something, where the view before shows no
 // such repeat. The distance is `later` rows where the scrolled control says it moved so while the
 // frame was grabbed; else (0) any line's rows, from kCarriedMinLineRows up to kCarriedRunRows,
-// that divide the move: a text control moves whole lines. A page with two like lines there is
-// refused too, until they are no longer the newest rows: the pixels cannot tell it from a line not
-// painted yet.
+// that divide the move: a text control moves whole lines. Rows are compared but for the `caret`
+// columns. A page with two like lines there is refused too, until they are no longer the newest
+// rows: the pixels cannot tell it from a line not painted yet.
 bool RevealedRowsCarriedBy(const uint32_t* before, const uint32_t* after, int width, int top, int bottom, int rows,
-                           bool down, int x0, int x1, int later);
+                           bool down, int x0, int x1, int later, CaretColumns caret = {});
 
 // After a move of `rows` rows (`down`: the page went down, so the move revealed the view's
 // bottom rows; otherwise its top rows), between rows `top` and `bottom` (the fixed bars aside)

@@ -71,6 +71,23 @@ void AwaitPaint(HWND window) {
     }
 }
 
+// The caret's rectangle, which GetGUIThreadInfo tells for a thread of any process, where `control`
+// owns it.
+bool ReadCaretOf(HWND control, RECT& onScreen) {
+    if (!control || !IsWindow(control)) {
+        return false;
+    }
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    const DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    if (thread == 0 || !GetGUIThreadInfo(thread, &info) || info.hwndCaret != control || IsRectEmpty(&info.rcCaret)) {
+        return false;
+    }
+    onScreen = info.rcCaret;
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+    return true;
+}
+
 void ActivateTarget(HWND target) {
     if (target && IsWindow(target)) {
         ui::GiveForeground(target);
@@ -154,6 +171,31 @@ void ScrollingCaptureEngine::ControlEdges(const RECT& region) {
     }
     m_controlTop = top;
     m_controlBottom = bottom;
+}
+
+bool ScrollingCaptureEngine::ReadCaret(RECT& onScreen) const {
+    if (m_caretReader) {
+        return m_caretReader(m_witness.Window(), onScreen);
+    }
+    return m_framesFromScreen && ReadCaretOf(m_witness.Window(), onScreen);
+}
+
+scroll::CaretColumns ScrollingCaptureEngine::CaretOnFrame(bool knownBefore, const RECT& before, bool knownAfter,
+                                                          const RECT& after) const {
+    // The caret may have moved to another line meanwhile, but where it changed columns the grabs
+    // may show it at either place.
+    if (!knownBefore || !knownAfter || before.left != after.left || before.right != after.right) {
+        return {};
+    }
+    const int from = before.left - m_region.left;
+    const int to = before.right - m_region.left;
+    const auto inFrame = [&](const RECT& caret) {
+        return caret.bottom > m_region.top && caret.top < m_region.top + m_frameHeight;
+    };
+    if (to <= 0 || from >= m_frameWidth || !(inFrame(before) || inFrame(after))) {
+        return {};
+    }
+    return scroll::CaretColumns{std::max(from, 0), std::min(to, m_frameWidth)};
 }
 
 void ScrollingCaptureEngine::WaitForPaint() {
@@ -417,11 +459,17 @@ bool ScrollingCaptureEngine::CaptureSettledFrame(std::vector<uint32_t>& frame, b
     // then is the one that paint shows. A move handled by the last grab makes the read after
     // differ, and the frame's reading unknown.
     const WitnessReading before = m_witness.Read();
+    // So is the caret's place: the grabs may show it there or where the control draws it next.
+    RECT caretBefore{};
+    const bool caretKnownBefore = ReadCaret(caretBefore);
     WaitForPaint();
     const auto done = [&](bool grabbed) {
         m_frameReadBefore = before;
         m_frameReadAfter = m_witness.Read();
         m_frameReading = ScrollPositionWitness::Settled(before, m_frameReadAfter);
+        RECT caretAfter{};
+        const bool caretKnownAfter = ReadCaret(caretAfter);
+        m_frameCaret = CaretOnFrame(caretKnownBefore, caretBefore, caretKnownAfter, caretAfter);
         return grabbed;
     };
     if (!CaptureFrameToBuffer(frame)) {
@@ -1563,7 +1611,7 @@ bool ScrollingCaptureEngine::RefusesStaleRows(const std::vector<uint32_t>& frame
                                                               m_frameReadAfter.position - m_frameReadBefore.position))
                           : 0;
     if (!scroll::RevealedRowsCarriedBy(reference.data(), frame.data(), m_frameWidth, top, bottom, rows, down, x0, x1,
-                                       later) &&
+                                       later, m_frameCaret) &&
         !scroll::RevealedRowsAreStale(reference.data(), frame.data(), m_frameWidth, top, bottom, rows, down, x0, x1,
                                       seen ? m_lastSeen.data() : nullptr)) {
         return false;

@@ -10,6 +10,7 @@
 #include "capture/scroll_frame_analysis.h"
 #include "capture/scroll_missing_ledger.h"
 #include "capture/scroll_position_witness.h"
+#include "capture/scroll_settle_rules.h"
 
 namespace tesselora::capture {
 
@@ -123,6 +124,11 @@ public:
     // before Start.
     using ControlClientReader = std::function<bool(HWND control, RECT& clientOnScreen)>;
     void SetControlClientReader(ControlClientReader reader) { m_controlClientReader = std::move(reader); }
+    // Where the scrolled control's caret stands on the screen, as the control's thread tells it
+    // across processes: false when the control shows none. By default read from the witness's
+    // control (GetGUIThreadInfo) when frames come from the screen; tests give one of their own.
+    using CaretReader = std::function<bool(HWND control, RECT& caretOnScreen)>;
+    void SetCaretReader(CaretReader reader) { m_caretReader = std::move(reader); }
 
 private:
     // Every move of a row or more is stitched: smooth scrolling and touchpads end in moves of one
@@ -207,6 +213,11 @@ private:
     // Whether the control says the unjoined view lies past the image's growing edge: every
     // position it may show is beyond the reference's, the way the capture grows.
     bool WitnessPlacesUnjoinedPastTheEdge() const;
+    // Where the witness's control tells its caret stands, in screen coordinates (see CaretReader).
+    bool ReadCaret(RECT& onScreen) const;
+    // The columns of the frame where the caret stood while it was grabbed: where the control told
+    // the same columns before and after the grabs, within the frame; none otherwise.
+    scroll::CaretColumns CaretOnFrame(bool knownBefore, const RECT& before, bool knownAfter, const RECT& after) const;
     // Learns m_controlTop and m_controlBottom from the witness's control.
     void ControlEdges(const RECT& region);
     // Rows at the top and at the bottom of `frame` equal to the reference's.
@@ -434,6 +445,9 @@ private:
     bool m_framesFromScreen = true;
     HWND m_witnessWindow = nullptr;
     ControlClientReader m_controlClientReader;
+    CaretReader m_caretReader;
+    // The caret's columns in the frame just grabbed, where the control told them (CaretOnFrame).
+    scroll::CaretColumns m_frameCaret;
     ScrollPositionWitness m_witness;
     WitnessReading m_frameReading;
     // The control's readings before and after the grabs of the frame just grabbed: where the

@@ -711,12 +711,19 @@ protected:
                           frame.begin() + static_cast<ptrdiff_t>(y + 1) * 320, Grey(255));
             }
             PaintRedrawnBox(frame, kHeight - kStatus + 6, scroll / kLine);
+            int caretLine = kLines - 1;
             if (m_unpaintedLastLine > 0) {
                 // Moved on by a line and not painted since: the last whole line still shows the
-                // pixels the move carried there, the line above it.
+                // pixels the move carried there, the line above it, where the caret stands now.
                 --m_unpaintedLastLine;
                 const ptrdiff_t last = kMenu + (kLines - 1) * kLine;
                 std::copy(frame.begin() + (last - kLine) * 320, frame.begin() + last * 320, frame.begin() + last * 320);
+                --caretLine;
+            }
+            if (m_caretShown) {
+                for (int y = kMenu + caretLine * kLine; y < kMenu + (caretLine + 1) * kLine; ++y) {
+                    frame[static_cast<size_t>(y) * 320 + kCaretX] ^= 0xFFFFFFu;
+                }
             }
             return frame;
         });
@@ -742,20 +749,30 @@ protected:
     }
 
     // The image's page rows (between the menu bar and the status line and its blank strip) against
-    // the document's first `rows`.
+    // the document's first `rows`, but for the caret's column while it is shown.
     int FirstWrongPageRow(int rows) const {
         const std::vector<uint32_t> image = m_engine.GetCompositePixels();
         const int imageRows = static_cast<int>(image.size() / 320);
         if (imageRows < kMenu + rows) {
             return imageRows;
         }
-        const std::vector<uint32_t> page(image.begin() + kMenu * 320, image.begin() + static_cast<ptrdiff_t>(kMenu + rows) * 320);
-        return FirstDifferentRow(page, Opaque(CutRows(m_doc, 0, rows)), 320);
+        std::vector<uint32_t> page(image.begin() + kMenu * 320, image.begin() + static_cast<ptrdiff_t>(kMenu + rows) * 320);
+        std::vector<uint32_t> expected = Opaque(CutRows(m_doc, 0, rows));
+        if (m_caretShown) {
+            for (int y = 0; y < rows; ++y) {
+                page[static_cast<size_t>(y) * 320 + kCaretX] = expected[static_cast<size_t>(y) * 320 + kCaretX];
+            }
+        }
+        return FirstDifferentRow(page, expected, 320);
     }
 
     SyntheticDocument m_doc;
     // Grabs still to come that find the control moved on by a line it has not painted yet.
     int m_unpaintedLastLine = 0;
+    // The caret is drawn (a column of inverted pixels where the lines start) on the last whole
+    // line, where the Down arrow held keeps it.
+    static constexpr int kCaretX = 24;
+    bool m_caretShown = false;
 };
 
 // The Down arrow held: each step the control moves three lines, and now and then it moves one more
@@ -781,6 +798,28 @@ TEST_F(EditPageEngineTest, AViewCaughtAfterALineMovedAndBeforeItsPaintIsTakenOnc
             m_unpaintedLastLine = 2;
         }
         const StitchResult result = ScrollTo(moveOnWhilePainting ? scroll - kLine : scroll, 0);
+        EXPECT_TRUE(result.stitched) << "step " << step;
+        ASSERT_EQ(FirstWrongPageRow(scroll + kLines * kLine), -1) << "step " << step;
+    }
+    EXPECT_TRUE(m_engine.GetMissingStretches().empty());
+}
+
+// The Down arrow held with the caret on the last line: each step the control moves lines up and
+// draws the caret there again. Now and then the grabs come before its paint, when the caret was
+// already drawn where its line went, on the line above the unpainted copy. The control tells where
+// its caret stands: that view is taken once painted.
+TEST_F(EditPageEngineTest, ALineLeftUnpaintedBelowTheCaretIsTakenOncePainted) {
+    m_caretShown = true;
+    m_engine.SetCaretReader([](HWND, RECT& caret) {
+        caret = RECT{kCaretX, kMenu + (kLines - 1) * kLine, kCaretX + 1, kMenu + kLines * kLine};
+        return true;
+    });
+    ASSERT_TRUE(StartAt(0));
+    int scroll = 0;
+    for (int step = 1; step <= 12; ++step) {
+        scroll += 3 * kLine;
+        m_unpaintedLastLine = step % 3 == 0 ? 2 : 0;
+        const StitchResult result = ScrollTo(scroll, 0);
         EXPECT_TRUE(result.stitched) << "step " << step;
         ASSERT_EQ(FirstWrongPageRow(scroll + kLines * kLine), -1) << "step " << step;
     }

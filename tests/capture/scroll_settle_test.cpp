@@ -279,6 +279,45 @@ TEST(RevealedRowsCarriedAlongByOneLine, AreStaleWhereThePageDoesNotRepeat) {
     }
 }
 
+// The control moved its caret's line up with the page and drew the caret there (a column of
+// inverted pixels) before it painted the line the move revealed: that line repeats the one above
+// but for the caret. Left out where the control tells the caret stands, and only there.
+TEST(RevealedRowsCarriedAlongByOneLine, AreStaleWithTheCaretDrawnOnTheLineAboveThem) {
+    constexpr int kLine = 14;
+    constexpr int kRows = 3 * kLine;
+    constexpr int kCaret = 24;  // where the lines start
+    const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 1200, 43);
+    const auto withCaret = [&](std::vector<uint32_t> frame, int line) {
+        for (int y = kHeight - (line + 1) * kLine; y < kHeight - line * kLine; ++y) {
+            frame[static_cast<size_t>(y) * kWidth + kCaret] ^= 0xFFFFFFu;
+        }
+        return frame;
+    };
+    // The caret on the last line of the view before; after the move on the line above the copy.
+    const std::vector<uint32_t> view = withCaret(CutRows(doc, 400, kHeight), 0);
+    const std::vector<uint32_t> torn = withCaret(Carried(doc, 400 + kRows - kLine, kLine, 1, true), 1);
+    const std::vector<uint32_t> painted = withCaret(CutRows(doc, 400 + kRows, kHeight), 0);
+    struct Case {
+        const char* name;
+        const std::vector<uint32_t>* after;
+        scroll::CaretColumns caret;
+        bool carried;
+    };
+    for (const Case& c : {Case{"caret told", &torn, {kCaret, kCaret + 1}, true},
+                          Case{"caret told, a pixel wider", &torn, {kCaret - 1, kCaret + 2}, true},
+                          Case{"no caret told", &torn, {}, false},
+                          Case{"caret told elsewhere", &torn, {kCaret + 40, kCaret + 41}, false},
+                          Case{"painted", &painted, {kCaret, kCaret + 1}, false}}) {
+        SCOPED_TRACE(c.name);
+        for (const int later : {kLine, 0}) {
+            EXPECT_EQ(scroll::RevealedRowsCarriedBy(view.data(), c.after->data(), kWidth, 0, kHeight, kRows, true, 0,
+                                                    kWidth, later, c.caret),
+                      c.carried)
+                << later;
+        }
+    }
+}
+
 TEST(ViewsDifferOnlyInPlace, ACursorIsButAChangedLineOrAMoveIsNot) {
     const SyntheticDocument doc = MakeDocument(DocumentKind::Text, kWidth, 900, 13);
     const std::vector<uint32_t> view = CutRows(doc, 200, kHeight);
