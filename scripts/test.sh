@@ -28,9 +28,10 @@ cd "$build_dir"
 # it starts keeps its log beside itself and never writes into the log the other tests read:
 # - the scrolling capture's judge (label judge) needs a screen 16,000 pixels tall
 #   (scripts/judge-env.sh): its fixed core and a sample of its sweep that the commit picks
-#   (JUDGE_SAMPLE cases, 0 by default until the sweep has no wrong run), so that over successive
-#   commits all of the sweep runs, dealt over JUDGE_SHARDS tall screens at once (1 for the core
-#   alone, 2 with a sample, by default);
+#   (JUDGE_SAMPLE cases, 6 by default), so that over successive commits all of the sweep runs,
+#   dealt over JUDGE_SHARDS tall screens at once (1 by default: the core and the sample end within
+#   the other tests' time on one screen, and a second fast wheel beside it would load the machine
+#   more than a user's does);
 #   scripts/judge-sweep.sh runs the whole sweep;
 # - the overlay past the largest Direct2D bitmap (16,384 pixels) needs a screen 17,000 pixels
 #   wide (on an ordinary screen that test skips itself);
@@ -65,13 +66,12 @@ report() {
     status=$run_status
   fi
 }
-# The judge's core and sample, dealt over JUDGE_SHARDS tall screens: by default 1 for the core
-# alone (it ends before the other tests), 2 with a sample.
+# The judge's core and sample, dealt over JUDGE_SHARDS tall screens (1 by default).
 judge() {
   local sample judge_status=0
-  sample=$(judge_sample "${JUDGE_SAMPLE:-0}")
+  sample=$(judge_sample "${JUDGE_SAMPLE:-6}")
   echo "The sweep's sample: ${sample:-none}"
-  judge_sharded "$judge_core_filter${sample:+:$sample}" "${JUDGE_SHARDS:-$((${JUDGE_SAMPLE:-0} > 0 ? 2 : 1))}" \
+  judge_sharded "$judge_core_filter${sample:+:$sample}" "${JUDGE_SHARDS:-1}" \
     "$build_dir/judge-shards.log" || judge_status=$?
   cat "$build_dir/judge-shards.log"
   return "$judge_status"
