@@ -162,6 +162,12 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
             known.push_back(KnownView{view.imageRow, view.truthRow, view.rows, painted});
         }
     }
+    // A control that draws whole lines only leaves the same strip below every view.
+    size_t longestStrip = 0;
+    for (const KnownView& view : known) {
+        longestStrip = std::max(longestStrip, static_cast<size_t>(std::max(0, view.rows - view.paintedRows)));
+    }
+    const auto plain = [&](size_t y) { return PlainRow(got.first + y * static_cast<size_t>(got.stride), width, masked); };
     // Walk the image against the truth. A row that is the next true row moves on; one that is a
     // later true row (with the next rows agreeing, so that plain background cannot pass for it)
     // skips what lies between as missing; one that is an earlier true row is repeated. Of the
@@ -224,7 +230,7 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
             }
             bool blank = true;
             for (size_t k = y + 1; blank && k < end; ++k) {
-                blank = PlainRow(got.first + k * static_cast<size_t>(got.stride), width, masked);
+                blank = plain(k);
             }
             if (blank) {
                 judgement.unpainted += static_cast<int>(end - (y + 1));
@@ -235,6 +241,20 @@ inline RowJudgement JudgeRows(const PixelRows& truth, const PixelRows& got, int 
         if (next < limit() && g[y] == t[next]) {
             ++next;
             continue;
+        }
+        // Blank rows that are not the next true rows and run down to where a known view begins,
+        // no longer than a known view's strip: the strip of a view above them whose place is not
+        // known, not true rows the walk would skip to.
+        if (view < known.size() && plain(y)) {
+            size_t end = y + 1;
+            while (end < boundary() && plain(end)) {
+                ++end;
+            }
+            if (end == boundary() && end - y <= longestStrip) {
+                judgement.unpainted += static_cast<int>(end - y);
+                y = end - 1;
+                continue;
+            }
         }
         const auto found = where.find(g[y]);
         bool placed = false;

@@ -255,6 +255,17 @@ TEST(RowJudgement, AViewWhosePlaceIsKnownIsJudgedThere) {
          {}, Verdict::Wrong, 1},
         {"the strip kept, the page going on, told", join({rows(0, 8), strip, rows(10, 60)}),
          {first, {10, 10, 50, 50}}, {1, {top + 9}}, Verdict::InOrderGapsTold, 1},
+        // A view between, taken whole after a jump, whose place is not known: its strip is not
+        // placed at the document's own blank rows further on (a third stretch), also where they
+        // would fit.
+        {"a view between with its strip, told", join({rows(0, 8), strip, rows(20, 26), strip, rows(50, 60)}),
+         {{0, 0, 10, 8}, {18, 50, 10, 10}}, {2, {top + 9, top + 17}}, Verdict::InOrderGapsTold, 2},
+        {"a view between with its strip, its stretch not told",
+         join({rows(0, 8), strip, rows(20, 26), strip, rows(50, 60)}), {{0, 0, 10, 8}, {18, 50, 10, 10}},
+         {1, {top + 9}}, Verdict::Wrong, 2},
+        {"blank rows longer than a view's strip above the last view",
+         join({rows(0, 8), strip, rows(20, 26), strip, strip, rows(50, 60)}), {{0, 0, 10, 8}, {20, 50, 10, 10}},
+         {2, {top + 9, top + 19}}, Verdict::Wrong, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
